@@ -1,0 +1,180 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/Behaviour.h"
+#include "platform/EventSystem.h"
+#include "platform/Log.h"
+
+namespace tiravel {
+
+Engine* Engine::current_ = nullptr;
+
+Engine::Engine(EngineOptions options)
+    : random_(options.randomSeed),
+      audio_(headlessAudio_),
+      settings_(options.settingsFile.empty() ? std::make_unique<SettingsStore>()
+                                             : std::make_unique<SettingsStore>(options.settingsFile)),
+      eventSystem_(std::make_unique<EventSystem>(*this)),
+      scenes_(*this),
+      sceneRoot_(std::make_unique<GameObject>(*this, "Scene")),
+      survivorRoot_(std::make_unique<GameObject>(*this, "DontDestroyOnLoad")) {
+    previous_ = current_;
+    current_ = this;
+}
+
+Engine::~Engine() {
+    DestroyTree(*sceneRoot_);
+    DestroyTree(*survivorRoot_);
+    destroyed_.clear();
+    current_ = previous_;
+}
+
+Engine& Engine::Current() {
+    assert(current_ != nullptr && "no engine is running");
+    return *current_;
+}
+
+bool Engine::HasCurrent() { return current_ != nullptr; }
+
+GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
+    GameObject* container = parent ? parent : sceneRoot_.get();
+    auto created = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject& object = *created;
+    container->AdoptChild(std::move(created));
+    object.activeInHierarchy_ = container->activeInHierarchy_;
+    return object;
+}
+
+void Engine::Destroy(GameObject* object) {
+    if (object == nullptr || object->destroyed_ || object->IsContainer()) {
+        return;
+    }
+    DestroyTree(*object);
+    destroyed_.push_back(object->parent_->DetachChild(*object));
+}
+
+// Children first, so a behaviour's OnDestroy still finds its parent alive.
+void Engine::DestroyTree(GameObject& object) {
+    if (object.destroyed_) {
+        return;
+    }
+    object.destroyed_ = true;
+    for (std::size_t i = 0; i < object.children_.size(); ++i) {
+        DestroyTree(*object.children_[i]);
+    }
+    if (!object.IsContainer()) {
+        object.ForEachBehaviour([](Behaviour& behaviour) { behaviour.HandleDestroyed(); });
+        for (auto& component : object.components_) {
+            component->Release();
+        }
+        object.activeInHierarchy_ = false;
+        object.Release();
+    }
+}
+
+void Engine::DontDestroyOnLoad(GameObject& object) {
+    GameObject* root = &object;
+    while (root->parent() != nullptr) {
+        root = root->parent();
+    }
+    if (root->parent_ == survivorRoot_.get() || root->destroyed_) {
+        return;
+    }
+    survivorRoot_->AdoptChild(root->parent_->DetachChild(*root));
+}
+
+namespace {
+GameObject* FindActive(GameObject& container, std::string_view name) {
+    for (std::size_t i = 0; i < container.childCount(); ++i) {
+        GameObject& child = container.GetChild(i);
+        if (!child.activeInHierarchy()) {
+            continue;
+        }
+        if (child.name() == name) {
+            return &child;
+        }
+        if (GameObject* found = FindActive(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+GameObject* Engine::Find(std::string_view name) const {
+    if (GameObject* found = FindActive(*sceneRoot_, name)) {
+        return found;
+    }
+    return FindActive(*survivorRoot_, name);
+}
+
+void Engine::ForEachRoot(const std::function<void(GameObject&)>& visit) const {
+    for (GameObject* container : {sceneRoot_.get(), survivorRoot_.get()}) {
+        for (std::size_t i = 0; i < container->childCount(); ++i) {
+            visit(container->GetChild(i));
+        }
+    }
+}
+
+void Engine::RegisterBehaviour(Behaviour& behaviour) {
+    behaviour.engineSlot_ = behaviours_.size();
+    behaviours_.push_back(&behaviour);
+}
+
+void Engine::UnregisterBehaviour(Behaviour& behaviour) {
+    if (behaviour.engineSlot_ < behaviours_.size() && behaviours_[behaviour.engineSlot_] == &behaviour) {
+        behaviours_[behaviour.engineSlot_] = nullptr;
+    }
+}
+
+void Engine::RunStarts() {
+    const std::size_t count = behaviours_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Behaviour* behaviour = behaviours_[i];
+        if (behaviour != nullptr && !behaviour->started_ && behaviour->isActiveAndEnabled()) {
+            behaviour->started_ = true;
+            behaviour->Start();
+        }
+    }
+}
+
+void Engine::RunUpdates() {
+    const std::size_t count = behaviours_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Behaviour* behaviour = behaviours_[i];
+        if (behaviour != nullptr && behaviour->started_ && behaviour->isActiveAndEnabled()) {
+            behaviour->Update();
+        }
+    }
+}
+
+void Engine::CompactBehaviours() {
+    std::erase(behaviours_, nullptr);
+    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+        behaviours_[i]->engineSlot_ = i;
+    }
+}
+
+void Engine::Step(double seconds, std::span<const InputEvent> input) {
+    inFrame_ = true;
+    clock_.Advance(ToMicros(seconds));
+    dispatcher_.Drain();
+    eventSystem_->Dispatch(input, input_);
+    RunStarts();
+    RunUpdates();
+    scheduler_.RunDue(clock_.nowMicros());
+    inFrame_ = false;
+    scenes_.RunPendingLoad();
+    destroyed_.clear();
+    CompactBehaviours();
+}
+
+void Engine::ClearScene() {
+    while (sceneRoot_->childCount() > 0) {
+        Destroy(&sceneRoot_->GetChild(sceneRoot_->childCount() - 1));
+    }
+}
+
+}  // namespace tiravel

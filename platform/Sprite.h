@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tiravel {
+
+// Pixels of a picture that did not come with the game (a downloaded profile picture): RGBA, row by row.
+struct PixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// A picture as the game refers to it: the name of one of the game's own pictures ("avatar_3", "dice_6"),
+// or pixels it received. The renderer knows how to draw each name.
+struct Sprite {
+    std::string name;
+    std::shared_ptr<const PixelImage> pixels;
+
+    bool empty() const { return name.empty() && !pixels; }
+    friend bool operator==(const Sprite& a, const Sprite& b) { return a.name == b.name && a.pixels == b.pixels; }
+};
+
+}  // namespace tiravel
