@@ -18,6 +18,7 @@
 #include "platform/SceneManager.h"
 #include "platform/SettingsStore.h"
 #include "platform/WallClock.h"
+#include "platform/services/PlatformServices.h"
 
 namespace tiravel {
 
@@ -70,6 +71,7 @@ public:
     Random& random() { return random_; }
     WallClock& wallClock() { return wallClock_; }
     AudioSystem& audio() { return audio_; }
+    PlatformServices& services() { return services_; }
 
     // Roots in draw order: the current scene's objects, then the survivors.
     void ForEachRoot(const std::function<void(GameObject&)>& visit) const;
@@ -98,6 +100,7 @@ private:
     WallClock wallClock_;
     RecordingAudioOutput headlessAudio_;
     AudioSystem audio_;
+    PlatformServices services_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<EventSystem> eventSystem_;
     SceneManager scenes_;

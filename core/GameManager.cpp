@@ -1,0 +1,43 @@
+#include "core/GameManager.h"
+
+namespace tiravel {
+namespace {
+std::unique_ptr<GameManager>& Slot() {
+    static std::unique_ptr<GameManager> instance;
+    return instance;
+}
+}  // namespace
+
+GameManager& GameManager::Instance() {
+    auto& slot = Slot();
+    if (!slot) {
+        slot = std::make_unique<GameManager>(ConstructionKey{});
+    }
+    return *slot;
+}
+
+void GameManager::ResetInstanceForTests() { Slot().reset(); }
+
+GameManager::GameManager(ConstructionKey) { ResetOpponentSlots(); }
+
+void GameManager::ResetOpponentSlots() {
+    opponentsIDs.assign(kOpponentSeats, "");
+    opponentsNames.assign(kOpponentSeats, "");
+    opponentsAvatars.assign(kOpponentSeats, Sprite{});
+}
+
+void GameManager::resetAllData() {
+    gameSceneStarted = false;
+    readyPlayersCount = 1;
+    ResetOpponentSlots();
+    currentPlayersCount = 0;
+    opponentDisconnected = false;
+    offlineMode = false;
+    opponentActive = true;
+    stopTimer = false;
+    PlayersIDs.clear();
+}
+
+void GameManager::resetTurnVariables() { stopTimer = false; }
+
+}  // namespace tiravel

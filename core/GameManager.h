@@ -1,0 +1,130 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GameTypes.h"
+#include "core/MyPlayerData.h"
+#include "core/PlayerObject.h"
+#include "platform/GameObject.h"
+#include "platform/Object.h"
+#include "platform/Sprite.h"
+
+namespace tiravel {
+
+class IChatClient;
+class InitMenuScript;
+class FacebookManager;
+class FacebookFriendsMenu;
+class BackendManager;
+class ControlAvatars;
+class ConnectionLostController;
+
+// The state that lives for the whole run: the set-up of the next match, the running match, the local
+// player, and the references screens register so that other screens can reach them. Those references are
+// weak: once their screen is gone they read as absent.
+class GameManager {
+public:
+    static GameManager& Instance();
+    // Tests start from a fresh state; the game itself never replaces the instance.
+    static void ResetInstanceForTests();
+
+    // Returns the match state to that of no running match.
+    void resetAllData();
+    void resetTurnVariables();
+
+    // ---- set-up of the next match
+    MyGameType type = MyGameType::TwoPlayer;
+    MyGameMode mode = MyGameMode::Classic;
+    int payoutCoins = 15000000;
+    int tableNumber = 0;
+    int requiredPlayers = 4;
+    bool offlineMode = false;
+    bool isLocalMultiplayer = false;
+    bool roomOwner = false;
+    bool JoinedByID = false;
+    std::string privateRoomID;
+    std::string challengedFriendID;
+    std::string invitationID;
+    bool inviteFriendActivated = false;
+    std::string GameScene = "SoccerScene";
+    bool gameSceneStarted = false;
+
+    // ---- the running match
+    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
+    std::shared_ptr<PlayerObject> currentPlayer;
+    int myPlayerIndex = 0;
+    IMiniGame* miniGame = nullptr;
+    bool isMyTurn = false;
+    bool diceShot = false;
+    bool needToKillOpponentToEnterHome = false;
+    int readyPlayersCount = 1;
+    int readyPlayers = 0;
+    int currentPlayersCount = 0;
+    int firstPlayerInGame = 0;
+    std::vector<int> botDiceValues;
+    std::vector<float> botDelays;
+    float playerTime = 20.0f;
+    bool stopTimer = false;
+    bool opponentDisconnected = false;
+    bool playerDisconnected = false;
+    bool opponentActive = true;
+    std::vector<std::string> PlayersIDs;
+    static constexpr std::size_t kOpponentSeats = 3;
+    std::vector<std::string> opponentsIDs;
+    std::vector<std::string> opponentsNames;
+    std::vector<Sprite> opponentsAvatars;
+    std::string nameOpponent;
+    Sprite avatarOpponent;
+
+    // ---- the local player
+    MyPlayerData myPlayerData;
+    std::string nameMy;
+    Sprite avatarMy;
+    std::string avatarMyUrl;
+    Sprite facebookAvatar;
+    std::string facebookIDMy;
+    std::string avatarIndex = "0";
+    bool logged = false;
+    bool LinkFbAccount = false;
+
+    // ---- social
+    std::vector<std::string> friendsIDForStatus;
+    std::vector<std::array<std::string, 2>> friendsStatuses;
+    IChatClient* chatClient = nullptr;
+
+    // ---- references registered by screens
+    Handle<InitMenuScript> initMenuScript;
+    Handle<FacebookManager> facebookManager;
+    Handle<FacebookFriendsMenu> facebookFriendsMenu;
+    Handle<BackendManager> backendManager;
+    Handle<ControlAvatars> controlAvatars;
+    Handle<ConnectionLostController> connectionLost;
+    Handle<GameObject> dialog;
+    Handle<GameObject> invitationDialog;
+    Handle<GameObject> tablesCanvas;
+    Handle<GameObject> matchPlayerObject;
+    Handle<GameObject> backButtonMatchPlayers;
+    Handle<GameObject> MatchPlayersCanvas;
+    Handle<GameObject> reconnectingWindow;
+    Handle<GameObject> FacebookLinkButton;
+    Handle<GameObject> myAvatarWidget;
+    Handle<GameObject> myNameWidget;
+    Handle<GameObject> friendButtonMenu;
+    Handle<GameObject> smallMenu;
+    Handle<GameObject> coinsTextMenu;
+    Handle<GameObject> coinsTextShop;
+
+private:
+    struct ConstructionKey {};
+
+public:
+    explicit GameManager(ConstructionKey);
+
+private:
+    void ResetOpponentSlots();
+};
+
+}  // namespace tiravel

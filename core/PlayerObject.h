@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/MyPlayerData.h"
+#include "platform/GameObject.h"
+#include "platform/Object.h"
+#include "platform/Sprite.h"
+
+namespace tiravel {
+
+// One seat of a match. Its index in GameManager::playerObjects is the seat index that pawns, turns and
+// events use; the scene objects it names belong to the board scene and read absent once it is gone.
+class PlayerObject {
+public:
+    PlayerObject(std::string name, std::string id, Sprite avatar);
+    ~PlayerObject() { *alive_ = false; }
+    PlayerObject(const PlayerObject&) = delete;
+    PlayerObject& operator=(const PlayerObject&) = delete;
+
+    Handle<GameObject> dice;
+    std::array<Handle<GameObject>, 4> pawns;
+    Handle<GameObject> homeLockObjects;
+    bool canEnterHome = false;
+    std::string name;
+    Sprite avatar;
+    std::string id;
+    Handle<GameObject> timer;
+    bool isActive = true;
+    Handle<GameObject> AvatarObject;
+    Handle<GameObject> ChatBubble;
+    Handle<GameObject> ChatBubbleText;
+    Handle<GameObject> ChatbubbleImage;
+    // The owner's record; unset until a human's record has arrived (or when it could not be read).
+    std::optional<MyPlayerData> data;
+    bool isBot = false;
+    int finishedPawns = 0;
+
+    // Asks the backend for every user-data key of the player `playerId`, into `data`.
+    void getPlayerDataRequest(const std::string& playerId);
+
+    static bool IsBotId(const std::string& id) { return id.find("_BOT") != std::string::npos; }
+
+private:
+    void InventBotRecord();
+    // Records arrive asynchronously; the seat may be gone by then.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tiravel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tiravel {
+
+// The service's standard status numbers.
+namespace ChatUserStatus {
+inline constexpr int Offline = 0;
+inline constexpr int Invisible = 1;
+inline constexpr int Online = 2;
+inline constexpr int Away = 3;
+inline constexpr int DoNotDisturb = 4;
+inline constexpr int LookingForGroup = 5;
+inline constexpr int Playing = 6;
+}  // namespace ChatUserStatus
+
+struct ChatAuth {
+    std::string userId;
+    std::string username;
+    std::string token;
+};
+
+// What the chat service reports; every call happens inside IChatClient::Service.
+class IChatListener {
+public:
+    virtual ~IChatListener() = default;
+    virtual void OnConnected() = 0;
+    virtual void OnDisconnected() = 0;
+    virtual void OnChatStateChange(int /*state*/) {}
+    virtual void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) = 0;
+    virtual void OnUnsubscribed(const std::vector<std::string>& /*channels*/) {}
+    virtual void OnGetMessages(const std::string& /*channel*/, const std::vector<std::string>& /*senders*/,
+                               const std::vector<std::string>& /*messages*/) {}
+    virtual void OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) = 0;
+    virtual void OnPrivateMessage(const std::string& sender, const std::string& message,
+                                  const std::string& channelName) = 0;
+    virtual void DebugReturn(const std::string& /*message*/) {}
+};
+
+// The chat and presence service client.
+class IChatClient {
+public:
+    virtual ~IChatClient() = default;
+    virtual bool Connect(const std::string& appId, const std::string& appVersion, const ChatAuth& auth) = 0;
+    // Delivers everything that arrived since the last call to the listener; call it every frame.
+    virtual void Service() = 0;
+    virtual void Disconnect() = 0;
+    virtual bool Subscribe(const std::vector<std::string>& channels) = 0;
+    virtual bool SetOnlineStatus(int status) = 0;
+    virtual bool AddFriends(const std::vector<std::string>& userIds) = 0;
+    virtual bool RemoveFriends(const std::vector<std::string>& userIds) = 0;
+    virtual bool SendPrivateMessage(const std::string& target, const std::string& message) = 0;
+};
+
+}  // namespace tiravel

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace tiravel {
+
+class IGameBackend;
+class IRealtimeClient;
+
+// The hosted and platform facilities the game talks to, as the program (or a test) wired them. The
+// pointers do not own; whoever sets them keeps the services alive while the engine runs.
+struct PlatformServices {
+    IGameBackend* backend = nullptr;
+    IRealtimeClient* realtime = nullptr;
+};
+
+}  // namespace tiravel

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tiravel {
+
+// The content of a room event: nothing, a 32-bit integer or a string.
+using EventContent = std::variant<std::monostate, std::int32_t, std::string>;
+
+// A custom room property value: a string or a 32-bit integer.
+using PropertyValue = std::variant<std::string, std::int32_t>;
+using RoomProperties = std::map<std::string, PropertyValue>;
+
+struct RealtimePlayer {
+    int actorNumber = 0;
+    std::string name;    // the player's name in the service: the backend player id
+    std::string userId;  // the same id
+    bool isMaster = false;
+};
+
+struct RoomOptions {
+    int maxPlayers = 4;
+    bool isVisible = true;
+    bool isOpen = true;
+    RoomProperties customProperties;
+    std::vector<std::string> lobbyProperties;  // keys of customProperties listed in the lobby
+};
+
+// A room as listed in the lobby.
+struct RoomInfo {
+    std::string name;
+    int playerCount = 0;
+    int maxPlayers = 0;
+    bool isOpen = true;
+    RoomProperties lobbyProperties;
+};
+
+struct RealtimeAuth {
+    std::string userId;
+    std::map<std::string, std::string> parameters;  // "username" and "Token"
+};
+
+// Everything the room service reports. Override what you need; the rest does nothing.
+class IRealtimeCallbacks {
+public:
+    virtual ~IRealtimeCallbacks() = default;
+    virtual void OnConnectedToMaster() {}
+    virtual void OnJoinedLobby() {}
+    virtual void OnLeftLobby() {}
+    virtual void OnRoomListUpdate(const std::vector<RoomInfo>& /*rooms*/) {}
+    virtual void OnJoinRandomFailed(int /*code*/, const std::string& /*message*/) {}
+    virtual void OnCreateRoomFailed(int /*code*/, const std::string& /*message*/) {}
+    virtual void OnJoinRoomFailed(int /*code*/, const std::string& /*message*/) {}
+    virtual void OnCreatedRoom() {}
+    virtual void OnJoinedRoom() {}
+    virtual void OnLeftRoom() {}
+    virtual void OnPlayerEnteredRoom(const RealtimePlayer& /*player*/) {}
+    virtual void OnPlayerLeftRoom(const RealtimePlayer& /*player*/) {}
+    virtual void OnMasterClientSwitched(const RealtimePlayer& /*newMaster*/) {}
+    virtual void OnRoomPropertiesUpdate(const RoomProperties& /*changed*/) {}
+    virtual void OnDisconnected(const std::string& /*cause*/) {}
+};
+
+// Receives every event of the room: (code, content, sender's actor number).
+using RoomEventHandler = std::function<void(std::uint8_t code, const EventContent& content, int senderActor)>;
+using EventHandlerId = std::uint64_t;
+
+// The realtime room service client: lobby, rooms with custom properties, a master client per room, and
+// events between room members. Callbacks and events arrive on the main thread.
+class IRealtimeClient {
+public:
+    virtual ~IRealtimeClient() = default;
+
+    virtual void AddCallbackTarget(IRealtimeCallbacks& target) = 0;
+    virtual void RemoveCallbackTarget(IRealtimeCallbacks& target) = 0;
+
+    // Clients of different game versions never meet.
+    virtual void ConnectUsingSettings(const RealtimeAuth& auth, const std::string& appId,
+                                      const std::string& gameVersion) = 0;
+    virtual void Disconnect() = 0;
+    virtual bool IsConnected() const = 0;
+    virtual void SetBackgroundTimeout(float seconds) = 0;
+
+    virtual void JoinLobby() = 0;
+    virtual bool InLobby() const = 0;
+    virtual void JoinRandomRoom(const RoomProperties& expectedProperties) = 0;
+    // An empty name asks the service to make one up.
+    virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;
+    virtual void JoinRoom(const std::string& name) = 0;
+    virtual void LeaveRoom() = 0;
+
+    virtual bool InRoom() const = 0;
+    virtual std::string RoomName() const = 0;
+    virtual int RoomPlayerCount() const = 0;
+    virtual RoomProperties RoomCustomProperties() const = 0;
+    virtual void SetRoomProperties(const RoomProperties& changed) = 0;
+    // Closes the room to joins and hides it from the lobby.
+    virtual void CloseAndHideRoom() = 0;
+    virtual std::vector<RealtimePlayer> PlayerList() const = 0;
+    virtual bool IsMasterClient() const = 0;
+    virtual int LocalActorNumber() const = 0;
+
+    // Reliable, to every other member in sending order; outside a room it goes nowhere.
+    virtual void RaiseEvent(std::uint8_t code, const EventContent& content) = 0;
+    virtual EventHandlerId AddEventHandler(RoomEventHandler handler) = 0;
+    virtual void RemoveEventHandler(EventHandlerId id) = 0;
+};
+
+}  // namespace tiravel
