@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/MainThreadDispatcher.h"
+#include "platform/services/RealtimeClient.h"
+
+namespace tiravel::testing {
+
+class InMemoryRealtimeClient;
+
+// Error codes the double reports; the server speaks the same ones.
+namespace RealtimeErrors {
+inline constexpr int kRoomNameTaken = 32766;
+inline constexpr int kRoomFull = 32765;
+inline constexpr int kRoomClosed = 32764;
+inline constexpr int kNoMatchFound = 32760;
+inline constexpr int kRoomMissing = 32758;
+}  // namespace RealtimeErrors
+
+// Test double of the realtime room service: the rooms and the lobby of one test, shared by the clients of
+// every simulated device. Not the product's service (that is tiravel-server's).
+class InMemoryRealtimeHub {
+public:
+    explicit InMemoryRealtimeHub(std::string appId = "", std::string gameVersion = "1.4")
+        : appId_(std::move(appId)), gameVersion_(std::move(gameVersion)) {}
+
+    std::vector<RoomInfo> ListedRooms() const;
+    bool HasRoom(const std::string& name) const { return rooms_.contains(name); }
+
+private:
+    friend class InMemoryRealtimeClient;
+
+    struct Member {
+        InMemoryRealtimeClient* client;
+        int actorNumber;
+    };
+    struct Room {
+        std::string name;
+        std::string gameVersion;
+        RoomOptions options;
+        std::vector<Member> members;  // in joining order: the first is the master
+        int nextActor = 1;
+    };
+
+    bool Accepts(const std::string& appId, const std::string& gameVersion) const;
+    std::string MakeUpRoomName();
+    Room* Find(const std::string& name);
+    Room* FindRandom(const RoomProperties& filter, const std::string& gameVersion);
+    void Admit(Room& room, InMemoryRealtimeClient& client);
+    void Remove(InMemoryRealtimeClient& client);
+    void AnnounceRoomList();
+    void Detach(InMemoryRealtimeClient& client);
+
+    std::string appId_;
+    std::string gameVersion_;
+    std::map<std::string, std::unique_ptr<Room>> rooms_;
+    std::vector<InMemoryRealtimeClient*> lobby_;
+    int roomsMadeUp_ = 0;
+};
+
+// One device's connection to the hub. Every callback and event arrives through the device's dispatcher,
+// on a later frame, as it would from the network.
+class InMemoryRealtimeClient : public IRealtimeClient {
+public:
+    InMemoryRealtimeClient(InMemoryRealtimeHub& hub, MainThreadDispatcher& dispatcher)
+        : hub_(hub), dispatcher_(dispatcher) {}
+    ~InMemoryRealtimeClient() override;
+
+    void AddCallbackTarget(IRealtimeCallbacks& target) override;
+    void RemoveCallbackTarget(IRealtimeCallbacks& target) override;
+
+    void ConnectUsingSettings(const RealtimeAuth& auth, const std::string& appId,
+                              const std::string& gameVersion) override;
+    void Disconnect() override;
+    bool IsConnected() const override { return connected_; }
+    void SetBackgroundTimeout(float seconds) override { backgroundTimeout_ = seconds; }
+    float backgroundTimeout() const { return backgroundTimeout_; }
+
+    void JoinLobby() override;
+    bool InLobby() const override { return inLobby_; }
+    void JoinRandomRoom(const RoomProperties& expectedProperties) override;
+    void CreateRoom(const std::string& name, const RoomOptions& options) override;
+    void JoinRoom(const std::string& name) override;
+    void LeaveRoom() override;
+
+    bool InRoom() const override { return room_ != nullptr; }
+    std::string RoomName() const override;
+    int RoomPlayerCount() const override;
+    RoomProperties RoomCustomProperties() const override;
+    void SetRoomProperties(const RoomProperties& changed) override;
+    void CloseAndHideRoom() override;
+    std::vector<RealtimePlayer> PlayerList() const override;
+    bool IsMasterClient() const override;
+    int LocalActorNumber() const override { return actorNumber_; }
+
+    void RaiseEvent(std::uint8_t code, const EventContent& content) override;
+    EventHandlerId AddEventHandler(RoomEventHandler handler) override;
+    void RemoveEventHandler(EventHandlerId id) override;
+
+private:
+    friend class InMemoryRealtimeHub;
+
+    // Calls `callback` on every target on a later frame of this device.
+    void Notify(std::function<void(IRealtimeCallbacks&)> callback);
+    void Deliver(std::uint8_t code, EventContent content, int senderActor);
+    RealtimePlayer Describe(const InMemoryRealtimeHub::Member& member) const;
+    void EnterRoom(InMemoryRealtimeHub::Room& room, int actorNumber, bool created);
+    void LeaveLobbySilently();
+
+    InMemoryRealtimeHub& hub_;
+    MainThreadDispatcher& dispatcher_;
+    std::vector<IRealtimeCallbacks*> targets_;
+    std::map<EventHandlerId, RoomEventHandler> handlers_;
+    EventHandlerId nextHandler_ = 1;
+    std::string userId_;
+    std::string gameVersion_;
+    bool connected_ = false;
+    bool inLobby_ = false;
+    InMemoryRealtimeHub::Room* room_ = nullptr;
+    int actorNumber_ = 0;
+    float backgroundTimeout_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tiravel::testing
