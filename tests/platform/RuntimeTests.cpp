@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/HeadlessDriver.h"
+#include "platform/Image.h"
+
+namespace tiravel {
+namespace {
+
+// Writes down every lifecycle call it gets, in order.
+class Recorder : public Behaviour {
+public:
+    explicit Recorder(std::vector<std::string>& calls) : calls_(calls) {}
+
+protected:
+    void Awake() override { calls_.push_back("Awake"); }
+    void OnEnable() override { calls_.push_back("OnEnable"); }
+    void Start() override { calls_.push_back("Start"); }
+    void Update() override { ++updates; }
+    void OnDisable() override { calls_.push_back("OnDisable"); }
+    void OnDestroy() override { calls_.push_back("OnDestroy"); }
+
+public:
+    int updates = 0;
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+TEST(GameObjectTree, FindsChildrenByPathAndTracksActivityThroughParents) {
+    Engine engine;
+    GameObject& panel = engine.CreateObject("Panel");
+    GameObject& avatar = panel.CreateChild("Avatar");
+    GameObject& friendAvatar = avatar.CreateChild("FriendAvatar");
+
+    EXPECT_EQ(panel.Find("Avatar/FriendAvatar"), &friendAvatar);
+    EXPECT_EQ(panel.Find("Avatar/Missing"), nullptr);
+
+    panel.SetActive(false);
+    EXPECT_TRUE(friendAvatar.activeSelf());
+    EXPECT_FALSE(friendAvatar.activeInHierarchy());
+    EXPECT_EQ(engine.Find("FriendAvatar"), nullptr) << "inactive objects are not found by name";
+    panel.SetActive(true);
+    EXPECT_EQ(engine.Find("FriendAvatar"), &friendAvatar);
+}
+
+TEST(GameObjectTree, LastSiblingDrawsLast) {
+    Engine engine;
+    GameObject& board = engine.CreateObject("Board");
+    GameObject& first = board.CreateChild("First");
+    board.CreateChild("Second");
+    first.SetAsLastSibling();
+    EXPECT_EQ(&board.GetChild(1), &first);
+    EXPECT_EQ(first.GetSiblingIndex(), 1);
+}
+
+TEST(Behaviours, LifecycleRunsInOrderAcrossActivationAndDestruction) {
+    Engine engine;
+    HeadlessDriver driver(engine);
+    std::vector<std::string> calls;
+    GameObject& object = engine.CreateObject("Thing");
+    Recorder& recorder = object.AddComponent<Recorder>(calls);
+
+    driver.StepOnce();
+    driver.StepOnce();
+    object.SetActive(false);
+    driver.StepOnce();
+    object.SetActive(true);
+    engine.Destroy(&object);
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"Awake", "OnEnable", "Start", "OnDisable", "OnEnable", "OnDisable",
+                                               "OnDestroy"}));
+    EXPECT_EQ(recorder.updates, 2) << "no Update while inactive";
+}
+
+TEST(Behaviours, AwakeWaitsUntilTheObjectIsFirstActive) {
+    Engine engine;
+    std::vector<std::string> calls;
+    GameObject& window = engine.CreateObject("Window");
+    window.SetActive(false);
+    window.AddComponent<Recorder>(calls);
+    EXPECT_TRUE(calls.empty());
+    window.SetActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Awake", "OnEnable"}));
+}
+
+TEST(WeakHandles, ReadAbsentOnceTheObjectIsDestroyedEvenBeforeItsMemoryGoes) {
+    Engine engine;
+    HeadlessDriver driver(engine);
+    GameObject& dice = engine.CreateObject("Dice");
+    Image& picture = dice.AddComponent<Image>();
+    Handle<GameObject> object = &dice;
+    Handle<Image> image = &picture;
+
+    engine.Destroy(&dice);
+    EXPECT_FALSE(object);
+    EXPECT_EQ(image.Get(), nullptr);
+    driver.StepOnce();
+    EXPECT_FALSE(object);
+
+    // A new object taking the freed slot is not the old one.
+    GameObject& other = engine.CreateObject("Other");
+    EXPECT_FALSE(object);
+    EXPECT_TRUE(Handle<GameObject>(&other));
+}
+
+TEST(WeakHandles, DestroyingAnObjectInsideItsOwnClickIsSafe) {
+    Engine engine;
+    HeadlessDriver driver(engine);
+    GameObject& dialog = engine.CreateObject("Dialog");
+    Button& close = dialog.CreateChild("Close").AddComponent<Button>();
+    close.onClick.AddListener([&] { engine.Destroy(&dialog); });
+    Handle<Button> handle = &close;
+
+    close.Press();
+    EXPECT_FALSE(handle);
+    driver.StepOnce();
+    EXPECT_EQ(engine.Find("Dialog"), nullptr);
+}
+
+TEST(Scenes, LoadingDestroysTheSceneButKeepsSurvivors) {
+    Engine engine;
+    HeadlessDriver driver(engine);
+    std::vector<std::string> calls;
+    engine.scenes().Register("MenuScene", [&](Engine& e) { e.CreateObject("Menu").AddComponent<Recorder>(calls); });
+    engine.scenes().Register("GameScene", [](Engine& e) { e.CreateObject("Board"); });
+
+    ASSERT_TRUE(engine.scenes().LoadScene("MenuScene"));
+    GameObject& manager = engine.CreateObject("Manager");
+    engine.DontDestroyOnLoad(manager);
+    Handle<GameObject> menu = engine.Find("Menu");
+    ASSERT_TRUE(menu);
+
+    ASSERT_TRUE(engine.scenes().LoadScene("GameScene"));
+    EXPECT_FALSE(menu);
+    EXPECT_EQ(calls.back(), "OnDestroy");
+    EXPECT_NE(engine.Find("Board"), nullptr);
+    EXPECT_EQ(engine.Find("Manager"), &manager);
+    EXPECT_EQ(engine.scenes().activeSceneName(), "GameScene");
+    EXPECT_FALSE(engine.scenes().LoadScene("NoSuchScene"));
+}
+
+// Asks for a scene load from its Update and looks whether its own scene is still there right after.
+class SceneSwitcher : public Behaviour {
+public:
+    explicit SceneSwitcher(bool& menuFoundAfterAsking) : menuFoundAfterAsking_(menuFoundAfterAsking) {}
+
+protected:
+    void Update() override {
+        engine().scenes().LoadScene("GameScene");
+        menuFoundAfterAsking_ = engine().Find("Menu") != nullptr;
+    }
+
+private:
+    bool& menuFoundAfterAsking_;
+};
+
+TEST(Scenes, ALoadAskedForDuringAFrameHappensAtItsEnd) {
+    Engine engine;
+    HeadlessDriver driver(engine);
+    bool menuFoundAfterAsking = false;
+    engine.scenes().Register("MenuScene",
+                             [&](Engine& e) { e.CreateObject("Menu").AddComponent<SceneSwitcher>(menuFoundAfterAsking); });
+    engine.scenes().Register("GameScene", [](Engine& e) { e.CreateObject("Board"); });
+    engine.scenes().LoadScene("MenuScene");
+    Handle<SceneSwitcher> switcher = engine.Find("Menu")->GetComponent<SceneSwitcher>();
+
+    driver.StepOnce();
+    EXPECT_TRUE(menuFoundAfterAsking) << "the menu stays until the frame ends";
+    EXPECT_FALSE(switcher);
+    EXPECT_NE(engine.Find("Board"), nullptr);
+}
+
+}  // namespace
+}  // namespace tiravel
