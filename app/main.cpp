@@ -1,1 +1,28 @@
-int main() { return 0; }
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/HeadlessDemo.h"
+#include "app/LaunchOptions.h"
+#include "menus/Settings.h"
+
+int main(int argc, char** argv) {
+    using namespace tiravel;
+    const ParsedLaunch parsed = ParseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::cerr << "tiravel: " << parsed.error << "\n\n" << LaunchUsage();
+        return 2;
+    }
+    const LaunchOptions& options = *parsed.options;
+    if (options.help) {
+        std::cout << LaunchUsage();
+        return 0;
+    }
+    Settings::ConfigureShowDebugLog(options.debugLog);
+
+    if (options.headless && options.demo) {
+        return RunHeadlessDemo(options, std::cout);
+    }
+    std::cerr << "tiravel: nothing to do for these options\n\n" << LaunchUsage();
+    return 2;
+}

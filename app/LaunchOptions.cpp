@@ -1,0 +1,78 @@
+#include "app/LaunchOptions.h"
+
+#include <charconv>
+
+#include "platform/Paths.h"
+
+namespace tiravel {
+
+namespace {
+
+std::optional<std::uint64_t> ParseSeed(const std::string& text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
+    LaunchOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size()) {
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+        if (argument == "--headless") {
+            options.headless = true;
+        } else if (argument == "--demo") {
+            options.demo = true;
+        } else if (argument == "--debug-log") {
+            options.debugLog = true;
+        } else if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--profile") {
+            const auto profile = value();
+            if (!profile || !IsValidProfileName(*profile)) {
+                return {std::nullopt, "--profile needs a name of letters, digits, '-' or '_' (at most 32)"};
+            }
+            options.profile = *profile;
+        } else if (argument == "--seed") {
+            const auto seed = value();
+            const auto parsed = seed ? ParseSeed(*seed) : std::nullopt;
+            if (!parsed) {
+                return {std::nullopt, "--seed needs a non-negative whole number"};
+            }
+            options.seed = *parsed;
+        } else {
+            options.modeArguments.push_back(argument);
+        }
+    }
+    return {options, ""};
+}
+
+std::string LaunchUsage() {
+    return "Usage: tiravel [options]\n"
+           "  --headless           run without a window, on a virtual clock\n"
+           "  --demo               (with --headless) build a test scene, run its timers and print what happened\n"
+           "  --profile NAME       the settings profile to use (default: \"default\"); two profiles are two devices\n"
+           "  --seed N             seed of the game's random source (default: 1)\n"
+           "  --debug-log          turn on the optional debug log lines\n"
+           "  --help               print this text\n";
+}
+
+std::optional<std::filesystem::path> SettingsFileOf(const LaunchOptions& options) {
+    const auto folder = ProfileFolder(options.profile);
+    if (!folder) {
+        return std::nullopt;
+    }
+    return *folder / "settings.json";
+}
+
+}  // namespace tiravel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tiravel {
+
+// What `tiravel` was asked to do, read from its command line.
+struct LaunchOptions {
+    bool headless = false;
+    bool demo = false;
+    bool debugLog = false;
+    bool help = false;
+    std::string profile = "default";
+    std::uint64_t seed = 1;
+    // Options a mode reads itself (e.g. the simulation's), in order.
+    std::vector<std::string> modeArguments;
+};
+
+// The options, or an error text for the user.
+struct ParsedLaunch {
+    std::optional<LaunchOptions> options;
+    std::string error;
+};
+
+ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments);
+
+// The text `--help` prints.
+std::string LaunchUsage();
+
+// The settings file of the profile the options name.
+std::optional<std::filesystem::path> SettingsFileOf(const LaunchOptions& options);
+
+}  // namespace tiravel

@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "app/LaunchOptions.h"
+
+namespace tiravel {
+namespace {
+
+TEST(LaunchOptions, ReadsTheCommonOptionsAndLeavesTheRestToTheMode) {
+    const auto parsed = ParseLaunchOptions({"--headless", "--simulate", "3", "--profile", "p2", "--seed", "42",
+                                            "--debug-log"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_TRUE(parsed.options->headless);
+    EXPECT_TRUE(parsed.options->debugLog);
+    EXPECT_EQ(parsed.options->profile, "p2");
+    EXPECT_EQ(parsed.options->seed, 42u);
+    EXPECT_EQ(parsed.options->modeArguments, (std::vector<std::string>{"--simulate", "3"}));
+}
+
+TEST(LaunchOptions, RefusesBadValuesWithAMessage) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--profile"}, {"--profile", "../etc"}, {"--profile", ""}, {"--seed", "-1"}, {"--seed", "x"}, {"--seed"}}) {
+        const auto parsed = ParseLaunchOptions(arguments);
+        EXPECT_FALSE(parsed.options) << arguments.front();
+        EXPECT_FALSE(parsed.error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tiravel
