@@ -79,8 +79,8 @@ TEST(Behaviours, LifecycleRunsInOrderAcrossActivationAndDestruction) {
 }
 
 TEST(Behaviours, AwakeWaitsUntilTheObjectIsFirstActive) {
+    std::vector<std::string> calls;  // outlives the engine, which destroys the window last
     Engine engine;
-    std::vector<std::string> calls;
     GameObject& window = engine.CreateObject("Window");
     window.SetActive(false);
     window.AddComponent<Recorder>(calls);
@@ -124,9 +124,9 @@ TEST(WeakHandles, DestroyingAnObjectInsideItsOwnClickIsSafe) {
 }
 
 TEST(Scenes, LoadingDestroysTheSceneButKeepsSurvivors) {
+    std::vector<std::string> calls;
     Engine engine;
     HeadlessDriver driver(engine);
-    std::vector<std::string> calls;
     engine.scenes().Register("MenuScene", [&](Engine& e) { e.CreateObject("Menu").AddComponent<Recorder>(calls); });
     engine.scenes().Register("GameScene", [](Engine& e) { e.CreateObject("Board"); });
 
