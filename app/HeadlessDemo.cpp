@@ -1,7 +1,8 @@
 #include "app/HeadlessDemo.h"
 
-#include <chrono>
 #include <fmt/format.h>
+
+#include <chrono>
 
 #include "menus/Settings.h"
 #include "platform/Behaviour.h"
@@ -19,24 +20,27 @@ constexpr double kTurnSeconds = 5.0;
 
 // Prints a line with the game time it happened at.
 class DemoLog {
-public:
+  public:
     explicit DemoLog(std::ostream& out) : out_(out) {}
-    void Line(const Engine& engine, const std::string& what) { out_ << fmt::format("[{:6.2f} s] {}\n", engine.time(), what); }
+    void Line(const Engine& engine, const std::string& what) {
+        out_ << fmt::format("[{:6.2f} s] {}\n", engine.time(), what);
+    }
 
-private:
+  private:
     std::ostream& out_;
 };
 
 // A turn clock: counts a five-second turn down once a second, warns at a quarter of the turn left, and
 // ends the turn at zero unless the player acted first.
 class DemoTurnClock : public Behaviour {
-public:
+  public:
     explicit DemoTurnClock(DemoLog& log) : log_(log) {}
 
     void BeginTurn() {
         remaining_ = kTurnSeconds;
         log_.Line(engine(), "turn starts: 5 s on the clock");
-        Invoke("Warning", kTurnSeconds * 0.75, [this] { log_.Line(engine(), "warning: a quarter of the turn left"); });
+        Invoke("Warning", kTurnSeconds * 0.75,
+               [this] { log_.Line(engine(), "warning: a quarter of the turn left"); });
         countdown_ = StartRoutine(1.0, [this]() -> Wait {
             remaining_ -= 1.0;
             if (remaining_ > 0) {
@@ -51,10 +55,11 @@ public:
     void PlayerActed() {
         StopRoutine(countdown_);
         CancelInvoke("Warning");
-        log_.Line(engine(), fmt::format("the player acted with {:.0f} s left: clock and warning cancelled", remaining_));
+        log_.Line(engine(), fmt::format("the player acted with {:.0f} s left: clock and warning cancelled",
+                                        remaining_));
     }
 
-private:
+  private:
     DemoLog& log_;
     double remaining_ = 0;
     TimerId countdown_{};
@@ -62,14 +67,16 @@ private:
 
 // Rolls the dice of the computer players after their thinking delays, drawn from the seeded source.
 class DemoComputerPlayer : public Behaviour {
-public:
+  public:
     explicit DemoComputerPlayer(DemoLog& log) : log_(log) {}
 
     void PlanRolls(int count) {
         double at = 0;
         for (int i = 0; i < count; ++i) {
             at += engine().random().Range(0.5f, 1.5f);
-            Invoke("BotDelay", at, [this] { log_.Line(engine(), fmt::format("computer rolls a {}", engine().random().Range(1, 7))); });
+            Invoke("BotDelay", at, [this] {
+                log_.Line(engine(), fmt::format("computer rolls a {}", engine().random().Range(1, 7)));
+            });
         }
         log_.Line(engine(), fmt::format("computer plans {} rolls", count));
     }
@@ -79,7 +86,7 @@ public:
         log_.Line(engine(), "computer's remaining rolls cancelled by name");
     }
 
-private:
+  private:
     DemoLog& log_;
 };
 
@@ -105,15 +112,16 @@ void BuildDemoScene(Engine& engine, DemoLog& log) {
 int RunHeadlessDemo(const LaunchOptions& options, std::ostream& out) {
     const auto wallStart = std::chrono::steady_clock::now();
     const auto settingsFile = SettingsFileOf(options);
-    Engine engine({.settingsFile = settingsFile.value_or(std::filesystem::path{}), .randomSeed = options.seed});
+    Engine engine(
+        {.settingsFile = settingsFile.value_or(std::filesystem::path{}), .randomSeed = options.seed});
     HeadlessDriver driver(engine);
     DemoLog log(out);
 
     const int runs = engine.settings().GetInt("DemoRuns") + 1;
     engine.settings().SetInt("DemoRuns", runs);
     engine.settings().Save();
-    out << fmt::format("Tiravel headless demo (profile \"{}\", seed {}, run {} of this profile)\n", options.profile,
-                       options.seed, runs);
+    out << fmt::format("Tiravel headless demo (profile \"{}\", seed {}, run {} of this profile)\n",
+                       options.profile, options.seed, runs);
 
     engine.scenes().Register("DemoScene", [&log](Engine& e) { BuildDemoScene(e, log); });
     engine.scenes().Register("EmptyScene", [](Engine&) {});
@@ -140,8 +148,10 @@ int RunHeadlessDemo(const LaunchOptions& options, std::ostream& out) {
     engine.scenes().LoadScene("EmptyScene");
     driver.Advance(5.0);
 
-    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    out << fmt::format("{:.2f} s of game time ran in {:.2f} ms of real time\n", engine.time(), wallSeconds * 1000);
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    out << fmt::format("{:.2f} s of game time ran in {:.2f} ms of real time\n", engine.time(),
+                       wallSeconds * 1000);
     return 0;
 }
 

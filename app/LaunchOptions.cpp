@@ -60,8 +60,10 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
 std::string LaunchUsage() {
     return "Usage: tiravel [options]\n"
            "  --headless           run without a window, on a virtual clock\n"
-           "  --demo               (with --headless) build a test scene, run its timers and print what happened\n"
-           "  --profile NAME       the settings profile to use (default: \"default\"); two profiles are two devices\n"
+           "  --demo               (with --headless) build a test scene, run its timers and print what "
+           "happened\n"
+           "  --profile NAME       the settings profile to use (default: \"default\"); two profiles are two "
+           "devices\n"
            "  --seed N             seed of the game's random source (default: 1)\n"
            "  --debug-log          turn on the optional debug log lines\n"
            "  --help               print this text\n";

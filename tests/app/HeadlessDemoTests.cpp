@@ -41,7 +41,8 @@ TEST(HeadlessDemo, RunsItsTimersOnTheVirtualClockAndEndsThoseOfTheUnloadedScene)
     ASSERT_NE(unloaded, std::string::npos);
     EXPECT_EQ(output.find("computer rolls", unloaded), std::string::npos) << output;
     EXPECT_EQ(GameLines(output), GameLines(RunDemo(3))) << "the same seed plays the same";
-    EXPECT_NE(RunDemo(4).find("run 3 of this profile"), std::string::npos) << "the profile's settings persist";
+    EXPECT_NE(RunDemo(4).find("run 3 of this profile"), std::string::npos)
+        << "the profile's settings persist";
 }
 
 }  // namespace

@@ -6,8 +6,8 @@ namespace tiravel {
 namespace {
 
 TEST(LaunchOptions, ReadsTheCommonOptionsAndLeavesTheRestToTheMode) {
-    const auto parsed = ParseLaunchOptions({"--headless", "--simulate", "3", "--profile", "p2", "--seed", "42",
-                                            "--debug-log"});
+    const auto parsed = ParseLaunchOptions(
+        {"--headless", "--simulate", "3", "--profile", "p2", "--seed", "42", "--debug-log"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     EXPECT_TRUE(parsed.options->headless);
     EXPECT_TRUE(parsed.options->debugLog);
@@ -17,8 +17,12 @@ TEST(LaunchOptions, ReadsTheCommonOptionsAndLeavesTheRestToTheMode) {
 }
 
 TEST(LaunchOptions, RefusesBadValuesWithAMessage) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--profile"}, {"--profile", "../etc"}, {"--profile", ""}, {"--seed", "-1"}, {"--seed", "x"}, {"--seed"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--profile"},
+                                                                       {"--profile", "../etc"},
+                                                                       {"--profile", ""},
+                                                                       {"--seed", "-1"},
+                                                                       {"--seed", "x"},
+                                                                       {"--seed"}}) {
         const auto parsed = ParseLaunchOptions(arguments);
         EXPECT_FALSE(parsed.options) << arguments.front();
         EXPECT_FALSE(parsed.error.empty());

@@ -34,10 +34,11 @@ TEST(MatchEvents, ContentsThatDoNotParseOrNameAnotherSeatOrPawnAreDroppedWithALo
         EventContent content;
         const char* why;
     };
-    const std::vector<Case> rolls{{std::string("6;4"), "seat 4 of 4"},  {std::string("6;-1"), "negative seat"},
-                                  {std::string("7;0"), "no such roll"}, {std::string("6"), "missing field"},
-                                  {std::string("6;0;1"), "extra field"}, {std::string("x;0"), "not a number"},
-                                  {std::int32_t{6}, "wrong type"},      {std::string(" 6;0"), "space"}};
+    const std::vector<Case> rolls{
+        {std::string("6;4"), "seat 4 of 4"},   {std::string("6;-1"), "negative seat"},
+        {std::string("7;0"), "no such roll"},  {std::string("6"), "missing field"},
+        {std::string("6;0;1"), "extra field"}, {std::string("x;0"), "not a number"},
+        {std::int32_t{6}, "wrong type"},       {std::string(" 6;0"), "space"}};
     for (const Case& c : rolls) {
         LogCapture log;
         EXPECT_FALSE(DiceRollEvent::Decode(c.content, 4)) << c.why;

@@ -24,8 +24,9 @@ struct SignedInPlayer : ::testing::Test {
     void SetUp() override {
         GameManager::ResetInstanceForTests();
         engine.services().backend = &backend;
-        backend.LoginWithCustomId("7A3F1", "device-1", true, [&](const LoginResult& r) { playerId = r.playerId; },
-                                  [](const BackendError& e) { FAIL() << e.message; });
+        backend.LoginWithCustomId(
+            "7A3F1", "device-1", true, [&](const LoginResult& r) { playerId = r.playerId; },
+            [](const BackendError& e) { FAIL() << e.message; });
         driver.StepOnce();
         ASSERT_FALSE(playerId.empty());
     }

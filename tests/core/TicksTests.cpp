@@ -13,8 +13,9 @@ TEST(Ticks, CountHundredNanosecondIntervalsSinceTheYearOne) {
     EXPECT_EQ(TicksFromLocalDateTime(1, 1, 1), 0);
     EXPECT_EQ(TicksFromLocalDateTime(2000, 1, 1), 630822816000000000);
     EXPECT_EQ(TicksFromLocalDateTime(1970, 1, 1), 621355968000000000);
-    EXPECT_EQ(TicksFromLocalDateTime(2024, 2, 29, 12, 30, 15) - TicksFromLocalDateTime(2024, 2, 28, 12, 30, 15),
-              86400 * kTicksPerSecond);
+    EXPECT_EQ(
+        TicksFromLocalDateTime(2024, 2, 29, 12, 30, 15) - TicksFromLocalDateTime(2024, 2, 28, 12, 30, 15),
+        86400 * kTicksPerSecond);
 }
 
 // Switches the process's time zone for one test.

@@ -20,10 +20,18 @@ struct Device : IRealtimeCallbacks {
     }
     void OnJoinedRoom() override { calls.push_back("joined"); }
     void OnCreatedRoom() override { calls.push_back("created"); }
-    void OnJoinRandomFailed(int code, const std::string&) override { calls.push_back("random failed " + std::to_string(code)); }
-    void OnCreateRoomFailed(int code, const std::string&) override { calls.push_back("create failed " + std::to_string(code)); }
-    void OnJoinRoomFailed(int code, const std::string&) override { calls.push_back("join failed " + std::to_string(code)); }
-    void OnMasterClientSwitched(const RealtimePlayer& master) override { calls.push_back("master " + master.name); }
+    void OnJoinRandomFailed(int code, const std::string&) override {
+        calls.push_back("random failed " + std::to_string(code));
+    }
+    void OnCreateRoomFailed(int code, const std::string&) override {
+        calls.push_back("create failed " + std::to_string(code));
+    }
+    void OnJoinRoomFailed(int code, const std::string&) override {
+        calls.push_back("join failed " + std::to_string(code));
+    }
+    void OnMasterClientSwitched(const RealtimePlayer& master) override {
+        calls.push_back("master " + master.name);
+    }
     void OnPlayerLeftRoom(const RealtimePlayer& player) override { calls.push_back("left " + player.name); }
 
     MainThreadDispatcher dispatcher;

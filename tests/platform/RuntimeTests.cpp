@@ -14,10 +14,10 @@ namespace {
 
 // Writes down every lifecycle call it gets, in order.
 class Recorder : public Behaviour {
-public:
+  public:
     explicit Recorder(std::vector<std::string>& calls) : calls_(calls) {}
 
-protected:
+  protected:
     void Awake() override { calls_.push_back("Awake"); }
     void OnEnable() override { calls_.push_back("OnEnable"); }
     void Start() override { calls_.push_back("Start"); }
@@ -25,10 +25,10 @@ protected:
     void OnDisable() override { calls_.push_back("OnDisable"); }
     void OnDestroy() override { calls_.push_back("OnDestroy"); }
 
-public:
+  public:
     int updates = 0;
 
-private:
+  private:
     std::vector<std::string>& calls_;
 };
 
@@ -73,8 +73,8 @@ TEST(Behaviours, LifecycleRunsInOrderAcrossActivationAndDestruction) {
     object.SetActive(true);
     engine.Destroy(&object);
 
-    EXPECT_EQ(calls, (std::vector<std::string>{"Awake", "OnEnable", "Start", "OnDisable", "OnEnable", "OnDisable",
-                                               "OnDestroy"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Awake", "OnEnable", "Start", "OnDisable", "OnEnable",
+                                               "OnDisable", "OnDestroy"}));
     EXPECT_EQ(recorder.updates, 2) << "no Update while inactive";
 }
 
@@ -127,7 +127,8 @@ TEST(Scenes, LoadingDestroysTheSceneButKeepsSurvivors) {
     std::vector<std::string> calls;
     Engine engine;
     HeadlessDriver driver(engine);
-    engine.scenes().Register("MenuScene", [&](Engine& e) { e.CreateObject("Menu").AddComponent<Recorder>(calls); });
+    engine.scenes().Register("MenuScene",
+                             [&](Engine& e) { e.CreateObject("Menu").AddComponent<Recorder>(calls); });
     engine.scenes().Register("GameScene", [](Engine& e) { e.CreateObject("Board"); });
 
     ASSERT_TRUE(engine.scenes().LoadScene("MenuScene"));
@@ -147,16 +148,16 @@ TEST(Scenes, LoadingDestroysTheSceneButKeepsSurvivors) {
 
 // Asks for a scene load from its Update and looks whether its own scene is still there right after.
 class SceneSwitcher : public Behaviour {
-public:
+  public:
     explicit SceneSwitcher(bool& menuFoundAfterAsking) : menuFoundAfterAsking_(menuFoundAfterAsking) {}
 
-protected:
+  protected:
     void Update() override {
         engine().scenes().LoadScene("GameScene");
         menuFoundAfterAsking_ = engine().Find("Menu") != nullptr;
     }
 
-private:
+  private:
     bool& menuFoundAfterAsking_;
 };
 
@@ -164,8 +165,9 @@ TEST(Scenes, ALoadAskedForDuringAFrameHappensAtItsEnd) {
     Engine engine;
     HeadlessDriver driver(engine);
     bool menuFoundAfterAsking = false;
-    engine.scenes().Register("MenuScene",
-                             [&](Engine& e) { e.CreateObject("Menu").AddComponent<SceneSwitcher>(menuFoundAfterAsking); });
+    engine.scenes().Register("MenuScene", [&](Engine& e) {
+        e.CreateObject("Menu").AddComponent<SceneSwitcher>(menuFoundAfterAsking);
+    });
     engine.scenes().Register("GameScene", [](Engine& e) { e.CreateObject("Board"); });
     engine.scenes().LoadScene("MenuScene");
     Handle<SceneSwitcher> switcher = engine.Find("Menu")->GetComponent<SceneSwitcher>();

@@ -12,8 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct SettingsFile : ::testing::Test {
-    fs::path folder = fs::temp_directory_path() /
-                      ("tiravel-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path folder =
+        fs::temp_directory_path() /
+        ("tiravel-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::path file = folder / "settings.json";
 
     void SetUp() override {

@@ -126,11 +126,11 @@ TEST(Dispatcher, WorkPostedFromAnotherThreadRunsOnTheNextFrameBeforeUpdates) {
     HeadlessDriver driver(engine);
     std::vector<std::string> order;
     class Updater : public Behaviour {
-    public:
+      public:
         explicit Updater(std::vector<std::string>& order) : order_(order) {}
         void Update() override { order_.push_back("Update"); }
 
-    private:
+      private:
         std::vector<std::string>& order_;
     };
     engine.CreateObject("U").AddComponent<Updater>(order);

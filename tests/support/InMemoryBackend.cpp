@@ -6,22 +6,38 @@
 namespace tiravel::testing {
 
 namespace BackendErrors {
-BackendError AccountNotFound() { return {"User not found", "AccountNotFound", 1001, ""}; }
-BackendError InvalidEmailOrPassword() { return {"Invalid email address or password", "InvalidEmailOrPassword", 1142, ""}; }
-BackendError EmailAddressNotAvailable() { return {"Email address not available", "EmailAddressNotAvailable", 1006, ""}; }
-BackendError NotAuthenticated() { return {"This call needs a signed-in player", "NotAuthenticated", 1074, ""}; }
-BackendError InvalidTitleId() { return {"Invalid title id", "InvalidTitleId", 1002, ""}; }
-BackendError UsersAlreadyFriends() { return {"The players are already friends", "UsersAlreadyFriends", 1183, ""}; }
-BackendError InvalidParams(const std::string& details) { return {"Invalid input parameters", "InvalidParams", 1000, details}; }
+BackendError AccountNotFound() {
+    return {"User not found", "AccountNotFound", 1001, ""};
+}
+BackendError InvalidEmailOrPassword() {
+    return {"Invalid email address or password", "InvalidEmailOrPassword", 1142, ""};
+}
+BackendError EmailAddressNotAvailable() {
+    return {"Email address not available", "EmailAddressNotAvailable", 1006, ""};
+}
+BackendError NotAuthenticated() {
+    return {"This call needs a signed-in player", "NotAuthenticated", 1074, ""};
+}
+BackendError InvalidTitleId() {
+    return {"Invalid title id", "InvalidTitleId", 1002, ""};
+}
+BackendError UsersAlreadyFriends() {
+    return {"The players are already friends", "UsersAlreadyFriends", 1183, ""};
+}
+BackendError InvalidParams(const std::string& details) {
+    return {"Invalid input parameters", "InvalidParams", 1000, details};
+}
 }  // namespace BackendErrors
 
 // ---- store
 
-void InMemoryBackendStore::AddSocialIdentity(const std::string& accessToken, const std::string& socialUserId) {
+void InMemoryBackendStore::AddSocialIdentity(const std::string& accessToken,
+                                             const std::string& socialUserId) {
     socialTokens_[accessToken] = socialUserId;
 }
 
-void InMemoryBackendStore::AddSocialFriendship(const std::string& socialUserA, const std::string& socialUserB) {
+void InMemoryBackendStore::AddSocialFriendship(const std::string& socialUserA,
+                                               const std::string& socialUserB) {
     socialFriendships_.insert({std::min(socialUserA, socialUserB), std::max(socialUserA, socialUserB)});
 }
 
@@ -50,8 +66,9 @@ InMemoryBackendStore::Account& InMemoryBackendStore::CreateAccount() {
 
 InMemoryBackendStore::Account* InMemoryBackendStore::FindBy(const std::string Account::*field,
                                                             const std::string& value) {
-    const auto found = std::find_if(accounts_.begin(), accounts_.end(),
-                                    [&](const auto& account) { return !value.empty() && (*account).*field == value; });
+    const auto found = std::find_if(accounts_.begin(), accounts_.end(), [&](const auto& account) {
+        return !value.empty() && (*account).*field == value;
+    });
     return found == accounts_.end() ? nullptr : found->get();
 }
 
@@ -100,8 +117,8 @@ void InMemoryBackend::Answer(const std::string& operation, std::function<Result(
     });
 }
 
-void InMemoryBackend::AnswerDone(const std::string& operation, std::function<void()> work, DoneCallback onSuccess,
-                                 ErrorCallback onError) {
+void InMemoryBackend::AnswerDone(const std::string& operation, std::function<void()> work,
+                                 DoneCallback onSuccess, ErrorCallback onError) {
     Answer<bool>(
         operation, [work = std::move(work)] { return work(), true; },
         [onSuccess = std::move(onSuccess)](const bool&) {
@@ -125,8 +142,9 @@ LoginResult InMemoryBackend::SignIn(InMemoryBackendStore::Account& account, bool
     return {account.playerId, created};
 }
 
-void InMemoryBackend::LoginWithCustomId(const std::string& titleId, const std::string& customId, bool createAccount,
-                                        ResultCallback<LoginResult> onSuccess, ErrorCallback onError) {
+void InMemoryBackend::LoginWithCustomId(const std::string& titleId, const std::string& customId,
+                                        bool createAccount, ResultCallback<LoginResult> onSuccess,
+                                        ErrorCallback onError) {
     Answer<LoginResult>(
         "LoginWithCustomId",
         [=, this] {
@@ -147,8 +165,8 @@ void InMemoryBackend::LoginWithCustomId(const std::string& titleId, const std::s
 }
 
 void InMemoryBackend::LoginWithEmailAddress(const std::string& titleId, const std::string& email,
-                                            const std::string& password, ResultCallback<LoginResult> onSuccess,
-                                            ErrorCallback onError) {
+                                            const std::string& password,
+                                            ResultCallback<LoginResult> onSuccess, ErrorCallback onError) {
     Answer<LoginResult>(
         "LoginWithEmailAddress",
         [=, this] {
@@ -164,8 +182,9 @@ void InMemoryBackend::LoginWithEmailAddress(const std::string& titleId, const st
         std::move(onSuccess), std::move(onError));
 }
 
-void InMemoryBackend::RegisterUser(const std::string& titleId, const std::string& email, const std::string& password,
-                                   ResultCallback<LoginResult> onSuccess, ErrorCallback onError) {
+void InMemoryBackend::RegisterUser(const std::string& titleId, const std::string& email,
+                                   const std::string& password, ResultCallback<LoginResult> onSuccess,
+                                   ErrorCallback onError) {
     Answer<LoginResult>(
         "RegisterUser",
         [=, this] {
@@ -199,7 +218,8 @@ void InMemoryBackend::LoginWithSocialToken(const std::string& titleId, const std
             if (social == store_.socialTokens_.end()) {
                 throw BackendErrors::InvalidParams("access token");
             }
-            if (auto* existing = store_.FindBy(&InMemoryBackendStore::Account::socialUserId, social->second)) {
+            if (auto* existing =
+                    store_.FindBy(&InMemoryBackendStore::Account::socialUserId, social->second)) {
                 return SignIn(*existing, false);
             }
             if (!createAccount) {
@@ -212,8 +232,8 @@ void InMemoryBackend::LoginWithSocialToken(const std::string& titleId, const std
         std::move(onSuccess), std::move(onError));
 }
 
-void InMemoryBackend::LinkSocialAccount(const std::string& accessToken, bool forceLink, DoneCallback onSuccess,
-                                        ErrorCallback onError) {
+void InMemoryBackend::LinkSocialAccount(const std::string& accessToken, bool forceLink,
+                                        DoneCallback onSuccess, ErrorCallback onError) {
     AnswerDone(
         "LinkSocialAccount",
         [=, this] {
@@ -225,8 +245,8 @@ void InMemoryBackend::LinkSocialAccount(const std::string& accessToken, bool for
             auto* holder = store_.FindBy(&InMemoryBackendStore::Account::socialUserId, social->second);
             if (holder != nullptr && holder != &account) {
                 if (!forceLink) {
-                    throw BackendError{"The social account is linked to another player", "LinkedAccountAlreadyClaimed",
-                                       1012, ""};
+                    throw BackendError{"The social account is linked to another player",
+                                       "LinkedAccountAlreadyClaimed", 1012, ""};
                 }
                 holder->socialUserId.clear();
             }
@@ -250,8 +270,9 @@ void InMemoryBackend::GetUserData(const std::string& playerId, ResultCallback<Us
         std::move(onSuccess), std::move(onError));
 }
 
-void InMemoryBackend::UpdateUserData(const std::map<std::string, std::string>& values, UserDataVisibility visibility,
-                                     DoneCallback onSuccess, ErrorCallback onError) {
+void InMemoryBackend::UpdateUserData(const std::map<std::string, std::string>& values,
+                                     UserDataVisibility visibility, DoneCallback onSuccess,
+                                     ErrorCallback onError) {
     AnswerDone(
         "UpdateUserData",
         [=, this] {
@@ -288,7 +309,8 @@ void InMemoryBackend::SendAccountRecoveryEmail(const std::string& titleId, const
         std::move(onSuccess), std::move(onError));
 }
 
-void InMemoryBackend::GetFriendsList(bool includeSocialFriends, ResultCallback<std::vector<FriendInfo>> onSuccess,
+void InMemoryBackend::GetFriendsList(bool includeSocialFriends,
+                                     ResultCallback<std::vector<FriendInfo>> onSuccess,
                                      ErrorCallback onError) {
     Answer<std::vector<FriendInfo>>(
         "GetFriendsList",
@@ -297,9 +319,11 @@ void InMemoryBackend::GetFriendsList(bool includeSocialFriends, ResultCallback<s
             std::set<std::string> ids = account.friends;
             if (includeSocialFriends && !account.socialUserId.empty()) {
                 for (const auto& [a, b] : store_.socialFriendships_) {
-                    const std::string* other = a == account.socialUserId ? &b : (b == account.socialUserId ? &a : nullptr);
+                    const std::string* other =
+                        a == account.socialUserId ? &b : (b == account.socialUserId ? &a : nullptr);
                     if (other) {
-                        if (auto* player = store_.FindBy(&InMemoryBackendStore::Account::socialUserId, *other)) {
+                        if (auto* player =
+                                store_.FindBy(&InMemoryBackendStore::Account::socialUserId, *other)) {
                             ids.insert(player->playerId);
                         }
                     }
@@ -314,7 +338,8 @@ void InMemoryBackend::GetFriendsList(bool includeSocialFriends, ResultCallback<s
         std::move(onSuccess), std::move(onError));
 }
 
-void InMemoryBackend::AddFriend(const std::string& friendPlayerId, DoneCallback onSuccess, ErrorCallback onError) {
+void InMemoryBackend::AddFriend(const std::string& friendPlayerId, DoneCallback onSuccess,
+                                ErrorCallback onError) {
     AnswerDone(
         "AddFriend",
         [=, this] {
@@ -329,14 +354,15 @@ void InMemoryBackend::AddFriend(const std::string& friendPlayerId, DoneCallback 
         std::move(onSuccess), std::move(onError));
 }
 
-void InMemoryBackend::RemoveFriend(const std::string& friendPlayerId, DoneCallback onSuccess, ErrorCallback onError) {
+void InMemoryBackend::RemoveFriend(const std::string& friendPlayerId, DoneCallback onSuccess,
+                                   ErrorCallback onError) {
     AnswerDone(
         "RemoveFriend", [=, this] { SignedIn().friends.erase(friendPlayerId); }, std::move(onSuccess),
         std::move(onError));
 }
 
-void InMemoryBackend::GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
-                                       ErrorCallback onError) {
+void InMemoryBackend::GetRealtimeToken(const std::string& realtimeAppId,
+                                       ResultCallback<std::string> onSuccess, ErrorCallback onError) {
     Answer<std::string>(
         "GetRealtimeToken",
         [=, this] {

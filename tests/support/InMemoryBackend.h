@@ -15,7 +15,7 @@ namespace tiravel::testing {
 // Test double of the game backend: every account, user data and friendship lives in this store, shared by
 // the clients (InMemoryBackend) of one test. Not the product's backend (that is tiravel-server).
 class InMemoryBackendStore {
-public:
+  public:
     struct Account {
         std::string playerId;
         std::string customId;
@@ -28,8 +28,8 @@ public:
         std::set<std::string> friends;
     };
 
-    explicit InMemoryBackendStore(std::string titleId = "7A3F1", std::string realtimeAppId = "") :
-        titleId_(std::move(titleId)), realtimeAppId_(std::move(realtimeAppId)) {}
+    explicit InMemoryBackendStore(std::string titleId = "7A3F1", std::string realtimeAppId = "")
+        : titleId_(std::move(titleId)), realtimeAppId_(std::move(realtimeAppId)) {}
 
     // A social-login identity: its access token and its friends among other social users.
     void AddSocialIdentity(const std::string& accessToken, const std::string& socialUserId);
@@ -41,7 +41,7 @@ public:
     const std::vector<std::string>& recoveryMailsSent() const { return recoveryMails_; }
     int writesOf(const std::string& playerId) const;
 
-private:
+  private:
     friend class InMemoryBackend;
 
     std::optional<BackendError> TakeFailure(const std::string& operation);
@@ -64,7 +64,7 @@ private:
 // One device's connection to the store: it signs in as one player and answers through the dispatcher, so
 // every callback runs on the main thread on a later frame, as with a real service.
 class InMemoryBackend : public IGameBackend {
-public:
+  public:
     InMemoryBackend(InMemoryBackendStore& store, MainThreadDispatcher& dispatcher)
         : store_(store), dispatcher_(dispatcher) {}
     ~InMemoryBackend() override { *alive_ = false; }
@@ -73,8 +73,9 @@ public:
 
     void LoginWithCustomId(const std::string& titleId, const std::string& customId, bool createAccount,
                            ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
-    void LoginWithEmailAddress(const std::string& titleId, const std::string& email, const std::string& password,
-                               ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
+    void LoginWithEmailAddress(const std::string& titleId, const std::string& email,
+                               const std::string& password, ResultCallback<LoginResult> onSuccess,
+                               ErrorCallback onError) override;
     void RegisterUser(const std::string& titleId, const std::string& email, const std::string& password,
                       ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
     void LoginWithSocialToken(const std::string& titleId, const std::string& accessToken, bool createAccount,
@@ -85,17 +86,19 @@ public:
                      ErrorCallback onError) override;
     void UpdateUserData(const std::map<std::string, std::string>& values, UserDataVisibility visibility,
                         DoneCallback onSuccess, ErrorCallback onError) override;
-    void UpdateDisplayName(const std::string& displayName, DoneCallback onSuccess, ErrorCallback onError) override;
-    void SendAccountRecoveryEmail(const std::string& titleId, const std::string& email, DoneCallback onSuccess,
-                                  ErrorCallback onError) override;
+    void UpdateDisplayName(const std::string& displayName, DoneCallback onSuccess,
+                           ErrorCallback onError) override;
+    void SendAccountRecoveryEmail(const std::string& titleId, const std::string& email,
+                                  DoneCallback onSuccess, ErrorCallback onError) override;
     void GetFriendsList(bool includeSocialFriends, ResultCallback<std::vector<FriendInfo>> onSuccess,
                         ErrorCallback onError) override;
     void AddFriend(const std::string& friendPlayerId, DoneCallback onSuccess, ErrorCallback onError) override;
-    void RemoveFriend(const std::string& friendPlayerId, DoneCallback onSuccess, ErrorCallback onError) override;
+    void RemoveFriend(const std::string& friendPlayerId, DoneCallback onSuccess,
+                      ErrorCallback onError) override;
     void GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
                           ErrorCallback onError) override;
 
-private:
+  private:
     // Runs `work` now against the store and delivers its outcome on a later frame.
     template <class Result>
     void Answer(const std::string& operation, std::function<Result()> work, ResultCallback<Result> onSuccess,

@@ -12,8 +12,8 @@ std::vector<RoomInfo> InMemoryRealtimeHub::ListedRooms() const {
         if (!room->options.isVisible) {
             continue;
         }
-        RoomInfo info{name, static_cast<int>(room->members.size()), room->options.maxPlayers,
-                      room->options.isOpen, {}};
+        RoomInfo info{
+            name, static_cast<int>(room->members.size()), room->options.maxPlayers, room->options.isOpen, {}};
         for (const auto& key : room->options.lobbyProperties) {
             const auto found = room->options.customProperties.find(key);
             if (found != room->options.customProperties.end()) {
@@ -63,7 +63,8 @@ void InMemoryRealtimeHub::Admit(Room& room, InMemoryRealtimeClient& client) {
     const Member entering{&client, room.nextActor++};
     const RealtimePlayer described = client.Describe(entering);
     for (const Member& member : room.members) {
-        member.client->Notify([described](IRealtimeCallbacks& target) { target.OnPlayerEnteredRoom(described); });
+        member.client->Notify(
+            [described](IRealtimeCallbacks& target) { target.OnPlayerEnteredRoom(described); });
     }
     room.members.push_back(entering);
     client.EnterRoom(room, entering.actorNumber, room.members.size() == 1);
@@ -83,12 +84,14 @@ void InMemoryRealtimeHub::Remove(InMemoryRealtimeClient& client) {
     client.room_ = nullptr;
     client.actorNumber_ = 0;
     for (const Member& member : room->members) {
-        member.client->Notify([described](IRealtimeCallbacks& target) { target.OnPlayerLeftRoom(described); });
+        member.client->Notify(
+            [described](IRealtimeCallbacks& target) { target.OnPlayerLeftRoom(described); });
     }
     if (wasMaster && !room->members.empty()) {
         const RealtimePlayer master = room->members.front().client->Describe(room->members.front());
         for (const Member& member : room->members) {
-            member.client->Notify([master](IRealtimeCallbacks& target) { target.OnMasterClientSwitched(master); });
+            member.client->Notify(
+                [master](IRealtimeCallbacks& target) { target.OnMasterClientSwitched(master); });
         }
     }
     if (room->members.empty()) {
@@ -122,7 +125,9 @@ void InMemoryRealtimeClient::AddCallbackTarget(IRealtimeCallbacks& target) {
     }
 }
 
-void InMemoryRealtimeClient::RemoveCallbackTarget(IRealtimeCallbacks& target) { std::erase(targets_, &target); }
+void InMemoryRealtimeClient::RemoveCallbackTarget(IRealtimeCallbacks& target) {
+    std::erase(targets_, &target);
+}
 
 void InMemoryRealtimeClient::Notify(std::function<void(IRealtimeCallbacks&)> callback) {
     dispatcher_.Post([this, alive = alive_, callback = std::move(callback)] {
@@ -201,7 +206,8 @@ void InMemoryRealtimeClient::CreateRoom(const std::string& name, const RoomOptio
     }
     if (!name.empty() && hub_.rooms_.contains(name)) {
         Notify([](IRealtimeCallbacks& target) {
-            target.OnCreateRoomFailed(RealtimeErrors::kRoomNameTaken, "A game with the specified id already exist.");
+            target.OnCreateRoomFailed(RealtimeErrors::kRoomNameTaken,
+                                      "A game with the specified id already exist.");
         });
         return;
     }
@@ -257,7 +263,9 @@ void InMemoryRealtimeClient::LeaveRoom() {
     });
 }
 
-std::string InMemoryRealtimeClient::RoomName() const { return room_ ? room_->name : std::string(); }
+std::string InMemoryRealtimeClient::RoomName() const {
+    return room_ ? room_->name : std::string();
+}
 
 int InMemoryRealtimeClient::RoomPlayerCount() const {
     return room_ ? static_cast<int>(room_->members.size()) : 0;
@@ -275,7 +283,8 @@ void InMemoryRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
         room_->options.customProperties[key] = value;
     }
     for (const auto& member : room_->members) {
-        member.client->Notify([changed](IRealtimeCallbacks& target) { target.OnRoomPropertiesUpdate(changed); });
+        member.client->Notify(
+            [changed](IRealtimeCallbacks& target) { target.OnRoomPropertiesUpdate(changed); });
     }
     hub_.AnnounceRoomList();
 }
@@ -341,6 +350,8 @@ EventHandlerId InMemoryRealtimeClient::AddEventHandler(RoomEventHandler handler)
     return id;
 }
 
-void InMemoryRealtimeClient::RemoveEventHandler(EventHandlerId id) { handlers_.erase(id); }
+void InMemoryRealtimeClient::RemoveEventHandler(EventHandlerId id) {
+    handlers_.erase(id);
+}
 
 }  // namespace tiravel::testing

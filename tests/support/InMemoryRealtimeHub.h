@@ -25,14 +25,14 @@ inline constexpr int kRoomMissing = 32758;
 // Test double of the realtime room service: the rooms and the lobby of one test, shared by the clients of
 // every simulated device. Not the product's service (that is tiravel-server's).
 class InMemoryRealtimeHub {
-public:
+  public:
     explicit InMemoryRealtimeHub(std::string appId = "", std::string gameVersion = "1.4")
         : appId_(std::move(appId)), gameVersion_(std::move(gameVersion)) {}
 
     std::vector<RoomInfo> ListedRooms() const;
     bool HasRoom(const std::string& name) const { return rooms_.contains(name); }
 
-private:
+  private:
     friend class InMemoryRealtimeClient;
 
     struct Member {
@@ -66,7 +66,7 @@ private:
 // One device's connection to the hub. Every callback and event arrives through the device's dispatcher,
 // on a later frame, as it would from the network.
 class InMemoryRealtimeClient : public IRealtimeClient {
-public:
+  public:
     InMemoryRealtimeClient(InMemoryRealtimeHub& hub, MainThreadDispatcher& dispatcher)
         : hub_(hub), dispatcher_(dispatcher) {}
     ~InMemoryRealtimeClient() override;
@@ -102,7 +102,7 @@ public:
     EventHandlerId AddEventHandler(RoomEventHandler handler) override;
     void RemoveEventHandler(EventHandlerId id) override;
 
-private:
+  private:
     friend class InMemoryRealtimeHub;
 
     // Calls `callback` on every target on a later frame of this device.
