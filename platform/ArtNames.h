@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/Sprite.h"
+
+namespace tiravel::art {
+
+// The names of the pictures the game draws itself, and the colours they share with the screens. A scene
+// refers to a picture by one of these names; the window's renderer paints it.
+
+inline constexpr int kSlotCount = 4;
+inline constexpr int kAvatarCount = 12;
+inline constexpr int kEmojiPacks = 6;
+inline constexpr int kEmojiPerPack = 12;
+inline constexpr int kEmojiCount = kEmojiPacks * kEmojiPerPack;
+inline constexpr int kPlaceCount = 4;
+
+inline Sprite Named(std::string name) { return Sprite{std::move(name), nullptr}; }
+
+// The board: yards, track, star squares and home columns in the four slot colours.
+inline Sprite Board() { return Named("board"); }
+// A pawn of a slot's colour, and the picture of two pawns of that slot moving as a pair.
+inline Sprite Pawn(int slot) { return Named("pawn_" + std::to_string(slot)); }
+inline Sprite PawnPair(int slot) { return Named("pawn_pair_" + std::to_string(slot)); }
+// The glowing ring around a pawn that may be chosen.
+inline Sprite PawnHighlight() { return Named("pawn_highlight"); }
+// Dice faces 1..6, the blurred face shown while the dice rolls, and the grey shadow of a dice at rest.
+inline Sprite DiceFace(int value) { return Named("dice_" + std::to_string(value)); }
+inline Sprite DiceRolling() { return Named("dice_rolling"); }
+inline Sprite DiceShadow() { return Named("dice_shadow"); }
+// The arrow pointing at the dice the player may roll.
+inline Sprite Arrow() { return Named("arrow"); }
+// The clock ring of a seat (drawn with a radial fill).
+inline Sprite ClockRing() { return Named("clock_ring"); }
+// Built-in avatar pictures 0..kAvatarCount-1.
+inline Sprite Avatar(int index) { return Named("avatar_" + std::to_string(index)); }
+// Emoji pictures, pack after pack: index = pack * kEmojiPerPack + entry.
+inline Sprite Emoji(int index) { return Named("emoji_" + std::to_string(index)); }
+// Place badges 1..kPlaceCount, the crown of the first place, the home lock, the left-room cross.
+inline Sprite PlaceBadge(int place) { return Named("place_" + std::to_string(place)); }
+inline Sprite Crown() { return Named("crown"); }
+inline Sprite Lock() { return Named("lock"); }
+inline Sprite LeftRoom() { return Named("left_room"); }
+inline Sprite Coin() { return Named("coin"); }
+inline Sprite Star() { return Named("star"); }
+// Rounded shapes that stretch to any size without distorting their corners.
+inline Sprite Panel() { return Named("panel"); }
+inline Sprite Button() { return Named("button"); }
+inline Sprite Bubble() { return Named("bubble"); }
+inline Sprite Circle() { return Named("circle"); }
+
+// Slot colours: slot 0 is always the local player's place.
+inline constexpr Color SlotColor(int slot) {
+    constexpr Color colors[kSlotCount] = {
+        {46, 134, 222, 255},  // blue
+        {231, 76, 60, 255},   // red
+        {39, 174, 96, 255},   // green
+        {241, 196, 15, 255},  // yellow
+    };
+    return colors[((slot % kSlotCount) + kSlotCount) % kSlotCount];
+}
+
+// The shared look of screens and dialogs.
+inline constexpr Color kBackground{24, 42, 74, 255};
+inline constexpr Color kPanel{250, 247, 240, 255};
+inline constexpr Color kPanelText{44, 52, 66, 255};
+inline constexpr Color kAccent{255, 159, 28, 255};
+inline constexpr Color kConfirm{46, 204, 113, 255};
+inline constexpr Color kLightText{255, 255, 255, 255};
+
+}  // namespace tiravel::art
