@@ -1,0 +1,30 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <memory>
+
+#include "server/HttpSession.h"
+
+namespace tiravel::server {
+
+// Accepts TCP connections on one address and gives each its own strand and HttpSession.
+class Listener : public std::enable_shared_from_this<Listener> {
+  public:
+    // Binds at once (throws when the address is taken), so that Port() is known before Start().
+    Listener(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& address,
+             HttpSession::Routes routes);
+
+    void Start();
+    void Stop();
+    std::uint16_t Port() const { return port; }
+
+  private:
+    void AcceptNext();
+
+    boost::asio::io_context& io;
+    boost::asio::ip::tcp::acceptor acceptor;
+    HttpSession::Routes routes;
+    std::uint16_t port;
+};
+
+}  // namespace tiravel::server

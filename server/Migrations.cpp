@@ -1,0 +1,120 @@
+#include "server/Migrations.h"
+
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace tiravel::server {
+
+namespace {
+
+using Step = std::vector<std::string_view>;
+
+// Written in the SQL that SQLite and PostgreSQL share.
+const std::array<Step, 1> kSteps = {
+    Step{
+        "CREATE TABLE players ("
+        " player_id TEXT PRIMARY KEY,"
+        " custom_id TEXT UNIQUE,"
+        " email TEXT UNIQUE,"
+        " password_hash TEXT,"
+        " social_id TEXT UNIQUE,"
+        " display_name TEXT,"
+        " created_at BIGINT NOT NULL)",
+        "CREATE TABLE user_data ("
+        " player_id TEXT NOT NULL REFERENCES players(player_id),"
+        " data_key TEXT NOT NULL,"
+        " data_value TEXT NOT NULL,"
+        " permission TEXT NOT NULL,"
+        " updated_at BIGINT NOT NULL,"
+        " PRIMARY KEY (player_id, data_key))",
+        "CREATE TABLE friends ("
+        " player_id TEXT NOT NULL REFERENCES players(player_id),"
+        " friend_id TEXT NOT NULL REFERENCES players(player_id),"
+        " added_at BIGINT NOT NULL,"
+        " PRIMARY KEY (player_id, friend_id))",
+        "CREATE TABLE recovery_tokens ("
+        " token_id TEXT PRIMARY KEY,"
+        " secret_digest TEXT NOT NULL,"
+        " player_id TEXT NOT NULL REFERENCES players(player_id),"
+        " expires_at BIGINT NOT NULL,"
+        " used_at BIGINT)",
+        "CREATE TABLE social_users ("
+        " social_id TEXT PRIMARY KEY,"
+        " name TEXT NOT NULL)",
+        "CREATE TABLE social_friendships ("
+        " social_id TEXT NOT NULL REFERENCES social_users(social_id),"
+        " friend_social_id TEXT NOT NULL REFERENCES social_users(social_id),"
+        " PRIMARY KEY (social_id, friend_social_id))",
+        "CREATE TABLE social_tokens ("
+        " token_id TEXT PRIMARY KEY,"
+        " secret_digest TEXT NOT NULL,"
+        " social_id TEXT NOT NULL REFERENCES social_users(social_id),"
+        " expires_at BIGINT NOT NULL)",
+        "CREATE TABLE social_game_requests ("
+        " request_id TEXT PRIMARY KEY,"
+        " sender_social_id TEXT NOT NULL,"
+        " recipients TEXT NOT NULL,"
+        " message TEXT NOT NULL,"
+        " created_at BIGINT NOT NULL)",
+        "CREATE TABLE social_shares ("
+        " share_id TEXT PRIMARY KEY,"
+        " sender_social_id TEXT NOT NULL,"
+        " link TEXT NOT NULL,"
+        " created_at BIGINT NOT NULL)",
+    },
+};
+
+void EnsureVersionTable(SqlTransaction& transaction) {
+    transaction.Query("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
+}
+
+int ReadVersion(SqlTransaction& transaction) {
+    const std::vector<SqlRow> rows = transaction.Query("SELECT MAX(version) FROM schema_version");
+    return rows.empty() || !rows[0][0] ? 0 : std::stoi(*rows[0][0]);
+}
+
+}  // namespace
+
+int Migrations::LatestVersion() {
+    return static_cast<int>(kSteps.size());
+}
+
+int Migrations::CurrentVersion(SqlDatabase& database) {
+    int version = 0;
+    database.Transact(TransactionMode::Write, [&](SqlTransaction& transaction) {
+        EnsureVersionTable(transaction);
+        version = ReadVersion(transaction);
+    });
+    return version;
+}
+
+void Migrations::Apply(SqlDatabase& database) {
+    for (;;) {
+        bool applied = false;
+        database.Transact(TransactionMode::Write, [&](SqlTransaction& transaction) {
+            if (!database.MigrationLockStatement().empty()) {
+                transaction.Query(database.MigrationLockStatement());
+            }
+            EnsureVersionTable(transaction);
+            const int version = ReadVersion(transaction);
+            if (version >= LatestVersion()) {
+                return;
+            }
+            for (std::string_view statement : kSteps[static_cast<std::size_t>(version)]) {
+                transaction.Query(statement);
+            }
+            transaction.Query("INSERT INTO schema_version (version) VALUES ($1)",
+                              {std::int64_t{version + 1}});
+            spdlog::info("database schema migrated to version {}", version + 1);
+            applied = true;
+        });
+        if (!applied) {
+            return;
+        }
+    }
+}
+
+}  // namespace tiravel::server

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/ConnectionPool.h"
+#include "server/SqlDatabase.h"
+
+namespace tiravel::server {
+
+class PostgresConnection;
+
+// A PostgreSQL database reached through libpqxx, one connection per pool slot. A connection that the
+// server dropped is opened again on its next use.
+class PostgresDatabase final : public SqlDatabase {
+  public:
+    PostgresDatabase(std::string url, std::size_t connections);
+    ~PostgresDatabase() override;
+
+    void Transact(TransactionMode mode, const std::function<void(SqlTransaction&)>& work) override;
+    std::string_view MigrationLockStatement() const override;
+
+  private:
+    std::string url;
+    ConnectionPool<PostgresConnection> pool;
+};
+
+}  // namespace tiravel::server

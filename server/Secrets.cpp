@@ -1,0 +1,77 @@
+#include "server/Secrets.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace tiravel::server {
+
+namespace {
+
+void EnsureSodium() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready) {
+        throw std::runtime_error("libsodium failed to initialise");
+    }
+}
+
+std::vector<unsigned char> RandomBytes(std::size_t count) {
+    EnsureSodium();
+    std::vector<unsigned char> bytes(count);
+    randombytes_buf(bytes.data(), bytes.size());
+    return bytes;
+}
+
+std::string ToHex(const unsigned char* bytes, std::size_t count) {
+    std::string hex(count * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), bytes, count);
+    hex.pop_back();
+    return hex;
+}
+
+}  // namespace
+
+std::string Secrets::HashPassword(std::string_view password) {
+    EnsureSodium();
+    char encoded[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(encoded, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+        throw std::runtime_error("password hashing ran out of memory");
+    }
+    return encoded;
+}
+
+bool Secrets::VerifyPassword(const std::string& encodedHash, std::string_view password) {
+    EnsureSodium();
+    return crypto_pwhash_str_verify(encodedHash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::string Secrets::RandomHex(std::size_t bytes) {
+    std::vector<unsigned char> random = RandomBytes(bytes);
+    return ToHex(random.data(), random.size());
+}
+
+std::string Secrets::RandomBase64Url(std::size_t bytes) {
+    std::vector<unsigned char> random = RandomBytes(bytes);
+    const int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+    std::string text(sodium_base64_ENCODED_LEN(random.size(), variant), '\0');
+    sodium_bin2base64(text.data(), text.size(), random.data(), random.size(), variant);
+    text.resize(text.find('\0'));
+    return text;
+}
+
+std::string Secrets::DigestHex(std::string_view text) {
+    EnsureSodium();
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(text.data()),
+                       text.size(), nullptr, 0);
+    return ToHex(digest, sizeof digest);
+}
+
+bool Secrets::ConstantTimeEquals(std::string_view left, std::string_view right) {
+    EnsureSodium();
+    return left.size() == right.size() && sodium_memcmp(left.data(), right.data(), left.size()) == 0;
+}
+
+}  // namespace tiravel::server

@@ -1,0 +1,93 @@
+#include "server/Server.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "server/Database.h"
+#include "server/Listener.h"
+#include "server/Migrations.h"
+#include "server/SqlStorage.h"
+
+namespace tiravel::server {
+
+namespace {
+
+constexpr unsigned kMaxDefaultNetworkThreads = 8;
+constexpr std::chrono::seconds kShutdownGrace{2};
+
+const SystemClock& DefaultClock() {
+    static const SystemClock clock;
+    return clock;
+}
+
+unsigned NetworkThreadCount(unsigned configured) {
+    if (configured > 0) {
+        return configured;
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDefaultNetworkThreads);
+}
+
+}  // namespace
+
+Server::Server(ServerConfig config) : Server(std::move(config), DefaultClock()) {}
+
+Server::Server(ServerConfig configuration, const Clock& clock)
+    : config(std::move(configuration)),
+      clock(clock),
+      database(OpenDatabase(config.databaseUrl, std::max(1u, config.databaseThreads))),
+      tokens(clock, config.limits.realtimeTokenLifetime),
+      blockingWork(std::max(1u, config.databaseThreads)) {
+    Migrations::Apply(*database);
+    storage = std::make_unique<SqlStorage>(*database);
+    const auto address = boost::asio::ip::make_address(config.listenHost);
+    listener = std::make_shared<Listener>(io, boost::asio::ip::tcp::endpoint(address, config.listenPort),
+                                          HttpSession::Routes{endpoints, pages, config.limits, tracker});
+    context = std::make_unique<ServerContext>(ServerContext{config, clock, tokens, *storage, io, blockingWork,
+                                                            pages, config.PublicUrl(listener->Port())});
+    spdlog::info("tiravel-server on {}:{} with database {}", config.listenHost, listener->Port(),
+                 RedactDatabaseUrl(config.databaseUrl));
+}
+
+Server::~Server() {
+    Stop();
+}
+
+std::uint16_t Server::Port() const {
+    return listener->Port();
+}
+
+void Server::Start() {
+    keepRunning.emplace(io.get_executor());
+    listener->Start();
+    const unsigned count = NetworkThreadCount(config.networkThreads);
+    for (unsigned i = 0; i < count; ++i) {
+        networkThreads.emplace_back([this] { io.run(); });
+    }
+}
+
+void Server::Stop() {
+    if (stopped) {
+        return;
+    }
+    stopped = true;
+    listener->Stop();
+    if (!networkThreads.empty()) {
+        tracker.CloseAll("server shutting down");
+        if (!tracker.WaitUntilEmpty(kShutdownGrace)) {
+            spdlog::warn("{} connections did not close in time; dropping them", tracker.Count());
+            tracker.AbortAll();
+            tracker.WaitUntilEmpty(kShutdownGrace);
+        }
+    }
+    keepRunning.reset();
+    io.stop();
+    for (std::thread& thread : networkThreads) {
+        thread.join();
+    }
+    networkThreads.clear();
+    blockingWork.join();
+    spdlog::info("tiravel-server stopped");
+}
+
+}  // namespace tiravel::server

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "server/Clock.h"
+#include "server/EndpointRegistry.h"
+#include "server/HttpRouter.h"
+#include "server/ServerConfig.h"
+#include "server/ServerContext.h"
+#include "server/SessionTracker.h"
+#include "server/SqlDatabase.h"
+#include "server/Storage.h"
+#include "server/TokenService.h"
+
+namespace tiravel::server {
+
+class Listener;
+
+// tiravel-server as a library: opens and migrates the database and binds the listening port when
+// constructed; services are installed into Endpoints() and Pages() (see InstallServices), then
+// Start() runs the network threads. Stop() (or the destructor) closes every connection and joins.
+class Server {
+  public:
+    explicit Server(ServerConfig config);
+    Server(ServerConfig config, const Clock& clock);
+    ~Server();
+
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    ServerContext& Context() { return *context; }
+    EndpointRegistry& Endpoints() { return endpoints; }
+    std::uint16_t Port() const;
+
+    void Start();
+    void Stop();
+
+  private:
+    ServerConfig config;
+    const Clock& clock;
+    std::unique_ptr<SqlDatabase> database;
+    std::unique_ptr<Storage> storage;
+    TokenService tokens;
+    boost::asio::io_context io;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning;
+    boost::asio::thread_pool blockingWork;
+    EndpointRegistry endpoints;
+    HttpRouter pages;
+    SessionTracker tracker;
+    std::shared_ptr<Listener> listener;
+    std::unique_ptr<ServerContext> context;
+    std::vector<std::thread> networkThreads;
+    bool stopped = false;
+};
+
+}  // namespace tiravel::server

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "server/ServerLimits.h"
+
+namespace tiravel::server {
+
+// What an operator sets when starting tiravel-server (see CommandLine for the options).
+struct ServerConfig {
+    std::string listenHost = "127.0.0.1";
+    std::uint16_t listenPort = 7350;  // 0 picks a free port; Server::Port() tells which
+    // "sqlite:PATH" (or a plain path) or "postgresql://..." / "postgres://...".
+    std::string databaseUrl = "sqlite:tiravel.db";
+    std::filesystem::path outboxDirectory = "outbox";
+    // Address under which clients reach this server's HTTP pages (recovery links, pictures); empty means
+    // "http://" + the listen address.
+    std::string publicUrl;
+    std::string mailFrom = "Tiravel <no-reply@tiravel.invalid>";
+    std::string titleId;
+    std::string realtimeAppId;
+    std::string chatAppId;
+    std::filesystem::path socialSeedFile;  // empty: no seed
+    unsigned networkThreads = 0;           // 0: one per core, at most 8
+    unsigned databaseThreads = 8;
+    ServerLimits limits;
+
+    std::string PublicUrl(std::uint16_t boundPort) const {
+        return publicUrl.empty() ? "http://" + listenHost + ":" + std::to_string(boundPort) : publicUrl;
+    }
+};
+
+}  // namespace tiravel::server

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <chrono>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/MessageCodec.h"
+#include "server/ServiceError.h"
+
+namespace tiravel::server {
+
+// One client connection as a service sees it. Requests of a session reach its service one at a time,
+// in arrival order, on the session's strand (Executor()). Send, Push, Reply and Close may be called
+// from any thread; they hop onto the strand themselves.
+class Session {
+  public:
+    virtual ~Session() = default;
+
+    // Unique for the life of the process; never reused.
+    virtual std::uint64_t ConnectionId() const = 0;
+    // The peer's IP address as text, for limits and logs.
+    virtual const std::string& PeerAddress() const = 0;
+    // The path the client connected to ("/backend", "/social", ...).
+    virtual const std::string& Endpoint() const = 0;
+
+    virtual void Send(std::string text) = 0;
+    // Closes the connection after the messages already queued; the service then sees OnClose.
+    virtual void Close(std::string_view reason) = 0;
+    // Drops the connection at once, without the closing handshake.
+    virtual void Abort() = 0;
+
+    // The backend player this connection signed in as, shared by every service. Thread-safe.
+    virtual std::optional<std::string> SignedInPlayer() const = 0;
+    virtual void SetSignedInPlayer(std::string playerId) = 0;
+
+    // The strand that serialises this session's requests; post here to touch per-session state.
+    virtual boost::asio::any_io_executor Executor() = 0;
+    // How long a peer that answers no ping may stay connected. Thread-safe.
+    virtual void SetIdleTimeout(std::chrono::seconds timeout) = 0;
+
+    void Reply(std::uint64_t requestId, const nlohmann::json& result) {
+        Send(MessageCodec::EncodeResult(requestId, result));
+    }
+    void ReplyError(std::optional<std::uint64_t> requestId, const ServiceError& error) {
+        Send(MessageCodec::EncodeError(requestId, error));
+    }
+    void Push(std::string_view name, const nlohmann::json& data) {
+        Send(MessageCodec::EncodePush(name, data));
+    }
+};
+
+}  // namespace tiravel::server

@@ -1,0 +1,150 @@
+#include "server/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+namespace tiravel::server {
+
+namespace {
+
+constexpr int kBusyTimeoutMilliseconds = 10000;
+
+// Statements are written with PostgreSQL's $N placeholders; ?N is SQLite's positional equivalent.
+std::string ToSqlitePlaceholders(std::string_view sql) {
+    std::string converted(sql);
+    for (char& c : converted) {
+        if (c == '$') {
+            c = '?';
+        }
+    }
+    return converted;
+}
+
+}  // namespace
+
+class SqliteConnection : public SqlTransaction {
+  public:
+    explicit SqliteConnection(const std::filesystem::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+            sqlite3_close(db);
+            throw std::runtime_error("cannot open SQLite database " + file.string() + ": " + message);
+        }
+        sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+        Execute("PRAGMA journal_mode=WAL");
+        Execute("PRAGMA synchronous=FULL");
+        Execute("PRAGMA foreign_keys=ON");
+    }
+
+    ~SqliteConnection() override {
+        for (auto& [sql, statement] : statements) {
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+    }
+
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    void Execute(const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Fail(sql);
+        }
+    }
+
+    std::vector<SqlRow> Query(std::string_view sql, const std::vector<SqlValue>& params) override {
+        sqlite3_stmt* statement = Prepared(sql);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        Bind(statement, params);
+        std::vector<SqlRow> rows;
+        for (;;) {
+            int step = sqlite3_step(statement);
+            if (step == SQLITE_DONE) {
+                break;
+            }
+            if (step != SQLITE_ROW) {
+                sqlite3_reset(statement);
+                Fail(sql);
+            }
+            rows.push_back(ReadRow(statement));
+        }
+        sqlite3_reset(statement);
+        return rows;
+    }
+
+  private:
+    sqlite3_stmt* Prepared(std::string_view sql) {
+        std::string key(sql);
+        if (auto found = statements.find(key); found != statements.end()) {
+            return found->second;
+        }
+        sqlite3_stmt* statement = nullptr;
+        std::string converted = ToSqlitePlaceholders(sql);
+        if (sqlite3_prepare_v2(db, converted.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            Fail(sql);
+        }
+        statements.emplace(std::move(key), statement);
+        return statement;
+    }
+
+    static void Bind(sqlite3_stmt* statement, const std::vector<SqlValue>& params) {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const int index = static_cast<int>(i) + 1;
+            if (const auto* number = std::get_if<std::int64_t>(&params[i])) {
+                sqlite3_bind_int64(statement, index, *number);
+            } else {
+                const auto& text = std::get<std::string>(params[i]);
+                sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                                  SQLITE_TRANSIENT);
+            }
+        }
+    }
+
+    static SqlRow ReadRow(sqlite3_stmt* statement) {
+        SqlRow row;
+        const int columns = sqlite3_column_count(statement);
+        for (int column = 0; column < columns; ++column) {
+            if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+                row.emplace_back();
+                continue;
+            }
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            row.emplace_back(
+                std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+        }
+        return row;
+    }
+
+    [[noreturn]] void Fail(std::string_view sql) const {
+        throw std::runtime_error("SQLite: " + std::string(sqlite3_errmsg(db)) + " in: " + std::string(sql));
+    }
+
+    sqlite3* db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+};
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, std::size_t connections)
+    : pool(connections, [&file] { return std::make_unique<SqliteConnection>(file); }) {}
+
+SqliteDatabase::~SqliteDatabase() = default;
+
+void SqliteDatabase::Transact(TransactionMode mode, const std::function<void(SqlTransaction&)>& work) {
+    pool.With([&](SqliteConnection& connection) {
+        connection.Execute(mode == TransactionMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+        try {
+            work(connection);
+            connection.Execute("COMMIT");
+        } catch (...) {
+            connection.Execute("ROLLBACK");
+            throw;
+        }
+    });
+}
+
+}  // namespace tiravel::server

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "server/ConnectionPool.h"
+#include "server/SqlDatabase.h"
+
+namespace tiravel::server {
+
+class SqliteConnection;
+
+// One SQLite file in WAL mode with synchronous=FULL, so a committed transaction is on disk before the
+// call returns. Writers take the write lock at BEGIN (IMMEDIATE) and wait for each other.
+class SqliteDatabase final : public SqlDatabase {
+  public:
+    SqliteDatabase(const std::filesystem::path& file, std::size_t connections);
+    ~SqliteDatabase() override;
+
+    void Transact(TransactionMode mode, const std::function<void(SqlTransaction&)>& work) override;
+    std::string_view MigrationLockStatement() const override { return {}; }
+
+  private:
+    ConnectionPool<SqliteConnection> pool;
+};
+
+}  // namespace tiravel::server

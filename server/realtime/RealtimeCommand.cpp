@@ -1,0 +1,178 @@
+#include "server/realtime/RealtimeCommand.h"
+
+#include <functional>
+#include <limits>
+#include <map>
+
+#include "server/ServiceError.h"
+#include "server/realtime/RealtimeJson.h"
+
+namespace tiravel::server {
+
+namespace {
+
+using nlohmann::json;
+
+ServiceError Invalid(const std::string& message) { return ServiceError(ErrorCode::InvalidArguments, message); }
+
+const json* Find(const json& args, const char* key) {
+    const auto found = args.find(key);
+    return found == args.end() || found->is_null() ? nullptr : &*found;
+}
+
+std::string String(const json& args, const char* key, std::size_t maxLength, bool required = true) {
+    const json* value = Find(args, key);
+    if (value == nullptr) {
+        if (required) {
+            throw Invalid(std::string("\"") + key + "\" is required");
+        }
+        return {};
+    }
+    if (!value->is_string() || value->get_ref<const std::string&>().size() > maxLength) {
+        throw Invalid(std::string("\"") + key + "\" must be a string of at most " + std::to_string(maxLength) +
+                      " characters");
+    }
+    return value->get<std::string>();
+}
+
+std::optional<bool> OptionalBool(const json& args, const char* key) {
+    const json* value = Find(args, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_boolean()) {
+        throw Invalid(std::string("\"") + key + "\" must be true or false");
+    }
+    return value->get<bool>();
+}
+
+std::int64_t Integer(const json& args, const char* key, std::int64_t low, std::int64_t high) {
+    const json* value = Find(args, key);
+    if (value == nullptr || !value->is_number_integer() ||
+        (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(high)) ||
+        value->get<std::int64_t>() < low || value->get<std::int64_t>() > high) {
+        throw Invalid(std::string("\"") + key + "\" must be an integer from " + std::to_string(low) + " to " +
+                      std::to_string(high));
+    }
+    return value->get<std::int64_t>();
+}
+
+RoomProperties OptionalProperties(const json& args, const char* key, const RealtimeLimits& limits) {
+    const json* value = Find(args, key);
+    return value == nullptr ? RoomProperties{} : PropertiesFromJson(*value, limits);
+}
+
+ConnectCommand DecodeConnect(const json& args, const RealtimeLimits& limits) {
+    const json* auth = Find(args, "auth");
+    if (auth == nullptr || !auth->is_object()) {
+        throw Invalid("\"auth\" must be an object with \"username\" and \"Token\"");
+    }
+    return {String(args, "appId", 64), String(args, "gameVersion", 32), String(args, "userId", limits.maxUserIdLength),
+            String(*auth, "username", limits.maxUserIdLength), String(*auth, "Token", 512)};
+}
+
+CreateRoomCommand DecodeCreateRoom(const json& args, const RealtimeLimits& limits) {
+    CreateRoomCommand command;
+    command.name = String(args, "name", limits.maxRoomNameLength, false);
+    command.options.maxPlayers = static_cast<int>(Integer(args, "maxPlayers", 1, limits.maxPlayersPerRoom));
+    command.options.isVisible = OptionalBool(args, "isVisible").value_or(true);
+    command.options.isOpen = OptionalBool(args, "isOpen").value_or(true);
+    command.options.customProperties = OptionalProperties(args, "customProperties", limits);
+    if (const json* keys = Find(args, "lobbyProperties")) {
+        if (!keys->is_array() || keys->size() > limits.maxProperties) {
+            throw Invalid("\"lobbyProperties\" must be an array of at most " + std::to_string(limits.maxProperties) +
+                          " keys");
+        }
+        for (const json& key : *keys) {
+            if (!key.is_string() || key.get_ref<const std::string&>().empty() ||
+                key.get_ref<const std::string&>().size() > limits.maxPropertyKeyLength) {
+                throw Invalid("\"lobbyProperties\" holds property keys");
+            }
+            command.options.lobbyProperties.push_back(key.get<std::string>());
+        }
+    }
+    return command;
+}
+
+RaiseEventCommand DecodeRaiseEvent(const json& args, const RealtimeLimits& limits) {
+    RaiseEventCommand command;
+    command.code = static_cast<std::uint8_t>(Integer(args, "code", 0, 255));
+    if (const json* content = Find(args, "content")) {
+        if (content->is_string()) {
+            if (content->get_ref<const std::string&>().size() > limits.maxEventStringLength) {
+                throw ServiceError(ErrorCode::DataLimitExceeded, "event content too long",
+                                   {{"maxLength", limits.maxEventStringLength}});
+            }
+            command.content = content->get<std::string>();
+        } else {
+            command.content = static_cast<std::int32_t>(Integer(args, "content", std::numeric_limits<std::int32_t>::min(),
+                                                                std::numeric_limits<std::int32_t>::max()));
+        }
+    }
+    return command;
+}
+
+SetBackgroundTimeoutCommand DecodeBackgroundTimeout(const json& args, const RealtimeLimits& limits) {
+    const json* seconds = Find(args, "seconds");
+    const double most = static_cast<double>(limits.maxBackgroundTimeout.count());
+    if (seconds == nullptr || !seconds->is_number() || seconds->get<double>() < 0 || seconds->get<double>() > most) {
+        throw Invalid("\"seconds\" must be a number from 0 to " + std::to_string(limits.maxBackgroundTimeout.count()));
+    }
+    return {seconds->get<double>()};
+}
+
+using Decoder = std::function<RealtimeCommand(const json&, const RealtimeLimits&)>;
+
+const std::map<std::string, Decoder, std::less<>>& Decoders() {
+    static const std::map<std::string, Decoder, std::less<>> decoders = {
+        {"connect", DecodeConnect},
+        {"joinLobby", [](const json&, const RealtimeLimits&) -> RealtimeCommand { return JoinLobbyCommand{}; }},
+        {"leaveLobby", [](const json&, const RealtimeLimits&) -> RealtimeCommand { return LeaveLobbyCommand{}; }},
+        {"createRoom", DecodeCreateRoom},
+        {"joinRoom",
+         [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
+             return JoinRoomCommand{String(args, "name", limits.maxRoomNameLength)};
+         }},
+        {"joinRandomRoom",
+         [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
+             return JoinRandomRoomCommand{OptionalProperties(args, "expectedProperties", limits)};
+         }},
+        {"leaveRoom", [](const json&, const RealtimeLimits&) -> RealtimeCommand { return LeaveRoomCommand{}; }},
+        {"setRoomProperties",
+         [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
+             if (Find(args, "properties") == nullptr) {
+                 throw Invalid("\"properties\" is required");
+             }
+             return SetRoomPropertiesCommand{OptionalProperties(args, "properties", limits)};
+         }},
+        {"setRoomFlags",
+         [](const json& args, const RealtimeLimits&) -> RealtimeCommand {
+             return SetRoomFlagsCommand{OptionalBool(args, "isOpen"), OptionalBool(args, "isVisible")};
+         }},
+        {"raiseEvent", DecodeRaiseEvent},
+        {"setBackgroundTimeout", DecodeBackgroundTimeout},
+        {"setPaused",
+         [](const json& args, const RealtimeLimits&) -> RealtimeCommand {
+             const auto paused = OptionalBool(args, "paused");
+             if (!paused) {
+                 throw Invalid("\"paused\" is required");
+             }
+             return SetPausedCommand{*paused};
+         }},
+        {"ping", [](const json&, const RealtimeLimits&) -> RealtimeCommand { return PingCommand{}; }},
+    };
+    return decoders;
+}
+
+}  // namespace
+
+RealtimeCommand DecodeRealtimeCommand(const Request& request, const RealtimeLimits& limits) {
+    const auto& decoders = Decoders();
+    const auto decoder = decoders.find(request.op);
+    if (decoder == decoders.end()) {
+        throw ServiceError(ErrorCode::UnknownOperation, "unknown operation", {{"op", request.op}});
+    }
+    return decoder->second(request.args, limits);
+}
+
+}  // namespace tiravel::server

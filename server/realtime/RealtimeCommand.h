@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "server/MessageCodec.h"
+#include "server/realtime/RealtimeLimits.h"
+#include "server/realtime/RealtimeTypes.h"
+
+namespace tiravel::server {
+
+struct ConnectCommand {
+    std::string appId;
+    std::string gameVersion;
+    std::string userId;
+    std::string username;  // custom authentication parameter "username"
+    std::string token;     // custom authentication parameter "Token"
+};
+struct JoinLobbyCommand {};
+struct LeaveLobbyCommand {};
+struct CreateRoomCommand {
+    std::string name;  // empty: the server names the room
+    RoomOptions options;
+};
+struct JoinRoomCommand {
+    std::string name;
+};
+struct JoinRandomRoomCommand {
+    RoomProperties expectedProperties;
+};
+struct LeaveRoomCommand {};
+struct SetRoomPropertiesCommand {
+    RoomProperties changed;
+};
+struct SetRoomFlagsCommand {
+    std::optional<bool> isOpen;
+    std::optional<bool> isVisible;
+};
+struct RaiseEventCommand {
+    std::uint8_t code = 0;
+    EventContent content;
+};
+struct SetBackgroundTimeoutCommand {
+    double seconds = 0;
+};
+struct SetPausedCommand {
+    bool paused = false;
+};
+struct PingCommand {};
+
+using RealtimeCommand =
+    std::variant<ConnectCommand, JoinLobbyCommand, LeaveLobbyCommand, CreateRoomCommand, JoinRoomCommand,
+                 JoinRandomRoomCommand, LeaveRoomCommand, SetRoomPropertiesCommand, SetRoomFlagsCommand,
+                 RaiseEventCommand, SetBackgroundTimeoutCommand, SetPausedCommand, PingCommand>;
+
+// Turns the arguments of a /realtime request into a command, checking every type and bound. Throws
+// ServiceError (UnknownOperation, InvalidArguments, DataLimitExceeded) for anything else.
+RealtimeCommand DecodeRealtimeCommand(const Request& request, const RealtimeLimits& limits);
+
+}  // namespace tiravel::server

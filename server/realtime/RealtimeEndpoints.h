@@ -1,0 +1,12 @@
+#pragma once
+
+#include "server/EndpointRegistry.h"
+#include "server/ServerContext.h"
+
+namespace tiravel::server {
+
+// Registers "/realtime": the room service, for the configured realtime application id, accepting the
+// realtime tokens of the server's token service.
+void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoints);
+
+}  // namespace tiravel::server

@@ -1,0 +1,223 @@
+#include "server/realtime/RealtimePeer.h"
+
+#include <spdlog/spdlog.h>
+
+#include "server/ServiceError.h"
+
+namespace tiravel::server {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// A refusal in the room service's own terms, thrown out of a handler and replied by Handle.
+struct Refusal {
+    RoomError error;
+};
+
+}  // namespace
+
+RealtimePeer::RealtimePeer(std::shared_ptr<Session> session, RoomHub& hub, const RealtimeSettings& settings,
+                           RealtimeTokenCheck tokenCheck)
+    : session(std::move(session)),
+      hub(hub),
+      settings(settings),
+      tokenCheck(std::move(tokenCheck)),
+      eventBudget(settings.limits.eventsPerSecond, settings.limits.eventBurst),
+      backgroundTimeout(settings.defaultBackgroundTimeout),
+      backgroundTimer(this->session->Executor()) {}
+
+void RealtimePeer::Handle(const Request& request) {
+    const std::uint64_t id = request.id;
+    RealtimeCommand command = DecodeRealtimeCommand(request, settings.limits);
+    try {
+        std::visit(
+            Overloaded{
+                [&](const ConnectCommand& connect) { Connect(connect, id); },
+                [&](const JoinLobbyCommand&) { JoinLobby(id); },
+                [&](const LeaveLobbyCommand&) { LeaveLobby(id); },
+                [&](CreateRoomCommand& create) {
+                    EnterRoom(id, [this, &create](RoomEntrant entrant, RoomEntryHandler done) {
+                        hub.CreateRoom(std::move(entrant), std::move(create), std::move(done));
+                    });
+                },
+                [&](JoinRoomCommand& join) {
+                    EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                        hub.JoinRoom(std::move(entrant), std::move(join.name), std::move(done));
+                    });
+                },
+                [&](JoinRandomRoomCommand& join) {
+                    EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                        hub.JoinRandomRoom(std::move(entrant), std::move(join.expectedProperties), std::move(done));
+                    });
+                },
+                [&](const LeaveRoomCommand&) { LeaveRoom(id); },
+                [&](SetRoomPropertiesCommand& change) {
+                    RequireRoom().SetProperties(session->ConnectionId(), id, std::move(change.changed));
+                },
+                [&](const SetRoomFlagsCommand& flags) { RequireRoom().SetFlags(session->ConnectionId(), id, flags); },
+                [&](RaiseEventCommand& event) { RaiseEvent(id, std::move(event)); },
+                [&](const SetBackgroundTimeoutCommand& timeout) {
+                    backgroundTimeout = std::chrono::milliseconds(static_cast<long long>(timeout.seconds * 1000.0));
+                    session->Reply(id, nlohmann::json::object());
+                },
+                [&](const SetPausedCommand& pause) { SetPaused(pause.paused, id); },
+                [&](const PingCommand&) { session->Reply(id, nlohmann::json::object()); },
+            },
+            command);
+    } catch (const Refusal& refusal) {
+        Refuse(id, refusal.error, false);
+    }
+}
+
+void RealtimePeer::Connect(const ConnectCommand& command, std::uint64_t requestId) {
+    if (userId) {
+        throw Refusal{RoomErrors::kNotAllowed};
+    }
+    if (command.appId != settings.appId) {
+        Refuse(requestId, RoomErrors::kInvalidAppId, true);
+        return;
+    }
+    if (!settings.gameVersions.contains(command.gameVersion)) {
+        Refuse(requestId, RoomErrors::kUnsupportedVersion, true);
+        return;
+    }
+    // The user id, the "username" parameter and the token's owner must all be the same backend player.
+    if (command.userId.empty() || command.username != command.userId ||
+        !tokenCheck(command.token, command.userId, command.appId)) {
+        spdlog::info("realtime connection {} from {} refused: invalid authentication", session->ConnectionId(),
+                     session->PeerAddress());
+        Refuse(requestId, RoomErrors::kInvalidAuthentication, true);
+        return;
+    }
+    userId = command.userId;
+    gameVersion = command.gameVersion;
+    session->Reply(requestId, {{"userId", *userId}});
+}
+
+void RealtimePeer::JoinLobby(std::uint64_t requestId) {
+    RequireConnected();
+    RequireOutsideRoom();
+    inLobby = true;
+    hub.JoinLobby(Entrant(requestId));
+}
+
+void RealtimePeer::LeaveLobby(std::uint64_t requestId) {
+    RequireConnected();
+    if (inLobby) {
+        hub.LeaveLobby(gameVersion, session->ConnectionId());
+        inLobby = false;
+    }
+    session->Reply(requestId, nlohmann::json::object());
+}
+
+void RealtimePeer::EnterRoom(std::uint64_t requestId,
+                             const std::function<void(RoomEntrant, RoomEntryHandler)>& attempt) {
+    RequireConnected();
+    RequireOutsideRoom();
+    entering = true;
+    attempt(Entrant(requestId), [self = shared_from_this()](std::shared_ptr<RoomHost> host) {
+        self->Entered(std::move(host));
+    });
+}
+
+void RealtimePeer::Entered(std::shared_ptr<RoomHost> host) {
+    entering = false;
+    if (host == nullptr) {
+        return;
+    }
+    if (closed) {
+        host->Leave(session->ConnectionId(), std::nullopt);
+        return;
+    }
+    // Entering a room takes the connection out of the lobby (the room has told the hub already).
+    inLobby = false;
+    room = std::move(host);
+}
+
+void RealtimePeer::LeaveRoom(std::uint64_t requestId) {
+    RoomHost& current = RequireRoom();
+    current.Leave(session->ConnectionId(), requestId);
+    room.reset();
+}
+
+void RealtimePeer::RaiseEvent(std::uint64_t requestId, RaiseEventCommand event) {
+    RoomHost& current = RequireRoom();
+    if (!eventBudget.TryTake()) {
+        throw ServiceError(ErrorCode::TooManyRequests, "too many events from this connection",
+                           {{"eventsPerSecond", settings.limits.eventsPerSecond}});
+    }
+    (void)requestId;  // a relayed event is not answered: only a refused one is
+    current.Relay(session->ConnectionId(), std::move(event));
+}
+
+// A client going to the background says so; if it does not come back within its keep-alive time the
+// connection is dropped, which takes it out of its room like any other drop.
+void RealtimePeer::SetPaused(bool paused, std::uint64_t requestId) {
+    RequireConnected();
+    backgroundTimer.cancel();
+    if (paused) {
+        backgroundTimer.expires_after(backgroundTimeout);
+        backgroundTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+            if (!error && !self->closed) {
+                spdlog::debug("realtime connection {} stayed in the background too long", self->session->ConnectionId());
+                self->session->Close("background keep-alive expired");
+            }
+        });
+    }
+    session->Reply(requestId, nlohmann::json::object());
+}
+
+void RealtimePeer::Close() {
+    if (closed) {
+        return;
+    }
+    closed = true;
+    backgroundTimer.cancel();
+    if (inLobby) {
+        hub.LeaveLobby(gameVersion, session->ConnectionId());
+        inLobby = false;
+    }
+    if (room != nullptr) {
+        room->Leave(session->ConnectionId(), std::nullopt);
+        room.reset();
+    }
+}
+
+void RealtimePeer::RequireConnected() const {
+    if (!userId) {
+        throw ServiceError(ErrorCode::NotSignedIn, "connect with custom authentication first");
+    }
+}
+
+void RealtimePeer::RequireOutsideRoom() const {
+    if (room != nullptr || entering) {
+        throw Refusal{RoomErrors::kNotAllowed};
+    }
+}
+
+RoomHost& RealtimePeer::RequireRoom() const {
+    RequireConnected();
+    if (room == nullptr) {
+        throw Refusal{RoomErrors::kNotAllowed};
+    }
+    return *room;
+}
+
+RoomEntrant RealtimePeer::Entrant(std::uint64_t requestId) const {
+    return RoomEntrant{session, *userId, gameVersion, requestId};
+}
+
+void RealtimePeer::Refuse(std::uint64_t requestId, const RoomError& error, bool close) {
+    session->Send(EncodeRoomError(requestId, error));
+    if (close) {
+        session->Close(error.message);
+    }
+}
+
+}  // namespace tiravel::server

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server/MessageCodec.h"
+#include "server/RequestRateLimiter.h"
+#include "server/Session.h"
+#include "server/realtime/RealtimeCommand.h"
+#include "server/realtime/RealtimeSettings.h"
+#include "server/realtime/RoomHub.h"
+
+namespace tiravel::server {
+
+// Checks a client's custom authentication: true when `token` was issued to `userId` for `appId`.
+using RealtimeTokenCheck = std::function<bool(std::string_view token, std::string_view userId, std::string_view appId)>;
+
+// One /realtime connection: its authentication, whether it is in the lobby, the room it is in, its event
+// budget and its background keep-alive. Lives on the session's strand; every call comes from there.
+class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
+public:
+    RealtimePeer(std::shared_ptr<Session> session, RoomHub& hub, const RealtimeSettings& settings,
+                 RealtimeTokenCheck tokenCheck);
+
+    void Handle(const Request& request);
+    // The connection is gone: leave the lobby and the room, as if the client had.
+    void Close();
+
+private:
+    void Connect(const ConnectCommand& command, std::uint64_t requestId);
+    void JoinLobby(std::uint64_t requestId);
+    void LeaveLobby(std::uint64_t requestId);
+    void EnterRoom(std::uint64_t requestId, const std::function<void(RoomEntrant, RoomEntryHandler)>& attempt);
+    void Entered(std::shared_ptr<RoomHost> host);
+    void LeaveRoom(std::uint64_t requestId);
+    void RaiseEvent(std::uint64_t requestId, RaiseEventCommand event);
+    void SetPaused(bool paused, std::uint64_t requestId);
+
+    void RequireConnected() const;
+    void RequireOutsideRoom() const;
+    RoomHost& RequireRoom() const;
+    RoomEntrant Entrant(std::uint64_t requestId) const;
+    void Refuse(std::uint64_t requestId, const RoomError& error, bool close);
+
+    std::shared_ptr<Session> session;
+    RoomHub& hub;
+    const RealtimeSettings& settings;
+    RealtimeTokenCheck tokenCheck;
+
+    std::optional<std::string> userId;  // set once the custom authentication passed
+    std::string gameVersion;
+    bool inLobby = false;
+    bool entering = false;  // a create or join is on its way
+    bool closed = false;
+    std::shared_ptr<RoomHost> room;
+    RequestRateLimiter eventBudget;
+    std::chrono::milliseconds backgroundTimeout;
+    boost::asio::steady_timer backgroundTimer;
+};
+
+}  // namespace tiravel::server

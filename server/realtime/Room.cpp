@@ -1,0 +1,165 @@
+#include "server/realtime/Room.h"
+
+#include <algorithm>
+
+#include "server/MessageCodec.h"
+#include "server/realtime/RealtimeJson.h"
+
+namespace tiravel::server {
+
+namespace {
+
+nlohmann::json PlayerJson(int actorNumber, const std::string& userId) {
+    return {{"actorNumber", actorNumber}, {"name", userId}, {"userId", userId}};
+}
+
+}  // namespace
+
+Room::Room(std::string name, RoomOptions options, const RealtimeLimits& limits)
+    : name(std::move(name)), options(std::move(options)), limits(limits) {}
+
+RoomListing Room::Listing() const {
+    RoomListing listing{name,
+                        static_cast<int>(members.size()),
+                        options.maxPlayers,
+                        options.isOpen,
+                        options.isVisible,
+                        options.customProperties,
+                        {}};
+    for (const std::string& key : options.lobbyProperties) {
+        if (const auto found = options.customProperties.find(key); found != options.customProperties.end()) {
+            listing.lobbyProperties.insert(*found);
+        }
+    }
+    return listing;
+}
+
+std::optional<RoomError> Room::Admit(std::shared_ptr<Session> session, std::string userId, bool creator) {
+    if (ended) {
+        return RoomErrors::kRoomMissing;
+    }
+    if (!options.isOpen && !creator) {
+        return RoomErrors::kRoomClosed;
+    }
+    if (members.size() >= static_cast<std::size_t>(options.maxPlayers)) {
+        return RoomErrors::kRoomFull;
+    }
+    const std::uint64_t connectionId = session->ConnectionId();
+    members.push_back(Member{nextActorNumber++, std::move(userId), connectionId, std::move(session)});
+    return std::nullopt;
+}
+
+void Room::Welcome(std::uint64_t connectionId, std::uint64_t requestId, bool created) {
+    const Member* entered = Find(connectionId);
+    if (entered == nullptr) {
+        return;
+    }
+    entered->session->Reply(requestId, {{"created", created}, {"room", StateFor(*entered)}});
+    SendToOthers(connectionId, MessageCodec::EncodePush(
+                                   "playerEntered", {{"player", PlayerJson(entered->actorNumber, entered->userId)}}));
+}
+
+bool Room::Remove(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
+    const auto leaving = std::find_if(members.begin(), members.end(),
+                                      [&](const Member& member) { return member.connectionId == connectionId; });
+    if (leaving == members.end()) {
+        return false;
+    }
+    const bool wasMaster = leaving == members.begin();
+    const Member left = std::move(*leaving);
+    members.erase(leaving);
+    if (requestId) {
+        left.session->Reply(*requestId, nlohmann::json::object());
+        left.session->Push("connectedToMaster", nlohmann::json::object());
+    }
+    if (members.empty()) {
+        ended = true;
+        return true;
+    }
+    SendToAll(MessageCodec::EncodePush("playerLeft", {{"player", PlayerJson(left.actorNumber, left.userId)}}));
+    if (wasMaster) {
+        const Member& master = members.front();
+        SendToAll(MessageCodec::EncodePush("masterClientSwitched",
+                                           {{"player", PlayerJson(master.actorNumber, master.userId)}}));
+    }
+    return true;
+}
+
+void Room::Relay(std::uint64_t connectionId, const RaiseEventCommand& event) {
+    const Member* sender = Find(connectionId);
+    if (sender == nullptr) {
+        return;
+    }
+    SendToOthers(connectionId,
+                 MessageCodec::EncodePush("event", {{"code", event.code},
+                                                    {"content", ContentToJson(event.content)},
+                                                    {"sender", sender->actorNumber}}));
+}
+
+void Room::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, const RoomProperties& changed) {
+    const Member* member = Find(connectionId);
+    if (member == nullptr) {
+        return;
+    }
+    RoomProperties merged = options.customProperties;
+    for (const auto& [key, value] : changed) {
+        merged.insert_or_assign(key, value);
+    }
+    try {
+        CheckPropertyBudget(merged, limits);
+    } catch (const ServiceError& error) {
+        member->session->ReplyError(requestId, error);
+        return;
+    }
+    options.customProperties = std::move(merged);
+    SendToAll(MessageCodec::EncodePush("roomPropertiesChanged", {{"properties", PropertiesToJson(changed)}}));
+    member->session->Reply(requestId, nlohmann::json::object());
+}
+
+void Room::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, const SetRoomFlagsCommand& flags) {
+    const Member* member = Find(connectionId);
+    if (member == nullptr) {
+        return;
+    }
+    options.isOpen = flags.isOpen.value_or(options.isOpen);
+    options.isVisible = flags.isVisible.value_or(options.isVisible);
+    member->session->Reply(requestId, {{"isOpen", options.isOpen}, {"isVisible", options.isVisible}});
+}
+
+const Room::Member* Room::Find(std::uint64_t connectionId) const {
+    const auto found = std::find_if(members.begin(), members.end(),
+                                    [&](const Member& member) { return member.connectionId == connectionId; });
+    return found == members.end() ? nullptr : &*found;
+}
+
+nlohmann::json Room::StateFor(const Member& member) const {
+    nlohmann::json players = nlohmann::json::array();
+    for (const Member& each : members) {
+        players.push_back(PlayerJson(each.actorNumber, each.userId));
+    }
+    return {{"name", name},
+            {"maxPlayers", options.maxPlayers},
+            {"isOpen", options.isOpen},
+            {"isVisible", options.isVisible},
+            {"customProperties", PropertiesToJson(options.customProperties)},
+            {"lobbyProperties", options.lobbyProperties},
+            {"players", std::move(players)},
+            {"masterActorNumber", members.front().actorNumber},
+            {"actorNumber", member.actorNumber}};
+}
+
+void Room::SendToAll(const std::string& text) const {
+    for (const Member& member : members) {
+        member.session->Send(text);
+    }
+}
+
+void Room::SendToOthers(std::uint64_t connectionId, const std::string& text) const {
+    for (const Member& member : members) {
+        if (member.connectionId != connectionId) {
+            member.session->Send(text);
+        }
+    }
+}
+
+}  // namespace tiravel::server

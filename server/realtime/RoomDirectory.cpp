@@ -1,0 +1,147 @@
+#include "server/realtime/RoomDirectory.h"
+
+#include <algorithm>
+
+#include "server/MessageCodec.h"
+#include "server/realtime/RealtimeJson.h"
+
+namespace tiravel::server {
+
+namespace {
+
+bool Joinable(const RoomListing& listing, const RoomProperties& expected) {
+    if (!listing.isOpen || !listing.isVisible || listing.playerCount >= listing.maxPlayers) {
+        return false;
+    }
+    return std::all_of(expected.begin(), expected.end(), [&](const auto& wanted) {
+        const auto found = listing.customProperties.find(wanted.first);
+        return found != listing.customProperties.end() && found->second == wanted.second;
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<RoomHost> RoomDirectory::Find(const std::string& version, const std::string& name) const {
+    const auto partition = partitions.find(version);
+    if (partition == partitions.end()) {
+        return nullptr;
+    }
+    const auto found = partition->second.rooms.find(name);
+    return found == partition->second.rooms.end() ? nullptr : found->second.host;
+}
+
+bool RoomDirectory::Add(const std::string& version, const RoomListing& listing, std::shared_ptr<RoomHost> host) {
+    Partition& partition = partitions[version];
+    const std::uint64_t age = nextAge++;
+    if (!partition.rooms.emplace(listing.name, Entry{std::move(host), listing, age}).second) {
+        return false;
+    }
+    partition.byAge.emplace(age, listing.name);
+    ++roomCount;
+    MarkChanged(partition, listing.name);
+    return true;
+}
+
+void RoomDirectory::Update(const std::string& version, const RoomListing& listing) {
+    const auto partition = partitions.find(version);
+    if (partition == partitions.end()) {
+        return;
+    }
+    const auto found = partition->second.rooms.find(listing.name);
+    if (found == partition->second.rooms.end() || found->second.listing == listing) {
+        return;
+    }
+    found->second.listing = listing;
+    MarkChanged(partition->second, listing.name);
+}
+
+void RoomDirectory::Remove(const std::string& version, const std::string& name, const RoomHost* host) {
+    const auto partition = partitions.find(version);
+    if (partition == partitions.end()) {
+        return;
+    }
+    const auto found = partition->second.rooms.find(name);
+    if (found == partition->second.rooms.end() || found->second.host.get() != host) {
+        return;
+    }
+    partition->second.byAge.erase(found->second.age);
+    partition->second.rooms.erase(found);
+    --roomCount;
+    MarkChanged(partition->second, name);
+}
+
+std::vector<std::shared_ptr<RoomHost>> RoomDirectory::Candidates(const std::string& version,
+                                                                 const RoomProperties& expected,
+                                                                 std::size_t most) const {
+    std::vector<std::shared_ptr<RoomHost>> candidates;
+    const auto partition = partitions.find(version);
+    if (partition == partitions.end()) {
+        return candidates;
+    }
+    for (const auto& [age, name] : partition->second.byAge) {
+        if (candidates.size() == most) {
+            break;
+        }
+        const Entry& entry = partition->second.rooms.at(name);
+        if (Joinable(entry.listing, expected)) {
+            candidates.push_back(entry.host);
+        }
+    }
+    return candidates;
+}
+
+void RoomDirectory::JoinLobby(const std::string& version, std::shared_ptr<Session> session,
+                              std::uint64_t requestId) {
+    Partition& partition = partitions[version];
+    nlohmann::json rooms = nlohmann::json::array();
+    for (const auto& [name, entry] : partition.rooms) {
+        if (entry.listing.isVisible) {
+            rooms.push_back(ListingToJson(entry.listing));
+        }
+    }
+    session->Reply(requestId, nlohmann::json::object());
+    session->Push("roomList", {{"full", true}, {"rooms", std::move(rooms)}, {"removed", nlohmann::json::array()}});
+    partition.lobby.insert_or_assign(session->ConnectionId(), std::move(session));
+}
+
+void RoomDirectory::LeaveLobby(const std::string& version, std::uint64_t connectionId) {
+    if (const auto partition = partitions.find(version); partition != partitions.end()) {
+        partition->second.lobby.erase(connectionId);
+    }
+}
+
+bool RoomDirectory::HasChanges() const {
+    return std::any_of(partitions.begin(), partitions.end(),
+                       [](const auto& partition) { return !partition.second.changed.empty(); });
+}
+
+void RoomDirectory::FlushChanges() {
+    for (auto& [version, partition] : partitions) {
+        if (partition.changed.empty()) {
+            continue;
+        }
+        nlohmann::json rooms = nlohmann::json::array();
+        nlohmann::json removed = nlohmann::json::array();
+        for (const std::string& name : partition.changed) {
+            const auto found = partition.rooms.find(name);
+            if (found != partition.rooms.end() && found->second.listing.isVisible) {
+                rooms.push_back(ListingToJson(found->second.listing));
+            } else {
+                removed.push_back(name);
+            }
+        }
+        partition.changed.clear();
+        if (partition.lobby.empty()) {
+            continue;
+        }
+        const std::string text =
+            MessageCodec::EncodePush("roomList", {{"full", false}, {"rooms", std::move(rooms)}, {"removed", std::move(removed)}});
+        for (const auto& [connectionId, session] : partition.lobby) {
+            session->Send(text);
+        }
+    }
+}
+
+void RoomDirectory::MarkChanged(Partition& partition, const std::string& name) { partition.changed.insert(name); }
+
+}  // namespace tiravel::server

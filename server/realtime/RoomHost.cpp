@@ -1,0 +1,66 @@
+#include "server/realtime/RoomHost.h"
+
+#include <boost/asio/post.hpp>
+
+#include "server/realtime/RoomHub.h"
+
+namespace tiravel::server {
+
+namespace net = boost::asio;
+
+RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string gameVersion, Room room)
+    : hub(hub), strand(net::make_strand(executor)), gameVersion(std::move(gameVersion)), room(std::move(room)) {}
+
+void RoomHost::Enter(RoomEntrant entrant, bool created, RoomEntryHandler entered,
+                     std::function<void(const RoomError&)> refused) {
+    net::post(strand, [self = shared_from_this(), entrant = std::move(entrant), created, entered = std::move(entered),
+                       refused = std::move(refused)]() mutable {
+        if (const auto refusal = self->room.Admit(entrant.session, entrant.userId, created)) {
+            refused(*refusal);
+            return;
+        }
+        const std::uint64_t connectionId = entrant.session->ConnectionId();
+        net::post(entrant.session->Executor(), [entered = std::move(entered), self] { entered(self); });
+        self->room.Welcome(connectionId, entrant.requestId, created);
+        self->hub.LeaveLobby(self->gameVersion, connectionId);
+        self->ReportListing();
+    });
+}
+
+void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
+    net::post(strand, [self = shared_from_this(), connectionId, requestId] {
+        if (self->room.Remove(connectionId, requestId)) {
+            self->ReportListing();
+        }
+    });
+}
+
+void RoomHost::Relay(std::uint64_t connectionId, RaiseEventCommand event) {
+    net::post(strand, [self = shared_from_this(), connectionId, event = std::move(event)] {
+        self->room.Relay(connectionId, event);
+    });
+}
+
+void RoomHost::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed) {
+    net::post(strand, [self = shared_from_this(), connectionId, requestId, changed = std::move(changed)] {
+        self->room.SetProperties(connectionId, requestId, changed);
+        self->ReportListing();
+    });
+}
+
+void RoomHost::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags) {
+    net::post(strand, [self = shared_from_this(), connectionId, requestId, flags] {
+        self->room.SetFlags(connectionId, requestId, flags);
+        self->ReportListing();
+    });
+}
+
+void RoomHost::ReportListing() {
+    if (room.Ended()) {
+        hub.RoomEnded(gameVersion, room.Name(), shared_from_this());
+    } else {
+        hub.UpdateListing(gameVersion, room.Listing());
+    }
+}
+
+}  // namespace tiravel::server

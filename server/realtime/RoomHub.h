@@ -1,0 +1,56 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/strand.hpp>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/realtime/RealtimeCommand.h"
+#include "server/realtime/RealtimeLimits.h"
+#include "server/realtime/RoomDirectory.h"
+#include "server/realtime/RoomEntrant.h"
+#include "server/realtime/RoomHost.h"
+
+namespace tiravel::server {
+
+// The realtime room service's meeting place: creates rooms, finds them by name or by filter, keeps the
+// lobbies' room lists up to date. The directory runs on the hub's own strand, every room on its own
+// (RoomHost), so a busy room never holds up another. Every call may come from any thread.
+class RoomHub {
+public:
+    RoomHub(boost::asio::any_io_executor executor, const RealtimeLimits& limits);
+    RoomHub(const RoomHub&) = delete;
+    RoomHub& operator=(const RoomHub&) = delete;
+
+    void JoinLobby(RoomEntrant entrant);
+    void LeaveLobby(const std::string& gameVersion, std::uint64_t connectionId);
+
+    // Each of these ends in exactly one call of `done` on the entrant's strand; a refusal has been
+    // replied to the entrant by then.
+    void CreateRoom(RoomEntrant entrant, CreateRoomCommand command, RoomEntryHandler done);
+    void JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler done);
+    void JoinRandomRoom(RoomEntrant entrant, RoomProperties expected, RoomEntryHandler done);
+
+    // What rooms report about themselves.
+    void UpdateListing(const std::string& gameVersion, RoomListing listing);
+    void RoomEnded(const std::string& gameVersion, const std::string& name, std::shared_ptr<RoomHost> host);
+
+private:
+    void Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done);
+    void TryCandidates(RoomEntrant entrant, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t next,
+                       RoomEntryHandler done);
+    std::string MakeUpRoomName(const std::string& gameVersion);
+    void FlushSoon();
+
+    boost::asio::any_io_executor executor;
+    const RealtimeLimits& limits;
+    boost::asio::strand<boost::asio::any_io_executor> strand;
+    // Touched on `strand` only.
+    RoomDirectory directory;
+    std::mt19937_64 nameSource{std::random_device{}()};
+    bool flushPending = false;
+};
+
+}  // namespace tiravel::server
