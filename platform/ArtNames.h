@@ -71,3 +71,20 @@ inline constexpr Color kConfirm{46, 204, 113, 255};
 inline constexpr Color kLightText{255, 255, 255, 255};
 
 }  // namespace tiravel::art
+
+namespace tiravel::sound {
+
+// The names of the sounds the game makes itself (AudioSource::clip, PlayOneShot).
+inline constexpr const char* kDice = "dice";
+inline constexpr const char* kStep = "step";
+inline constexpr const char* kCapture = "capture";
+inline constexpr const char* kHome = "home";
+inline constexpr const char* kMyTurn = "my_turn";
+inline constexpr const char* kOpponentTurn = "opponent_turn";
+inline constexpr const char* kWarning = "warning";
+inline constexpr const char* kJoin = "join";
+inline constexpr const char* kLeave = "leave";
+inline constexpr const char* kWin = "win";
+inline constexpr const char* kClick = "click";
+
+}  // namespace tiravel::sound
