@@ -1,0 +1,70 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/strand.hpp>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/Session.h"
+#include "server/chat/ChatLimits.h"
+#include "server/chat/ChatUser.h"
+
+namespace tiravel::server {
+
+// Presence and private messages. Users are spread over shards by their id; each shard runs on its own
+// strand and alone touches its users, so a user's state is never touched by two threads at once and
+// nothing locks. Work that concerns another user hops to that user's shard. Every call may come from
+// any thread; replies and pushes go straight to the sessions.
+class ChatHub {
+public:
+    ChatHub(boost::asio::any_io_executor executor, const ChatLimits& limits, std::size_t shardCount);
+    ChatHub(const ChatHub&) = delete;
+    ChatHub& operator=(const ChatHub&) = delete;
+
+    // A newer connection of the same user replaces the older one, which is closed.
+    void Connect(const std::string& userId, std::shared_ptr<Session> session, std::uint64_t requestId);
+    // The user goes offline for everyone who follows it.
+    void Disconnect(const std::string& userId, std::uint64_t connectionId);
+    void Subscribe(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
+                   std::vector<std::string> channels);
+    void Unsubscribe(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
+                     std::vector<std::string> channels);
+    void SetStatus(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId, int status);
+    // Follows the users; each of them that is online reports its status at once.
+    void AddFriends(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
+                    std::vector<std::string> friendIds);
+    void RemoveFriends(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
+                       std::vector<std::string> friendIds);
+    // Delivers to the target when it is online and echoes to the sender in any case.
+    void SendPrivateMessage(const std::string& senderId, std::shared_ptr<Session> sender, std::uint64_t requestId,
+                            const std::string& target, std::string message);
+
+private:
+    struct Shard {
+        explicit Shard(boost::asio::any_io_executor executor);
+        boost::asio::strand<boost::asio::any_io_executor> strand;
+        std::unordered_map<std::string, ChatUser> users;
+    };
+    using UserWork = std::function<void(ChatUser&)>;
+
+    Shard& ShardOf(const std::string& userId);
+    // Runs `work` on the user's shard with the user's state, which is created when missing and forgotten
+    // afterwards when nothing keeps it.
+    void WithUser(const std::string& userId, UserWork work);
+    // As WithUser, but only while the user is on `connectionId`.
+    void WithConnection(const std::string& userId, std::uint64_t connectionId, UserWork work);
+
+    void Follow(const std::string& target, const std::string& follower, std::shared_ptr<Session> followerSession);
+    void Unfollow(const std::string& target, const std::string& follower, std::uint64_t followerConnection);
+    void DropConnectionState(const std::string& userId, ChatUser& user);
+    void ChangeStatus(const std::string& userId, ChatUser& user, int status);
+
+    const ChatLimits& limits;
+    std::vector<std::unique_ptr<Shard>> shards;
+};
+
+}  // namespace tiravel::server
