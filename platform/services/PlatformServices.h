@@ -4,12 +4,20 @@ namespace tiravel {
 
 class IGameBackend;
 class IRealtimeClient;
+class IAdvertService;
+class ISocialClient;
+class IShareSheet;
+class IApplication;
 
 // The hosted and platform facilities the game talks to, as the program (or a test) wired them. The
 // pointers do not own; whoever sets them keeps the services alive while the engine runs.
 struct PlatformServices {
     IGameBackend* backend = nullptr;
     IRealtimeClient* realtime = nullptr;
+    IAdvertService* adverts = nullptr;
+    ISocialClient* social = nullptr;
+    IShareSheet* shareSheet = nullptr;
+    IApplication* application = nullptr;
 };
 
 }  // namespace tiravel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+
+namespace tiravel {
+
+// The connection-lost dialog: it survives screen changes, is shown when the game cannot reach its
+// services, and its button quits.
+class ConnectionLostController : public Behaviour {
+public:
+    Handle<GameObject> canvas;
+
+    void showDialog();
+    void destroy() { engine().Destroy(&gameObject()); }
+    void closeApp();
+
+protected:
+    void Start() override;
+};
+
+}  // namespace tiravel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/PlayerObject.h"
+#include "platform/Behaviour.h"
+#include "platform/GameObject.h"
+
+namespace tiravel {
+
+// The results window: one row per seat, the finishing order first, then the seats still playing, with the
+// table's two prizes at rows 0 and 1 and the local player's row highlighted.
+class GameFinishWindowController : public Behaviour {
+public:
+    Handle<GameObject> Window;
+    // One entry per row, row 0 first.
+    std::vector<Handle<GameObject>> AvatarsMain;
+    std::vector<Handle<GameObject>> AvatarsImage;
+    std::vector<Handle<GameObject>> Names;
+    std::vector<Handle<GameObject>> Backgrounds;
+    std::vector<Handle<GameObject>> placeIndicators;
+    // Rows 0 and 1 only.
+    std::vector<Handle<GameObject>> PrizeMainObjects;
+    std::vector<Handle<GameObject>> prizeText;
+
+    void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
+                    const std::vector<std::shared_ptr<PlayerObject>>& others, int first, int second);
+
+protected:
+    void Awake() override;
+
+private:
+    void ShowRow(std::size_t row, const PlayerObject& seat);
+};
+
+}  // namespace tiravel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "platform/GameObject.h"
+#include "platform/Object.h"
+#include "platform/Text.h"
+
+namespace tiravel::ui {
+
+// Small conveniences over optional screen references: a reference whose object is gone does nothing.
+
+template <class T>
+T* ComponentOf(const Handle<GameObject>& object) {
+    return object ? object->GetComponent<T>() : nullptr;
+}
+
+inline void Show(const Handle<GameObject>& object, bool visible) {
+    if (object) {
+        object->SetActive(visible);
+    }
+}
+
+// The label of the object, or of its first descendant that has one.
+inline void SetLabel(const Handle<GameObject>& object, const std::string& text) {
+    if (object) {
+        if (auto* label = object->GetComponentInChildren<Text>(true)) {
+            label->text = text;
+        }
+    }
+}
+
+}  // namespace tiravel::ui

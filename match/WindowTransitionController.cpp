@@ -1,0 +1,30 @@
+#include "match/WindowTransitionController.h"
+
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+
+namespace tiravel {
+
+void WindowTransitionController::Awake() { animator = gameObject().GetComponent<Animator>(); }
+
+void WindowTransitionController::OnEnable() {
+    if (animator) {
+        animator->Play("ShowScreen");
+    }
+}
+
+void WindowTransitionController::HideScreen() {
+    if (!animator) {
+        DisableWindowObject();
+        return;
+    }
+    animator->Play("HideScreen", [self = Handle<WindowTransitionController>(this)] {
+        if (self) {
+            self->DisableWindowObject();
+        }
+    });
+}
+
+void WindowTransitionController::DisableWindowObject() { gameObject().SetActive(false); }
+
+}  // namespace tiravel
