@@ -8,13 +8,15 @@
 namespace tiravel::server {
 
 // Every error a service replies with. The name and the number are part of the wire protocol
-// (docs/protocol.md): never renumber an existing entry.
+// (docs/protocol.md): never renumber an existing entry. Every service adds its own codes here, so
+// that one list of numbers serves all endpoints.
 enum class ErrorCode {
     MalformedMessage,
     UnknownOperation,
     InvalidArguments,
     NotSignedIn,
     InvalidTitleId,
+    AccessDenied,
     AccountNotFound,
     InvalidEmailOrPassword,
     EmailAddressNotAvailable,

@@ -1,5 +1,10 @@
 #include "server/Services.h"
 
+#include "server/BackendService.h"
+#include "server/PasswordResetPage.h"
+#include "server/SocialSeed.h"
+#include "server/SocialService.h"
+
 #if TIRAVEL_SERVER_WITH_REALTIME
 #include "server/realtime/RealtimeEndpoints.h"
 #endif
@@ -10,8 +15,26 @@
 namespace tiravel::server {
 
 void InstallServices(Server& server) {
-    [[maybe_unused]] ServerContext& context = server.Context();
-    [[maybe_unused]] EndpointRegistry& endpoints = server.Endpoints();
+    ServerContext& context = server.Context();
+    EndpointRegistry& endpoints = server.Endpoints();
+
+    endpoints.Register("/backend", std::make_shared<BackendService>(context));
+    auto resetPage = std::make_shared<PasswordResetPage>(context);
+    context.pages.Add(std::string(PasswordResetPage::kPath),
+                      [resetPage](const HttpRequest& request, HttpRespond respond) {
+                          resetPage->Handle(request, std::move(respond));
+                      });
+
+    if (!context.config.socialSeedFile.empty()) {
+        SocialSeed::ApplyFile(context.storage, context.config.socialSeedFile);
+    }
+    auto social = std::make_shared<SocialService>(context);
+    endpoints.Register("/social", social);
+    context.pages.Add(std::string(SocialService::kPictureRoute),
+                      [social](const HttpRequest& request, HttpRespond respond) {
+                          social->ServePicture(request, std::move(respond));
+                      });
+
 #if TIRAVEL_SERVER_WITH_REALTIME
     InstallRealtimeEndpoints(context, endpoints);
 #endif

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <string_view>
+
+#include "server/Arguments.h"
+#include "server/AttemptLimiter.h"
+#include "server/BlockingService.h"
+#include "server/RecoveryMailer.h"
+#include "server/ServerContext.h"
+
+namespace tiravel::server {
+
+// The game backend ("/backend"): accounts and sign-in, per-player user data, friends, recovery mail
+// and realtime tokens. A connection that signed in acts as that player.
+class BackendService final : public BlockingService {
+  public:
+    explicit BackendService(ServerContext& context);
+
+  protected:
+    bool Knows(std::string_view op) const override { return operations.contains(op); }
+    nlohmann::json Run(Session& session, const Request& request) override;
+
+  private:
+    using Operation = nlohmann::json (BackendService::*)(Session&, const Arguments&);
+    struct OperationEntry {
+        Operation run;
+        bool needsSignIn;
+    };
+
+    nlohmann::json LoginWithCustomId(Session& session, const Arguments& args);
+    nlohmann::json LoginWithEmail(Session& session, const Arguments& args);
+    nlohmann::json Register(Session& session, const Arguments& args);
+    nlohmann::json LoginWithSocial(Session& session, const Arguments& args);
+    nlohmann::json LinkSocial(Session& session, const Arguments& args);
+    nlohmann::json GetUserData(Session& session, const Arguments& args);
+    nlohmann::json UpdateUserData(Session& session, const Arguments& args);
+    nlohmann::json UpdateDisplayName(Session& session, const Arguments& args);
+    nlohmann::json SendRecoveryEmail(Session& session, const Arguments& args);
+    nlohmann::json GetFriends(Session& session, const Arguments& args);
+    nlohmann::json AddFriend(Session& session, const Arguments& args);
+    nlohmann::json RemoveFriend(Session& session, const Arguments& args);
+    nlohmann::json GetRealtimeToken(Session& session, const Arguments& args);
+
+    // Checks the title id and the address's allowance of sign-in attempts.
+    void AdmitSignIn(Session& session, const Arguments& args);
+    nlohmann::json SignedIn(Session& session, const std::string& playerId, bool newlyCreated);
+    std::string VerifiedSocialId(const std::string& accessToken);
+    std::map<std::string, std::string> ValidatedUserData(const Arguments& args) const;
+
+    ServerContext& context;
+    const ServerLimits& limits;
+    RecoveryMailer mailer;
+    AttemptLimiter attemptsPerAddress;
+    AttemptLimiter failedPasswordsPerAccount;
+    const std::map<std::string_view, OperationEntry, std::less<>> operations;
+};
+
+}  // namespace tiravel::server

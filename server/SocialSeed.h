@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "server/Storage.h"
+
+namespace tiravel::server {
+
+// Builds the stand-in's social graph from a JSON document:
+//   {"users": [{"id": "1001", "name": "Alexandra Smith"}, ...],
+//    "friendships": [["1001", "1002"], ...]}
+// Users are added or renamed; friendships are mutual and added once. Throws std::invalid_argument
+// naming the first bad entry, before anything is written.
+class SocialSeed {
+  public:
+    static void Apply(Storage& storage, const nlohmann::json& seed);
+    static void ApplyFile(Storage& storage, const std::filesystem::path& file);
+};
+
+}  // namespace tiravel::server
