@@ -8,6 +8,7 @@ class IAdvertService;
 class ISocialClient;
 class IShareSheet;
 class IApplication;
+class IVibration;
 
 // The hosted and platform facilities the game talks to, as the program (or a test) wired them. The
 // pointers do not own; whoever sets them keeps the services alive while the engine runs.
@@ -18,6 +19,7 @@ struct PlatformServices {
     ISocialClient* social = nullptr;
     IShareSheet* shareSheet = nullptr;
     IApplication* application = nullptr;
+    IVibration* vibration = nullptr;
 };
 
 }  // namespace tiravel
