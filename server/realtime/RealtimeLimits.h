@@ -16,8 +16,8 @@ struct RealtimeLimits {
     std::size_t maxPropertyStringLength = 4096;
     std::size_t maxPropertyBytes = 16 * 1024;  // keys and string values of one room together
     std::size_t maxEventStringLength = 4096;
-    double eventsPerSecond = 30.0;           // per client, with bursts of `eventBurst`
-    double eventBurst = 60.0;
+    double eventsPerSecond = 15.0;  // per client, with bursts of `eventBurst`
+    double eventBurst = 30.0;
     std::size_t maxUserIdLength = 128;
     // How long a client may ask its connection to survive while its app is in the background.
     std::chrono::seconds maxBackgroundTimeout{600};
