@@ -9,6 +9,8 @@ class ISocialClient;
 class IShareSheet;
 class IApplication;
 class IVibration;
+class IClipboard;
+class IUrlOpener;
 
 // The hosted and platform facilities the game talks to, as the program (or a test) wired them. The
 // pointers do not own; whoever sets them keeps the services alive while the engine runs.
@@ -20,6 +22,8 @@ struct PlatformServices {
     IShareSheet* shareSheet = nullptr;
     IApplication* application = nullptr;
     IVibration* vibration = nullptr;
+    IClipboard* clipboard = nullptr;
+    IUrlOpener* urlOpener = nullptr;
 };
 
 }  // namespace tiravel
