@@ -26,7 +26,8 @@ int RunSocialCommand(const CommandLine& line) {
         SocialSeed::Apply(storage, {{"users", {{{"id", words[1]}, {"name", words[2]}}}}});
         std::cout << "social user " << words[1] << " is \"" << words[2] << "\"\n";
     } else if (words.size() == 3 && words[0] == "befriend") {
-        SocialSeed::Apply(storage, {{"friendships", {{words[1], words[2]}}}});
+        SocialSeed::Apply(
+            storage, {{"friendships", nlohmann::json::array({nlohmann::json::array({words[1], words[2]})})}});
         std::cout << words[1] << " and " << words[2] << " are friends\n";
     } else if (words.size() == 1 && words[0] == "list") {
         for (const SocialUser& user : storage.ListSocialUsers()) {
