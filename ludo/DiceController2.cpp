@@ -1,0 +1,15 @@
+#include "ludo/DiceController2.h"
+
+#include "ludo/GameDiceController.h"
+
+namespace tiravel {
+
+void DiceController2::FinishAnim() {
+    if (mainDice) {
+        if (auto* dice = mainDice->GetComponent<GameDiceController>()) {
+            dice->SetDiceValue();
+        }
+    }
+}
+
+}  // namespace tiravel

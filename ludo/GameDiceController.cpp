@@ -1,0 +1,189 @@
+#include "ludo/GameDiceController.h"
+
+#include "core/GameManager.h"
+#include "core/MatchEvents.h"
+#include "core/StaticStrings.h"
+#include "ludo/DiceController2.h"
+#include "ludo/GamePowerPlay.h"
+#include "ludo/IMatchFlow.h"
+#include "ludo/LudoGameController.h"
+#include "menus/Settings.h"
+#include "platform/Animator.h"
+#include "platform/AudioSource.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/services/Vibration.h"
+
+namespace tiravel {
+namespace {
+
+constexpr int kFaces = 6;
+
+void SetShown(const Handle<GameObject>& object, bool shown) {
+    if (object) {
+        object->SetActive(shown);
+    }
+}
+
+}  // namespace
+
+void GameDiceController::Start() {
+    if (!controller && LudoController) {
+        controller = LudoController->GetComponent<LudoGameController>();
+    }
+    if (button) {
+        button->interactable = false;
+    }
+}
+
+void GameDiceController::RollDice() {
+    LudoGameController* turn = controller.Get();
+    if (!isMyDice || turn == nullptr) {
+        return;
+    }
+    turn->nextShotPossible = false;
+    PauseTimers();
+    if (button) {
+        button->interactable = false;
+    }
+    Log::Info("Roll Dice");
+    SetShown(arrowObject, false);
+    int value = 0;
+    GamePowerPlay* power = GamePowerPlay::Instance();
+    if (power != nullptr && power->superDice) {
+        value = power->superDiceValue;
+        power->superDice = false;
+    } else {
+        value = engine().random().Range(1, kFaces + 1);
+    }
+    RollDiceStart(value);
+    if (IRealtimeClient* realtime = engine().services().realtime) {
+        const IMatchFlow* flow = turn->gUIController();
+        const int seat =
+            flow != nullptr ? flow->GetCurrentPlayerIndex() : GameManager::Instance().myPlayerIndex;
+        realtime->RaiseEvent(Code(EnumGame::DiceRoll), DiceRollEvent{value, seat}.Encode());
+    }
+    Log::Info("Value: {}", value);
+}
+
+void GameDiceController::RollDiceBot(int value) {
+    if (LudoGameController* turn = controller.Get()) {
+        turn->nextShotPossible = false;
+    }
+    PauseTimers();
+    if (Settings::DebugLogEnabled()) {
+        Log::Info("Roll Dice bot");
+    }
+    steps = value;
+    RollDiceStart(value);
+}
+
+void GameDiceController::RollDiceStart(int value) {
+    PlaySound(rollSound);
+    steps = value;
+    SetShown(diceValueObject, false);
+    Animator* animator = diceAnim ? diceAnim->GetComponent<Animator>() : nullptr;
+    if (animator == nullptr || !animator->HasClip(kRollAnimation)) {
+        SetDiceValue();  // a dice without a roll animation shows its value at once
+        return;
+    }
+    diceAnim->SetActive(true);
+    animator->Play(kRollAnimation, [rolling = diceAnim] {
+        if (rolling) {
+            if (auto* end = rolling->GetComponent<DiceController2>()) {
+                end->FinishAnim();
+            }
+        }
+    });
+}
+
+void GameDiceController::SetDiceValue() {
+    if (Settings::DebugLogEnabled()) {
+        Log::Info("Set dice value called");
+    }
+    if (diceValueObject) {
+        if (auto* face = diceValueObject->GetComponent<Image>();
+            face != nullptr && steps >= 1 && steps <= kFaces) {
+            face->sprite = diceValueSprites[static_cast<std::size_t>(steps - 1)];
+        }
+        diceValueObject->SetActive(true);
+    }
+    SetShown(diceAnim, false);
+    LudoGameController* turn = controller.Get();
+    if (turn == nullptr) {
+        return;
+    }
+    if (IMatchFlow* flow = turn->gUIController()) {
+        flow->restartTimer();
+    }
+    // Another human's roll ends here: his move arrives as an event.
+    if (isMyDice || CurrentSeatIsBot()) {
+        turn->HighlightPawnsToMove(player, steps);
+    }
+}
+
+void GameDiceController::EnableShot() {
+    if (CurrentSeatIsBot()) {
+        if (IMiniGame* game = GameManager::Instance().miniGame) {
+            game->BotTurn(false);
+        }
+        DisableDiceShadow();
+        return;
+    }
+    if (engine().settings().GetInt(StaticStrings::VibrationsKey) != 1) {
+        Vibrate();
+    } else {
+        Log::Info("Vibrations OFF");
+    }
+    PlaySound(myTurnSound);
+    DisableDiceShadow();
+    if (button) {
+        button->interactable = true;
+    }
+    SetShown(arrowObject, true);
+}
+
+void GameDiceController::DisableShot() {
+    EnableDiceShadow();
+    if (button) {
+        button->interactable = false;
+    }
+    SetShown(arrowObject, false);
+}
+
+void GameDiceController::EnableDiceShadow() {
+    SetShown(notInteractable, true);
+}
+
+void GameDiceController::DisableDiceShadow() {
+    SetShown(notInteractable, false);
+}
+
+void GameDiceController::PauseTimers() const {
+    if (const LudoGameController* turn = controller.Get()) {
+        if (IMatchFlow* flow = turn->gUIController()) {
+            flow->PauseTimers();
+        }
+    }
+}
+
+void GameDiceController::Vibrate() const {
+    Log::Info("Vibrate");
+    if (IVibration* vibration = engine().services().vibration) {
+        vibration->Vibrate();
+    }
+}
+
+void GameDiceController::PlaySound(const std::string& clip) const {
+    if (auto* source = gameObject().GetComponent<AudioSource>()) {
+        source->PlayOneShot(clip);
+    }
+}
+
+bool GameDiceController::CurrentSeatIsBot() {
+    const auto& current = GameManager::Instance().currentPlayer;
+    return current && current->isBot;
+}
+
+}  // namespace tiravel

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace tiravel {
+
+// What the rules need from the match flow of the board scene (the GameGUIController on the object the
+// turn controller calls GameGui): whose turn it is, the turn clocks, ending the turn played on this client
+// and finishing the current seat.
+class IMatchFlow {
+  public:
+    virtual ~IMatchFlow() = default;
+    // The seat index of the seat whose turn it is.
+    virtual int GetCurrentPlayerIndex() const = 0;
+    // Freezes the current seat's clock.
+    virtual void PauseTimers() = 0;
+    // Gives the current seat's clock a full turn again.
+    virtual void restartTimer() = 0;
+    // The turn played on this client is over.
+    virtual void SendFinishTurn() = 0;
+    // The current seat has brought home the pawns its mode asks for.
+    virtual void FinishedGame() = 0;
+};
+
+}  // namespace tiravel

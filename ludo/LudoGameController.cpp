@@ -1,0 +1,336 @@
+#include "ludo/LudoGameController.h"
+
+#include <stdexcept>
+
+#include "core/GameManager.h"
+#include "core/MatchEvents.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/IMatchFlow.h"
+#include "ludo/LudoPawnController.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace tiravel {
+namespace {
+
+constexpr int kSix = 6;
+
+GameDiceController* DiceOf(const Handle<GameObject>& object) {
+    return object ? object->GetComponent<GameDiceController>() : nullptr;
+}
+
+LudoPawnController* PawnOf(const Handle<GameObject>& object) {
+    return object ? object->GetComponent<LudoPawnController>() : nullptr;
+}
+
+}  // namespace
+
+void LudoGameController::Awake() {
+    GameManager::Instance().miniGame = this;
+    if (IRealtimeClient* realtime = engine().services().realtime) {
+        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content,
+                                                      int sender) { OnEvent(code, content, sender); });
+    }
+}
+
+void LudoGameController::OnDestroy() {
+    events_.Reset();
+    GameManager& game = GameManager::Instance();
+    if (game.miniGame == this) {
+        game.miniGame = nullptr;
+    }
+}
+
+void LudoGameController::Start() {
+    if (gameBoard && gameBoardScaler && gameBoard->transform().sizeDelta.x > 0) {
+        const float scale = gameBoardScaler->transform().sizeDelta.x / gameBoard->transform().sizeDelta.x;
+        gameBoard->transform().localScale = {scale, scale};
+    }
+}
+
+IMatchFlow* LudoGameController::gUIController() const {
+    return GameGui ? GameGui->GetComponent<IMatchFlow>() : nullptr;
+}
+
+// ---- turns
+
+void LudoGameController::setMyTurn() {
+    SixStepsCount = 0;
+    GameManager::Instance().diceShot = false;
+    if (GameDiceController* local = dice.empty() ? nullptr : DiceOf(dice.front())) {
+        local->EnableShot();
+    }
+}
+
+void LudoGameController::setOpponentTurn() {
+    SixStepsCount = 0;
+    GameManager::Instance().diceShot = false;
+    if (GameDiceController* local = dice.empty() ? nullptr : DiceOf(dice.front())) {
+        local->DisableShot();
+    }
+    Unhighlight();
+}
+
+void LudoGameController::CheckShot() {
+    throw std::logic_error("CheckShot is not implemented by the Ludo game");
+}
+
+void LudoGameController::BotTurn(bool first) {
+    if (first) {
+        SixStepsCount = 0;
+    }
+    double delay = 0;
+    if (!NextBotDelay(delay)) {
+        return;
+    }
+    Invoke("RollDiceWithDelay", delay, [this] { RollDiceWithDelay(); });
+    ++botCounter;
+}
+
+void LudoGameController::RollDiceWithDelay() {
+    const GameManager& game = GameManager::Instance();
+    const std::size_t n = game.botDelays.size();
+    if (n == 0 || game.botDiceValues.size() != n || !game.currentPlayer) {
+        return;
+    }
+    const int value = game.botDiceValues[static_cast<std::size_t>(botCounter + 1) % n];
+    if (GameDiceController* seatDice = DiceOf(game.currentPlayer->dice)) {
+        seatDice->RollDiceBot(value);
+    }
+}
+
+bool LudoGameController::NextBotDelay(double& seconds) const {
+    const GameManager& game = GameManager::Instance();
+    const std::size_t n = game.botDelays.size();
+    if (n == 0 || game.botDiceValues.size() != n) {
+        Log::Error("No computer-player sequence: the computer player cannot play");
+        return false;
+    }
+    seconds = game.botDelays[static_cast<std::size_t>(botCounter + 1) % n];
+    return true;
+}
+
+// ---- after a roll
+
+void LudoGameController::HighlightPawnsToMove(int player, int roll) {
+    static_cast<void>(player);
+    botPawns.clear();
+    IMatchFlow* flow = gUIController();
+    if (flow != nullptr) {
+        flow->restartTimer();
+    }
+    const GameManager& game = GameManager::Instance();
+    if (!game.currentPlayer) {
+        return;
+    }
+    steps = roll;
+    if (roll == kSix) {
+        nextShotPossible = true;
+        if (++SixStepsCount == kSixesForfeiting) {
+            nextShotPossible = false;  // the third six of a turn is forfeited with the turn
+            EndTurnAfterDelay();
+            return;
+        }
+    } else {
+        SixStepsCount = 0;
+        nextShotPossible = false;
+    }
+    std::vector<LudoPawnController*> movable;
+    for (const Handle<GameObject>& object : game.currentPlayer->pawns) {
+        LudoPawnController* pawn = PawnOf(object);
+        if (pawn != nullptr && pawn->CheckIfCanMove(roll)) {
+            movable.push_back(pawn);
+            botPawns.emplace_back(pawn);
+        }
+    }
+    if (movable.empty()) {
+        Log::Info("game controller call finish turn");
+        if (flow != nullptr) {
+            flow->PauseTimers();
+        }
+        EndTurnAfterDelay();
+        return;
+    }
+    ChooseMove(movable, game.currentPlayer->isBot);
+}
+
+void LudoGameController::ChooseMove(const std::vector<LudoPawnController*>& movable, bool computer) {
+    LudoPawnController* last = movable.back();
+    const bool forcedPair =
+        movable.size() == 2 && last->InPair() && last->pawnInJoint.Get() == movable.front();
+    if (forcedPair) {
+        // The pair can only move together: the pawn that is not the main one starts the move.
+        LudoPawnController* mover = last->mainInJoint ? last->pawnInJoint.Get() : last;
+        if (!computer) {
+            mover->MakeMove();
+            return;
+        }
+        Log::Info("{}", mover == last ? "AAA" : "BBB");
+        movePawn(*mover, false);
+        return;
+    }
+    if (movable.size() == 1) {
+        if (!computer) {
+            last->MakeMove();
+            return;
+        }
+        movePawn(*last, false);
+        return;
+    }
+    if (computer) {
+        movePawn(*BestScoredPawn(movable), true);
+    }
+    // A human chooses by tapping one of the highlighted pawns.
+}
+
+LudoPawnController* LudoGameController::BestScoredPawn(
+    const std::vector<LudoPawnController*>& movable) const {
+    LudoPawnController* best = movable.front();
+    int bestScore = best->GetMoveScore(steps);
+    for (LudoPawnController* pawn : movable) {
+        const int score = pawn->GetMoveScore(steps);
+        if (score > bestScore) {  // the first in seat order wins among equals
+            best = pawn;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
+    if (!delay) {
+        pawn.MakeMovePC();
+        return;
+    }
+    double seconds = 0;
+    if (!NextBotDelay(seconds)) {
+        return;
+    }
+    Invoke("movePawn", seconds, [this, chosen = Handle<LudoPawnController>(&pawn)] {
+        ++botCounter;
+        if (chosen) {
+            chosen->MakeMovePC();
+        }
+    });
+}
+
+void LudoGameController::EndTurnAfterDelay() {
+    Invoke("sendFinishTurnWithDelay", kFinishTurnDelay, [this] { sendFinishTurnWithDelay(); });
+}
+
+void LudoGameController::sendFinishTurnWithDelay() {
+    if (IMatchFlow* flow = gUIController()) {
+        flow->SendFinishTurn();
+    }
+}
+
+void LudoGameController::Unhighlight() {
+    for (const auto* place : {&Pawns1, &Pawns2, &Pawns3, &Pawns4}) {
+        for (const Handle<GameObject>& object : *place) {
+            if (LudoPawnController* pawn = PawnOf(object)) {
+                pawn->Highlight(false);
+            }
+        }
+    }
+}
+
+// ---- the other clients' rolls and moves
+
+void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content, int sender) {
+    Log::Info("Received event Ludo: {}", code);
+    switch (code) {
+        case Code(EnumGame::DiceRoll):
+            ReplayRoll(content, sender);
+            break;
+        case Code(EnumGame::PawnMove):
+            ReplayMove(content, sender);
+            break;
+        case Code(EnumGame::PawnRemove):
+            ReplayRemove(content, sender);
+            break;
+        default:
+            break;
+    }
+}
+
+void LudoGameController::ReplayRoll(const EventContent& content, int sender) {
+    const auto& seats = GameManager::Instance().playerObjects;
+    const auto roll = DiceRollEvent::Decode(content, static_cast<int>(seats.size()));
+    if (!roll) {
+        return;
+    }
+    if (roll->player != SeatOfSender(sender) || !IsCurrentSeat(roll->player)) {
+        Log::Warn("Dropped a roll for seat {} from a player who may not roll for it", roll->player);
+        return;
+    }
+    if (IMatchFlow* flow = gUIController()) {
+        flow->PauseTimers();
+    }
+    steps = roll->steps;
+    if (GameDiceController* seatDice = DiceOf(seats[static_cast<std::size_t>(roll->player)]->dice)) {
+        seatDice->RollDiceStart(roll->steps);
+    }
+}
+
+void LudoGameController::ReplayMove(const EventContent& content, int sender) {
+    const auto& seats = GameManager::Instance().playerObjects;
+    const auto move = PawnMoveEvent::Decode(content, static_cast<int>(seats.size()));
+    if (!move) {
+        return;
+    }
+    if (move->player != SeatOfSender(sender) || !IsCurrentSeat(move->player)) {
+        Log::Warn("Dropped a move for seat {} from a player who may not move for it", move->player);
+        return;
+    }
+    LudoPawnController* pawn = PawnOf(seats[static_cast<std::size_t>(move->player)]->pawns[move->pawn]);
+    // The sender admitted the move; one the rule does not admit here would walk off the board.
+    if (pawn == nullptr || !pawn->CanMove(move->steps)) {
+        Log::Warn("Dropped a move of pawn {} of seat {} by {} that the rules do not admit", move->pawn,
+                  move->player, move->steps);
+        return;
+    }
+    steps = move->steps;
+    pawn->MakeMovePC();
+}
+
+void LudoGameController::ReplayRemove(const EventContent& content, int sender) {
+    const auto& seats = GameManager::Instance().playerObjects;
+    const auto removal = PawnRemoveEvent::Decode(content, static_cast<int>(seats.size()));
+    if (!removal) {
+        return;
+    }
+    if (removal->player != SeatOfSender(sender)) {
+        Log::Warn("Dropped the removal of a pawn of seat {} by another player", removal->player);
+        return;
+    }
+    if (LudoPawnController* pawn =
+            PawnOf(seats[static_cast<std::size_t>(removal->player)]->pawns[removal->pawn])) {
+        pawn->GoToInitPosition(false);
+    }
+}
+
+int LudoGameController::SeatOfSender(int sender) const {
+    const IRealtimeClient* realtime = engine().services().realtime;
+    if (realtime == nullptr) {
+        return -1;
+    }
+    for (const RealtimePlayer& member : realtime->PlayerList()) {
+        if (member.actorNumber != sender) {
+            continue;
+        }
+        const auto& seats = GameManager::Instance().playerObjects;
+        for (std::size_t seat = 0; seat < seats.size(); ++seat) {
+            if (seats[seat] && !seats[seat]->isBot && seats[seat]->id == member.name) {
+                return static_cast<int>(seat);
+            }
+        }
+    }
+    return -1;
+}
+
+bool LudoGameController::IsCurrentSeat(int seat) const {
+    const GameManager& game = GameManager::Instance();
+    return game.currentPlayer && game.currentPlayer == game.playerObjects[static_cast<std::size_t>(seat)];
+}
+
+}  // namespace tiravel

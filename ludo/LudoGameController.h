@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/GameTypes.h"
+#include "platform/Behaviour.h"
+#include "platform/GameObject.h"
+#include "platform/Object.h"
+#include "platform/services/EventSubscription.h"
+#include "platform/services/RealtimeClient.h"
+
+namespace tiravel {
+
+class IMatchFlow;
+class LudoPawnController;
+class PlayerObject;
+
+// The Ludo game behind the match flow, on the object "GameSpecific": it lets the right dice roll, turns a
+// roll into the movable pawns (with the rule of sixes), moves a pawn when the choice is forced, lets a
+// computer player choose, ends a turn in which nothing can move, and replays the other clients' rolls and
+// moves.
+class LudoGameController : public Behaviour, public IMiniGame {
+  public:
+    static constexpr int kSixesForfeiting = 3;
+    static constexpr double kFinishTurnDelay = 1.0;
+
+    // Entry 0 is the dice at the local player's place.
+    std::vector<Handle<GameObject>> dice;
+    // Carries the match flow (the IMatchFlow of the board scene).
+    Handle<GameObject> GameGui;
+    // The pawns of the board's four places.
+    std::vector<Handle<GameObject>> Pawns1;
+    std::vector<Handle<GameObject>> Pawns2;
+    std::vector<Handle<GameObject>> Pawns3;
+    std::vector<Handle<GameObject>> Pawns4;
+    Handle<GameObject> gameBoard;
+    Handle<GameObject> gameBoardScaler;
+
+    int steps = 5;
+    bool nextShotPossible = false;
+    int SixStepsCount = 0;
+    int botCounter = 0;
+    std::vector<Handle<LudoPawnController>> botPawns;
+
+    // IMiniGame
+    void setMyTurn() override;
+    void setOpponentTurn() override;
+    // Nothing calls it: the Ludo game has no use for it.
+    void CheckShot() override;
+    void BotTurn(bool first) override;
+
+    void HighlightPawnsToMove(int player, int roll);
+    void Unhighlight();
+    void RollDiceWithDelay();
+    void sendFinishTurnWithDelay();
+    void OnEvent(std::uint8_t code, const EventContent& content, int sender);
+
+    // The match flow, or nullptr when the board scene has none.
+    IMatchFlow* gUIController() const;
+
+  protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+  private:
+    void ChooseMove(const std::vector<LudoPawnController*>& movable, bool computer);
+    void movePawn(LudoPawnController& pawn, bool delay);
+    LudoPawnController* BestScoredPawn(const std::vector<LudoPawnController*>& movable) const;
+    void EndTurnAfterDelay();
+    // The next pre-drawn delay, (botCounter + 1) mod n; false when there is no usable sequence.
+    bool NextBotDelay(double& seconds) const;
+
+    void ReplayRoll(const EventContent& content, int sender);
+    void ReplayMove(const EventContent& content, int sender);
+    void ReplayRemove(const EventContent& content, int sender);
+    // The seat of the room member with that actor number, or -1.
+    int SeatOfSender(int sender) const;
+    bool IsCurrentSeat(int seat) const;
+
+    EventSubscription events_;
+};
+
+}  // namespace tiravel

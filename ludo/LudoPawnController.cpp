@@ -1,0 +1,509 @@
+#include "ludo/LudoPawnController.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "core/GameManager.h"
+#include "core/MatchEvents.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/IMatchFlow.h"
+#include "ludo/LudoGameController.h"
+#include "ludo/LudoPathObjectController.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace tiravel {
+namespace {
+
+constexpr int kEnteringRoll = 6;
+// The home lock guards the last six positions.
+constexpr int kHomeStretch = 6;
+constexpr float kPileWidth = 20.0f;
+
+// The scores a computer player gives its moves, best first.
+namespace Score {
+constexpr int Home = 1000;
+constexpr int JoinOwnPawn = 700;
+constexpr int QuickAfterCapture = 500;
+constexpr int LandOnOpponent = 500;
+constexpr int ReachProtected = 400;
+constexpr int Enter = 300;
+constexpr int Ordinary = 0;
+constexpr int LeaveProtected = -100;
+}  // namespace Score
+
+Vec2 Lerp(Vec2 from, Vec2 to, float t) {
+    return from + (to - from) * t;
+}
+
+}  // namespace
+
+void LudoPawnController::Start() {
+    initPosition = transform().anchoredPosition;
+    initScale = transform().localScale;
+    if (auto* button = gameObject().GetComponent<Button>()) {
+        button->interactable = false;
+    }
+    GameManager& game = GameManager::Instance();
+    canMakeJoint = game.mode == MyGameMode::Master;
+    if (!ludoController) {
+        if (GameObject* specific = engine().Find("GameSpecific")) {
+            ludoController = specific->GetComponent<LudoGameController>();
+        }
+    }
+    immunityCount = game.myPlayerData.GetImmunity();
+    immunity = immunityCount > 0;
+}
+
+// ---- the move rule
+
+bool LudoPawnController::CanMove(int steps) const {
+    const int n = PathLength();
+    if (steps < 1 || n == 0) {
+        return false;
+    }
+    if (!isOnBoard) {
+        return steps == kEnteringRoll;
+    }
+    if (InPair() && steps % 2 != 0) {
+        return false;
+    }
+    const int d = StepsFor(steps);
+    const int target = currentPosition + d;
+    if (target < n) {
+        const LudoPathObjectController* square = SquareAt(target);
+        if (square != nullptr && square->PawnCount() == 2 && square->HoldsBlockade()) {
+            // Only a pair may land on a pair, and only on another seat's.
+            return InPair() && square->pawns.front()->playerIndex != playerIndex;
+        }
+    }
+    for (int p = currentPosition + 1; p <= target && p < n; ++p) {
+        if (SquareAt(p)->HoldsBlockade()) {
+            return false;
+        }
+    }
+    if (currentPosition == n - 1 || target > n - 1) {
+        return false;
+    }
+    if (target <= n - 1 - kHomeStretch) {
+        return true;
+    }
+    const PlayerObject* seat = Seat();
+    return !GameManager::Instance().needToKillOpponentToEnterHome || (seat != nullptr && seat->canEnterHome);
+}
+
+bool LudoPawnController::CheckIfCanMove(int steps) {
+    const bool movable = CanMove(steps);
+    if (movable) {
+        Highlight(true);
+    }
+    return movable;
+}
+
+void LudoPawnController::Highlight(bool active) {
+    // Computer pawns are never offered to the player.
+    const bool shown = active && !CurrentSeatIsBot();
+    if (auto* button = gameObject().GetComponent<Button>()) {
+        button->interactable = shown;
+    }
+    if (highlight) {
+        highlight->SetActive(shown);
+    }
+}
+
+// ---- starting a move
+
+void LudoPawnController::MakeMove() {
+    Log::Info("Make move button");
+    LudoGameController* controller = ludoController.Get();
+    if (controller == nullptr) {
+        return;
+    }
+    if (IRealtimeClient* realtime = engine().services().realtime) {
+        const IMatchFlow* flow = MatchFlow();
+        const int player = flow != nullptr ? flow->GetCurrentPlayerIndex() : playerIndex;
+        realtime->RaiseEvent(Code(EnumGame::PawnMove),
+                             PawnMoveEvent{index, player, controller->steps}.Encode());
+    }
+    StartMove(true);
+}
+
+void LudoPawnController::MakeMovePC() {
+    StartMove(false);
+}
+
+void LudoPawnController::StartMove(bool byLocalHuman) {
+    LudoGameController* controller = ludoController.Get();
+    if (controller == nullptr) {
+        return;
+    }
+    if (InPair()) {
+        controller->steps /= 2;  // a pair moves half the roll, each pawn
+    }
+    if (byLocalHuman) {
+        GameManager::Instance().diceShot = true;
+    }
+    myTurn = byLocalHuman;
+    if (LudoPawnController* partner = pawnInJoint.Get()) {
+        partner->myTurn = byLocalHuman;
+    }
+    if (IMatchFlow* flow = MatchFlow()) {
+        flow->PauseTimers();
+    }
+    if (byLocalHuman) {
+        controller->Unhighlight();
+    }
+    if (!isOnBoard) {
+        GoToStartPosition();
+        Log::Info("Killed,go to start position");
+        isOnBoard = true;
+        return;
+    }
+    if (LudoPawnController* partner = pawnInJoint.Get()) {
+        partner->MoveBySteps(controller->steps);
+    }
+    MoveBySteps(controller->steps);
+    isOnBoard = true;
+}
+
+void LudoPawnController::GoToStartPosition() {
+    gameObject().SetAsLastSibling();
+    currentPosition = 0;
+    walking_ = true;
+    MoveDelayed(initPosition, SquarePosition(0), 0, MoveToStartPositionSpeed, true, true);
+}
+
+void LudoPawnController::MoveBySteps(int steps) {
+    if (LudoPathObjectController* square = SquareAt(currentPosition)) {
+        square->RemovePawn(*this);
+        RepositionPawns(square->PawnCount(), currentPosition);
+    }
+    gameObject().SetAsLastSibling();
+    walking_ = true;
+    for (int i = 0; i < steps; ++i) {
+        const Vec2 from = SquarePosition(currentPosition);
+        ++currentPosition;
+        MoveDelayed(from, SquarePosition(currentPosition), singlePathSpeed * i, singlePathSpeed, true,
+                    i == steps - 1);
+    }
+}
+
+void LudoPawnController::MoveDelayed(Vec2 from, Vec2 to, double delay, double duration, bool playSound,
+                                     bool last) {
+    transform().localScale = initScale * kStepGrowth;
+    const double begin = engine().time() + delay;
+    StartRoutine(delay, [this, from, to, begin, duration, playSound, last, started = false]() mutable {
+        if (!started) {
+            started = true;
+            if (playSound) {
+                PlayStepSound();
+            }
+        }
+        const double t = duration > 0 ? (engine().time() - begin) / duration : 1.0;
+        if (t < 1.0 - 1e-9) {
+            transform().anchoredPosition = Lerp(from, to, static_cast<float>(t));
+            return Wait::Seconds(0);  // again next frame
+        }
+        transform().anchoredPosition = to;
+        if (last) {
+            MoveFinished();
+        }
+        return Wait::Done();
+    });
+}
+
+// ---- back to the yard
+
+void LudoPawnController::GoToInitPosition(bool callEnd) {
+    static_cast<void>(callEnd);
+    Play(killedPawnSound);
+    gameObject().SetAsLastSibling();
+    if (LudoPathObjectController* square = SquareAt(currentPosition)) {
+        square->RemovePawn(*this);  // no ghost of this pawn stays on the square
+    }
+    isOnBoard = false;
+    currentPosition = -1;
+    ShowPairPicture(false);
+    StopAllRoutines();  // a walk still under way ends here
+    walking_ = true;
+    MoveDelayed(transform().anchoredPosition, initPosition, 0, MoveToStartPositionSpeed, false, true);
+    if (LudoPawnController* partner = pawnInJoint.Get()) {
+        partner->pawnInJoint.Reset();
+        partner->mainInJoint = false;
+        partner->GoToInitPosition(false);
+    }
+    pawnInJoint.Reset();
+    mainInJoint = false;
+}
+
+// ---- arrival
+
+void LudoPawnController::MoveFinished() {
+    walking_ = false;
+    transform().localScale = initScale;
+    if (currentPosition < 0) {
+        return;  // back in the yard: nothing to count or continue
+    }
+    LudoPathObjectController* square = SquareAt(currentPosition);
+    if (square == nullptr || !ludoController) {
+        return;
+    }
+    square->AddPawn(*this);
+    if (LudoPawnController* partner = pawnInJoint.Get()) {
+        // The pair's arrival runs once, after both have arrived, for the pawn that arrived second.
+        if (partner->walking_) {
+            return;
+        }
+        (mainInJoint ? *this : *partner).CarryOutArrival(2);
+        return;
+    }
+    CarryOutArrival(1);
+}
+
+void LudoPawnController::CarryOutArrival(int arrivingPawns) {
+    LudoPathObjectController& square = *SquareAt(currentPosition);
+    Log::Info("Main in joint");
+    Log::Info("Pawns count: {}", square.PawnCount());
+    if (square.isProtectedPlace) {
+        if (InPair()) {
+            SplitPair();
+        }
+    } else {
+        CaptureOpponentsOn(square);
+    }
+    if (!InPair()) {
+        RepositionPawns(square.PawnCount(), currentPosition);
+    }
+    if (IsHome()) {
+        Play(inHomeSound);
+        if (myTurn || CurrentSeatIsBot()) {
+            Log::Info("FINISHSSSS");
+            if (CountFinishedPawns(arrivingPawns)) {
+                if (IMatchFlow* flow = MatchFlow()) {
+                    flow->FinishedGame();
+                }
+                return;
+            }
+            ludoController->nextShotPossible = true;  // reaching home rolls again
+        }
+    }
+    ContinueTurn();
+}
+
+void LudoPawnController::CaptureOpponentsOn(LudoPathObjectController& square) {
+    // From the most recent arrival to the oldest; the arriving pawn is the last one and is skipped.
+    const std::vector<Handle<LudoPawnController>> standing = square.pawns;
+    for (auto it = standing.rbegin(); it != standing.rend(); ++it) {
+        LudoPawnController* other = it->Get();
+        const bool stillThere =
+            std::any_of(square.pawns.begin(), square.pawns.end(),
+                        [&](const Handle<LudoPawnController>& p) { return p.Get() == other; });
+        if (other == nullptr || other == this || !stillThere) {
+            continue;
+        }
+        if (other->playerIndex == playerIndex) {
+            if (canMakeJoint && !InPair()) {
+                JoinWith(*other);
+            }
+            continue;
+        }
+        const auto ofThatSeat = std::count_if(square.pawns.begin(), square.pawns.end(), [&](const auto& p) {
+            return p && p->playerIndex == other->playerIndex;
+        });
+        if (ofThatSeat == 1 || canMakeJoint) {
+            Capture(*other);
+        }
+    }
+}
+
+void LudoPawnController::Capture(LudoPawnController& other) {
+    ludoController->nextShotPossible = true;  // a capture rolls again
+    if (PlayerObject* seat = Seat()) {
+        seat->canEnterHome = true;
+        if (seat->homeLockObjects) {
+            seat->homeLockObjects->SetActive(false);
+        }
+    }
+    other.GoToInitPosition(false);  // its partner goes with it
+    if (!myTurn) {
+        Log::Info("I am killed by opponent");
+    }
+}
+
+void LudoPawnController::JoinWith(LudoPawnController& other) {
+    Log::Info("Joint");
+    mainInJoint = true;
+    pawnInJoint = &other;
+    other.mainInJoint = false;
+    other.pawnInJoint = this;
+    ShowPairPicture(true);
+    other.ShowPairPicture(true);
+}
+
+void LudoPawnController::SplitPair() {
+    LudoPawnController* partner = pawnInJoint.Get();
+    for (LudoPawnController* pawn : {this, partner}) {
+        pawn->ShowPairPicture(false);
+        pawn->pawnInJoint.Reset();
+        pawn->mainInJoint = false;
+    }
+}
+
+bool LudoPawnController::CountFinishedPawns(int arrivingPawns) {
+    const std::shared_ptr<PlayerObject>& seat = GameManager::Instance().currentPlayer;
+    if (!seat) {
+        return false;
+    }
+    seat->finishedPawns += arrivingPawns;
+    const bool quick = GameManager::Instance().mode == MyGameMode::Quick;
+    return quick ? seat->finishedPawns >= 1 : seat->finishedPawns >= kPawnsPerSeat;
+}
+
+void LudoPawnController::ContinueTurn() {
+    IMatchFlow* flow = MatchFlow();
+    const GameManager& game = GameManager::Instance();
+    if (!((myTurn && game.diceShot) || CurrentSeatIsBot())) {
+        if (flow != nullptr) {
+            flow->restartTimer();  // a replayed move: the mover's client goes on with the turn
+        }
+        return;
+    }
+    if (ludoController->nextShotPossible) {
+        if (game.currentPlayer && game.currentPlayer->dice) {
+            if (auto* seatDice = game.currentPlayer->dice->GetComponent<GameDiceController>()) {
+                seatDice->EnableShot();
+            }
+        }
+        if (flow != nullptr) {
+            flow->restartTimer();
+        }
+        return;
+    }
+    Log::Info("move finished call finish turn");
+    Invoke("SendFinishTurn", kFinishTurnDelay, [this] {
+        if (IMatchFlow* later = MatchFlow()) {
+            later->SendFinishTurn();
+        }
+    });
+}
+
+// ---- several pawns on one square
+
+void LudoPawnController::RepositionPawns(int otherCount, int position) {
+    const LudoPathObjectController* square = SquareAt(position);
+    if (otherCount < 1 || square == nullptr) {
+        return;
+    }
+    // The local player's pawns come last (drawn on top), in arrival order; the others first, newest first.
+    const int local = GameManager::Instance().myPlayerIndex;
+    std::deque<LudoPawnController*> order;
+    for (const Handle<LudoPawnController>& handle : square->pawns) {
+        if (LudoPawnController* pawn = handle.Get()) {
+            pawn->playerIndex == local ? order.push_back(pawn) : order.push_front(pawn);
+        }
+    }
+    const float count = static_cast<float>(otherCount);
+    const float spacing = kPileWidth / count;
+    const float scale = 1.05f - 0.05f * count;
+    const Vec2 centre = SquarePosition(position);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        LudoPawnController& pawn = *order[rank];
+        const float offset = spacing * (static_cast<float>(rank) + 0.5f - count / 2);
+        pawn.transform().anchoredPosition = {centre.x + offset, centre.y};
+        pawn.transform().localScale = pawn.initScale * scale;
+        pawn.gameObject().SetAsLastSibling();
+    }
+}
+
+// ---- the computer player's view
+
+int LudoPawnController::GetMoveScore(int steps) const {
+    if (!isOnBoard) {
+        return steps == kEnteringRoll ? Score::Enter : Score::Ordinary;
+    }
+    const GameManager& game = GameManager::Instance();
+    if (game.mode == MyGameMode::Quick && game.currentPlayer && game.currentPlayer->canEnterHome) {
+        return Score::QuickAfterCapture;
+    }
+    const int target = currentPosition + StepsFor(steps);
+    if (target == PathLength() - 1) {
+        return Score::Home;
+    }
+    const LudoPathObjectController* from = SquareAt(currentPosition);
+    const LudoPathObjectController* to = SquareAt(target);
+    if (from == nullptr || to == nullptr) {
+        return Score::Ordinary;
+    }
+    if (!from->isProtectedPlace && to->isProtectedPlace) {
+        return Score::ReachProtected;
+    }
+    const auto standsThere = [&](auto ofSeat) {
+        return std::any_of(to->pawns.begin(), to->pawns.end(),
+                           [&](const Handle<LudoPawnController>& p) { return p && ofSeat(p->playerIndex); });
+    };
+    if (standsThere([&](int seat) { return seat == playerIndex; })) {
+        return Score::JoinOwnPawn;
+    }
+    if (standsThere([&](int seat) { return seat != playerIndex; })) {
+        return Score::LandOnOpponent;
+    }
+    return from->isProtectedPlace ? Score::LeaveProtected : Score::Ordinary;
+}
+
+// ---- helpers
+
+void LudoPawnController::PlayStepSound() {
+    if (sound.empty()) {
+        return;
+    }
+    Play(sound[static_cast<std::size_t>(currentAudioSource) % sound.size()]);
+    ++currentAudioSource;
+}
+
+void LudoPawnController::Play(const std::string& clip) {
+    if (auto* source = gameObject().GetComponent<AudioSource>()) {
+        source->PlayOneShot(clip);
+    }
+}
+
+void LudoPawnController::ShowPairPicture(bool pair) {
+    if (pawnTop) {
+        pawnTop->SetActive(!pair);
+    }
+    if (pawnTopMultiple) {
+        pawnTopMultiple->SetActive(pair);
+    }
+}
+
+LudoPathObjectController* LudoPawnController::SquareAt(int position) const {
+    if (position < 0 || position >= PathLength()) {
+        return nullptr;
+    }
+    return path[static_cast<std::size_t>(position)].Get();
+}
+
+Vec2 LudoPawnController::SquarePosition(int position) const {
+    const LudoPathObjectController* square = SquareAt(position);
+    return square != nullptr ? square->transform().anchoredPosition : initPosition;
+}
+
+PlayerObject* LudoPawnController::Seat() const {
+    const auto& seats = GameManager::Instance().playerObjects;
+    if (playerIndex < 0 || playerIndex >= static_cast<int>(seats.size())) {
+        return nullptr;
+    }
+    return seats[static_cast<std::size_t>(playerIndex)].get();
+}
+
+IMatchFlow* LudoPawnController::MatchFlow() const {
+    const LudoGameController* controller = ludoController.Get();
+    return controller != nullptr ? controller->gUIController() : nullptr;
+}
+
+bool LudoPawnController::CurrentSeatIsBot() {
+    const auto& current = GameManager::Instance().currentPlayer;
+    return current && current->isBot;
+}
+
+}  // namespace tiravel

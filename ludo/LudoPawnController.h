@@ -1,0 +1,113 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/AudioSource.h"
+#include "platform/Behaviour.h"
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace tiravel {
+
+class IMatchFlow;
+class LudoGameController;
+class LudoPathObjectController;
+class PlayerObject;
+
+// One pawn: the move rule, the walk square by square on the engine clock, the arrival (captures, pairs,
+// protected squares, home) and how the turn goes on afterwards. The pawn is also a button; tapping it while
+// highlighted moves it.
+//
+// Every client runs these rules for every pawn: the client of the human who moves sends the move and runs
+// the whole logic; the other clients replay it with the same captures and pairs, but only the mover's
+// client counts finished pawns and goes on with the turn. Computer moves run the whole logic everywhere.
+class LudoPawnController : public Behaviour {
+  public:
+    static constexpr float kStepGrowth = 1.2f;
+    static constexpr double kFinishTurnDelay = 1.0;
+
+    int index = 0;
+    int playerIndex = 0;
+    // The seat's route: position 0 its start square, N-1 its home.
+    std::vector<Handle<LudoPathObjectController>> path;
+    int currentPosition = -1;
+    bool isOnBoard = false;
+    Handle<LudoPawnController> pawnInJoint;
+    // The pawn of a pair that arrived second; it carries out the pair's arrival.
+    bool mainInJoint = false;
+    bool canMakeJoint = false;
+    // The latest move was the local human's own.
+    bool myTurn = false;
+    float singlePathSpeed = 0.13f;
+    float MoveToStartPositionSpeed = 0.25f;
+    Vec2 initPosition;
+    Vec2 initScale{1, 1};
+    Handle<GameObject> highlight;
+    Handle<GameObject> pawnTop;
+    Handle<GameObject> pawnTopMultiple;
+    // Names of the sounds, played through the pawn's AudioSource.
+    std::string killedPawnSound = "capture";
+    std::string inHomeSound = "home";
+    std::vector<std::string> sound{"step"};
+    int currentAudioSource = 0;
+    Handle<LudoGameController> ludoController;
+    // Copied from the local record; no rule reads them.
+    bool immunity = false;
+    int immunityCount = 0;
+
+    int PathLength() const { return static_cast<int>(path.size()); }
+    bool InPair() const { return static_cast<bool>(pawnInJoint); }
+    bool IsHome() const { return currentPosition == PathLength() - 1; }
+
+    // The move rule; a movable pawn highlights itself.
+    bool CheckIfCanMove(int steps);
+    // The same rule without touching the screen.
+    bool CanMove(int steps) const;
+    void Highlight(bool active);
+    // The local human's move: sends it to the other clients, then walks.
+    void MakeMove();
+    // A replayed or computer move: sends nothing.
+    void MakeMovePC();
+    // Back to the yard; `callEnd` has no effect.
+    void GoToInitPosition(bool callEnd);
+    // What a computer player thinks of moving this pawn with the roll.
+    int GetMoveScore(int steps) const;
+    void setPlayerIndex(int newIndex) { playerIndex = newIndex; }
+    // Lays out the `otherCount` pawns standing on the square at `position` of the path.
+    void RepositionPawns(int otherCount, int position);
+
+  protected:
+    void Start() override;
+
+  private:
+    void StartMove(bool byLocalHuman);
+    void GoToStartPosition();
+    void MoveBySteps(int steps);
+    void MoveDelayed(Vec2 from, Vec2 to, double delay, double duration, bool playSound, bool last);
+    void MoveFinished();
+    void CarryOutArrival(int arrivingPawns);
+    void SplitPair();
+    void JoinWith(LudoPawnController& other);
+    void CaptureOpponentsOn(LudoPathObjectController& square);
+    void Capture(LudoPawnController& other);
+    // Counts the pawns that just reached home for the current seat; true when that finishes the seat.
+    static bool CountFinishedPawns(int arrivingPawns);
+    void ContinueTurn();
+    void PlayStepSound();
+    void Play(const std::string& clip);
+    void ShowPairPicture(bool pair);
+
+    LudoPathObjectController* SquareAt(int position) const;
+    Vec2 SquarePosition(int position) const;
+    int StepsFor(int roll) const { return InPair() ? roll / 2 : roll; }
+    PlayerObject* Seat() const;
+    IMatchFlow* MatchFlow() const;
+    static bool CurrentSeatIsBot();
+
+    // Arrivals still to come: the last step of a walk, or the walk to the yard.
+    bool walking_ = false;
+};
+
+}  // namespace tiravel

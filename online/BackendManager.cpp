@@ -1,0 +1,150 @@
+#include "online/BackendManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/GameManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace tiravel {
+namespace {
+
+constexpr int kSequenceLength = 100;
+constexpr int kDiceFaces = 6;
+// A delay beyond this is no thinking time but a broken sequence.
+constexpr float kLongestDelay = 3600.0f;
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+template <class Number>
+std::optional<Number> ParseWhole(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::vector<int>> ParseDiceValues(std::string_view field) {
+    std::vector<int> values;
+    for (const std::string_view part : Split(field, ',')) {
+        const auto value = ParseWhole<int>(part);
+        if (!value || *value < 1 || *value > kDiceFaces) {
+            return std::nullopt;
+        }
+        values.push_back(*value);
+    }
+    return values;
+}
+
+std::optional<std::vector<float>> ParseDelays(std::string_view field) {
+    std::vector<float> delays;
+    for (const std::string_view part : Split(field, ',')) {
+        const auto delay = ParseWhole<float>(part);
+        if (!delay || !std::isfinite(*delay) || *delay < 0 || *delay > kLongestDelay) {
+            return std::nullopt;
+        }
+        delays.push_back(*delay);
+    }
+    return delays;
+}
+
+std::string FormatDelay(float delay) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, delay, std::chars_format::fixed);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+}  // namespace
+
+void BackendManager::Awake() {
+    GameManager::Instance().backendManager = this;
+    engine().DontDestroyOnLoad(gameObject());
+}
+
+void BackendManager::OnDestroy() {
+    GameManager& game = GameManager::Instance();
+    if (game.backendManager.Get() == this) {
+        game.backendManager.Reset();
+    }
+}
+
+std::string BackendManager::generateBotMoves() {
+    Random& random = engine().random();
+    std::string text;
+    for (int i = 0; i < kSequenceLength; ++i) {
+        text += (i == 0 ? "" : ",") + std::to_string(random.Range(1, kDiceFaces + 1));
+    }
+    text += ';';
+    const float turnTime = GameManager::Instance().playerTime;
+    const float lo = std::max(turnTime / 10, 1.5f);
+    const float hi = turnTime * 0.125f;
+    for (int i = 0; i < kSequenceLength; ++i) {
+        // Range(lo, hi) with lo above hi (a short turn time) draws between the two bounds all the same.
+        const float delay = lo <= hi ? random.Range(lo, hi) : random.Range(hi, lo);
+        text += (i == 0 ? "" : ",") + FormatDelay(delay);
+    }
+    return text;
+}
+
+void BackendManager::extractBotMoves(std::string_view data) {
+    GameManager& game = GameManager::Instance();
+    game.botDiceValues.clear();
+    game.botDelays.clear();
+    const auto fields = Split(data, ';');
+    auto values = fields.size() == 2 ? ParseDiceValues(fields[0]) : std::nullopt;
+    auto delays = fields.size() == 2 ? ParseDelays(fields[1]) : std::nullopt;
+    if (!values || !delays || values->size() != delays->size()) {
+        Log::Error("Computer-player sequence does not parse; computer players cannot play: \"{}\"", data);
+        return;
+    }
+    game.botDiceValues = std::move(*values);
+    game.botDelays = std::move(*delays);
+}
+
+void BackendManager::WriteNumber(std::string_view key, int value) {
+    GameManager::Instance().myPlayerData.UpdateUserData({{std::string(key), std::to_string(value)}});
+}
+
+void BackendManager::addCoinsRequest(int count) {
+    WriteNumber(MyPlayerData::CoinsKey, GameManager::Instance().myPlayerData.GetCoins() + count);
+}
+
+void BackendManager::removeCoinsRequest(int count) {
+    WriteNumber(MyPlayerData::CoinsKey, GameManager::Instance().myPlayerData.GetCoins() - count);
+}
+
+void BackendManager::addImmunityRequest(int count) {
+    WriteNumber(MyPlayerData::ImmunityKey, GameManager::Instance().myPlayerData.GetImmunity() + count);
+}
+
+void BackendManager::removeImmunityRequest(int count) {
+    WriteNumber(MyPlayerData::ImmunityKey, GameManager::Instance().myPlayerData.GetImmunity() - count);
+}
+
+void BackendManager::addSupersixRequest(int count) {
+    WriteNumber(MyPlayerData::SuperSixKey, GameManager::Instance().myPlayerData.GetSuperSix() + count);
+}
+
+void BackendManager::removeSupersixRequest(int count) {
+    WriteNumber(MyPlayerData::SuperSixKey, GameManager::Instance().myPlayerData.GetSuperSix() - count);
+}
+
+}  // namespace tiravel

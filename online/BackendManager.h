@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Behaviour.h"
+
+namespace tiravel {
+
+// The long-lived online controller: it lives from the sign-in screen until the user switches account and
+// registers itself in GameManager::backendManager.
+class BackendManager : public Behaviour {
+  public:
+    // The signed-in player's backend id, also his user id and player name in the realtime and chat
+    // services. Replaced by the next successful sign-in, never cleared.
+    static inline std::string BackendId;
+    static const std::string& LocalPlayerId() { return BackendId; }
+
+    bool roomOwner = false;
+
+    // ---- computer players
+    // A fresh pre-drawn sequence in its text form: 100 dice values joined by ",", ";", 100 delays.
+    std::string generateBotMoves();
+    // Replaces GameManager's computer-player dice values and delays with those of `data`. A text that does
+    // not parse leaves both lists empty (and says so in the log).
+    void extractBotMoves(std::string_view data);
+
+    // ---- data requests: one key of the local record, written from its local value
+    void addCoinsRequest(int count);
+    void removeCoinsRequest(int count);
+    void addImmunityRequest(int count);
+    void removeImmunityRequest(int count);
+    void addSupersixRequest(int count);
+    void removeSupersixRequest(int count);
+
+  protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+  private:
+    static void WriteNumber(std::string_view key, int value);
+};
+
+}  // namespace tiravel
