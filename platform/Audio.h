@@ -44,14 +44,17 @@ private:
 // The global volume and the output sounds go to.
 class AudioSystem {
 public:
-    explicit AudioSystem(IAudioOutput& output) : output_(&output) {}
+    explicit AudioSystem(IAudioOutput& output) : output_(&output), initial_(&output) {}
     IAudioOutput& output() const { return *output_; }
     void SetOutput(IAudioOutput& output) { output_ = &output; }
+    // Back to the output the system was made with (a window closing before its engine ends).
+    void ResetOutput() { output_ = initial_; }
     float masterVolume() const { return masterVolume_; }
     void SetMasterVolume(float volume) { masterVolume_ = volume < 0 ? 0 : (volume > 1 ? 1 : volume); }
 
 private:
     IAudioOutput* output_;
+    IAudioOutput* initial_;
     float masterVolume_ = 1.0f;
 };
 

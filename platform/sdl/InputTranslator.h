@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/Input.h"
+#include "platform/sdl/Viewport.h"
+
+union SDL_Event;
+
+namespace tiravel::sdl {
+
+// Turns the window's events into the engine's input: the left mouse button (and touches, which SDL
+// also reports as the mouse) press and release at layout positions, dragging with the button down or
+// the wheel scrolls lists, Escape or the Android back key is the back key, Backspace and Enter edit text,
+// typed text and Ctrl+V (the clipboard) go to the focused field.
+class InputTranslator {
+  public:
+    struct Result {
+        bool quit = false;
+        bool redraw = false;  // the window was resized or uncovered
+    };
+
+    Result Translate(const SDL_Event& event, const Viewport& viewport, std::vector<InputEvent>& out);
+
+  private:
+    bool buttonDown_ = false;
+    bool dragging_ = false;
+    Vec2 pressedAt_;    // window pixels
+    Vec2 lastPointer_;  // window pixels
+};
+
+}  // namespace tiravel::sdl

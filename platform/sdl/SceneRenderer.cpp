@@ -1,0 +1,425 @@
+#include "platform/sdl/SceneRenderer.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/InputField.h"
+#include "platform/ScrollList.h"
+#include "platform/Text.h"
+#include "platform/Toggle.h"
+
+namespace tiravel::sdl {
+namespace {
+
+constexpr float kHeldScale = 0.95f;
+constexpr Color kHeldTint{215, 215, 215, 255};
+constexpr Color kDisabledTint{150, 150, 150, 170};
+constexpr Color kPlaceholder{150, 150, 160, 255};
+constexpr Color kDefaultFieldText{40, 44, 52, 255};
+constexpr Color kSwitchOn{46, 204, 113, 255};
+constexpr Color kSwitchOff{170, 176, 186, 255};
+constexpr int kRadialSegments = 120;
+
+Color Multiply(Color a, Color b) {
+    const auto channel = [](std::uint8_t x, std::uint8_t y) {
+        return static_cast<std::uint8_t>(x * y / 255);
+    };
+    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a)};
+}
+
+SDL_FRect ToRect(float x, float y, float w, float h) {
+    return SDL_FRect{x, y, w, h};
+}
+
+void ApplyColor(SDL_Texture* texture, Color color) {
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+}
+
+// The point on the edge of a box centred at the origin, half size (hx, hy), in the direction of `angle`
+// measured clockwise from straight up.
+Vec2 EdgePoint(float angle, float hx, float hy) {
+    const float dx = std::sin(angle);
+    const float dy = -std::cos(angle);
+    const float tx = std::abs(dx) > 1e-6f ? hx / std::abs(dx) : 1e9f;
+    const float ty = std::abs(dy) > 1e-6f ? hy / std::abs(dy) : 1e9f;
+    const float t = std::min(tx, ty);
+    return {dx * t, dy * t};
+}
+
+std::string Masked(const std::string& text) {
+    std::string bullets;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) {
+            bullets += "\xE2\x80\xA2";  // one bullet per character
+        }
+    }
+    return bullets;
+}
+
+void HashCombine(std::uint64_t& hash, std::uint64_t value) {
+    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+}
+
+std::uint64_t Bits(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+std::uint64_t Bits(Color color) {
+    return static_cast<std::uint64_t>(color.r) | static_cast<std::uint64_t>(color.g) << 8 |
+           static_cast<std::uint64_t>(color.b) << 16 | static_cast<std::uint64_t>(color.a) << 24;
+}
+
+void SignatureOf(const GameObject& object, std::uint64_t& hash) {
+    if (!object.activeInHierarchy()) {
+        return;
+    }
+    const RectTransform& t = object.transform();
+    for (float value : {t.anchoredPosition.x, t.anchoredPosition.y, t.sizeDelta.x, t.sizeDelta.y,
+                        t.localScale.x, t.localScale.y}) {
+        HashCombine(hash, Bits(value));
+    }
+    if (const auto* image = object.GetComponent<Image>()) {
+        HashCombine(hash, std::hash<std::string>{}(image->sprite.name));
+        HashCombine(hash, reinterpret_cast<std::uintptr_t>(image->sprite.pixels.get()));
+        HashCombine(hash, Bits(image->color));
+        HashCombine(hash, Bits(image->fillAmount()));
+    }
+    if (const auto* text = object.GetComponent<Text>()) {
+        HashCombine(hash, std::hash<std::string>{}(text->text));
+        HashCombine(hash, Bits(text->color));
+    }
+    if (const auto* button = object.GetComponent<Button>()) {
+        HashCombine(hash, (button->isHeld ? 2u : 0u) | (button->interactable ? 1u : 0u));
+    }
+    if (const auto* toggle = object.GetComponent<Toggle>()) {
+        HashCombine(hash, toggle->isOn() ? 7u : 5u);
+    }
+    if (const auto* field = object.GetComponent<InputField>()) {
+        HashCombine(hash, std::hash<std::string>{}(field->text()));
+        HashCombine(hash, field->isFocused() ? 11u : 13u);
+    }
+    if (const auto* list = object.GetComponent<ScrollList>()) {
+        HashCombine(hash, Bits(list->scrollOffset()));
+    }
+    HashCombine(hash, object.childCount());
+    for (std::size_t i = 0; i < object.childCount(); ++i) {
+        SignatureOf(object.GetChild(i), hash);
+    }
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels)
+    : renderer_(renderer), sprites_(sprites), labels_(labels) {}
+
+std::uint64_t SceneRenderer::Signature(const Engine& engine) {
+    std::uint64_t hash = 0;
+    engine.ForEachRoot([&](GameObject& root) { SignatureOf(root, hash); });
+    return hash;
+}
+
+void SceneRenderer::Render(const Engine& engine, const Viewport& viewport, double caretClock) {
+    viewport_ = viewport;
+    caretClock_ = caretClock;
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, bars.r, bars.g, bars.b, 255);
+    SDL_RenderClear(renderer_);
+    FillBox({viewport.offset.x, viewport.offset.y, kReferenceLayout.x * viewport.scale,
+             kReferenceLayout.y * viewport.scale},
+            background);
+    const Placement top{kReferenceLayout * 0.5f, {1, 1}, 1, {}, Color::White()};
+    engine.ForEachRoot([&](GameObject& root) { DrawObject(root, top); });
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    sprites_.EndFrame();
+    labels_.EndFrame();
+}
+
+SceneRenderer::Box SceneRenderer::ToWindow(Vec2 centre, Vec2 size, const Placement& placement) const {
+    const Vec2 pressed = centre * placement.pressScale + placement.pressOffset;
+    const Vec2 extent = size * placement.pressScale;
+    const Vec2 topLeft = viewport_.ToWindow(pressed - extent * 0.5f);
+    return {topLeft.x, topLeft.y, std::abs(extent.x) * viewport_.scale, std::abs(extent.y) * viewport_.scale};
+}
+
+void SceneRenderer::DrawObject(const GameObject& object, const Placement& placement) {
+    if (!object.activeInHierarchy()) {
+        return;
+    }
+    const RectTransform& transform = object.transform();
+    const Vec2 centre = placement.parentPosition + transform.anchoredPosition * placement.parentScale;
+    const Vec2 scale = placement.parentScale * transform.localScale;
+    if (scale.x == 0 || scale.y == 0) {
+        return;
+    }
+    Placement own = placement;
+    if (const auto* button = object.GetComponent<Button>()) {
+        if (button->isHeld && button->CanPress()) {
+            // Shrinks about the button's own centre, inside whatever shrink its parents already have.
+            own.pressOffset = placement.pressOffset + centre * ((1 - kHeldScale) * placement.pressScale);
+            own.pressScale = placement.pressScale * kHeldScale;
+            own.tint = Multiply(own.tint, kHeldTint);
+        } else if (!button->interactable) {
+            own.tint = Multiply(own.tint, kDisabledTint);
+        }
+    }
+    const Box box = ToWindow(centre, transform.sizeDelta * scale, own);
+    const float pixelsPerUnit = std::abs(scale.y) * own.pressScale * viewport_.scale;
+
+    if (const auto* image = object.GetComponent<Image>()) {
+        DrawImage(*image, box, own.tint);
+    }
+    if (const auto* toggle = object.GetComponent<Toggle>()) {
+        DrawToggle(*toggle, box, own.tint);
+    }
+    if (const auto* field = object.GetComponent<InputField>()) {
+        DrawInputField(object, *field, box, pixelsPerUnit, own.tint);
+    } else if (const auto* text = object.GetComponent<Text>()) {
+        DrawText(*text, box, pixelsPerUnit, own.tint);
+    }
+
+    const bool clipped = object.GetComponent<ScrollList>() != nullptr;
+    if (clipped) {
+        PushClip(box);
+    }
+    Placement children = own;
+    children.parentPosition = centre;
+    children.parentScale = scale;
+    for (std::size_t i = 0; i < object.childCount(); ++i) {
+        DrawObject(object.GetChild(i), children);
+    }
+    if (clipped) {
+        PopClip();
+    }
+}
+
+void SceneRenderer::DrawImage(const Image& image, const Box& box, Color tint) {
+    const Color color = Multiply(image.color, tint);
+    if (color.a == 0 || box.w <= 0 || box.h <= 0) {
+        return;
+    }
+    const SpriteTextures::Entry* entry = image.sprite.empty() ? nullptr : sprites_.Get(image.sprite);
+    const float fill = image.fillAmount();
+    if (image.fillMethod == FillMethod::Radial) {
+        DrawRadial(entry, box, color, fill);
+        return;
+    }
+    Box shown = box;
+    if (image.fillMethod == FillMethod::Horizontal) {
+        shown.w = box.w * fill;
+    }
+    if (entry == nullptr) {
+        FillBox(shown, color);
+        return;
+    }
+    if (image.preserveAspect && entry->width > 0 && entry->height > 0) {
+        const float aspect = static_cast<float>(entry->width) / static_cast<float>(entry->height);
+        const float w = std::min(box.w, box.h * aspect);
+        const float h = w / aspect;
+        shown = {box.x + (box.w - w) / 2, box.y + (box.h - h) / 2, w, h};
+    }
+    if (entry->sliceBorder > 0 && image.fillMethod == FillMethod::None) {
+        DrawSliced(*entry, shown, color);
+    } else if (image.fillMethod == FillMethod::Horizontal) {
+        ApplyColor(entry->texture, color);
+        const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(entry->width * fill))),
+                              entry->height};
+        const SDL_FRect target = ToRect(shown.x, shown.y, shown.w, shown.h);
+        if (fill > 0) {
+            SDL_RenderCopyF(renderer_, entry->texture, &source, &target);
+        }
+    } else {
+        DrawTexture(*entry, shown, color);
+    }
+}
+
+void SceneRenderer::DrawTexture(const SpriteTextures::Entry& entry, const Box& box, Color color) {
+    ApplyColor(entry.texture, color);
+    const SDL_FRect target = ToRect(box.x, box.y, box.w, box.h);
+    SDL_RenderCopyF(renderer_, entry.texture, nullptr, &target);
+}
+
+// Nine slices: the corners keep their size (in layout units, like the rest of the screen), the edges
+// stretch one way and the middle both.
+void SceneRenderer::DrawSliced(const SpriteTextures::Entry& entry, const Box& box, Color color) {
+    ApplyColor(entry.texture, color);
+    const int b = entry.sliceBorder;
+    const float corner = std::min({static_cast<float>(b) * viewport_.scale, box.w / 2, box.h / 2});
+    const int sourceX[] = {0, b, entry.width - b, entry.width};
+    const int sourceY[] = {0, b, entry.height - b, entry.height};
+    const float targetX[] = {box.x, box.x + corner, box.x + box.w - corner, box.x + box.w};
+    const float targetY[] = {box.y, box.y + corner, box.y + box.h - corner, box.y + box.h};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const SDL_Rect source{sourceX[col], sourceY[row], sourceX[col + 1] - sourceX[col],
+                                  sourceY[row + 1] - sourceY[row]};
+            const SDL_FRect target = ToRect(targetX[col], targetY[row], targetX[col + 1] - targetX[col],
+                                            targetY[row + 1] - targetY[row]);
+            if (source.w > 0 && source.h > 0 && target.w > 0 && target.h > 0) {
+                SDL_RenderCopyF(renderer_, entry.texture, &source, &target);
+            }
+        }
+    }
+}
+
+// A clockwise fill from twelve o'clock, drawn as a fan of triangles over the picture.
+void SceneRenderer::DrawRadial(const SpriteTextures::Entry* entry, const Box& box, Color color, float fill) {
+    if (fill <= 0) {
+        return;
+    }
+    const float hx = box.w / 2;
+    const float hy = box.h / 2;
+    const SDL_FPoint centre{box.x + hx, box.y + hy};
+    const SDL_Color vertexColor{color.r, color.g, color.b, color.a};
+    const int segments = std::max(1, static_cast<int>(std::ceil(kRadialSegments * fill)));
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(static_cast<std::size_t>(segments) * 3);
+    const auto vertexAt = [&](float angle) {
+        const Vec2 edge = EdgePoint(angle, hx, hy);
+        return SDL_Vertex{{centre.x + edge.x, centre.y + edge.y},
+                          vertexColor,
+                          {0.5f + edge.x / box.w, 0.5f + edge.y / box.h}};
+    };
+    const float sweep = 2 * std::numbers::pi_v<float> * fill;
+    for (int i = 0; i < segments; ++i) {
+        vertices.push_back(SDL_Vertex{centre, vertexColor, {0.5f, 0.5f}});
+        vertices.push_back(vertexAt(sweep * static_cast<float>(i) / segments));
+        vertices.push_back(vertexAt(sweep * static_cast<float>(i + 1) / segments));
+    }
+    SDL_Texture* texture = entry ? entry->texture : nullptr;
+    if (texture) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+    SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+}
+
+void SceneRenderer::DrawText(const Text& text, const Box& box, float pixelsPerUnit, Color tint) {
+    const int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * pixelsPerUnit));
+    DrawLabel(text.text, pixelSize, text.bold, text.alignment, Multiply(text.color, tint), box);
+}
+
+void SceneRenderer::DrawLabel(const std::string& text, int pixelSize, bool bold, TextAlignment alignment,
+                              Color color, const Box& box) {
+    if (text.empty() || color.a == 0 || box.w < 1 || box.h < 1) {
+        return;
+    }
+    const TextTextures::Request request{
+        text, pixelSize, bold, static_cast<int>(box.w), static_cast<int>(box.h), alignment};
+    const TextTextures::Label* label = labels_.Get(request);
+    if (label == nullptr) {
+        return;
+    }
+    const auto w = static_cast<float>(label->width);
+    const auto h = static_cast<float>(label->height);
+    float x = box.x + (box.w - w) / 2;
+    if (alignment == TextAlignment::Left) {
+        x = box.x;
+    } else if (alignment == TextAlignment::Right) {
+        x = box.x + box.w - w;
+    }
+    ApplyColor(label->texture, color);
+    const SDL_FRect target = ToRect(std::round(x), std::round(box.y + (box.h - h) / 2), w, h);
+    SDL_RenderCopyF(renderer_, label->texture, nullptr, &target);
+}
+
+void SceneRenderer::DrawInputField(const GameObject& object, const InputField& field, const Box& box,
+                                   float pixelsPerUnit, Color tint) {
+    const auto* style = object.GetComponent<Text>();
+    const int fontSize = style ? style->fontSize : 40;
+    const int pixelSize = static_cast<int>(std::lround(static_cast<float>(fontSize) * pixelsPerUnit));
+    const float padding = std::min(box.w, box.h) * 0.2f;
+    const Box inner{box.x + padding, box.y, std::max(1.0f, box.w - 2 * padding), box.h};
+    const bool empty = field.text().empty();
+    const std::string shown =
+        empty ? field.placeholder : (field.isPassword ? Masked(field.text()) : field.text());
+    const Color color = empty ? kPlaceholder : (style ? style->color : kDefaultFieldText);
+    DrawLabel(shown, pixelSize, style && style->bold, TextAlignment::Left, Multiply(color, tint), inner);
+    const bool caretOn = field.isFocused() && std::fmod(caretClock_, 1.0) < 0.55;
+    if (caretOn) {
+        float caretX = inner.x;
+        if (!empty) {
+            if (const TextTextures::Label* label =
+                    labels_.Get({shown, pixelSize, style && style->bold, static_cast<int>(inner.w),
+                                 static_cast<int>(inner.h), TextAlignment::Left})) {
+                caretX += static_cast<float>(label->width);
+            }
+        }
+        const float caretHeight = static_cast<float>(pixelSize) * 1.1f;
+        FillBox(
+            {caretX + 2, box.y + (box.h - caretHeight) / 2, std::max(2.0f, pixelsPerUnit * 3), caretHeight},
+            Multiply(kDefaultFieldText, tint));
+    }
+}
+
+// A switch at the right end of the toggle's box: green with the knob right when on, grey and left when off.
+void SceneRenderer::DrawToggle(const Toggle& toggle, const Box& box, Color tint) {
+    const float height = std::min(box.h * 0.7f, box.w / 1.8f);
+    const float width = height * 1.8f;
+    const Box track{box.x + box.w - width - box.h * 0.15f, box.y + (box.h - height) / 2, width, height};
+    const Color trackColor = Multiply(toggle.isOn() ? kSwitchOn : kSwitchOff, tint);
+    const SpriteTextures::Entry* pill = sprites_.Get(Sprite{"button", nullptr});
+    const SpriteTextures::Entry* knob = sprites_.Get(Sprite{"circle", nullptr});
+    if (pill) {
+        DrawSliced(*pill, track, trackColor);
+    } else {
+        FillBox(track, trackColor);
+    }
+    const float knobSide = height * 0.8f;
+    const float knobX =
+        toggle.isOn() ? track.x + track.w - knobSide - height * 0.1f : track.x + height * 0.1f;
+    const Box knobBox{knobX, track.y + height * 0.1f, knobSide, knobSide};
+    if (knob) {
+        DrawTexture(*knob, knobBox, Multiply(Color::White(), tint));
+    } else {
+        FillBox(knobBox, Multiply(Color::White(), tint));
+    }
+}
+
+void SceneRenderer::FillBox(const Box& box, Color color) {
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    const SDL_FRect rect = ToRect(box.x, box.y, box.w, box.h);
+    SDL_RenderFillRectF(renderer_, &rect);
+}
+
+void SceneRenderer::PushClip(const Box& box) {
+    Box clip = box;
+    if (!clips_.empty()) {
+        const Box& outer = clips_.back();
+        const float x0 = std::max(clip.x, outer.x);
+        const float y0 = std::max(clip.y, outer.y);
+        const float x1 = std::min(clip.x + clip.w, outer.x + outer.w);
+        const float y1 = std::min(clip.y + clip.h, outer.y + outer.h);
+        clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    clips_.push_back(clip);
+    const SDL_Rect rect{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
+                        static_cast<int>(std::ceil(clip.w)), static_cast<int>(std::ceil(clip.h))};
+    SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+void SceneRenderer::PopClip() {
+    clips_.pop_back();
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const Box& clip = clips_.back();
+    const SDL_Rect rect{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
+                        static_cast<int>(std::ceil(clip.w)), static_cast<int>(std::ceil(clip.h))};
+    SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+}  // namespace tiravel::sdl

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/sdl/SpriteTextures.h"
+#include "platform/sdl/TextTextures.h"
+#include "platform/sdl/Viewport.h"
+
+struct SDL_Renderer;
+struct SDL_FRect;
+
+namespace tiravel {
+class Engine;
+class GameObject;
+class Image;
+class Text;
+class InputField;
+class Toggle;
+}  // namespace tiravel
+
+namespace tiravel::sdl {
+
+// Draws the engine's object tree in draw order (roots, then each object before its children, siblings in
+// order): images with colour and fill, labels, input fields with their caret, toggles as switches, scroll
+// lists clipped to their box; a held button shrinks a little and darkens, a disabled one is greyed out.
+class SceneRenderer {
+  public:
+    SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels);
+
+    // The whole frame: bars outside the layout, the layout's background, then the tree.
+    void Render(const Engine& engine, const Viewport& viewport, double caretClock);
+
+    // A number that changes whenever what Render would draw changes (positions, sizes, pictures,
+    // colours, fills, texts, what is shown): the window skips frames while it stays the same.
+    static std::uint64_t Signature(const Engine& engine);
+
+    Color background = {24, 42, 74, 255};
+    Color bars = {8, 12, 20, 255};
+
+  private:
+    // Where an object is drawn: the layout transform of its parent chain, then the shrink of held buttons
+    // (a layout point p is drawn at p * pressScale + pressOffset).
+    struct Placement {
+        Vec2 parentPosition;
+        Vec2 parentScale{1, 1};
+        float pressScale = 1;
+        Vec2 pressOffset;
+        Color tint = Color::White();
+    };
+    struct Box {
+        float x = 0, y = 0, w = 0, h = 0;  // window pixels
+    };
+
+    void DrawObject(const GameObject& object, const Placement& placement);
+    Box ToWindow(Vec2 centre, Vec2 size, const Placement& placement) const;
+    void DrawImage(const Image& image, const Box& box, Color tint);
+    void DrawText(const Text& text, const Box& box, float pixelsPerUnit, Color tint);
+    void DrawInputField(const GameObject& object, const InputField& field, const Box& box,
+                        float pixelsPerUnit, Color tint);
+    void DrawToggle(const Toggle& toggle, const Box& box, Color tint);
+    void DrawLabel(const std::string& text, int pixelSize, bool bold, TextAlignment alignment, Color color,
+                   const Box& box);
+    void DrawTexture(const SpriteTextures::Entry& entry, const Box& box, Color color);
+    void DrawSliced(const SpriteTextures::Entry& entry, const Box& box, Color color);
+    void DrawRadial(const SpriteTextures::Entry* entry, const Box& box, Color color, float fill);
+    void FillBox(const Box& box, Color color);
+    void PushClip(const Box& box);
+    void PopClip();
+
+    SDL_Renderer* renderer_;
+    SpriteTextures& sprites_;
+    TextTextures& labels_;
+    Viewport viewport_;
+    double caretClock_ = 0;
+    std::vector<Box> clips_;
+};
+
+}  // namespace tiravel::sdl

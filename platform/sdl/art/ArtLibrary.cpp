@@ -1,0 +1,102 @@
+#include "platform/sdl/art/ArtLibrary.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+#include "platform/ArtNames.h"
+#include "platform/sdl/art/Ornaments.h"
+#include "platform/sdl/art/Pieces.h"
+
+namespace tiravel::art {
+namespace {
+
+// Pixel sizes: big enough to stay sharp on a large window, small enough to paint in a blink.
+constexpr int kBoardSide = 1024;
+constexpr int kPieceSide = 128;
+constexpr int kAvatarSide = 256;
+constexpr int kShapeSide = 96;
+constexpr int kShapeBorder = 36;
+
+using Painter = std::function<Artwork()>;
+
+Artwork Plain(PixelImage image) {
+    return Artwork{std::move(image), 0};
+}
+Artwork Sliced(PixelImage image) {
+    return Artwork{std::move(image), kShapeBorder};
+}
+
+const std::map<std::string, Painter, std::less<>>& FixedPainters() {
+    static const std::map<std::string, Painter, std::less<>> painters = {
+        {"pawn_highlight", [] { return Plain(PaintPawnHighlight(kPieceSide)); }},
+        {"dice_rolling", [] { return Plain(PaintDiceRolling(kPieceSide)); }},
+        {"dice_shadow", [] { return Plain(PaintDiceShadow(kPieceSide)); }},
+        {"arrow", [] { return Plain(PaintArrow(kPieceSide)); }},
+        {"clock_ring", [] { return Plain(PaintClockRing(kAvatarSide)); }},
+        {"crown", [] { return Plain(PaintCrown(kPieceSide)); }},
+        {"lock", [] { return Plain(PaintLock(kPieceSide)); }},
+        {"left_room", [] { return Plain(PaintLeftRoom(kPieceSide)); }},
+        {"coin", [] { return Plain(PaintCoin(kPieceSide)); }},
+        {"star", [] { return Plain(PaintStar(kPieceSide)); }},
+        {"panel", [] { return Sliced(PaintPanel(kShapeSide, kShapeBorder)); }},
+        {"button", [] { return Sliced(PaintButton(kShapeSide, kShapeBorder)); }},
+        {"bubble", [] { return Sliced(PaintBubble(kShapeSide, kShapeBorder)); }},
+        {"circle", [] { return Plain(PaintCircle(kPieceSide)); }},
+    };
+    return painters;
+}
+
+// "dice_4" with prefix "dice_" gives 4; nothing when the rest is not a number in [low, high].
+std::optional<int> NumberAfter(std::string_view name, std::string_view prefix, int low, int high) {
+    if (!name.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    const std::string_view digits = name.substr(prefix.size());
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty() || value < low ||
+        value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<Artwork> ArtLibrary::Paint(std::string_view name) const {
+    if (name == "board") {
+        return Plain(PaintBoard(board_, kBoardSide));
+    }
+    if (const auto fixed = FixedPainters().find(name); fixed != FixedPainters().end()) {
+        return fixed->second();
+    }
+    return PaintNumbered(name);
+}
+
+std::optional<Artwork> ArtLibrary::PaintNumbered(std::string_view name) const {
+    if (const auto slot = NumberAfter(name, "pawn_pair_", 0, kSlotCount - 1)) {
+        return Plain(PaintPawn(*slot, true, kPieceSide));
+    }
+    if (const auto slot = NumberAfter(name, "pawn_", 0, kSlotCount - 1)) {
+        return Plain(PaintPawn(*slot, false, kPieceSide));
+    }
+    if (const auto value = NumberAfter(name, "dice_", 1, 6)) {
+        return Plain(PaintDiceFace(*value, kPieceSide));
+    }
+    if (const auto index = NumberAfter(name, "avatar_", 0, kAvatarCount - 1)) {
+        return Plain(PaintAvatar(*index, kAvatarSide));
+    }
+    if (const auto place = NumberAfter(name, "place_", 1, kPlaceCount)) {
+        return Plain(
+            PaintPlaceBadge(*place, glyphs_.Label(std::to_string(*place), kPieceSide / 2, true), kPieceSide));
+    }
+    if (const auto index = NumberAfter(name, "emoji_", 0, kEmojiCount - 1)) {
+        if (auto picture = glyphs_.Emoji(*index)) {
+            return Plain(std::move(*picture));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tiravel::art
