@@ -17,12 +17,15 @@ float EaseOutBack(float t) {
     return 1 + (overshoot + 1) * u * u * u + overshoot * u * u;
 }
 
-void SetUniformScale(GameObject& object, float scale) { object.transform().localScale = {scale, scale}; }
+void SetUniformScale(GameObject& object, float scale) {
+    object.transform().localScale = {scale, scale};
+}
 
 }  // namespace
 
 AnimationClip ShowScreen() {
-    return {0.25, false, [](GameObject& window, float t) { SetUniformScale(window, 0.85f + 0.15f * EaseOutBack(t)); }};
+    return {0.25, false,
+            [](GameObject& window, float t) { SetUniformScale(window, 0.85f + 0.15f * EaseOutBack(t)); }};
 }
 
 AnimationClip HideScreen() {
@@ -73,7 +76,8 @@ AnimationClip HighlightPulse() {
 }
 
 AnimationClip CrownPop() {
-    return {0.45, false, [](GameObject& crown, float t) { SetUniformScale(crown, std::max(0.0f, EaseOutBack(t))); }};
+    return {0.45, false,
+            [](GameObject& crown, float t) { SetUniformScale(crown, std::max(0.0f, EaseOutBack(t))); }};
 }
 
 }  // namespace tiravel::animations
