@@ -30,6 +30,9 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     static constexpr const char* kRealtimeAppId = "3f2c9a4e-6b1d-4e8a-9c57-0d4b8e21a6f3";
     static constexpr const char* kChatAppId = "b81e5d02-94c7-4a3b-8f16-7e2d0c9a45b8";
 
+    // Signs the client in as the guest `customId` (created when new) and returns the player id.
+    static std::string SignInGuest(WebSocketTestClient& client, const std::string& customId);
+
   protected:
     void SetUp() override;
     void TearDown() override;
@@ -42,9 +45,6 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     Storage& Store() const { return server->Context().storage; }
     TokenService& Tokens() const { return server->Context().tokens; }
     const std::filesystem::path& Outbox() const { return outbox->Path(); }
-
-    // Signs the client in as the guest `customId` (created when new) and returns the player id.
-    static std::string SignInGuest(WebSocketTestClient& client, const std::string& customId);
 
     ManualClock clock;
 
