@@ -38,6 +38,9 @@ void Listener::AcceptNext() {
         if (error) {
             spdlog::warn("accept failed: {}", error.message());
         } else {
+            // Replies and pushes are small and must leave at once: no waiting to coalesce them.
+            boost::system::error_code ignored;
+            socket.set_option(net::ip::tcp::no_delay(true), ignored);
             std::make_shared<HttpSession>(std::move(socket), self->routes)->Start();
         }
         self->AcceptNext();
