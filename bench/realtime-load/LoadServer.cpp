@@ -1,0 +1,125 @@
+#include "bench/realtime-load/LoadServer.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "server/Server.h"
+#include "server/Services.h"
+
+namespace tiravel::load {
+
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written <= 0) {
+            std::_Exit(3);
+        }
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+[[noreturn]] void RunServer(unsigned networkThreads, const std::vector<std::string>& playerIds, int toParent,
+                            int stopRead) {
+    char pattern[] = "/tmp/tiravel-realtime-load-XXXXXX";
+    const char* directory = ::mkdtemp(pattern);
+    if (directory == nullptr) {
+        std::_Exit(2);
+    }
+    {
+        server::ServerConfig config;
+        config.listenPort = 0;
+        config.databaseUrl = std::string("sqlite:") + directory + "/load.db";
+        config.titleId = "7A3F1";
+        config.realtimeAppId = LoadServer::kAppId;
+        config.chatAppId = "b81e5d02-94c7-4a3b-8f16-7e2d0c9a45b8";
+        config.networkThreads = networkThreads;
+        config.databaseThreads = 1;
+        server::Server server(config);
+        server::InstallServices(server);
+        std::string handover = std::to_string(server.Port()) + "\n";
+        for (const std::string& playerId : playerIds) {
+            handover += server.Context().tokens.IssueRealtimeToken(playerId, LoadServer::kAppId).token + "\n";
+        }
+        server.Start();
+        WriteAll(toParent, handover);
+        ::close(toParent);
+        char ignored;
+        while (::read(stopRead, &ignored, 1) > 0) {
+        }
+        server.Stop();
+    }
+    std::filesystem::remove_all(directory);
+    std::_Exit(0);
+}
+
+}  // namespace
+
+LoadServer::LoadServer(unsigned networkThreads, const std::vector<std::string>& playerIds) {
+    int handover[2];
+    int stop[2];
+    if (::pipe(handover) != 0 || ::pipe(stop) != 0) {
+        throw std::runtime_error("no pipes");
+    }
+    child = ::fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        ::close(handover[0]);
+        ::close(stop[1]);
+        RunServer(networkThreads, playerIds, handover[1], stop[0]);
+    }
+    ::close(handover[1]);
+    ::close(stop[0]);
+    stopWrite = stop[1];
+
+    std::string text;
+    char chunk[65536];
+    ssize_t got;
+    while ((got = ::read(handover[0], chunk, sizeof chunk)) > 0) {
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(handover[0]);
+    std::size_t line = text.find('\n');
+    if (line == std::string::npos) {
+        throw std::runtime_error("the server process did not start");
+    }
+    port = static_cast<std::uint16_t>(std::stoi(text.substr(0, line)));
+    for (std::size_t start = line + 1; (line = text.find('\n', start)) != std::string::npos; start = line + 1) {
+        tokens.push_back(text.substr(start, line - start));
+    }
+    if (tokens.size() != playerIds.size()) {
+        throw std::runtime_error("the server process handed over too few tokens");
+    }
+}
+
+LoadServer::~LoadServer() {
+    ::close(stopWrite);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+std::size_t LoadServer::ResidentBytes() const {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            std::size_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
+}  // namespace tiravel::load

@@ -1,0 +1,242 @@
+// tiravel-realtime-load: N rooms of four clients on a tiravel-server in a child process, every client
+// sending events at a steady rate. Prints the relayed events per second, the delivery latency
+// percentiles and the server's memory per connection at the requested connection counts.
+//
+//   tiravel-realtime-load [--connections 10000] [--memory-at 1000,10000] [--rate 10] [--seconds 20]
+//                         [--warmup 3] [--load-rooms 0 (all)] [--client-threads 4] [--server-threads 8]
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/realtime-load/LoadClient.h"
+#include "bench/realtime-load/LoadServer.h"
+
+namespace tiravel::load {
+namespace {
+
+struct Options {
+    std::size_t connections = 10000;
+    std::vector<std::size_t> memoryAt{1000, 10000};
+    double rate = 10;
+    double seconds = 20;
+    double warmup = 3;
+    std::size_t loadRooms = 0;
+    unsigned clientThreads = 4;
+    unsigned serverThreads = 8;
+};
+
+Options Parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const std::string value = argv[i + 1];
+        if (name == "--connections") {
+            options.connections = std::stoul(value);
+        } else if (name == "--memory-at") {
+            options.memoryAt.clear();
+            std::stringstream list(value);
+            for (std::string item; std::getline(list, item, ',');) {
+                options.memoryAt.push_back(std::stoul(item));
+            }
+        } else if (name == "--rate") {
+            options.rate = std::stod(value);
+        } else if (name == "--seconds") {
+            options.seconds = std::stod(value);
+        } else if (name == "--warmup") {
+            options.warmup = std::stod(value);
+        } else if (name == "--load-rooms") {
+            options.loadRooms = std::stoul(value);
+        } else if (name == "--client-threads") {
+            options.clientThreads = static_cast<unsigned>(std::stoul(value));
+        } else if (name == "--server-threads") {
+            options.serverThreads = static_cast<unsigned>(std::stoul(value));
+        } else {
+            throw std::invalid_argument("unknown option " + name);
+        }
+    }
+    options.connections -= options.connections % 4;
+    return options;
+}
+
+// Both processes hold one descriptor per connection, far above the usual soft limit.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+bool WaitFor(const std::atomic<std::size_t>& counter, std::size_t target, std::chrono::seconds timeout) {
+    const auto deadline = SteadyClock::now() + timeout;
+    while (counter.load() < target) {
+        if (SteadyClock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class Load {
+public:
+    Load(const Options& options, LoadServer& server, boost::asio::io_context& io) : options(options), server(server), io(io) {}
+
+    // Connects clients [clients.size(), count) and seats them four to a room.
+    void GrowTo(std::size_t count) {
+        const std::size_t first = clients.size();
+        std::atomic<std::size_t> opened = 0;
+        std::atomic<std::size_t> failed = 0;
+        for (std::size_t i = first; i < count; ++i) {
+            // A bounded number of handshakes in flight keeps the listen backlog from overflowing.
+            while (i - first >= opened.load() + 256) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            auto client = std::make_shared<LoadClient>(io, PlayerId(i), server.Tokens()[i]);
+            clients.push_back(client);
+            client->Open(server.Port(), [&](bool ok) {
+                failed += ok ? 0 : 1;
+                ++opened;
+            });
+        }
+        Require(WaitFor(opened, count - first, std::chrono::seconds(120)) && failed == 0, "connecting");
+        Seat(first, count, true);
+        Seat(first, count, false);
+    }
+
+    void Run() {
+        const std::size_t rooms = options.loadRooms == 0 ? clients.size() / 4 : std::min(options.loadRooms, clients.size() / 4);
+        const auto start = SteadyClock::now();
+        const auto measureFrom = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(options.warmup));
+        const auto until = measureFrom + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(options.seconds));
+        for (std::size_t i = 0; i < rooms * 4; ++i) {
+            clients[i]->SendEvents(options.rate, measureFrom, until);
+        }
+        std::this_thread::sleep_until(until + std::chrono::seconds(2));
+
+        std::vector<std::uint32_t> latencies;
+        std::uint64_t sent = 0;
+        for (std::size_t i = 0; i < rooms * 4; ++i) {
+            sent += clients[i]->Sent();
+            const auto& own = clients[i]->LatenciesMicroseconds();
+            latencies.insert(latencies.end(), own.begin(), own.end());
+        }
+        std::sort(latencies.begin(), latencies.end());
+        const auto at = [&](double fraction) {
+            return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(fraction * latencies.size()))] / 1000.0;
+        };
+        std::printf("load: %zu rooms x 4 clients, %.1f events/s per client, %.0f s measured after %.0f s warm-up\n",
+                    rooms, options.rate, options.seconds, options.warmup);
+        std::printf("  events sent: %llu in total, expected deliveries %.0f/s\n", static_cast<unsigned long long>(sent),
+                    rooms * 4 * options.rate * 3);
+        std::printf("  relayed events delivered: %.0f/s sustained (%zu deliveries timed)\n",
+                    latencies.size() / options.seconds, latencies.size());
+        std::printf("  delivery latency ms: p50 %.3f  p99 %.3f  p99.9 %.3f  max %.3f\n", at(0.50), at(0.99), at(0.999),
+                    latencies.empty() ? 0.0 : latencies.back() / 1000.0);
+    }
+
+private:
+    static std::string PlayerId(std::size_t i) { return "load-" + std::to_string(i); }
+
+    static void Require(bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "tiravel-realtime-load: %s failed\n", what);
+            std::exit(1);
+        }
+    }
+
+    // The first of every four creates the room, the other three join it by name.
+    void Seat(std::size_t first, std::size_t count, bool creators) {
+        std::atomic<std::size_t> done = 0;
+        std::atomic<std::size_t> failed = 0;
+        std::size_t expected = 0;
+        for (std::size_t i = first; i < count; ++i) {
+            if ((i % 4 == 0) != creators) {
+                continue;
+            }
+            ++expected;
+            const std::string room = "load-room-" + std::to_string(i / 4);
+            const auto reply = [&](const nlohmann::json& answer) {
+                failed += answer.contains("result") ? 0 : 1;
+                ++done;
+            };
+            if (creators) {
+                clients[i]->Call("createRoom", {{"name", room}, {"maxPlayers", 4}}, reply);
+            } else {
+                clients[i]->Call("joinRoom", {{"name", room}}, reply);
+            }
+        }
+        Require(WaitFor(done, expected, std::chrono::seconds(120)) && failed == 0, creators ? "creating rooms" : "joining rooms");
+    }
+
+    const Options& options;
+    LoadServer& server;
+    boost::asio::io_context& io;
+    std::vector<std::shared_ptr<LoadClient>> clients;
+};
+
+int Main(int argc, char** argv) {
+    const Options options = Parse(argc, argv);
+    RaiseDescriptorLimit();
+    std::vector<std::string> playerIds;
+    for (std::size_t i = 0; i < options.connections; ++i) {
+        playerIds.push_back("load-" + std::to_string(i));
+    }
+    LoadServer server(options.serverThreads, playerIds);  // forks: before any thread starts
+    std::printf("cores: %u, server network threads: %u, client threads: %u\n", std::thread::hardware_concurrency(),
+                options.serverThreads, options.clientThreads);
+
+    boost::asio::io_context io;
+    auto work = boost::asio::make_work_guard(io);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < options.clientThreads; ++i) {
+        threads.emplace_back([&io] { io.run(); });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::size_t idle = server.ResidentBytes();
+    std::printf("server memory with no connection: %.1f MiB\n", idle / 1048576.0);
+
+    Load load(options, server, io);
+    std::vector<std::size_t> checkpoints = options.memoryAt;
+    checkpoints.push_back(options.connections);
+    std::sort(checkpoints.begin(), checkpoints.end());
+    checkpoints.erase(std::unique(checkpoints.begin(), checkpoints.end()), checkpoints.end());
+    for (std::size_t checkpoint : checkpoints) {
+        if (checkpoint > options.connections) {
+            break;
+        }
+        load.GrowTo(checkpoint);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::size_t resident = server.ResidentBytes();
+        std::printf("server memory at %zu connections in rooms: %.1f MiB, %.1f KiB per connection\n", checkpoint,
+                    resident / 1048576.0, (resident - idle) / 1024.0 / checkpoint);
+    }
+    load.Run();
+
+    io.stop();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace tiravel::load
+
+int main(int argc, char** argv) {
+    try {
+        return tiravel::load::Main(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tiravel-realtime-load: %s\n", error.what());
+        return 1;
+    }
+}
