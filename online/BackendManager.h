@@ -33,6 +33,15 @@ class BackendManager : public Behaviour {
     void addSupersixRequest(int count);
     void removeSupersixRequest(int count);
 
+    // ---- starting a match
+    // An offline match against computer players in every other seat, from a locally drawn sequence. The
+    // caller has set GameManager::type (two seats for TwoPlayer, four otherwise).
+    void PlayofflineMode();
+    // Loads the board scene, once per match however many start signals arrive.
+    void LoadGameScene();
+    // The computer-player sequence the last offline match was drawn from, in its text form.
+    std::string offlineBotSequence;
+
   protected:
     void Awake() override;
     void OnDestroy() override;

@@ -1,0 +1,982 @@
+#include "match/GameGUIController.h"
+
+#include <algorithm>
+
+#include "BuildConfiguration.h"
+#include "core/GameManager.h"
+#include "core/MatchEvents.h"
+#include "core/StaticStrings.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/LudoPawnController.h"
+#include "match/GameFinishWindowController.h"
+#include "match/PlayerAvatarController.h"
+#include "match/PlayerInfoController.h"
+#include "match/StaticGameVariablesController.h"
+#include "match/UiHelpers.h"
+#include "match/UpdatePlayerTimer.h"
+#include "menus/Settings.h"
+#include "online/BackendManager.h"
+#include "online/InvitationListener2.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/ScreenshotShare.h"
+#include "platform/services/AdvertService.h"
+#include "platform/services/GameBackend.h"
+
+namespace tiravel {
+
+namespace {
+
+constexpr double kReadyPollSeconds = 0.1;
+constexpr double kPendingInfoPollSeconds = 0.25;
+
+using ui::ComponentOf;
+using ui::SetLabel;
+using ui::Show;
+
+void SetDiceShadow(const Handle<GameObject>& dice, bool shadow) {
+    if (auto* controller = ComponentOf<GameDiceController>(dice)) {
+        if (shadow) {
+            controller->EnableDiceShadow();
+        } else {
+            controller->DisableDiceShadow();
+        }
+    }
+}
+
+}  // namespace
+
+// Tells the controller when another player leaves the room.
+class GameGUIController::RoomListener : public IRealtimeCallbacks {
+public:
+    explicit RoomListener(GameGUIController& owner) : owner_(owner) {}
+    void OnPlayerLeftRoom(const RealtimePlayer& player) override { owner_.OnRealtimePlayerDisconnected(player); }
+
+private:
+    GameGUIController& owner_;
+};
+
+// ---------------------------------------------------------------- lifecycle
+
+GameGUIController::GameGUIController() = default;
+GameGUIController::~GameGUIController() = default;
+
+void GameGUIController::Awake() {
+    if (IRealtimeClient* realtime = Realtime()) {
+        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content, int sender) {
+            OnEvent(code, content, sender);
+        });
+        roomListener_ = std::make_unique<RoomListener>(*this);
+        realtime->AddCallbackTarget(*roomListener_);
+    }
+}
+
+void GameGUIController::OnDestroy() {
+    events_.Reset();
+    if (roomListener_) {
+        if (IRealtimeClient* realtime = Realtime()) {
+            realtime->RemoveCallbackTarget(*roomListener_);
+        }
+        roomListener_.reset();
+    }
+}
+
+void GameGUIController::Start() {
+    GameManager& game = GameManager::Instance();
+    requiredToStart = game.requiredPlayers;
+    ShowPowerUps();
+    if (game.type == MyGameType::Private) {
+        requiredToStart = 2;
+    }
+    RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
+    TakeStakeAndCountGame();
+
+    currentPlayerIndex = 0;
+    if (GameObject* container = engine().Find("StaticGameVariablesContainer")) {
+        if (auto* pictures = container->GetComponent<StaticGameVariablesController>()) {
+            emojiSprites = pictures->emoji;
+        }
+    }
+    myId = BackendManager::LocalPlayerId();
+
+    ReadParticipants();
+    CreateSeats();
+    SortSeats();
+    ActivePlayersInRoom = static_cast<int>(playerObjects.size());
+    if (Settings::DebugLogEnabled()) {
+        for (const auto& seat : playerObjects) {
+            Log::Info("Seat id: {}", seat->id);
+        }
+    }
+    const auto mine = std::find_if(playerObjects.begin(), playerObjects.end(),
+                                   [&](const auto& seat) { return seat->id == myId; });
+    myIndex = mine == playerObjects.end() ? 0 : static_cast<int>(mine - playerObjects.begin());
+    game.myPlayerIndex = myIndex;
+    PlaceSeats();
+
+    // The first seat comes from the room; an index beyond this match's seats wraps rather than failing.
+    const int seats = static_cast<int>(playerObjects.size());
+    currentPlayerIndex = seats > 0 ? ((game.firstPlayerInGame % seats) + seats) % seats : 0;
+    game.currentPlayer = playerObjects.empty() ? nullptr : playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    game.playerObjects = playerObjects;
+
+    SetUpPrizes();
+    SetUpHomeLocks();
+    CountReadySeats();
+    CheckPlayersIfShouldFinishGame();
+    WaitForReadyPlayers();
+}
+
+// ---------------------------------------------------------------- set-up
+
+void GameGUIController::ShowPowerUps() {
+    const MyPlayerData& record = GameManager::Instance().myPlayerData;
+    superSix = record.GetSuperSix();
+    if (superSixCount) {
+        superSixCount->text = std::to_string(superSix);
+    }
+    immunity = record.GetImmunity();
+    if (immunityCount) {
+        immunityCount->text = std::to_string(immunity);
+    }
+}
+
+// The stake is taken and the match counted in one write, whatever kind of match this is.
+void GameGUIController::TakeStakeAndCountGame() {
+    GameManager& game = GameManager::Instance();
+    MyPlayerData& record = game.myPlayerData;
+    record.UpdateUserData({
+        {std::string(MyPlayerData::CoinsKey), std::to_string(record.GetCoins() - game.payoutCoins)},
+        {std::string(MyPlayerData::GamesPlayedKey), std::to_string(record.GetPlayedGamesCount() + 1)},
+    });
+}
+
+// The local player first, then every taken slot of the matchmaking lists in slot order.
+void GameGUIController::ReadParticipants() {
+    const GameManager& game = GameManager::Instance();
+    PlayersIDs = {myId};
+    names = {game.nameMy};
+    avatars = {game.avatarMy};
+    for (std::size_t slot = 0; slot < game.opponentsIDs.size(); ++slot) {
+        if (game.opponentsIDs[slot].empty()) {
+            continue;
+        }
+        PlayersIDs.push_back(game.opponentsIDs[slot]);
+        names.push_back(slot < game.opponentsNames.size() ? game.opponentsNames[slot] : std::string());
+        avatars.push_back(slot < game.opponentsAvatars.size() ? game.opponentsAvatars[slot] : Sprite{});
+    }
+}
+
+void GameGUIController::CreateSeats() {
+    playerObjects.clear();
+    for (std::size_t i = 0; i < PlayersIDs.size(); ++i) {
+        playerObjects.push_back(std::make_shared<PlayerObject>(names[i], PlayersIDs[i], avatars[i]));
+    }
+}
+
+// Every client sorts the same ids the same way, so seat indices and the turn order agree everywhere. Equal
+// ids never swap.
+void GameGUIController::SortSeats() {
+    const std::size_t count = playerObjects.size();
+    for (std::size_t pass = 0; pass < count; ++pass) {
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            if (playerObjects[i]->id.compare(playerObjects[i + 1]->id) > 0) {
+                std::swap(playerObjects[i], playerObjects[i + 1]);
+            }
+        }
+    }
+}
+
+void GameGUIController::PlaceSeats() {
+    const int seats = static_cast<int>(playerObjects.size());
+    if (seats == 0) {
+        return;
+    }
+    const bool diagonal = seats == 2 && SecondPlayerOnDiagonal;
+    const auto hideSlot = [&](int slot) {
+        Show(Players[static_cast<std::size_t>(slot)], false);
+        for (const auto& pawn : PlayersPawns[static_cast<std::size_t>(slot)].objectsArray) {
+            Show(pawn, false);
+        }
+    };
+    if (diagonal) {
+        hideSlot(1);
+        hideSlot(3);
+        ActivePlayers = {Players[0], Players[2]};
+    } else if (seats == 2) {
+        hideSlot(2);
+        hideSlot(3);
+        ActivePlayers = {Players[0], Players[1]};
+    } else {
+        ActivePlayers.assign(Players.begin(), Players.end());
+    }
+    int placement = 0;
+    int seat = myIndex;
+    do {
+        const int slot = diagonal && placement == 1 ? 2 : placement;
+        if (slot < kSlots) {
+            PlaceSeat(seat, placement, slot);
+        }
+        ++placement;
+        seat = (seat + 1) % seats;
+    } while (seat != myIndex);
+}
+
+void GameGUIController::PlaceSeat(int seat, int placement, int slot) {
+    PlayerObject& player = *playerObjects[static_cast<std::size_t>(seat)];
+    const auto s = static_cast<std::size_t>(slot);
+    player.timer = PlayersTimers[s];
+    player.ChatBubble = PlayersChatBubbles[s];
+    player.ChatBubbleText = PlayersChatBubblesText[s];
+    player.ChatbubbleImage = PlayersChatBubblesImage[s];
+    player.dice = PlayersDices[s];
+    player.homeLockObjects = HomeLockObjects[s];
+    const auto& pawns = PlayersPawns[s].objectsArray;
+    for (std::size_t i = 0; i < player.pawns.size(); ++i) {
+        player.pawns[i] = i < pawns.size() ? pawns[i] : Handle<GameObject>();
+        if (auto* pawn = ComponentOf<LudoPawnController>(player.pawns[i])) {
+            pawn->setPlayerIndex(seat);
+        }
+    }
+    if (seat != myIndex) {
+        if (auto* button = ComponentOf<Button>(PlayersAvatarsButton[s])) {
+            button->onClick.RemoveAllListeners();
+            button->onClick.AddListener([this, id = player.id] { ButtonClick(id); });
+        }
+    }
+    if (static_cast<std::size_t>(placement) < ActivePlayers.size()) {
+        player.AvatarObject = ActivePlayers[static_cast<std::size_t>(placement)];
+    }
+    if (auto* panel = AvatarOf(player)) {
+        panel->SetName(player.name);
+        if (!player.avatar.empty()) {
+            if (auto* picture = ComponentOf<Image>(panel->Avatar)) {
+                picture->sprite = player.avatar;
+            }
+        }
+    }
+    if (seat == myIndex && playerObjects.size() == 2 && SecondPlayerOnDiagonal) {
+        GameManager::Instance().myPlayerIndex = seat;
+    }
+}
+
+void GameGUIController::SetUpPrizes() {
+    const int stake = GameManager::Instance().payoutCoins;
+    switch (ActivePlayersInRoom) {
+        case 2:
+            firstPlacePrize = 2 * stake;
+            secondPlacePrize = 0;
+            break;
+        case 3:
+            firstPlacePrize = 2 * stake;
+            secondPlacePrize = stake;
+            break;
+        case 4:
+            firstPlacePrize = 3 * stake;
+            secondPlacePrize = stake;
+            break;
+        default:
+            firstPlacePrize = stake;
+            secondPlacePrize = 0;
+            break;
+    }
+    SetLabel(firstPrizeText, std::to_string(firstPlacePrize));
+    SetLabel(secondPrizeText, std::to_string(secondPlacePrize));
+    if (secondPlacePrize == 0 && SecondPrizeObject) {
+        SecondPrizeObject->SetActive(false);
+        if (firstPrizeObject) {
+            firstPrizeObject->transform().anchoredPosition = SecondPrizeObject->transform().anchoredPosition;
+        }
+    }
+}
+
+void GameGUIController::SetUpHomeLocks() {
+    GameManager& game = GameManager::Instance();
+    const bool locked = game.mode == MyGameMode::Master || game.mode == MyGameMode::Quick;
+    if (locked) {
+        for (const auto& seat : playerObjects) {
+            Show(seat->homeLockObjects, true);
+        }
+    }
+    game.needToKillOpponentToEnterHome = locked;
+}
+
+// Computer seats are ready at once. A human seat whose player is not in the room (any more) is counted as
+// ready, so that nobody waits for it, and treated as gone. The local player is never missing.
+void GameGUIController::CountReadySeats() {
+    GameManager& game = GameManager::Instance();
+    std::vector<std::string> inRoom;
+    if (IRealtimeClient* realtime = Realtime(); realtime != nullptr && realtime->InRoom()) {
+        for (const auto& member : realtime->PlayerList()) {
+            inRoom.push_back(member.name);
+        }
+    }
+    for (const auto& seat : playerObjects) {
+        if (PlayerObject::IsBotId(seat->id)) {
+            ++game.readyPlayersCount;
+        }
+    }
+    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+        const PlayerObject& seat = *playerObjects[i];
+        if (PlayerObject::IsBotId(seat.id) || IsLocalSeat(seat) ||
+            std::find(inRoom.begin(), inRoom.end(), seat.id) != inRoom.end()) {
+            continue;
+        }
+        ++game.readyPlayersCount;
+        Log::Info("Ready players: {}", game.readyPlayersCount);
+        setPlayerDisconnected(static_cast<int>(i));
+    }
+}
+
+void GameGUIController::WaitForReadyPlayers() {
+    StartRoutine(kReadyPollSeconds, [this]() -> Wait {
+        if (GameManager::Instance().readyPlayersCount < requiredToStart) {
+            return Wait::Seconds(kReadyPollSeconds);
+        }
+        AllPlayersReady = true;
+        SetTurn();
+        return Wait::Done();
+    });
+}
+
+// ---------------------------------------------------------------- turns
+
+void GameGUIController::SetTurn() {
+    if (playerObjects.empty()) {
+        return;
+    }
+    if (Settings::DebugLogEnabled()) {
+        Log::Info("SET TURN CALLED");
+    }
+    for (const auto& seat : playerObjects) {
+        SetDiceShadow(seat->dice, true);
+    }
+    PlayerObject& current = CurrentSeat();
+    SetDiceShadow(current.dice, false);
+    GameManager::Instance().currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    if (current.id == myId) {
+        SetMyTurn();
+    } else if (current.isBot) {
+        BotTurn();
+    } else {
+        SetOpponentTurn();
+    }
+}
+
+void GameGUIController::SetMyTurn() {
+    GameManager& game = GameManager::Instance();
+    game.isMyTurn = true;
+    if (game.miniGame != nullptr) {
+        game.miniGame->setMyTurn();
+    }
+    StartTimer();
+}
+
+void GameGUIController::SetOpponentTurn() {
+    Log::Info("Opponent turn");
+    if (oppoTurnSource) {
+        oppoTurnSource->Play();
+    }
+    GameManager::Instance().isMyTurn = false;
+    StartTimer();
+}
+
+void GameGUIController::BotTurn() {
+    if (oppoTurnSource) {
+        oppoTurnSource->Play();
+    }
+    GameManager& game = GameManager::Instance();
+    game.isMyTurn = false;
+    Log::Info("Bot Turn");
+    StartTimer();
+    if (game.miniGame != nullptr) {
+        game.miniGame->BotTurn(true);
+    }
+}
+
+// The next seat after `current` that still plays; at most one round of the seats.
+void GameGUIController::setCurrentPlayerIndex(int current) {
+    const int seats = static_cast<int>(playerObjects.size());
+    GameManager& game = GameManager::Instance();
+    int next = current + 1;
+    for (int scanned = 0; scanned < seats; ++scanned, ++next) {
+        currentPlayerIndex = next % seats;
+        game.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+        const PlayerAvatarController* panel = AvatarOf(CurrentSeat());
+        if (panel == nullptr || panel->Active) {
+            return;
+        }
+    }
+}
+
+void GameGUIController::SendFinishTurn() {
+    if (FinishWindowActive || ActivePlayersInRoom < 2) {
+        return;
+    }
+    if (CurrentSeat().isBot) {
+        BotDelay();
+        return;
+    }
+    RaiseEvent(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{myIndex}.Encode());
+    Log::Info("PLAYER BEFORE: {}", currentPlayerIndex);
+    setCurrentPlayerIndex(myIndex);
+    Log::Info("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
+    SetTurn();
+    if (IMiniGame* miniGame = GameManager::Instance().miniGame) {
+        miniGame->setOpponentTurn();
+    }
+}
+
+void GameGUIController::BotDelay() {
+    if (FinishWindowActive) {
+        return;
+    }
+    setCurrentPlayerIndex(currentPlayerIndex);
+    SetTurn();
+}
+
+// ---------------------------------------------------------------- clocks
+
+void GameGUIController::StartTimer() {
+    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+        Show(playerObjects[i]->timer, static_cast<int>(i) == currentPlayerIndex);
+    }
+}
+
+void GameGUIController::StopTimers() {
+    for (const auto& seat : playerObjects) {
+        Show(seat->timer, false);
+    }
+}
+
+void GameGUIController::PauseTimers() {
+    if (auto* clock = playerObjects.empty() ? nullptr : ComponentOf<UpdatePlayerTimer>(CurrentSeat().timer)) {
+        clock->Pause();
+    }
+}
+
+void GameGUIController::restartTimer() {
+    if (auto* clock = playerObjects.empty() ? nullptr : ComponentOf<UpdatePlayerTimer>(CurrentSeat().timer)) {
+        clock->restartTimer();
+    }
+}
+
+// ---------------------------------------------------------------- events
+
+// The service stamps every event with its sender: an event that speaks for a player is taken only from
+// that player.
+void GameGUIController::OnEvent(std::uint8_t eventcode, const EventContent& content, int senderid) {
+    Log::Info("received event: {}", eventcode);
+    const std::string sender = SenderName(senderid);
+    switch (static_cast<MatchEventCode>(eventcode)) {
+        case MatchEventCode::NextPlayerTurn:
+            OnNextPlayerTurn(content, sender);
+            break;
+        case MatchEventCode::SendChatMessage:
+            OnChatMessage(content, sender);
+            break;
+        case MatchEventCode::SendChatEmojiMessage:
+            OnChatEmoji(content, sender);
+            break;
+        case MatchEventCode::AddFriend:
+            OnAddFriend(content, sender);
+            break;
+        case MatchEventCode::FinishedGame:
+            OnFinishedGame(content, sender);
+            break;
+        default:
+            break;
+    }
+}
+
+void GameGUIController::OnNextPlayerTurn(const EventContent& content, const std::string& sender) {
+    const auto event = NextPlayerTurnEvent::Decode(content, static_cast<int>(playerObjects.size()));
+    if (!event) {
+        return;
+    }
+    const PlayerObject& seat = *playerObjects[static_cast<std::size_t>(event->player)];
+    if (seat.id != sender) {
+        Log::Warn("Dropped next-turn event for seat {} from {}: not that seat's player", event->player, sender);
+        return;
+    }
+    const PlayerAvatarController* panel = AvatarOf(seat);
+    const bool active = panel == nullptr || panel->Active;
+    if (active && event->player == currentPlayerIndex && !FinishWindowActive) {
+        setCurrentPlayerIndex(event->player);
+        SetTurn();
+    }
+}
+
+void GameGUIController::OnChatMessage(const EventContent& content, const std::string& sender) {
+    const auto event = ChatMessageEvent::Decode(content);
+    if (!event) {
+        return;
+    }
+    Log::Info("Received message {} from {}", event->phrase, event->playerName);
+    if (event->playerName != sender) {
+        Log::Warn("Dropped chat message naming {} from {}", event->playerName, sender);
+        return;
+    }
+    for (const auto& seat : playerObjects) {
+        if (seat->id == event->playerName) {
+            ShowInBubble(*seat, &event->phrase, nullptr);
+        }
+    }
+}
+
+void GameGUIController::OnChatEmoji(const EventContent& content, const std::string& sender) {
+    const auto event = ChatEmojiEvent::Decode(content);
+    if (!event) {
+        return;
+    }
+    Log::Info("Received message {} from {}", event->emoji, event->playerName);
+    if (event->playerName != sender) {
+        Log::Warn("Dropped chat emoji naming {} from {}", event->playerName, sender);
+        return;
+    }
+    if (emojiSprites.empty()) {
+        return;
+    }
+    // An index beyond the pictures shows the last one.
+    const auto index = std::min(static_cast<std::size_t>(event->emoji), emojiSprites.size() - 1);
+    for (const auto& seat : playerObjects) {
+        if (seat->id == event->playerName) {
+            ShowInBubble(*seat, nullptr, &emojiSprites[index]);
+        }
+    }
+}
+
+void GameGUIController::ShowInBubble(const PlayerObject& seat, const std::string* phrase, const Sprite* emoji) {
+    Show(seat.ChatBubbleText, phrase != nullptr);
+    Show(seat.ChatbubbleImage, emoji != nullptr);
+    if (phrase != nullptr) {
+        SetLabel(seat.ChatBubbleText, *phrase);
+    }
+    if (emoji != nullptr) {
+        if (auto* picture = ComponentOf<Image>(seat.ChatbubbleImage)) {
+            picture->sprite = *emoji;
+        }
+    }
+    if (auto* animator = ComponentOf<Animator>(seat.ChatBubble)) {
+        animator->Play("MessageBubbleAnimation");
+    }
+}
+
+void GameGUIController::OnAddFriend(const EventContent& content, const std::string& sender) {
+    if (engine().settings().GetInt(StaticStrings::FriendsRequestesKey, 0) != 0) {
+        Log::Info("Invitations OFF");
+        return;
+    }
+    const auto event = AddFriendEvent::Decode(content);
+    if (!event) {
+        return;
+    }
+    if (event->playerName != sender) {
+        Log::Warn("Dropped friend request naming {} from {}", event->playerName, sender);
+        return;
+    }
+    if (event->targetId != LocalRoomName()) {
+        return;
+    }
+    if (auto* dialog = ComponentOf<InvitationListener2>(invitiationDialog)) {
+        dialog->showInvitationDialog(event->playerName, event->displayName, "");
+    }
+}
+
+void GameGUIController::OnFinishedGame(const EventContent& content, const std::string& sender) {
+    const auto event = FinishedGameEvent::Decode(content);
+    if (!event) {
+        return;
+    }
+    if (event->playerName != sender) {
+        Log::Warn("Dropped finish of {} from {}", event->playerName, sender);
+        return;
+    }
+    SetFinishGame(event->playerName, false);
+}
+
+std::string GameGUIController::SenderName(int actorNumber) const {
+    if (IRealtimeClient* realtime = Realtime()) {
+        for (const auto& member : realtime->PlayerList()) {
+            if (member.actorNumber == actorNumber) {
+                return member.name;
+            }
+        }
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------- buttons
+
+void GameGUIController::ButtonClick(const std::string& id) {
+    if (playerObjects.empty()) {
+        return;
+    }
+    auto found = std::find_if(playerObjects.begin(), playerObjects.end(),
+                              [&](const auto& seat) { return seat->id == id; });
+    const std::shared_ptr<PlayerObject>& seat = found == playerObjects.end() ? playerObjects.front() : *found;
+    CurrentPlayerID = id;
+    const PlayerAvatarController* panel = AvatarOf(*seat);
+    if (panel != nullptr && panel->Active) {
+        ShowSeatInfo(seat);
+    }
+}
+
+// A human's record comes from the backend and may not have arrived yet: the window opens with the name and
+// picture and dashes for the numbers, and fills in when the record arrives while it still shows that seat.
+void GameGUIController::ShowSeatInfo(const std::shared_ptr<PlayerObject>& seat) {
+    auto* window = ComponentOf<PlayerInfoController>(PlayerInfoWindow);
+    if (window == nullptr) {
+        return;
+    }
+    window->ShowPlayerInfo(seat->avatar, seat->name, seat->data ? &*seat->data : nullptr);
+    if (seat->data) {
+        return;
+    }
+    std::weak_ptr<PlayerObject> pending = seat;
+    StartRoutine(kPendingInfoPollSeconds, [this, pending, id = seat->id]() -> Wait {
+        const auto waited = pending.lock();
+        auto* info = ComponentOf<PlayerInfoController>(PlayerInfoWindow);
+        if (!waited || info == nullptr || !info->IsShowing() || CurrentPlayerID != id) {
+            return Wait::Done();
+        }
+        if (!waited->data) {
+            return Wait::Seconds(kPendingInfoPollSeconds);
+        }
+        info->FillData(waited->avatar, waited->name, &*waited->data);
+        return Wait::Done();
+    });
+}
+
+void GameGUIController::AddFriendButtonClick() {
+    if (CurrentPlayerID.find("_BOT") != std::string::npos) {
+        Log::Info("Add Friend - It's bot!");
+        Show(addedFriendWindow, true);
+        return;
+    }
+    IGameBackend* backend = engine().services().backend;
+    if (backend == nullptr) {
+        Log::Error("Error adding friend: no backend is connected");
+        Show(addedFriendWindow, true);
+        return;
+    }
+    const Handle<GameGUIController> self(this);
+    const std::string target = CurrentPlayerID;
+    backend->AddFriend(
+        target,
+        [self, target] {
+            if (!self) {
+                return;
+            }
+            self->RaiseEvent(Code(MatchEventCode::AddFriend),
+                             AddFriendEvent{self->LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
+            Show(self->addedFriendWindow, true);
+            Log::Info("Added friend successfully");
+        },
+        [self](const BackendError& error) {
+            if (self) {
+                Show(self->addedFriendWindow, true);
+            }
+            Log::Info("Error adding friend: {}", error.code);
+        });
+}
+
+void GameGUIController::ShowHideChatWindow() {
+    if (!ChatWindow) {
+        return;
+    }
+    const bool open = ChatWindow->activeSelf();
+    ChatWindow->SetActive(!open);
+    SetLabel(ChatButton, open ? "CHAT" : "X");
+}
+
+void GameGUIController::TIPButton() {
+    if (TIPObject) {
+        TIPObject->SetActive(!TIPObject->activeSelf());
+    }
+}
+
+std::string GameGUIController::StorePageLink() { return build::kStorePagePrefix + StaticStrings::AndroidPackageName; }
+
+void GameGUIController::FacebookShare() {
+    if (engine().settings().GetString(SettingsKeys::LoggedType) != "Facebook") {
+        return;
+    }
+    ISocialClient* social = engine().services().social;
+    if (social == nullptr) {
+        Log::Info("ShareLink Error: no social client");
+        return;
+    }
+    const Handle<GameGUIController> self(this);
+    social->ShareLink({StorePageLink(), StaticStrings::facebookShareLinkTitle, "", ""},
+                      [self](const ShareLinkResult& result) {
+                          if (self) {
+                              self->ShareCallback(result);
+                          }
+                      });
+}
+
+void GameGUIController::ShareCallback(const ShareLinkResult& result) {
+    if (result.cancelled || !result.error.empty()) {
+        Log::Info("ShareLink Error: {}", result.error);
+        return;
+    }
+    if (!result.postId.empty()) {
+        Log::Info("{}", result.postId);
+        return;
+    }
+    if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+        backend->addCoinsRequest(StaticStrings::rewardCoinsForShareViaFacebook);
+    }
+    Log::Info("ShareLink success!");
+}
+
+void GameGUIController::ShareScreenShot() {
+    if (auto* share = ComponentOf<ScreenshotShare>(ScreenShotController)) {
+        share->CaptureAndShare(StaticStrings::ShareScreenShotText + " " + StorePageLink());
+    }
+}
+
+// ---------------------------------------------------------------- finishing
+
+void GameGUIController::FinishedGame() {
+    const std::string id = CurrentSeat().id;
+    SetFinishGame(id, id == LocalRoomName());
+}
+
+void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+    if (me && iFinished) {
+        return;
+    }
+    const int position = GetPlayerPosition(id);
+    if (position < 0) {
+        Log::Warn("Finish of {} ignored: no seat of this match", id);
+        return;
+    }
+    const auto& seat = playerObjects[static_cast<std::size_t>(position)];
+    PlayerAvatarController* panel = AvatarOf(*seat);
+    // A seat finishes once and a seat that left takes no place; late or repeated notices change nothing.
+    if (!me && panel != nullptr && (panel->finished || !panel->Active)) {
+        Log::Warn("Finish of {} ignored: the seat no longer plays", id);
+        return;
+    }
+    Log::Info("SET FINISH");
+    --ActivePlayersInRoom;
+    playersFinished.push_back(seat);
+    if (panel != nullptr) {
+        panel->SetName("");
+        panel->Active = false;
+        panel->finished = true;
+    }
+    Show(seat->dice, false);
+    const int place = static_cast<int>(playersFinished.size());
+    if (place == 1 && panel != nullptr) {
+        Show(panel->Crown, true);
+    }
+    if (me) {
+        if (IRealtimeClient* realtime = Realtime()) {
+            realtime->SetBackgroundTimeout(StaticStrings::realtimeDisconnectTimeoutLong);
+        }
+        iFinished = true;
+        if (ActivePlayersInRoom >= 0) {
+            RaiseEvent(Code(MatchEventCode::FinishedGame), FinishedGameEvent{LocalRoomName()}.Encode());
+            Log::Info("set finish call finish turn");
+            SendFinishTurn();
+        }
+        PayOut(place);
+    } else if (CurrentSeat().isBot) {
+        SendFinishTurn();
+    }
+    if (panel != nullptr) {
+        panel->setPositionSprite(place);
+    }
+    CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::PayOut(int place) {
+    GameManager& game = GameManager::Instance();
+    MyPlayerData& record = game.myPlayerData;
+    const auto coinsAndEarnings = [&](int prize) {
+        return std::map<std::string, std::string>{
+            {std::string(MyPlayerData::CoinsKey), std::to_string(record.GetCoins() + prize)},
+            {std::string(MyPlayerData::TotalEarningsKey), std::to_string(record.GetTotalEarnings() + prize)},
+        };
+    };
+    if (place == 1) {
+        if (WinSound) {
+            WinSound->Play();
+        }
+        auto values = coinsAndEarnings(firstPlacePrize);
+        if (game.type == MyGameType::TwoPlayer) {
+            values[std::string(MyPlayerData::TwoPlayerWinsKey)] = std::to_string(record.GetTwoPlayerWins() + 1);
+        } else if (game.type == MyGameType::FourPlayer) {
+            values[std::string(MyPlayerData::FourPlayerWinsKey)] = std::to_string(record.GetFourPlayerWins() + 1);
+        }
+        record.UpdateUserData(values);
+    } else if (place == 2) {
+        record.UpdateUserData(coinsAndEarnings(secondPlacePrize));
+    }
+}
+
+int GameGUIController::GetPlayerPosition(const std::string& id) const {
+    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+        if (playerObjects[i]->id == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void GameGUIController::CheckPlayersIfShouldFinishGame() {
+    if (FinishWindowActive) {
+        return;
+    }
+    if (ActivePlayersInRoom == 1) {
+        if (!iFinished) {
+            StopAndFinishGame();
+        } else if (CheckIfOtherPlayerIsBot()) {
+            AddBotToListOfWinners();
+            StopAndFinishGame();
+        }
+        // A human still playing after the local player: that player's own client ends the match.
+        return;
+    }
+    if (ActivePlayersInRoom <= 0) {
+        StopAndFinishGame();
+        return;
+    }
+    if (iFinished) {
+        Show(TIPButtonObject, true);
+    }
+}
+
+bool GameGUIController::CheckIfOtherPlayerIsBot() {
+    for (const auto& seat : playerObjects) {
+        PlayerAvatarController* panel = AvatarOf(*seat);
+        if (seat->isBot && panel != nullptr && panel->Active && !panel->finished) {
+            panel->finished = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void GameGUIController::AddBotToListOfWinners() {
+    for (const auto& seat : playerObjects) {
+        const PlayerAvatarController* panel = AvatarOf(*seat);
+        if (seat->isBot && panel != nullptr && panel->Active) {
+            playersFinished.push_back(seat);
+        }
+    }
+}
+
+void GameGUIController::StopAndFinishGame() {
+    StopTimers();
+    SetFinishGame(LocalRoomName(), true);
+    ShowGameFinishWindow();
+}
+
+void GameGUIController::ShowGameFinishWindow() {
+    if (FinishWindowActive) {
+        return;
+    }
+    FinishWindowActive = true;
+    std::vector<std::shared_ptr<PlayerObject>> otherPlayers;
+    for (const auto& seat : playerObjects) {
+        const PlayerAvatarController* panel = AvatarOf(*seat);
+        if (panel != nullptr && panel->Active && !panel->finished) {
+            otherPlayers.push_back(seat);
+        }
+    }
+    if (auto* window = ComponentOf<GameFinishWindowController>(GameFinishWindow)) {
+        window->showWindow(playersFinished, otherPlayers, firstPlacePrize, secondPlacePrize);
+    }
+}
+
+// ---------------------------------------------------------------- leavers and leaving
+
+void GameGUIController::OnRealtimePlayerDisconnected(const RealtimePlayer& player) {
+    Log::Info("Player disconnected: {}", player.name);
+    const int seat = GetPlayerPosition(player.name);
+    if (seat >= 0) {
+        setPlayerDisconnected(seat);
+    }
+    CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::setPlayerDisconnected(int i) {
+    --requiredToStart;
+    if (FinishWindowActive) {
+        return;
+    }
+    const PlayerObject& seat = *playerObjects[static_cast<std::size_t>(i)];
+    PlayerAvatarController* panel = AvatarOf(seat);
+    const bool hadFinished = panel != nullptr && panel->finished;
+    if (!hadFinished) {
+        --ActivePlayersInRoom;
+    }
+    Log::Info("Active players: {}", ActivePlayersInRoom);
+    if (i == currentPlayerIndex && ActivePlayersInRoom >= 2) {
+        setCurrentPlayerIndex(i);
+        if (AllPlayersReady) {
+            SetTurn();
+        }
+    }
+    if (panel != nullptr) {
+        panel->PlayerLeftRoom();
+    }
+    Show(seat.dice, false);
+    if (!hadFinished) {
+        for (const auto& pawn : seat.pawns) {
+            if (auto* controller = ComponentOf<LudoPawnController>(pawn)) {
+                controller->GoToInitPosition(false);
+            }
+        }
+    }
+}
+
+// Leaving writes nothing to the backend: a player who leaves before finishing has lost the stake.
+void GameGUIController::LeaveGame(bool finishWindow) {
+    if (iFinished && !finishWindow) {
+        ShowGameFinishWindow();
+        return;
+    }
+    if (IAdvertService* adverts = engine().services().adverts) {
+        adverts->ShowInterstitial([] {}, [](const std::string& error) { Log::Info("{}", error); });
+    }
+    SettingsStore& settings = engine().settings();
+    settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
+    settings.Save();
+    engine().scenes().LoadScene("MenuScene");
+    if (IRealtimeClient* realtime = Realtime()) {
+        realtime->SetBackgroundTimeout(StaticStrings::realtimeDisconnectTimeoutLong);
+        realtime->LeaveRoom();
+    }
+    GameManager& game = GameManager::Instance();
+    if (BackendManager* backend = game.backendManager.Get()) {
+        backend->roomOwner = false;
+    }
+    game.roomOwner = false;
+    game.resetAllData();
+}
+
+// ---------------------------------------------------------------- helpers
+
+PlayerAvatarController* GameGUIController::AvatarOf(const PlayerObject& seat) const {
+    return ComponentOf<PlayerAvatarController>(seat.AvatarObject);
+}
+
+void GameGUIController::RaiseEvent(std::uint8_t code, const EventContent& content) const {
+    if (IRealtimeClient* realtime = Realtime()) {
+        realtime->RaiseEvent(code, content);
+    }
+}
+
+IRealtimeClient* GameGUIController::Realtime() const { return engine().services().realtime; }
+
+// The service knows every player by the backend id.
+std::string GameGUIController::LocalRoomName() const { return myId; }
+
+}  // namespace tiravel

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/PlayerObject.h"
+#include "ludo/IMatchFlow.h"
+#include "match/MultiDimensionalObject.h"
+#include "platform/AudioSource.h"
+#include "platform/Behaviour.h"
+#include "platform/GameObject.h"
+#include "platform/Sprite.h"
+#include "platform/Text.h"
+#include "platform/services/EventSubscription.h"
+#include "platform/services/RealtimeClient.h"
+#include "platform/services/SocialClient.h"
+
+namespace tiravel {
+
+class IRealtimeClient;
+class PlayerAvatarController;
+class UpdatePlayerTimer;
+
+// The controller of the match screen: it turns the participants of the match into seats in an order every
+// client derives alike, places them on the four places of the screen (the local player at the bottom),
+// takes the stake, waits for every seat to be ready, passes the turn from seat to seat, reacts to the
+// other clients' match events, and ends the match with its places and prizes.
+//
+// Two index spaces: a seat index is a position in `playerObjects` (the same on every client); a slot 0..3
+// is one of the four places of the screen, slot 0 being the local player's.
+class GameGUIController : public Behaviour, public IMatchFlow {
+public:
+    static constexpr int kSlots = 4;
+    template <class T>
+    using PerSlot = std::array<T, kSlots>;
+
+    GameGUIController();
+    ~GameGUIController() override;
+
+    // ---- the screen, one entry per slot
+    PerSlot<Handle<GameObject>> Players;
+    PerSlot<Handle<GameObject>> PlayersTimers;
+    PerSlot<Handle<GameObject>> PlayersChatBubbles;
+    PerSlot<Handle<GameObject>> PlayersChatBubblesText;
+    PerSlot<Handle<GameObject>> PlayersChatBubblesImage;
+    PerSlot<Handle<GameObject>> PlayersDices;
+    PerSlot<MultiDimensionalObject> PlayersPawns;
+    PerSlot<Handle<GameObject>> HomeLockObjects;
+    PerSlot<Handle<GameObject>> PlayersAvatarsButton;
+
+    // ---- the rest of the screen
+    Handle<GameObject> GameFinishWindow;
+    Handle<GameObject> PlayerInfoWindow;
+    Handle<GameObject> addedFriendWindow;
+    Handle<GameObject> invitiationDialog;
+    Handle<GameObject> ChatWindow;
+    Handle<GameObject> ChatButton;
+    Handle<GameObject> TIPButtonObject;
+    Handle<GameObject> TIPObject;
+    Handle<GameObject> firstPrizeObject;
+    Handle<GameObject> SecondPrizeObject;
+    Handle<GameObject> firstPrizeText;
+    Handle<GameObject> secondPrizeText;
+    Handle<AudioSource> WinSound;
+    Handle<AudioSource> oppoTurnSource;
+    Handle<Text> superSixCount;
+    Handle<Text> immunityCount;
+    Handle<GameObject> ScreenShotController;
+    // Two seats: the other player sits opposite (slot 2) rather than at slot 1.
+    bool SecondPlayerOnDiagonal = true;
+
+    // ---- the match
+    std::vector<std::string> PlayersIDs;
+    std::vector<std::string> names;
+    std::vector<Sprite> avatars;
+    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
+    int myIndex = 0;
+    std::string myId;
+    int currentPlayerIndex = 0;
+    int ActivePlayersInRoom = 0;
+    int requiredToStart = 0;
+    bool AllPlayersReady = false;
+    std::vector<Handle<GameObject>> ActivePlayers;
+    std::vector<Sprite> emojiSprites;
+    std::string CurrentPlayerID;
+    std::vector<std::shared_ptr<PlayerObject>> playersFinished;
+    bool iFinished = false;
+    bool FinishWindowActive = false;
+    int firstPlacePrize = 0;
+    int secondPlacePrize = 0;
+    int superSix = 0;
+    int immunity = 0;
+
+    // ---- turns
+    void SetTurn();
+    void setCurrentPlayerIndex(int current);
+    int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
+    // The turn played on this client is over.
+    void SendFinishTurn() override;
+    void BotDelay();
+    void SetMyTurn();
+    void SetOpponentTurn();
+    void BotTurn();
+
+    // ---- clocks
+    void StartTimer();
+    void StopTimers();
+    void PauseTimers() override;
+    void restartTimer() override;
+
+    // ---- events of the other room members
+    void OnEvent(std::uint8_t eventcode, const EventContent& content, int senderid);
+
+    // ---- buttons
+    void ButtonClick(const std::string& id);
+    void AddFriendButtonClick();
+    void ShowHideChatWindow();
+    void TIPButton();
+    void FacebookShare();
+    void ShareCallback(const ShareLinkResult& result);
+    void ShareScreenShot();
+
+    // ---- finishing, leavers and leaving
+    void FinishedGame() override;
+    void SetFinishGame(const std::string& id, bool me);
+    int GetPlayerPosition(const std::string& id) const;
+    void CheckPlayersIfShouldFinishGame();
+    bool CheckIfOtherPlayerIsBot();
+    void AddBotToListOfWinners();
+    void StopAndFinishGame();
+    void ShowGameFinishWindow();
+    void OnRealtimePlayerDisconnected(const RealtimePlayer& player);
+    void setPlayerDisconnected(int i);
+    void LeaveGame(bool finishWindow);
+
+    // The panel of a seat, or nullptr before the seat is placed.
+    PlayerAvatarController* AvatarOf(const PlayerObject& seat) const;
+    // The address of the game's store page, which shared links point at.
+    static std::string StorePageLink();
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    class RoomListener;
+
+    // set-up, in this order
+    void ShowPowerUps();
+    void TakeStakeAndCountGame();
+    void ReadParticipants();
+    void CreateSeats();
+    void SortSeats();
+    void PlaceSeats();
+    void PlaceSeat(int seat, int placement, int slot);
+    void SetUpPrizes();
+    void SetUpHomeLocks();
+    void CountReadySeats();
+    void WaitForReadyPlayers();
+
+    // events
+    void OnNextPlayerTurn(const EventContent& content, const std::string& sender);
+    void OnChatMessage(const EventContent& content, const std::string& sender);
+    void OnChatEmoji(const EventContent& content, const std::string& sender);
+    void OnAddFriend(const EventContent& content, const std::string& sender);
+    void OnFinishedGame(const EventContent& content, const std::string& sender);
+    void ShowInBubble(const PlayerObject& seat, const std::string* phrase, const Sprite* emoji);
+    // The room name of the member with that actor number; empty when nobody in the room has it.
+    std::string SenderName(int actorNumber) const;
+
+    void PayOut(int place);
+    void ShowSeatInfo(const std::shared_ptr<PlayerObject>& seat);
+    void RaiseEvent(std::uint8_t code, const EventContent& content) const;
+    IRealtimeClient* Realtime() const;
+    std::string LocalRoomName() const;
+    bool IsLocalSeat(const PlayerObject& seat) const { return seat.id == myId; }
+    PlayerObject& CurrentSeat() const { return *playerObjects.at(static_cast<std::size_t>(currentPlayerIndex)); }
+
+    EventSubscription events_;
+    std::unique_ptr<RoomListener> roomListener_;
+};
+
+}  // namespace tiravel

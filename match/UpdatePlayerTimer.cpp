@@ -1,0 +1,85 @@
+#include "match/UpdatePlayerTimer.h"
+
+#include "core/GameManager.h"
+#include "match/GameGUIController.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace tiravel {
+
+namespace {
+constexpr float kWarningShare = 0.25f;
+}
+
+void UpdatePlayerTimer::Awake() { timer = gameObject().GetComponent<Image>(); }
+
+void UpdatePlayerTimer::OnEnable() { timer = gameObject().GetComponent<Image>(); }
+
+void UpdatePlayerTimer::Update() {
+    if (!paused) {
+        Step(static_cast<float>(engine().deltaTime()));
+    }
+}
+
+void UpdatePlayerTimer::OnDisable() {
+    if (timer) {
+        timer->SetFillAmount(1.0f);
+        paused = false;
+        StopWarning();
+    }
+}
+
+void UpdatePlayerTimer::Pause() {
+    paused = true;
+    StopWarning();
+}
+
+void UpdatePlayerTimer::restartTimer() {
+    paused = false;
+    if (timer) {
+        timer->SetFillAmount(1.0f);
+    }
+}
+
+void UpdatePlayerTimer::Step(float frameSeconds) {
+    if (!timer) {
+        return;
+    }
+    playerTime = GameManager::Instance().playerTime;
+    timer->SetFillAmount(timer->fillAmount() - frameSeconds / playerTime);
+    if (timer->fillAmount() < kWarningShare && !timeSoundsStarted) {
+        if (!audioSources.empty() && audioSources[0]) {
+            audioSources[0]->Play();
+        }
+        timeSoundsStarted = true;
+    }
+    if (timer->fillAmount() == 0.0f) {
+        TimeUp();
+    }
+}
+
+void UpdatePlayerTimer::TimeUp() {
+    Log::Info("TIME 0");
+    StopWarning();
+    GameManager& game = GameManager::Instance();
+    game.stopTimer = true;
+    // Offline the turn stays with the seat; online only the local player's own clock ends a turn, the
+    // others end when their players' clients say so.
+    if (game.offlineMode || !myTimer) {
+        return;
+    }
+    Log::Info("Timer call finish turn");
+    if (GUIController) {
+        if (auto* controller = GUIController->GetComponent<GameGUIController>()) {
+            controller->SendFinishTurn();
+        }
+    }
+}
+
+void UpdatePlayerTimer::StopWarning() {
+    if (!audioSources.empty() && audioSources[0]) {
+        audioSources[0]->Stop();
+    }
+}
+
+}  // namespace tiravel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/AudioSource.h"
+#include "platform/Behaviour.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+
+namespace tiravel {
+
+// The clock of one place: a ring that empties while the seat's turn runs, a warning at a quarter of the
+// turn left, and, online, the end of the local player's turn when the ring is empty.
+class UpdatePlayerTimer : public Behaviour {
+public:
+    float playerTime = 20.0f;
+    Handle<Image> timer;
+    // The low-time warning has played; it plays once per clock and match.
+    bool timeSoundsStarted = false;
+    // Entry 0 is the warning sound.
+    std::vector<Handle<AudioSource>> audioSources;
+    // The object that carries the GameGUIController.
+    Handle<GameObject> GUIController;
+    // The local player's clock (the clock of the bottom place).
+    bool myTimer = false;
+    bool paused = false;
+
+    void Pause();
+    // A full turn again, running.
+    void restartTimer();
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+    void OnDisable() override;
+
+private:
+    void Step(float frameSeconds);
+    void TimeUp();
+    void StopWarning();
+};
+
+}  // namespace tiravel

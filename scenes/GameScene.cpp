@@ -1,0 +1,399 @@
+#include "scenes/GameScene.h"
+
+#include <string>
+
+#include "core/GameManager.h"
+#include "ludo/LudoBoardBuilder.h"
+#include "ludo/LudoGameController.h"
+#include "match/ChatWindowController.h"
+#include "match/GameFinishWindowController.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
+#include "match/PlayerInfoController.h"
+#include "match/StaticGameVariablesController.h"
+#include "match/UpdatePlayerTimer.h"
+#include "match/WindowTransitionController.h"
+#include "online/InvitationListener2.h"
+#include "platform/Animations.h"
+#include "platform/ArtNames.h"
+#include "platform/Engine.h"
+#include "platform/ScreenshotShare.h"
+#include "platform/Widgets.h"
+
+namespace tiravel {
+
+namespace {
+
+constexpr int kResultRows = 4;
+constexpr float kScreenHalfHeight = 960.0f;
+
+// Where each place's panel sits: beside its dice, towards the middle of the screen.
+Vec2 PanelSpot(int slot) {
+    const Vec2 dice = BoardLayout::DiceSpot(slot);
+    const bool left = slot == 0 || slot == 1;
+    return {dice.x + (left ? 200.0f : -200.0f), dice.y};
+}
+
+// The chat bubble of a place: above the bottom panels, below the top ones.
+Vec2 BubbleSpot(int slot) {
+    const Vec2 panel = PanelSpot(slot);
+    const bool bottom = slot == 0 || slot == 3;
+    return {panel.x, panel.y + (bottom ? -150.0f : 150.0f)};
+}
+
+class Builder {
+public:
+    explicit Builder(Engine& engine) : engine_(engine) {}
+
+    void Build() {
+        EnsurePictures();
+        GameObject& canvas = engine_.CreateObject("GameCanvas");
+        const LudoBoard board = LudoBoardBuilder::Build(canvas);
+        GameObject& flowObject = canvas.CreateChild(std::string(GameScene::kMatchFlowObject));
+        board.controller->GameGui = &flowObject;
+        GameGUIController& flow = flowObject.AddComponent<GameGUIController>();
+        flow_ = &flow;
+        for (int slot = 0; slot < GameGUIController::kSlots; ++slot) {
+            BuildPlace(canvas, board, slot);
+        }
+        BuildTopBar(canvas);
+        BuildBottomBar(canvas);
+        BuildResultsWindow(canvas);
+        BuildInfoWindow(canvas);
+        BuildFriendDialogs(canvas);
+    }
+
+private:
+    // ---- pieces
+
+    GameObject& Box(GameObject& parent, std::string name, Vec2 position, Vec2 size, Sprite sprite, Color color) {
+        GameObject& object = parent.CreateChild(std::move(name));
+        object.transform().anchoredPosition = position;
+        object.transform().sizeDelta = size;
+        Image& image = object.AddComponent<Image>();
+        image.sprite = std::move(sprite);
+        image.color = color;
+        return object;
+    }
+
+    GameObject& Label(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string text, int fontSize,
+                      Color color = art::kPanelText) {
+        GameObject& object = parent.CreateChild(std::move(name));
+        object.transform().anchoredPosition = position;
+        object.transform().sizeDelta = size;
+        Text& label = object.AddComponent<Text>();
+        label.text = std::move(text);
+        label.fontSize = fontSize;
+        label.color = color;
+        return object;
+    }
+
+    GameObject& PushButton(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string caption,
+                           std::function<void()> onClick, Color color = art::kAccent) {
+        GameObject& object = Box(parent, std::move(name), position, size, art::Button(), color);
+        object.AddComponent<Button>().onClick.AddListener(std::move(onClick));
+        Label(object, "Text", {0, 0}, size, std::move(caption), 40, art::kLightText);
+        return object;
+    }
+
+    // A window that plays its show and hide animations.
+    GameObject& Window(GameObject& parent, std::string name, Vec2 size) {
+        GameObject& window = Box(parent, std::move(name), {0, 0}, size, art::Panel(), art::kPanel);
+        window.SetActive(false);
+        Animator& animator = window.AddComponent<Animator>();
+        animator.AddClip("ShowScreen", animations::ShowScreen());
+        animator.AddClip("HideScreen", animations::HideScreen());
+        window.AddComponent<WindowTransitionController>();
+        return window;
+    }
+
+    // ---- the pictures every screen shares, made once per run
+
+    void EnsurePictures() {
+        if (engine_.Find(GameScene::kPicturesObject) != nullptr) {
+            return;
+        }
+        GameObject& holder = engine_.CreateObject(std::string(GameScene::kPicturesObject));
+        auto& pictures = holder.AddComponent<StaticGameVariablesController>();
+        for (int i = 0; i < art::kAvatarCount; ++i) {
+            pictures.avatars.push_back(art::Avatar(i));
+        }
+        for (int i = 0; i < art::kEmojiCount; ++i) {
+            pictures.emoji.push_back(art::Emoji(i));
+        }
+        pictures.emojiPerPack = art::kEmojiPerPack;
+        pictures.packsCount = art::kEmojiPacks;
+        engine_.DontDestroyOnLoad(holder);
+    }
+
+    // ---- one place of the screen: panel, clock, bubble, and the board's dice, pawns and lock of that place
+
+    void BuildPlace(GameObject& canvas, const LudoBoard& board, int slot) {
+        const auto s = static_cast<std::size_t>(slot);
+        GameGUIController& flow = *flow_;
+        GameObject& panelObject = canvas.CreateChild("PlayerPanel" + std::to_string(slot));
+        panelObject.transform().anchoredPosition = PanelSpot(slot);
+        panelObject.transform().sizeDelta = {170, 210};
+        auto& panel = panelObject.AddComponent<PlayerAvatarController>();
+        panel.MainObject = &Box(panelObject, "Main", {0, 0}, {170, 210}, art::Panel(), art::SlotColor(slot));
+        panel.Avatar = &Box(*panel.MainObject, "Avatar", {0, -20}, {120, 120}, art::Avatar(0), Color::White());
+        panel.Name = &Label(*panel.MainObject, "Name", {0, 75}, {170, 40}, "", 26, art::kLightText);
+        GameObject& clock = Box(*panel.MainObject, "Timer", {0, -20}, {140, 140}, art::ClockRing(), art::kAccent);
+        clock.GetComponent<Image>()->fillMethod = FillMethod::Radial;
+        clock.GetComponent<Image>()->raycastTarget = false;
+        auto& warning = clock.AddComponent<AudioSource>();
+        warning.clip = sound::kWarning;
+        auto& timer = clock.AddComponent<UpdatePlayerTimer>();
+        timer.audioSources = {&warning};
+        timer.GUIController = &flow.gameObject();
+        timer.myTimer = slot == 0;
+        clock.SetActive(false);
+        panel.Timer = &clock;
+        panel.leftRoomObject = &Box(*panel.MainObject, "LeftRoom", {0, -20}, {120, 120}, art::LeftRoom(), Color::White());
+        panel.leftRoomObject->SetActive(false);
+        GameObject& crown = Box(panelObject, "Crown", {0, -125}, {90, 60}, art::Crown(), Color::White());
+        crown.AddComponent<Animator>().AddClip("Crown", animations::CrownPop());
+        crown.SetActive(false);
+        panel.Crown = &crown;
+        panel.Position = &Box(panelObject, "Position", {65, -85}, {60, 60}, art::PlaceBadge(1), Color::White());
+        panel.Position->SetActive(false);
+        for (int place = 1; place <= art::kPlaceCount; ++place) {
+            panel.PositionSprites.push_back(art::PlaceBadge(place));
+        }
+        auto& leftSound = panelObject.AddComponent<AudioSource>();
+        leftSound.clip = sound::kLeave;
+        panel.PlayerLeftRoomAudio = &leftSound;
+        panel.Avatar->AddComponent<Button>();
+
+        flow.Players[s] = &panelObject;
+        flow.PlayersTimers[s] = &clock;
+        flow.PlayersAvatarsButton[s] = panel.Avatar;
+        if (slot == 0) {
+            panel.Avatar->GetComponent<Button>()->onClick.AddListener([this] { OpenOwnInfo(); });
+        }
+
+        GameObject& bubble = Box(canvas, "ChatBubble" + std::to_string(slot), BubbleSpot(slot), {300, 120},
+                                 art::Bubble(), Color::White());
+        bubble.AddComponent<Animator>().AddClip("MessageBubbleAnimation", animations::MessageBubble());
+        GameObject& bubbleText = Label(bubble, "Text", {0, 0}, {280, 100}, "", 32);
+        GameObject& bubbleImage = Box(bubble, "Image", {0, 0}, {90, 90}, art::Emoji(0), Color::White());
+        bubble.SetActive(false);
+        flow.PlayersChatBubbles[s] = &bubble;
+        flow.PlayersChatBubblesText[s] = &bubbleText;
+        flow.PlayersChatBubblesImage[s] = &bubbleImage;
+
+        flow.PlayersDices[s] = board.dice[s];
+        flow.PlayersPawns[s].objectsArray.assign(board.pawns[s].begin(), board.pawns[s].end());
+        flow.HomeLockObjects[s] = board.homeLocks[s];
+    }
+
+    void OpenOwnInfo() {
+        if (auto* info = flow_->PlayerInfoWindow ? flow_->PlayerInfoWindow->GetComponent<PlayerInfoController>()
+                                                 : nullptr) {
+            info->ShowPlayerInfo(0);
+        }
+    }
+
+    // ---- bars above and below the board
+
+    void BuildTopBar(GameObject& canvas) {
+        GameGUIController& flow = *flow_;
+        GameObject& bar = canvas.CreateChild("TopBar");
+        bar.transform().anchoredPosition = {0, -kScreenHalfHeight + 90};
+        bar.transform().sizeDelta = {1080, 180};
+        PushButton(bar, "LeaveButton", {-420, 0}, {180, 90}, "LEAVE", [&flow] { flow.LeaveGame(false); },
+                   art::SlotColor(1));
+        GameObject& first = Box(bar, "FirstPrize", {-110, 0}, {200, 90}, art::Panel(), art::kPanel);
+        Box(first, "Coin", {-65, 0}, {50, 50}, art::Coin(), Color::White());
+        flow.firstPrizeText = &Label(first, "Amount", {25, 0}, {130, 60}, "0", 32);
+        GameObject& second = Box(bar, "SecondPrize", {110, 0}, {200, 90}, art::Panel(), art::kPanel);
+        Box(second, "Coin", {-65, 0}, {50, 50}, art::Coin(), Color::White());
+        flow.secondPrizeText = &Label(second, "Amount", {25, 0}, {130, 60}, "0", 32);
+        flow.firstPrizeObject = &first;
+        flow.SecondPrizeObject = &second;
+        GameObject& tipButton = PushButton(bar, "TipButton", {420, 0}, {140, 90}, "TIP", [&flow] { flow.TIPButton(); });
+        tipButton.SetActive(false);
+        flow.TIPButtonObject = &tipButton;
+        GameObject& tip = Box(canvas, "TipPanel", {0, -300}, {900, 260}, art::Panel(), art::kPanel);
+        Label(tip, "Text", {0, 0}, {860, 220},
+              "You have finished! Stay to watch the others, or leave: your prize is already yours.", 34);
+        tip.SetActive(false);
+        flow.TIPObject = &tip;
+        auto& winSound = bar.AddComponent<AudioSource>();
+        winSound.clip = sound::kWin;
+        flow.WinSound = &winSound;
+        auto& turnSound = canvas.AddComponent<AudioSource>();
+        turnSound.clip = sound::kOpponentTurn;
+        flow.oppoTurnSource = &turnSound;
+    }
+
+    void BuildBottomBar(GameObject& canvas) {
+        GameGUIController& flow = *flow_;
+        GameObject& bar = canvas.CreateChild("BottomBar");
+        bar.transform().anchoredPosition = {0, kScreenHalfHeight - 90};
+        bar.transform().sizeDelta = {1080, 180};
+        GameObject& superSix = Box(bar, "SuperDice", {-420, 0}, {150, 90}, art::DiceFace(6), Color::White());
+        flow.superSixCount = Label(superSix, "Count", {55, 30}, {60, 40}, "0", 28).GetComponent<Text>();
+        GameObject& immunity = Box(bar, "Immunity", {-250, 0}, {150, 90}, art::Star(), Color::White());
+        flow.immunityCount = Label(immunity, "Count", {55, 30}, {60, 40}, "0", 28).GetComponent<Text>();
+        GameObject& chatButton =
+            PushButton(bar, "ChatButton", {380, 0}, {220, 100}, "CHAT", [&flow] { flow.ShowHideChatWindow(); });
+        flow.ChatButton = &chatButton;
+        BuildChatWindow(canvas, chatButton);
+    }
+
+    void BuildChatWindow(GameObject& canvas, GameObject& chatButton) {
+        GameGUIController& flow = *flow_;
+        GameObject& window = Box(canvas, "ChatWindow", {0, 300}, {1000, 760}, art::Panel(), art::kPanel);
+        window.SetActive(false);
+        GameObject& grid = window.CreateChild("Phrases");
+        grid.transform().anchoredPosition = {0, -90};
+        grid.transform().sizeDelta = {960, 520};
+        grid.AddComponent<ScrollList>();
+        grid.CreateChild("Content").transform().sizeDelta = {960, 0};
+        GameObject& emojiRow = window.CreateChild("Emoji");
+        emojiRow.transform().anchoredPosition = {0, 270};
+        emojiRow.transform().sizeDelta = {960, 180};
+        emojiRow.AddComponent<ScrollList>();
+        emojiRow.CreateChild("Content").transform().sizeDelta = {960, 0};
+
+        auto& chat = window.AddComponent<ChatWindowController>();
+        chat.gridView = grid.Find("Content");
+        chat.horizontalEmojiView = emojiRow.Find("Content");
+        chat.ChatMessageButtonTemplate = [this](GameObject& parent) -> GameObject& {
+            GameObject& button = Box(parent, "Phrase", {0, 0}, {920, 80}, art::Button(), art::kAccent);
+            button.AddComponent<Button>();
+            Label(button, "Text", {0, 0}, {900, 70}, "", 34, art::kLightText);
+            return button;
+        };
+        chat.ChatEmojiButtonTemplate = [this](GameObject& parent) -> GameObject& {
+            GameObject& button = Box(parent, "Emoji", {0, 0}, {90, 90}, art::Emoji(0), Color::White());
+            button.AddComponent<Button>();
+            return button;
+        };
+        chat.ChatButton = &chatButton;
+        chat.chatWindow = &window;
+        chat.myChatBubble = flow.PlayersChatBubbles[0];
+        chat.myChatBubbleText = flow.PlayersChatBubblesText[0];
+        chat.myChatBubbleImage = flow.PlayersChatBubblesImage[0];
+        flow.ChatWindow = &window;
+    }
+
+    // ---- windows
+
+    void BuildResultsWindow(GameObject& canvas) {
+        GameGUIController& flow = *flow_;
+        GameObject& window = Window(canvas, "GameFinishWindow", {960, 1200});
+        auto& results = window.AddComponent<GameFinishWindowController>();
+        results.Window = &window;
+        Label(window, "Title", {0, -520}, {900, 90}, "RESULTS", 56);
+        for (int row = 0; row < kResultRows; ++row) {
+            const float y = -360.0f + 190.0f * static_cast<float>(row);
+            GameObject& rowObject = Box(window, "Row" + std::to_string(row), {0, y}, {880, 170}, art::Panel(),
+                                        art::SlotColor(row));
+            GameObject& highlight = Box(rowObject, "Background", {0, 0}, {900, 180}, art::Panel(), art::kAccent);
+            highlight.GetComponent<Image>()->raycastTarget = false;
+            highlight.SetActive(false);
+            GameObject& place = Box(rowObject, "Place", {-370, 0}, {80, 80}, art::PlaceBadge(row + 1), Color::White());
+            GameObject& picture = Box(rowObject, "Avatar", {-250, 0}, {130, 130}, art::Avatar(0), Color::White());
+            GameObject& name = Label(rowObject, "Name", {0, 0}, {330, 80}, "", 40, art::kLightText);
+            results.AvatarsMain.emplace_back(&rowObject);
+            results.Backgrounds.emplace_back(&highlight);
+            results.placeIndicators.emplace_back(&place);
+            results.AvatarsImage.emplace_back(&picture);
+            results.Names.emplace_back(&name);
+            if (row < 2) {
+                GameObject& prize = Box(rowObject, "Prize", {300, 0}, {220, 90}, art::Panel(), art::kPanel);
+                Box(prize, "Coin", {-70, 0}, {50, 50}, art::Coin(), Color::White());
+                results.PrizeMainObjects.emplace_back(&prize);
+                results.prizeText.emplace_back(&Label(prize, "Amount", {25, 0}, {140, 60}, "0", 32));
+            }
+        }
+        PushButton(window, "LeaveButton", {-250, 500}, {360, 110}, "MENU", [&flow] { flow.LeaveGame(true); },
+                   art::kConfirm);
+        GameObject& share = PushButton(window, "ShareButton", {200, 500}, {260, 110}, "SHARE",
+                                       [&flow] { flow.ShareScreenShot(); });
+        share.AddComponent<ScreenshotShare>();
+        flow.ScreenShotController = &share;
+        PushButton(window, "FacebookShareButton", {400, -520}, {120, 90}, "f", [&flow] { flow.FacebookShare(); },
+                   art::SlotColor(0));
+        flow.GameFinishWindow = &window;
+    }
+
+    void BuildInfoWindow(GameObject& canvas) {
+        GameGUIController& flow = *flow_;
+        GameObject& holder = canvas.CreateChild("PlayerInfoWindow");
+        auto& info = holder.AddComponent<PlayerInfoController>();
+        GameObject& window = Window(holder, "Window", {900, 1000});
+        info.window = &window;
+        info.avatar = &Box(window, "Avatar", {0, -330}, {220, 220}, art::Avatar(0), Color::White());
+        info.playername = &Label(window, "Name", {0, -170}, {800, 70}, "", 48);
+        const auto row = [&](const char* caption, float y) -> GameObject& {
+            Label(window, std::string(caption) + "Text", {-180, y}, {440, 60}, caption, 34);
+            return Label(window, std::string(caption) + "Value", {250, y}, {300, 60}, "", 34);
+        };
+        info.TotalEarningsValue = &row("Total earnings", -80);
+        info.CurrentMoneyValue = &row("Coins", -10);
+        info.GamesPlayedValue = &row("Games played", 60);
+        info.GamesWonValue = &row("Games won", 130);
+        info.WinRateValue = &row("Win rate", 200);
+        info.TwoPlayerWinsValue = &row("Two player wins", 270);
+        info.FourPlayerWinsValue = &row("Four player wins", 340);
+        info.FourPlayerWinsText = window.Find("Four player winsText");
+        info.addFriendButton = &PushButton(window, "AddFriendButton", {-200, 440}, {360, 100}, "ADD FRIEND",
+                                           [&flow] { flow.AddFriendButtonClick(); }, art::kConfirm);
+        info.editProfileButton = &PushButton(window, "EditProfileButton", {-200, 440}, {360, 100}, "PROFILE",
+                                             [] {}, art::kAccent);
+        info.editProfileButton->SetActive(false);
+        PushButton(window, "CloseButton", {250, 440}, {240, 100}, "CLOSE",
+                   [&window] { window.GetComponent<WindowTransitionController>()->HideScreen(); });
+        flow.PlayerInfoWindow = &holder;
+    }
+
+    void BuildFriendDialogs(GameObject& canvas) {
+        GameGUIController& flow = *flow_;
+        GameObject& notice = Window(canvas, "AddedFriendWindow", {800, 360});
+        Label(notice, "Text", {0, -60}, {740, 120}, "Friend request sent!", 44);
+        PushButton(notice, "OkButton", {0, 100}, {240, 100}, "OK",
+                   [&notice] { notice.GetComponent<WindowTransitionController>()->HideScreen(); }, art::kConfirm);
+        flow.addedFriendWindow = &notice;
+
+        GameObject& dialog = canvas.CreateChild("InvitationDialog");
+        GameObject& body = Box(dialog, "Panel", {0, 0}, {860, 420}, art::Panel(), art::kPanel);
+        body.SetActive(false);
+        auto& animator = dialog.AddComponent<Animator>();
+        animator.AddClip("AddFriendAnimation", {0.25, false, [](GameObject& root, float t) {
+                                                    GameObject* panel = root.Find("Panel");
+                                                    panel->SetActive(true);
+                                                    const float scale = 0.85f + 0.15f * t;
+                                                    panel->transform().localScale = {scale, scale};
+                                                }});
+        animator.AddClip("InvitationDialogHide", {0.18, false, [](GameObject& root, float t) {
+                                                      GameObject* panel = root.Find("Panel");
+                                                      const float scale = 1.0f - 0.15f * t;
+                                                      panel->transform().localScale = {scale, scale};
+                                                      if (t >= 1.0f) {
+                                                          panel->SetActive(false);
+                                                      }
+                                                  }});
+        auto& listener = dialog.AddComponent<InvitationListener2>();
+        listener.text = &Label(body, "Text", {0, -90}, {800, 140}, "", 40);
+        listener.acceptButton = &PushButton(body, "AcceptButton", {-200, 110}, {300, 100}, "ACCEPT",
+                                            [&listener] { listener.accept(); }, art::kConfirm);
+        listener.rejectButton = &PushButton(body, "RejectButton", {200, 110}, {300, 100}, "REJECT",
+                                            [&listener] { listener.hideDialog("rejected"); }, art::SlotColor(1));
+        listener.addedFriendWindow = &notice;
+        flow.invitiationDialog = &dialog;
+    }
+
+    Engine& engine_;
+    GameGUIController* flow_ = nullptr;
+};
+
+}  // namespace
+
+void GameScene::Register(SceneManager& scenes) { scenes.Register(std::string(kName), &GameScene::Build); }
+
+void GameScene::Build(Engine& engine) { Builder(engine).Build(); }
+
+}  // namespace tiravel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+namespace tiravel {
+
+class Engine;
+class SceneManager;
+
+// The board scene: the board with its squares, pawns and dice, the four places' panels, clocks and
+// bubbles, the prize display, the chat window, the tip panel, the results window, the information window,
+// the add-friend notice and the friend-request dialog, wired to the match flow and the rules.
+class GameScene {
+public:
+    static constexpr std::string_view kName = "GameScene";
+    // The names the scene's objects are found by.
+    static constexpr std::string_view kMatchFlowObject = "GameGUI";
+    static constexpr std::string_view kRulesObject = "GameSpecific";
+    static constexpr std::string_view kPicturesObject = "StaticGameVariablesContainer";
+
+    static void Register(SceneManager& scenes);
+    static void Build(Engine& engine);
+};
+
+}  // namespace tiravel

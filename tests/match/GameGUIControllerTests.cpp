@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/MatchEvents.h"
+#include "match/PlayerInfoController.h"
+#include "match/UpdatePlayerTimer.h"
+#include "platform/Log.h"
+#include "tests/match/MatchFixture.h"
+
+namespace tiravel {
+namespace {
+
+using testing::MatchFixture;
+
+// Seat i of a match has the id "K<i+1>", with "_BOT" for every seat but the local one: ids sort by i.
+std::string SeatId(int seat, int me) { return "K" + std::to_string(seat + 1) + (seat == me ? "" : "_BOT"); }
+
+std::vector<std::string> OthersOf(int seats, int me) {
+    std::vector<std::string> others;
+    for (int seat = 0; seat < seats; ++seat) {
+        if (seat != me) {
+            others.push_back(SeatId(seat, me));
+        }
+    }
+    return others;
+}
+
+struct LayoutCase {
+    int seats;
+    int me;
+    bool diagonal;
+    std::vector<int> slotOfSeat;
+    std::vector<int> hiddenSlots;
+};
+
+class SeatLayout : public MatchFixture, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(SeatLayout, EveryClientSitsAtTheBottomAndAgreesOnTheSeatOrder) {
+    const LayoutCase& c = GetParam();
+    StartMatch(SeatId(c.me, c.me), OthersOf(c.seats, c.me), MyGameMode::Classic, 0, c.diagonal);
+    GameGUIController& flow = Flow();
+
+    ASSERT_EQ(static_cast<int>(flow.playerObjects.size()), c.seats);
+    for (int seat = 0; seat < c.seats; ++seat) {
+        EXPECT_EQ(Seat(seat).id, SeatId(seat, c.me)) << "seats are sorted by id";
+    }
+    EXPECT_EQ(flow.myIndex, c.me);
+    EXPECT_EQ(GameManager::Instance().myPlayerIndex, c.me);
+    for (int seat = 0; seat < c.seats; ++seat) {
+        const auto slot = static_cast<std::size_t>(c.slotOfSeat[static_cast<std::size_t>(seat)]);
+        EXPECT_EQ(Seat(seat).AvatarObject.Get(), flow.Players[slot].Get()) << "seat " << seat;
+        EXPECT_EQ(Seat(seat).dice.Get(), flow.PlayersDices[slot].Get()) << "seat " << seat;
+        EXPECT_EQ(Seat(seat).timer.Get(), flow.PlayersTimers[slot].Get()) << "seat " << seat;
+        for (const auto& pawn : flow.PlayersPawns[slot].objectsArray) {
+            EXPECT_EQ(pawn->GetComponent<LudoPawnController>()->playerIndex, seat) << "slot " << slot;
+        }
+    }
+    for (int slot : c.hiddenSlots) {
+        const auto s = static_cast<std::size_t>(slot);
+        EXPECT_FALSE(flow.Players[s]->activeSelf()) << "slot " << slot;
+        EXPECT_FALSE(flow.PlayersPawns[s].objectsArray.front()->activeSelf()) << "slot " << slot;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeatsAndViewpoints, SeatLayout,
+    ::testing::Values(LayoutCase{2, 0, true, {0, 2}, {1, 3}}, LayoutCase{2, 1, true, {2, 0}, {1, 3}},
+                      LayoutCase{2, 0, false, {0, 1}, {2, 3}}, LayoutCase{2, 1, false, {1, 0}, {2, 3}},
+                      LayoutCase{3, 0, true, {0, 1, 2}, {}}, LayoutCase{3, 2, true, {1, 2, 0}, {}},
+                      LayoutCase{4, 0, true, {0, 1, 2, 3}, {}}, LayoutCase{4, 1, true, {3, 0, 1, 2}, {}},
+                      LayoutCase{4, 2, true, {2, 3, 0, 1}, {}}, LayoutCase{4, 3, true, {1, 2, 3, 0}, {}}));
+
+struct PrizeCase {
+    int seats;
+    int first;
+    int second;
+};
+
+class TablePrizes : public MatchFixture, public ::testing::WithParamInterface<PrizeCase> {};
+
+TEST_P(TablePrizes, FollowTheNumberOfSeatsAndHideAnEmptySecondPrize) {
+    const PrizeCase& c = GetParam();
+    StartMatch("K1", OthersOf(c.seats, 0));
+    GameGUIController& flow = Flow();
+    EXPECT_EQ(flow.firstPlacePrize, c.first);
+    EXPECT_EQ(flow.secondPlacePrize, c.second);
+    EXPECT_EQ(flow.firstPrizeText->GetComponent<Text>()->text, std::to_string(c.first));
+    EXPECT_EQ(flow.SecondPrizeObject->activeSelf(), c.second != 0);
+    if (c.second == 0) {
+        EXPECT_EQ(flow.firstPrizeObject->transform().anchoredPosition, flow.SecondPrizeObject->transform().anchoredPosition);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stake500, TablePrizes,
+                         ::testing::Values(PrizeCase{2, 1000, 0}, PrizeCase{3, 1000, 500}, PrizeCase{4, 1500, 500}));
+
+TEST_F(MatchFixture, TheMatchTakesTheStakeAndCountsTheGameInOneWrite) {
+    StartMatch("K1", {"K2_BOT"});
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake);
+    EXPECT_EQ(StoredInt(MyPlayerData::GamesPlayedKey), 1);
+}
+
+TEST_F(MatchFixture, TheFirstTurnGoesToTheRoomsFirstSeatAfterTheReadyWait) {
+    StartMatch("K1", {"K2_BOT", "K3_BOT", "K4_BOT"}, MyGameMode::Classic, 2);
+    EXPECT_FALSE(Flow().AllPlayersReady);
+    driver.Advance(0.15);
+    EXPECT_TRUE(Flow().AllPlayersReady);
+    EXPECT_EQ(Flow().currentPlayerIndex, 2);
+    EXPECT_EQ(GameManager::Instance().currentPlayer.get(), &Seat(2));
+    EXPECT_TRUE(Seat(2).timer->activeSelf()) << "only the current seat's clock shows";
+    EXPECT_FALSE(Seat(0).timer->activeSelf());
+}
+
+TEST_F(MatchFixture, AFirstSeatWhosePlayerIsMissingPassesTheFirstTurnOn) {
+    // Offline nobody is in a room: the human K2 is missing from the start.
+    StartMatch("K1", {"K2", "K3_BOT", "K4_BOT"}, MyGameMode::Classic, 1);
+    driver.Advance(0.15);
+    EXPECT_TRUE(Flow().AllPlayersReady) << "the missing player is not waited for";
+    EXPECT_EQ(Flow().currentPlayerIndex, 2);
+    EXPECT_FALSE(Panel(1).Active);
+    EXPECT_TRUE(Panel(1).leftRoomObject->activeSelf());
+    EXPECT_EQ(Flow().ActivePlayersInRoom, 3);
+}
+
+TEST_F(MatchFixture, HomeLocksShowInTheModesThatLockHome) {
+    StartMatch("K1", {"K2_BOT"}, MyGameMode::Master);
+    EXPECT_TRUE(GameManager::Instance().needToKillOpponentToEnterHome);
+    EXPECT_TRUE(Seat(0).homeLockObjects->activeSelf());
+    EXPECT_TRUE(Seat(1).homeLockObjects->activeSelf());
+}
+
+// ---------------------------------------------------------------- finishing
+
+TEST_F(MatchFixture, AHumanFinishingFirstAgainstAComputerWinsAndSeesTheResultsAtOnce) {
+    StartMatch("K1", {"K2_BOT"});
+    driver.Advance(0.15);
+    ASSERT_EQ(Flow().currentPlayerIndex, 0);
+    Flow().FinishedGame();
+
+    GameGUIController& flow = Flow();
+    ASSERT_EQ(flow.playersFinished.size(), 2u);
+    EXPECT_EQ(flow.playersFinished[0]->id, "K1");
+    EXPECT_EQ(flow.playersFinished[1]->id, "K2_BOT");
+    EXPECT_TRUE(flow.FinishWindowActive);
+    EXPECT_TRUE(flow.GameFinishWindow->activeSelf());
+    EXPECT_TRUE(Panel(0).Crown->activeSelf());
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + 2 * kStake);
+    EXPECT_EQ(StoredInt(MyPlayerData::TotalEarningsKey), 2 * kStake);
+    EXPECT_EQ(StoredInt(MyPlayerData::TwoPlayerWinsKey), 1);
+}
+
+TEST_F(MatchFixture, AComputerFinishingFirstPutsTheHumanSecondAtOnce) {
+    StartMatch("K1", {"K2_BOT"}, MyGameMode::Classic, 1);
+    driver.Advance(0.15);
+    ASSERT_EQ(Flow().currentPlayerIndex, 1);
+    Flow().FinishedGame();
+
+    GameGUIController& flow = Flow();
+    ASSERT_EQ(flow.playersFinished.size(), 2u);
+    EXPECT_EQ(flow.playersFinished[0]->id, "K2_BOT");
+    EXPECT_EQ(flow.playersFinished[1]->id, "K1");
+    EXPECT_TRUE(flow.FinishWindowActive);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake) << "second of two wins nothing";
+    EXPECT_EQ(StoredInt(MyPlayerData::TwoPlayerWinsKey), 0);
+}
+
+TEST_F(MatchFixture, FourSeatsGoOnAfterTheLocalPlayerFinishesUntilOneComputerIsLeft) {
+    StartMatch("K1", {"K2_BOT", "K3_BOT", "K4_BOT"});
+    driver.Advance(0.15);
+    Flow().FinishedGame();
+    GameGUIController& flow = Flow();
+    EXPECT_FALSE(flow.FinishWindowActive);
+    EXPECT_TRUE(flow.TIPButtonObject->activeSelf());
+    EXPECT_EQ(flow.currentPlayerIndex, 1) << "the turn passed on";
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + 3 * kStake);
+
+    flow.currentPlayerIndex = 2;
+    flow.FinishedGame();
+    EXPECT_FALSE(flow.FinishWindowActive);
+    flow.currentPlayerIndex = 1;
+    flow.FinishedGame();
+    ASSERT_TRUE(flow.FinishWindowActive);
+    std::vector<std::string> order;
+    for (const auto& seat : flow.playersFinished) {
+        order.push_back(seat->id);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"K1", "K3_BOT", "K2_BOT", "K4_BOT"}));
+}
+
+TEST_F(MatchFixture, TheLocalFinishIsRecordedOnce) {
+    StartMatch("K1", {"K2_BOT", "K3_BOT", "K4_BOT"});
+    driver.Advance(0.15);
+    Flow().SetFinishGame("K1", true);
+    Flow().SetFinishGame("K1", true);
+    EXPECT_EQ(Flow().playersFinished.size(), 1u);
+    EXPECT_EQ(Flow().ActivePlayersInRoom, 3);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + 3 * kStake);
+}
+
+// ---------------------------------------------------------------- leaving
+
+TEST_F(MatchFixture, LeavingBeforeTheFinishReturnsToTheMenuAndForfeitsTheStake) {
+    StartMatch("K1", {"K2_BOT"});
+    driver.Advance(0.15);
+    Flow().LeaveGame(false);
+    driver.StepOnce();
+    EXPECT_EQ(engine.scenes().activeSceneName(), "MenuScene");
+    EXPECT_EQ(engine.settings().GetInt("GamesPlayed"), 2) << "1 when absent, plus this match";
+    EXPECT_FALSE(GameManager::Instance().gameSceneStarted);
+    EXPECT_FALSE(GameManager::Instance().roomOwner);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake);
+}
+
+TEST_F(MatchFixture, LeavingAfterTheFinishShowsTheResultsBeforeTheMenu) {
+    StartMatch("K1", {"K2_BOT", "K3_BOT", "K4_BOT"});
+    driver.Advance(0.15);
+    Flow().FinishedGame();
+    ASSERT_FALSE(Flow().FinishWindowActive);
+
+    Flow().LeaveGame(false);
+    driver.StepOnce();
+    EXPECT_EQ(engine.scenes().activeSceneName(), GameScene::kName);
+    EXPECT_TRUE(Flow().FinishWindowActive);
+    EXPECT_TRUE(Flow().GameFinishWindow->activeSelf());
+
+    Flow().LeaveGame(true);
+    driver.StepOnce();
+    EXPECT_EQ(engine.scenes().activeSceneName(), "MenuScene");
+}
+
+// ---------------------------------------------------------------- clocks
+
+class Clocks : public MatchFixture {
+  protected:
+    UpdatePlayerTimer& MyClock() { return *Seat(0).timer->GetComponent<UpdatePlayerTimer>(); }
+    float MyFill() { return MyClock().timer->fillAmount(); }
+    long Warnings() { return std::count(PlayedSounds().begin(), PlayedSounds().end(), std::string("warning")); }
+};
+
+TEST_F(Clocks, TheWarningSoundsOnceAtAQuarterAndAPauseFreezesTheRing) {
+    StartMatch("K1", {"K2_BOT"});
+    driver.Advance(0.1);  // the first turn, the local player's: the clock starts full
+    driver.Advance(14.9);
+    EXPECT_EQ(Warnings(), 0);
+    driver.Advance(0.2);
+    EXPECT_EQ(Warnings(), 1);
+
+    Flow().PauseTimers();
+    const float frozen = MyFill();
+    driver.Advance(2.0);
+    EXPECT_FLOAT_EQ(MyFill(), frozen);
+    Flow().restartTimer();
+    EXPECT_FLOAT_EQ(MyFill(), 1.0f) << "a restart gives a full turn, not what was left";
+    driver.Advance(16.0);
+    EXPECT_EQ(Warnings(), 1) << "once per clock and match";
+}
+
+TEST_F(Clocks, OfflineAClockAtZeroLeavesTheTurnWithThePlayer) {
+    StartMatch("K1", {"K2_BOT"});
+    LogCapture log;
+    driver.Advance(20.5);
+    EXPECT_EQ(MyFill(), 0.0f);
+    EXPECT_TRUE(log.Contains("TIME 0"));
+    EXPECT_FALSE(log.Contains("Timer call finish turn"));
+    EXPECT_EQ(Flow().currentPlayerIndex, 0);
+    EXPECT_TRUE(GameManager::Instance().stopTimer);
+}
+
+TEST_F(Clocks, OnlineTheLocalClockAtZeroEndsTheTurn) {
+    OpenRoom("K1", {"K2"});
+    GameManager::Instance().readyPlayersCount = 2;  // K2's ready event
+    StartMatch("K1", {"K2"});
+    driver.Advance(20.2);
+    EXPECT_EQ(Flow().currentPlayerIndex, 1);
+    const auto& received = ReceivedBy(0);
+    const auto turnEnd = std::find_if(received.begin(), received.end(), [](const auto& event) {
+        return event.first == Code(MatchEventCode::NextPlayerTurn);
+    });
+    ASSERT_NE(turnEnd, received.end());
+    EXPECT_EQ(std::get<std::int32_t>(turnEnd->second), 0);
+}
+
+TEST_F(Clocks, OnlineAnotherPlayersClockAtZeroDoesNotMoveTheTurn) {
+    OpenRoom("K1", {"K2"});
+    GameManager::Instance().readyPlayersCount = 2;
+    StartMatch("K1", {"K2"}, MyGameMode::Classic, 1);
+    driver.Advance(25.0);
+    EXPECT_EQ(Flow().currentPlayerIndex, 1);
+}
+
+// ---------------------------------------------------------------- events of other players
+
+class RoomEvents : public MatchFixture {
+  protected:
+    void SetUp() override {
+        OpenRoom("K1", {"K2", "K3"});
+        GameManager::Instance().readyPlayersCount = 3;
+        StartMatch("K1", {"K2", "K3"}, MyGameMode::Classic, 1);
+        driver.Advance(0.15);
+        ASSERT_EQ(Flow().currentPlayerIndex, 1);
+    }
+};
+
+TEST_F(RoomEvents, ATurnEndMovesTheTurnOnlyFromTheCurrentSeatsOwnPlayer) {
+    SendFrom(1, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+    EXPECT_EQ(Flow().currentPlayerIndex, 1) << "K3 cannot end K2's turn";
+    SendFrom(1, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{2}.Encode());
+    EXPECT_EQ(Flow().currentPlayerIndex, 1) << "K3's seat does not hold the turn";
+
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+    EXPECT_EQ(Flow().currentPlayerIndex, 2);
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+    EXPECT_EQ(Flow().currentPlayerIndex, 2) << "a late duplicate changes nothing";
+}
+
+TEST_F(RoomEvents, ATurnEndAfterTheResultsChangesNothing) {
+    Flow().ShowGameFinishWindow();
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+    EXPECT_EQ(Flow().currentPlayerIndex, 1);
+}
+
+TEST_F(RoomEvents, APhraseWithTheSeparatorArrivesWholeInTheSendersBubble) {
+    SendFrom(0, MatchEventCode::SendChatMessage, ChatMessageEvent{";D", "K2"}.Encode());
+    const PlayerObject& k2 = Seat(SeatOf("K2"));
+    EXPECT_TRUE(k2.ChatBubble->activeSelf());
+    EXPECT_TRUE(k2.ChatBubbleText->activeSelf());
+    EXPECT_FALSE(k2.ChatbubbleImage->activeSelf());
+    EXPECT_EQ(k2.ChatBubbleText->GetComponent<Text>()->text, ";D");
+}
+
+TEST_F(RoomEvents, AnEmojiBeyondTheLastPictureShowsTheLastOne) {
+    SendFrom(1, MatchEventCode::SendChatEmojiMessage, ChatEmojiEvent{500, "K3"}.Encode());
+    const PlayerObject& k3 = Seat(SeatOf("K3"));
+    EXPECT_TRUE(k3.ChatbubbleImage->activeSelf());
+    EXPECT_EQ(k3.ChatbubbleImage->GetComponent<Image>()->sprite, Flow().emojiSprites.back());
+    EXPECT_EQ(Flow().emojiSprites.size(), 72u);
+}
+
+TEST_F(RoomEvents, MessagesAndFinishesSpeakingForSomeoneElseAreDropped) {
+    SendFrom(1, MatchEventCode::SendChatMessage, ChatMessageEvent{"Hi", "K2"}.Encode());
+    EXPECT_FALSE(Seat(SeatOf("K2")).ChatBubble->activeSelf());
+    SendFrom(1, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
+    EXPECT_TRUE(Flow().playersFinished.empty());
+
+    SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
+    ASSERT_EQ(Flow().playersFinished.size(), 1u);
+    SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
+    EXPECT_EQ(Flow().playersFinished.size(), 1u) << "a seat finishes once";
+}
+
+TEST_F(RoomEvents, AFriendRequestOpensTheDialogOnlyForItsTargetAndWhenRequestsAreOn) {
+    GameObject* panel = Flow().invitiationDialog->Find("Panel");
+    SendFrom(0, MatchEventCode::AddFriend, AddFriendEvent{"K2", "Ann", "K3"}.Encode());
+    EXPECT_FALSE(panel->activeSelf()) << "meant for K3";
+    engine.settings().SetInt(StaticStrings::FriendsRequestesKey, 1);
+    LogCapture log;
+    SendFrom(0, MatchEventCode::AddFriend, AddFriendEvent{"K2", "Ann", "K1"}.Encode());
+    EXPECT_TRUE(log.Contains("Invitations OFF"));
+    EXPECT_FALSE(panel->activeSelf());
+    engine.settings().SetInt(StaticStrings::FriendsRequestesKey, 0);
+    SendFrom(0, MatchEventCode::AddFriend, AddFriendEvent{"K2", "Ann", "K1"}.Encode());
+    EXPECT_TRUE(panel->activeSelf());
+}
+
+TEST_F(MatchFixture, ATwoSeatOpponentLeavingBeforeAnyFinishGivesTheLocalPlayerFirstPlace) {
+    OpenRoom("K1", {"K2"});
+    GameManager::Instance().readyPlayersCount = 2;
+    StartMatch("K1", {"K2"});
+    driver.Advance(0.15);
+    PeerLeaves(0);
+
+    GameGUIController& flow = Flow();
+    EXPECT_TRUE(flow.FinishWindowActive);
+    ASSERT_EQ(flow.playersFinished.size(), 1u);
+    EXPECT_EQ(flow.playersFinished[0]->id, "K1");
+    EXPECT_TRUE(Panel(SeatOf("K2")).leftRoomObject->activeSelf());
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + 2 * kStake);
+}
+
+TEST_F(MatchFixture, ClickingTheAvatarOfASeatThatLeftOpensNothing) {
+    StartMatch("K1", {"K2", "K3_BOT"});  // K2 is missing: offline nobody is in a room
+    driver.Advance(0.15);
+    Flow().ButtonClick("K2");
+    EXPECT_FALSE(Flow().PlayerInfoWindow->GetComponent<PlayerInfoController>()->IsShowing());
+    Flow().ButtonClick("K3_BOT");
+    EXPECT_TRUE(Flow().PlayerInfoWindow->GetComponent<PlayerInfoController>()->IsShowing());
+}
+
+TEST_F(MatchFixture, AddingAComputerAsFriendShowsTheNoticeWithoutAskingTheBackend) {
+    StartMatch("K1", {"K2_BOT"});
+    Flow().ButtonClick("K2_BOT");
+    LogCapture log;
+    Flow().AddFriendButtonClick();
+    EXPECT_TRUE(log.Contains("Add Friend - It's bot!"));
+    EXPECT_TRUE(Flow().addedFriendWindow->activeSelf());
+}
+
+}  // namespace
+}  // namespace tiravel

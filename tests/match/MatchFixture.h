@@ -1,0 +1,161 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GameManager.h"
+#include "core/StaticStrings.h"
+#include "ludo/LudoPawnController.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
+#include "online/BackendManager.h"
+#include "platform/Engine.h"
+#include "platform/HeadlessDriver.h"
+#include "scenes/GameScene.h"
+#include "tests/support/InMemoryBackend.h"
+#include "tests/support/InMemoryRealtimeHub.h"
+
+namespace tiravel::testing {
+
+// A device with the board scene: the engine on the virtual clock, a backend account for the local player
+// (whose record the match writes), a stand-in menu to leave to, and optionally a room shared with other
+// players' clients.
+class MatchFixture : public ::testing::Test {
+  protected:
+    static constexpr int kStartCoins = 2000;
+    static constexpr int kStake = 500;
+
+    MatchFixture() : backend_(store_, engine.dispatcher()) {
+        GameManager::ResetInstanceForTests();
+        engine.services().backend = &backend_;
+        engine.scenes().Register("MenuScene", [](Engine&) {});
+        GameScene::Register(engine.scenes());
+        auto& manager = engine.CreateObject("BackendManager").AddComponent<BackendManager>();
+        manager.extractBotMoves(manager.generateBotMoves());
+        backend_.LoginWithCustomId(StaticStrings::BackendTitleID, "device", true,
+                                   [this](const LoginResult& login) { accountId_ = login.playerId; }, {});
+        driver.StepOnce();
+        backend_.UpdateUserData(MyPlayerData::InitialUserData(false), UserDataVisibility::Public, {}, {});
+        driver.StepOnce();
+        GameManager& game = GameManager::Instance();
+        game.myPlayerData = MyPlayerData(store_.FindAccount(accountId_)->data, false);
+        game.nameMy = "Me";
+        game.payoutCoins = kStake;
+    }
+
+    ~MatchFixture() override {
+        // The screen lets go of the room before the clients go.
+        engine.scenes().LoadScene("MenuScene");
+        BackendManager::BackendId.clear();
+    }
+
+    // The local player `me` against `others` (ids with "_BOT" are computer seats), offline unless a room
+    // was opened; the scene starts at once and its ready wait runs on the next steps.
+    void StartMatch(const std::string& me, const std::vector<std::string>& others, MyGameMode mode = MyGameMode::Classic,
+                    int firstSeat = 0, bool diagonal = true) {
+        BackendManager::BackendId = me;
+        GameManager& game = GameManager::Instance();
+        game.mode = mode;
+        game.firstPlayerInGame = firstSeat;
+        game.requiredPlayers = static_cast<int>(others.size()) + 1;
+        game.type = others.size() == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+        game.offlineMode = room_ == nullptr;
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            game.opponentsIDs[i] = others[i];
+            game.opponentsNames[i] = "Name of " + others[i];
+        }
+        engine.scenes().LoadScene(GameScene::kName);
+        Flow().SecondPlayerOnDiagonal = diagonal;
+        driver.StepOnce();
+    }
+
+    // Everyone in one room: this device as `me`, one more client for each of `others`.
+    void OpenRoom(const std::string& me, const std::vector<std::string>& others) {
+        room_ = std::make_unique<InMemoryRealtimeHub>();
+        local_ = std::make_unique<InMemoryRealtimeClient>(*room_, engine.dispatcher());
+        engine.services().realtime = local_.get();
+        local_->ConnectUsingSettings({me, {}}, "", "1.4");
+        local_->CreateRoom("room", {});
+        for (const auto& other : others) {
+            auto& peer = peers_.emplace_back(std::make_unique<Peer>());
+            peer->client = std::make_unique<InMemoryRealtimeClient>(*room_, peer->dispatcher);
+            peer->client->ConnectUsingSettings({other, {}}, "", "1.4");
+            peer->client->JoinRoom("room");
+            peer->client->AddEventHandler([&peer = *peer](std::uint8_t code, const EventContent& content, int) {
+                peer.received.emplace_back(code, content);
+            });
+        }
+        Settle();
+    }
+
+    // Lets the clients' deliveries arrive on every device.
+    void Settle() {
+        for (int round = 0; round < 3; ++round) {
+            for (auto& peer : peers_) {
+                peer->dispatcher.Drain();
+            }
+            driver.StepOnce();
+        }
+    }
+
+    void SendFrom(std::size_t peer, MatchEventCode code, const EventContent& content) {
+        peers_.at(peer)->client->RaiseEvent(Code(code), content);
+        Settle();
+    }
+
+    void PeerLeaves(std::size_t peer) {
+        peers_.at(peer)->client->LeaveRoom();
+        Settle();
+    }
+
+    const std::vector<std::pair<std::uint8_t, EventContent>>& ReceivedBy(std::size_t peer) {
+        for (auto& each : peers_) {
+            each->dispatcher.Drain();
+        }
+        return peers_.at(peer)->received;
+    }
+
+    GameGUIController& Flow() {
+        GameObject* object = engine.Find(GameScene::kMatchFlowObject);
+        EXPECT_NE(object, nullptr);
+        return *object->GetComponent<GameGUIController>();
+    }
+
+    PlayerObject& Seat(int index) { return *Flow().playerObjects.at(static_cast<std::size_t>(index)); }
+    int SeatOf(const std::string& id) { return Flow().GetPlayerPosition(id); }
+    PlayerAvatarController& Panel(int seat) { return *Flow().AvatarOf(Seat(seat)); }
+
+    // The local record as the backend holds it.
+    int StoredInt(std::string_view key) {
+        driver.StepOnce();
+        const auto& data = store_.FindAccount(accountId_)->data;
+        const auto found = data.find(std::string(key));
+        return found == data.end() ? -1 : std::stoi(found->second.value);
+    }
+
+    const std::vector<std::string>& PlayedSounds() {
+        return dynamic_cast<RecordingAudioOutput&>(engine.audio().output()).played();
+    }
+
+    Engine engine;
+    HeadlessDriver driver{engine};
+
+  private:
+    struct Peer {
+        MainThreadDispatcher dispatcher;
+        std::unique_ptr<InMemoryRealtimeClient> client;
+        std::vector<std::pair<std::uint8_t, EventContent>> received;
+    };
+
+    InMemoryBackendStore store_;
+    InMemoryBackend backend_;
+    std::string accountId_;
+    std::unique_ptr<InMemoryRealtimeHub> room_;
+    std::unique_ptr<InMemoryRealtimeClient> local_;
+    std::vector<std::unique_ptr<Peer>> peers_;
+};
+
+}  // namespace tiravel::testing
