@@ -50,6 +50,7 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
                 return {std::nullopt, "--seed needs a non-negative whole number"};
             }
             options.seed = *parsed;
+            options.seedGiven = true;
         } else {
             options.modeArguments.push_back(argument);
         }
@@ -59,12 +60,14 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
 
 std::string LaunchUsage() {
     return "Usage: tiravel [options]\n"
+           "  (no options)         play in a window\n"
            "  --headless           run without a window, on a virtual clock\n"
            "  --demo               (with --headless) build a test scene, run its timers and print what "
            "happened\n"
            "  --profile NAME       the settings profile to use (default: \"default\"); two profiles are two "
            "devices\n"
-           "  --seed N             seed of the game's random source (default: 1)\n"
+           "  --seed N             seed of the game's random source (default: 1 headless, a new one in the "
+           "window)\n"
            "  --debug-log          turn on the optional debug log lines\n"
            "  --help               print this text\n";
 }

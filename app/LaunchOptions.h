@@ -16,6 +16,8 @@ struct LaunchOptions {
     bool help = false;
     std::string profile = "default";
     std::uint64_t seed = 1;
+    // Whether --seed was given: the window then plays the same game again, otherwise a new one each time.
+    bool seedGiven = false;
     // Options a mode reads itself (e.g. the simulation's), in order.
     std::vector<std::string> modeArguments;
 };

@@ -4,6 +4,7 @@
 
 #include "app/HeadlessDemo.h"
 #include "app/LaunchOptions.h"
+#include "app/WindowApp.h"
 #include "menus/Settings.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,10 @@ int main(int argc, char** argv) {
     }
     Settings::ConfigureShowDebugLog(options.debugLog);
 
-    if (options.headless && options.demo) {
+    if (!options.headless) {
+        return RunWindowApp(options);
+    }
+    if (options.demo) {
         return RunHeadlessDemo(options, std::cout);
     }
     std::cerr << "tiravel: nothing to do for these options\n\n" << LaunchUsage();

@@ -48,8 +48,8 @@ Image& AddImage(GameObject& object, Sprite sprite, Color color) {
     return image;
 }
 
-Text& AddLabel(GameObject& parent, std::string name, std::string text, int fontSize, Color color, Vec2 position,
-               Vec2 size, bool bold = false) {
+Text& AddLabel(GameObject& parent, std::string name, std::string text, int fontSize, Color color,
+               Vec2 position, Vec2 size, bool bold = false) {
     GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
     auto& label = object.AddComponent<Text>();
     label.text = std::move(text);
@@ -69,7 +69,7 @@ Button& AddButton(GameObject& parent, std::string_view name, const char* label, 
 
 // What the start screen does: remembers the choice, shows it, and starts the offline match.
 class OfflineStartController : public Behaviour {
-public:
+  public:
     Handle<GameObject> canvas;
 
     void ChoosePlayers(int players) {
@@ -103,7 +103,7 @@ public:
         backend->PlayofflineMode();
     }
 
-protected:
+  protected:
     void Start() override {
         GameManager& game = GameManager::Instance();
         // The start screen offers two or four players: any other kind of match left over plays four.
@@ -119,10 +119,11 @@ protected:
                 application->Quit();
             }
         }
-        SetText("OfflinePanel/Coins", "Your coins: " + std::to_string(GameManager::Instance().myPlayerData.GetCoins()));
+        SetText("OfflinePanel/Coins",
+                "Your coins: " + std::to_string(GameManager::Instance().myPlayerData.GetCoins()));
     }
 
-private:
+  private:
     void Refresh() {
         const GameManager& game = GameManager::Instance();
         Highlight(MenuScene::kTwoPlayersButton, game.type == MyGameType::TwoPlayer);
@@ -181,7 +182,8 @@ void BuildDecoration(GameObject& canvas) {
 void BuildOptions(GameObject& canvas, OfflineStartController& controller) {
     GameObject& panel = Place(canvas.CreateChild("OfflinePanel"), {0, 170}, {960, 960});
     AddImage(panel, art::Panel(), art::kPanel);
-    AddLabel(panel, "Title", "Play offline against the computer", 46, art::kPanelText, {0, -400}, {880, 80}, true);
+    AddLabel(panel, "Title", "Play offline against the computer", 46, art::kPanelText, {0, -400}, {880, 80},
+             true);
 
     AddLabel(panel, "PlayersLabel", "Players", 40, art::kPanelText, {0, -300}, {880, 60});
     AddButton(panel, "TwoPlayers", "2 PLAYERS", {-225, -200}, {410, 130}, kOptionIdle, 48)
@@ -209,7 +211,9 @@ void BuildOptions(GameObject& canvas, OfflineStartController& controller) {
 
 }  // namespace
 
-void MenuScene::Register(SceneManager& scenes) { scenes.Register(std::string(kName), &MenuScene::Build); }
+void MenuScene::Register(SceneManager& scenes) {
+    scenes.Register(std::string(kName), &MenuScene::Build);
+}
 
 void MenuScene::Build(Engine& engine) {
     GameObject& canvas = Place(engine.CreateObject(std::string(kCanvas)), {0, 0}, kReferenceLayout);

@@ -10,7 +10,7 @@ class SceneManager;
 // The start screen: the player picks two or four players and a game mode and starts an offline match
 // against computer players; the results window of the match leads back here.
 class MenuScene {
-public:
+  public:
     static constexpr std::string_view kName = "MenuScene";
     // The screen's root object, and the paths of its parts under it.
     static constexpr std::string_view kCanvas = "MenuCanvas";

@@ -128,7 +128,7 @@ BoardPicture ClassicBoard() {
         yard.centre = yardCentre;
         yard.halfSide = 3 * board.cellSize;
         for (Vec2 offset : {Vec2{-1, -1}, Vec2{1, -1}, Vec2{-1, 1}, Vec2{1, 1}}) {
-            yard.spots.push_back(yardCentre + offset * (1.1f * board.cellSize));
+            yard.spots.push_back(yardCentre + offset * board.cellSize);
         }
     }
     return board;
