@@ -17,12 +17,17 @@ namespace {
 constexpr std::string_view kEventPush = "\"push\":\"event\"";
 constexpr std::string_view kContent = "\"content\":\"";
 
-std::int64_t NowNanoseconds() { return SteadyClock::now().time_since_epoch().count(); }
+std::int64_t NowNanoseconds() {
+    return SteadyClock::now().time_since_epoch().count();
+}
 
 }  // namespace
 
 LoadClient::LoadClient(net::io_context& io, std::string playerId, std::string token)
-    : ws(net::make_strand(io)), timer(ws.get_executor()), playerId(std::move(playerId)), token(std::move(token)) {}
+    : ws(net::make_strand(io)),
+      timer(ws.get_executor()),
+      playerId(std::move(playerId)),
+      token(std::move(token)) {}
 
 void LoadClient::Open(std::uint16_t port, std::function<void(bool)> done) {
     net::post(ws.get_executor(), [self = shared_from_this(), port, done = std::move(done)]() mutable {
@@ -44,10 +49,11 @@ void LoadClient::Open(std::uint16_t port, std::function<void(bool)> done) {
                             return;
                         }
                         self->ReadNext();
-                        const nlohmann::json auth = {{"appId", LoadServer::kAppId},
-                                                     {"gameVersion", "1.4"},
-                                                     {"userId", self->playerId},
-                                                     {"auth", {{"username", self->playerId}, {"Token", self->token}}}};
+                        const nlohmann::json auth = {
+                            {"appId", LoadServer::kAppId},
+                            {"gameVersion", "1.4"},
+                            {"userId", self->playerId},
+                            {"auth", {{"username", self->playerId}, {"Token", self->token}}}};
                         self->Call("connect", auth, [done = std::move(done)](const nlohmann::json& reply) {
                             done(reply.contains("result"));
                         });
@@ -64,17 +70,20 @@ void LoadClient::Call(const std::string& op, const nlohmann::json& args, Reply r
     });
 }
 
-void LoadClient::SendEvents(double perSecond, SteadyClock::time_point measureFrom, SteadyClock::time_point until) {
+void LoadClient::SendEvents(double perSecond, SteadyClock::time_point measureFrom,
+                            SteadyClock::time_point until) {
     net::post(ws.get_executor(), [self = shared_from_this(), perSecond, measureFrom, until] {
         self->measureFrom = measureFrom;
         const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / perSecond));
         // Spread the clients over the period so that they do not all send at once.
-        const auto offset = std::chrono::nanoseconds(std::hash<std::string>{}(self->playerId) % period.count());
+        const auto offset =
+            std::chrono::nanoseconds(std::hash<std::string>{}(self->playerId) % period.count());
         self->Tick(period, SteadyClock::now() + offset, until);
     });
 }
 
-void LoadClient::Tick(std::chrono::nanoseconds period, SteadyClock::time_point next, SteadyClock::time_point until) {
+void LoadClient::Tick(std::chrono::nanoseconds period, SteadyClock::time_point next,
+                      SteadyClock::time_point until) {
     if (next >= until) {
         return;
     }
@@ -141,17 +150,18 @@ void LoadClient::Write(std::string text) {
 void LoadClient::WriteNext() {
     writing = true;
     ws.text(true);
-    ws.async_write(net::buffer(outgoing.front()), [self = shared_from_this()](beast::error_code error, std::size_t) {
-        self->writing = false;
-        if (error) {
-            self->outgoing.clear();
-            return;
-        }
-        self->outgoing.pop_front();
-        if (!self->outgoing.empty()) {
-            self->WriteNext();
-        }
-    });
+    ws.async_write(net::buffer(outgoing.front()),
+                   [self = shared_from_this()](beast::error_code error, std::size_t) {
+                       self->writing = false;
+                       if (error) {
+                           self->outgoing.clear();
+                           return;
+                       }
+                       self->outgoing.pop_front();
+                       if (!self->outgoing.empty()) {
+                           self->WriteNext();
+                       }
+                   });
 }
 
 }  // namespace tiravel::load

@@ -25,7 +25,7 @@ using SteadyClock = std::chrono::steady_clock;
 // in the event's content; sender and receivers share the machine's monotonic clock. Everything runs on
 // the client's own strand.
 class LoadClient : public std::enable_shared_from_this<LoadClient> {
-public:
+  public:
     using Reply = std::function<void(const nlohmann::json& reply)>;
 
     LoadClient(boost::asio::io_context& io, std::string playerId, std::string token);
@@ -41,7 +41,7 @@ public:
     std::uint64_t Received() const { return received; }
     const std::vector<std::uint32_t>& LatenciesMicroseconds() const { return latencies; }
 
-private:
+  private:
     void ReadNext();
     void OnMessage(std::string_view text);
     void Write(std::string text);

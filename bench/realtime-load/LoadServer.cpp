@@ -94,7 +94,8 @@ LoadServer::LoadServer(unsigned networkThreads, const std::vector<std::string>& 
         throw std::runtime_error("the server process did not start");
     }
     port = static_cast<std::uint16_t>(std::stoi(text.substr(0, line)));
-    for (std::size_t start = line + 1; (line = text.find('\n', start)) != std::string::npos; start = line + 1) {
+    for (std::size_t start = line + 1; (line = text.find('\n', start)) != std::string::npos;
+         start = line + 1) {
         tokens.push_back(text.substr(start, line - start));
     }
     if (tokens.size() != playerIds.size()) {

@@ -12,7 +12,7 @@ namespace tiravel::load {
 // child issues a realtime token for every load player, as the backend would after sign-in, and hands
 // them over with its port. Start it before the parent starts any thread.
 class LoadServer {
-public:
+  public:
     static constexpr const char* kAppId = "3f2c9a4e-6b1d-4e8a-9c57-0d4b8e21a6f3";
 
     LoadServer(unsigned networkThreads, const std::vector<std::string>& playerIds);
@@ -25,7 +25,7 @@ public:
     // The server process's resident memory in bytes.
     std::size_t ResidentBytes() const;
 
-private:
+  private:
     pid_t child = -1;
     int stopWrite = -1;  // closing it tells the child to stop
     std::uint16_t port = 0;

@@ -88,8 +88,9 @@ bool WaitFor(const std::atomic<std::size_t>& counter, std::size_t target, std::c
 }
 
 class Load {
-public:
-    Load(const Options& options, LoadServer& server, boost::asio::io_context& io) : options(options), server(server), io(io) {}
+  public:
+    Load(const Options& options, LoadServer& server, boost::asio::io_context& io)
+        : options(options), server(server), io(io) {}
 
     // Connects clients [clients.size(), count) and seats them four to a room.
     void GrowTo(std::size_t count) {
@@ -114,10 +115,13 @@ public:
     }
 
     void Run() {
-        const std::size_t rooms = options.loadRooms == 0 ? clients.size() / 4 : std::min(options.loadRooms, clients.size() / 4);
+        const std::size_t rooms =
+            options.loadRooms == 0 ? clients.size() / 4 : std::min(options.loadRooms, clients.size() / 4);
         const auto start = SteadyClock::now();
-        const auto measureFrom = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(options.warmup));
-        const auto until = measureFrom + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(options.seconds));
+        const auto measureFrom = start + std::chrono::duration_cast<SteadyClock::duration>(
+                                             std::chrono::duration<double>(options.warmup));
+        const auto until = measureFrom + std::chrono::duration_cast<SteadyClock::duration>(
+                                             std::chrono::duration<double>(options.seconds));
         for (std::size_t i = 0; i < rooms * 4; ++i) {
             clients[i]->SendEvents(options.rate, measureFrom, until);
         }
@@ -132,19 +136,24 @@ public:
         }
         std::sort(latencies.begin(), latencies.end());
         const auto at = [&](double fraction) {
-            return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(fraction * latencies.size()))] / 1000.0;
+            return latencies.empty()
+                       ? 0.0
+                       : latencies[std::min(latencies.size() - 1,
+                                            static_cast<std::size_t>(fraction * latencies.size()))] /
+                             1000.0;
         };
-        std::printf("load: %zu rooms x 4 clients, %.1f events/s per client, %.0f s measured after %.0f s warm-up\n",
-                    rooms, options.rate, options.seconds, options.warmup);
-        std::printf("  events sent: %llu in total, expected deliveries %.0f/s\n", static_cast<unsigned long long>(sent),
-                    rooms * 4 * options.rate * 3);
+        std::printf(
+            "load: %zu rooms x 4 clients, %.1f events/s per client, %.0f s measured after %.0f s warm-up\n",
+            rooms, options.rate, options.seconds, options.warmup);
+        std::printf("  events sent: %llu in total, expected deliveries %.0f/s\n",
+                    static_cast<unsigned long long>(sent), rooms * 4 * options.rate * 3);
         std::printf("  relayed events delivered: %.0f/s sustained (%zu deliveries timed)\n",
                     latencies.size() / options.seconds, latencies.size());
-        std::printf("  delivery latency ms: p50 %.3f  p99 %.3f  p99.9 %.3f  max %.3f\n", at(0.50), at(0.99), at(0.999),
-                    latencies.empty() ? 0.0 : latencies.back() / 1000.0);
+        std::printf("  delivery latency ms: p50 %.3f  p99 %.3f  p99.9 %.3f  max %.3f\n", at(0.50), at(0.99),
+                    at(0.999), latencies.empty() ? 0.0 : latencies.back() / 1000.0);
     }
 
-private:
+  private:
     static std::string PlayerId(std::size_t i) { return "load-" + std::to_string(i); }
 
     static void Require(bool ok, const char* what) {
@@ -175,7 +184,8 @@ private:
                 clients[i]->Call("joinRoom", {{"name", room}}, reply);
             }
         }
-        Require(WaitFor(done, expected, std::chrono::seconds(120)) && failed == 0, creators ? "creating rooms" : "joining rooms");
+        Require(WaitFor(done, expected, std::chrono::seconds(120)) && failed == 0,
+                creators ? "creating rooms" : "joining rooms");
     }
 
     const Options& options;
@@ -192,8 +202,8 @@ int Main(int argc, char** argv) {
         playerIds.push_back("load-" + std::to_string(i));
     }
     LoadServer server(options.serverThreads, playerIds);  // forks: before any thread starts
-    std::printf("cores: %u, server network threads: %u, client threads: %u\n", std::thread::hardware_concurrency(),
-                options.serverThreads, options.clientThreads);
+    std::printf("cores: %u, server network threads: %u, client threads: %u\n",
+                std::thread::hardware_concurrency(), options.serverThreads, options.clientThreads);
 
     boost::asio::io_context io;
     auto work = boost::asio::make_work_guard(io);
@@ -217,8 +227,8 @@ int Main(int argc, char** argv) {
         load.GrowTo(checkpoint);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const std::size_t resident = server.ResidentBytes();
-        std::printf("server memory at %zu connections in rooms: %.1f MiB, %.1f KiB per connection\n", checkpoint,
-                    resident / 1048576.0, (resident - idle) / 1024.0 / checkpoint);
+        std::printf("server memory at %zu connections in rooms: %.1f MiB, %.1f KiB per connection\n",
+                    checkpoint, resident / 1048576.0, (resident - idle) / 1024.0 / checkpoint);
     }
     load.Run();
 

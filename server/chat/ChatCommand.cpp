@@ -11,21 +11,24 @@ namespace {
 
 using nlohmann::json;
 
-ServiceError Invalid(const std::string& message) { return ServiceError(ErrorCode::InvalidArguments, message); }
+ServiceError Invalid(const std::string& message) {
+    return ServiceError(ErrorCode::InvalidArguments, message);
+}
 
-std::string String(const json& args, const char* key, std::size_t maxLength) {
+std::string String(const json& args, const char* key, std::size_t maxLength,
+                   ErrorCode tooLong = ErrorCode::InvalidArguments) {
     const auto value = args.find(key);
     if (value == args.end() || !value->is_string() || value->get_ref<const std::string&>().empty()) {
         throw Invalid(std::string("\"") + key + "\" must be a non-empty string");
     }
     if (value->get_ref<const std::string&>().size() > maxLength) {
-        throw ServiceError(ErrorCode::DataLimitExceeded, std::string("\"") + key + "\" is too long",
-                           {{"maxLength", maxLength}});
+        throw ServiceError(tooLong, std::string("\"") + key + "\" is too long", {{"maxLength", maxLength}});
     }
     return value->get<std::string>();
 }
 
-std::vector<std::string> Strings(const json& args, const char* key, std::size_t maxLength, std::size_t maxCount) {
+std::vector<std::string> Strings(const json& args, const char* key, std::size_t maxLength,
+                                 std::size_t maxCount) {
     const auto value = args.find(key);
     if (value == args.end() || !value->is_array()) {
         throw Invalid(std::string("\"") + key + "\" must be an array of strings");
@@ -51,8 +54,9 @@ ChatConnectCommand DecodeConnect(const json& args, const ChatLimits& limits) {
     if (auth == args.end() || !auth->is_object()) {
         throw Invalid("\"auth\" must be an object with \"username\" and \"Token\"");
     }
-    return {String(args, "appId", 64), String(args, "appVersion", 32), String(args, "userId", limits.maxUserIdLength),
-            String(*auth, "username", limits.maxUserIdLength), String(*auth, "Token", 512)};
+    return {String(args, "appId", 64), String(args, "appVersion", 32),
+            String(args, "userId", limits.maxUserIdLength), String(*auth, "username", limits.maxUserIdLength),
+            String(*auth, "Token", 512)};
 }
 
 SetStatusCommand DecodeSetStatus(const json& args, const ChatLimits&) {
@@ -71,25 +75,30 @@ const std::map<std::string, Decoder, std::less<>>& Decoders() {
         {"connect", DecodeConnect},
         {"subscribe",
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
-             return SubscribeCommand{Strings(args, "channels", limits.maxChannelNameLength, limits.maxChannels)};
+             return SubscribeCommand{
+                 Strings(args, "channels", limits.maxChannelNameLength, limits.maxChannels)};
          }},
         {"unsubscribe",
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
-             return UnsubscribeCommand{Strings(args, "channels", limits.maxChannelNameLength, limits.maxChannels)};
+             return UnsubscribeCommand{
+                 Strings(args, "channels", limits.maxChannelNameLength, limits.maxChannels)};
          }},
         {"setStatus", DecodeSetStatus},
         {"addFriends",
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
-             return AddFriendsCommand{Strings(args, "userIds", limits.maxUserIdLength, limits.maxIdsPerRequest)};
+             return AddFriendsCommand{
+                 Strings(args, "userIds", limits.maxUserIdLength, limits.maxIdsPerRequest)};
          }},
         {"removeFriends",
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
-             return RemoveFriendsCommand{Strings(args, "userIds", limits.maxUserIdLength, limits.maxIdsPerRequest)};
+             return RemoveFriendsCommand{
+                 Strings(args, "userIds", limits.maxUserIdLength, limits.maxIdsPerRequest)};
          }},
         {"sendPrivateMessage",
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
-             return PrivateMessageCommand{String(args, "target", limits.maxUserIdLength),
-                                          String(args, "message", limits.maxMessageLength)};
+             return PrivateMessageCommand{
+                 String(args, "target", limits.maxUserIdLength),
+                 String(args, "message", limits.maxMessageLength, ErrorCode::DataLimitExceeded)};
          }},
         {"ping", [](const json&, const ChatLimits&) -> ChatCommand { return ChatPingCommand{}; }},
     };

@@ -37,8 +37,9 @@ struct PrivateMessageCommand {
 };
 struct ChatPingCommand {};
 
-using ChatCommand = std::variant<ChatConnectCommand, SubscribeCommand, UnsubscribeCommand, SetStatusCommand,
-                                 AddFriendsCommand, RemoveFriendsCommand, PrivateMessageCommand, ChatPingCommand>;
+using ChatCommand =
+    std::variant<ChatConnectCommand, SubscribeCommand, UnsubscribeCommand, SetStatusCommand,
+                 AddFriendsCommand, RemoveFriendsCommand, PrivateMessageCommand, ChatPingCommand>;
 
 // Turns the arguments of a /chat request into a command, checking every type and bound. Throws
 // ServiceError (UnknownOperation, InvalidArguments, DataLimitExceeded) for anything else.

@@ -12,15 +12,16 @@ namespace net = boost::asio;
 namespace {
 
 std::string StatusUpdate(const std::string& userId, int status) {
-    return MessageCodec::EncodePush("statusUpdate",
-                                    {{"user", userId}, {"status", status}, {"gotMessage", false}, {"message", nullptr}});
+    return MessageCodec::EncodePush(
+        "statusUpdate", {{"user", userId}, {"status", status}, {"gotMessage", false}, {"message", nullptr}});
 }
 
 }  // namespace
 
 ChatHub::Shard::Shard(net::any_io_executor executor) : strand(net::make_strand(executor)) {}
 
-ChatHub::ChatHub(net::any_io_executor executor, const ChatLimits& limits, std::size_t shardCount) : limits(limits) {
+ChatHub::ChatHub(net::any_io_executor executor, const ChatLimits& limits, std::size_t shardCount)
+    : limits(limits) {
     for (std::size_t i = 0; i < std::max<std::size_t>(shardCount, 1); ++i) {
         shards.push_back(std::make_unique<Shard>(executor));
     }
@@ -103,12 +104,14 @@ void ChatHub::Subscribe(const std::string& userId, std::uint64_t connectionId, s
         std::set<std::string> wanted = user.channels;
         wanted.insert(channels.begin(), channels.end());
         if (wanted.size() > limits.maxChannels) {
-            user.session->ReplyError(requestId, ServiceError(ErrorCode::DataLimitExceeded, "too many channels",
-                                                             {{"maxChannels", limits.maxChannels}}));
+            user.session->ReplyError(requestId,
+                                     ServiceError(ErrorCode::DataLimitExceeded, "too many channels",
+                                                  {{"maxChannels", limits.maxChannels}}));
             return;
         }
         user.channels = std::move(wanted);
-        user.session->Reply(requestId, {{"channels", channels}, {"results", std::vector<bool>(channels.size(), true)}});
+        user.session->Reply(requestId,
+                            {{"channels", channels}, {"results", std::vector<bool>(channels.size(), true)}});
     });
 }
 
@@ -122,7 +125,8 @@ void ChatHub::Unsubscribe(const std::string& userId, std::uint64_t connectionId,
     });
 }
 
-void ChatHub::SetStatus(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId, int status) {
+void ChatHub::SetStatus(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
+                        int status) {
     WithConnection(userId, connectionId, [this, userId, requestId, status](ChatUser& user) {
         ChangeStatus(userId, user, status);
         user.session->Reply(requestId, {{"status", status}});
@@ -131,36 +135,39 @@ void ChatHub::SetStatus(const std::string& userId, std::uint64_t connectionId, s
 
 void ChatHub::AddFriends(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
                          std::vector<std::string> friendIds) {
-    WithConnection(userId, connectionId, [this, userId, requestId, friendIds = std::move(friendIds)](ChatUser& user) {
-        std::set<std::string> added;
-        for (const std::string& friendId : friendIds) {
-            if (friendId != userId && !user.friends.contains(friendId)) {
-                added.insert(friendId);
-            }
-        }
-        if (user.friends.size() + added.size() > limits.maxFriends) {
-            user.session->ReplyError(requestId, ServiceError(ErrorCode::FriendLimitReached, "too many friends",
-                                                             {{"maxFriends", limits.maxFriends}}));
-            return;
-        }
-        user.friends.insert(added.begin(), added.end());
-        user.session->Reply(requestId, nlohmann::json::object());
-        for (const std::string& friendId : added) {
-            Follow(friendId, userId, user.session);
-        }
-    });
+    WithConnection(userId, connectionId,
+                   [this, userId, requestId, friendIds = std::move(friendIds)](ChatUser& user) {
+                       std::set<std::string> added;
+                       for (const std::string& friendId : friendIds) {
+                           if (friendId != userId && !user.friends.contains(friendId)) {
+                               added.insert(friendId);
+                           }
+                       }
+                       if (user.friends.size() + added.size() > limits.maxFriends) {
+                           user.session->ReplyError(
+                               requestId, ServiceError(ErrorCode::FriendLimitReached, "too many friends",
+                                                       {{"maxFriends", limits.maxFriends}}));
+                           return;
+                       }
+                       user.friends.insert(added.begin(), added.end());
+                       user.session->Reply(requestId, nlohmann::json::object());
+                       for (const std::string& friendId : added) {
+                           Follow(friendId, userId, user.session);
+                       }
+                   });
 }
 
 void ChatHub::RemoveFriends(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
                             std::vector<std::string> friendIds) {
-    WithConnection(userId, connectionId, [this, userId, requestId, friendIds = std::move(friendIds)](ChatUser& user) {
-        for (const std::string& friendId : friendIds) {
-            if (user.friends.erase(friendId) > 0) {
-                Unfollow(friendId, userId, user.session->ConnectionId());
-            }
-        }
-        user.session->Reply(requestId, nlohmann::json::object());
-    });
+    WithConnection(userId, connectionId,
+                   [this, userId, requestId, friendIds = std::move(friendIds)](ChatUser& user) {
+                       for (const std::string& friendId : friendIds) {
+                           if (user.friends.erase(friendId) > 0) {
+                               Unfollow(friendId, userId, user.session->ConnectionId());
+                           }
+                       }
+                       user.session->Reply(requestId, nlohmann::json::object());
+                   });
 }
 
 void ChatHub::Follow(const std::string& target, const std::string& follower,
@@ -173,7 +180,8 @@ void ChatHub::Follow(const std::string& target, const std::string& follower,
     });
 }
 
-void ChatHub::Unfollow(const std::string& target, const std::string& follower, std::uint64_t followerConnection) {
+void ChatHub::Unfollow(const std::string& target, const std::string& follower,
+                       std::uint64_t followerConnection) {
     WithUser(target, [follower, followerConnection](ChatUser& user) {
         const auto found = user.followers.find(follower);
         if (found != user.followers.end() && found->second->ConnectionId() == followerConnection) {
@@ -182,12 +190,13 @@ void ChatHub::Unfollow(const std::string& target, const std::string& follower, s
     });
 }
 
-void ChatHub::SendPrivateMessage(const std::string& senderId, std::shared_ptr<Session> sender, std::uint64_t requestId,
-                                 const std::string& target, std::string message) {
+void ChatHub::SendPrivateMessage(const std::string& senderId, std::shared_ptr<Session> sender,
+                                 std::uint64_t requestId, const std::string& target, std::string message) {
     WithUser(target, [senderId, sender = std::move(sender), requestId, target,
                       message = std::move(message)](ChatUser& user) {
         const std::string text = MessageCodec::EncodePush(
-            "privateMessage", {{"sender", senderId}, {"message", message}, {"channelName", senderId + ":" + target}});
+            "privateMessage",
+            {{"sender", senderId}, {"message", message}, {"channelName", senderId + ":" + target}});
         const bool delivered = user.session != nullptr;
         if (delivered && user.session != sender) {
             user.session->Send(text);

@@ -20,7 +20,7 @@ namespace tiravel::server {
 // nothing locks. Work that concerns another user hops to that user's shard. Every call may come from
 // any thread; replies and pushes go straight to the sessions.
 class ChatHub {
-public:
+  public:
     ChatHub(boost::asio::any_io_executor executor, const ChatLimits& limits, std::size_t shardCount);
     ChatHub(const ChatHub&) = delete;
     ChatHub& operator=(const ChatHub&) = delete;
@@ -33,17 +33,18 @@ public:
                    std::vector<std::string> channels);
     void Unsubscribe(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
                      std::vector<std::string> channels);
-    void SetStatus(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId, int status);
+    void SetStatus(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
+                   int status);
     // Follows the users; each of them that is online reports its status at once.
     void AddFriends(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
                     std::vector<std::string> friendIds);
     void RemoveFriends(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
                        std::vector<std::string> friendIds);
     // Delivers to the target when it is online and echoes to the sender in any case.
-    void SendPrivateMessage(const std::string& senderId, std::shared_ptr<Session> sender, std::uint64_t requestId,
-                            const std::string& target, std::string message);
+    void SendPrivateMessage(const std::string& senderId, std::shared_ptr<Session> sender,
+                            std::uint64_t requestId, const std::string& target, std::string message);
 
-private:
+  private:
     struct Shard {
         explicit Shard(boost::asio::any_io_executor executor);
         boost::asio::strand<boost::asio::any_io_executor> strand;
@@ -58,7 +59,8 @@ private:
     // As WithUser, but only while the user is on `connectionId`.
     void WithConnection(const std::string& userId, std::uint64_t connectionId, UserWork work);
 
-    void Follow(const std::string& target, const std::string& follower, std::shared_ptr<Session> followerSession);
+    void Follow(const std::string& target, const std::string& follower,
+                std::shared_ptr<Session> followerSession);
     void Unfollow(const std::string& target, const std::string& follower, std::uint64_t followerConnection);
     void DropConnectionState(const std::string& userId, ChatUser& user);
     void ChangeStatus(const std::string& userId, ChatUser& user, int status);

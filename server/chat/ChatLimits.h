@@ -11,7 +11,7 @@ struct ChatLimits {
     std::size_t maxFriends = 500;         // users one connection follows at once
     std::size_t maxChannels = 16;         // public channels one connection is subscribed to
     std::size_t maxChannelNameLength = 64;
-    std::size_t maxIdsPerRequest = 500;   // user ids or channels in one request
+    std::size_t maxIdsPerRequest = 500;  // user ids or channels in one request
 };
 
 }  // namespace tiravel::server

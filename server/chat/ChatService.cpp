@@ -22,7 +22,8 @@ void Refuse(Session& session, std::uint64_t requestId, ServiceError error) {
 
 }  // namespace
 
-ChatService::ChatService(boost::asio::any_io_executor executor, ChatSettings settings, ChatTokenCheck tokenCheck)
+ChatService::ChatService(boost::asio::any_io_executor executor, ChatSettings settings,
+                         ChatTokenCheck tokenCheck)
     : settings(std::move(settings)),
       tokenCheck(std::move(tokenCheck)),
       hub(executor, this->settings.limits, this->settings.shards) {}
@@ -39,25 +40,26 @@ void ChatService::OnRequest(const std::shared_ptr<Session>& session, Request req
         throw ServiceError(ErrorCode::NotSignedIn, "connect with custom authentication first");
     }
     const std::uint64_t connection = session->ConnectionId();
-    std::visit(Overloaded{
-                   [](const ChatConnectCommand&) {},
-                   [&](SubscribeCommand& subscribe) {
-                       hub.Subscribe(userId, connection, id, std::move(subscribe.channels));
-                   },
-                   [&](UnsubscribeCommand& unsubscribe) {
-                       hub.Unsubscribe(userId, connection, id, std::move(unsubscribe.channels));
-                   },
-                   [&](const SetStatusCommand& status) { hub.SetStatus(userId, connection, id, status.status); },
-                   [&](AddFriendsCommand& add) { hub.AddFriends(userId, connection, id, std::move(add.userIds)); },
-                   [&](RemoveFriendsCommand& remove) {
-                       hub.RemoveFriends(userId, connection, id, std::move(remove.userIds));
-                   },
-                   [&](PrivateMessageCommand& message) {
-                       hub.SendPrivateMessage(userId, session, id, message.target, std::move(message.message));
-                   },
-                   [&](const ChatPingCommand&) { session->Reply(id, nlohmann::json::object()); },
-               },
-               command);
+    std::visit(
+        Overloaded{
+            [](const ChatConnectCommand&) {},
+            [&](SubscribeCommand& subscribe) {
+                hub.Subscribe(userId, connection, id, std::move(subscribe.channels));
+            },
+            [&](UnsubscribeCommand& unsubscribe) {
+                hub.Unsubscribe(userId, connection, id, std::move(unsubscribe.channels));
+            },
+            [&](const SetStatusCommand& status) { hub.SetStatus(userId, connection, id, status.status); },
+            [&](AddFriendsCommand& add) { hub.AddFriends(userId, connection, id, std::move(add.userIds)); },
+            [&](RemoveFriendsCommand& remove) {
+                hub.RemoveFriends(userId, connection, id, std::move(remove.userIds));
+            },
+            [&](PrivateMessageCommand& message) {
+                hub.SendPrivateMessage(userId, session, id, message.target, std::move(message.message));
+            },
+            [&](const ChatPingCommand&) { session->Reply(id, nlohmann::json::object()); },
+        },
+        command);
 }
 
 void ChatService::Connect(const std::shared_ptr<Session>& session, const ChatConnectCommand& command,
@@ -70,11 +72,13 @@ void ChatService::Connect(const std::shared_ptr<Session>& session, const ChatCon
         return;
     }
     if (!settings.appVersions.contains(command.appVersion)) {
-        Refuse(*session, requestId, ServiceError(ErrorCode::InvalidArguments, "this app version is not served here"));
+        Refuse(*session, requestId,
+               ServiceError(ErrorCode::InvalidArguments, "this app version is not served here"));
         return;
     }
     // The user id, the "username" parameter and the token's owner must all be the same backend player.
-    if (command.username != command.userId || !tokenCheck(command.token, command.userId, settings.realtimeAppId)) {
+    if (command.username != command.userId ||
+        !tokenCheck(command.token, command.userId, settings.realtimeAppId)) {
         spdlog::info("chat connection {} from {} refused: invalid authentication", session->ConnectionId(),
                      session->PeerAddress());
         Refuse(*session, requestId, ServiceError(ErrorCode::InvalidToken, "invalid authentication"));

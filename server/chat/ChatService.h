@@ -16,18 +16,20 @@
 namespace tiravel::server {
 
 // Checks a client's custom authentication: true when `token` was issued to `userId` for `appId`.
-using ChatTokenCheck = std::function<bool(std::string_view token, std::string_view userId, std::string_view appId)>;
+using ChatTokenCheck =
+    std::function<bool(std::string_view token, std::string_view userId, std::string_view appId)>;
 
 // The /chat endpoint: authenticates each connection as a user id and hands its requests to the hub.
 class ChatService final : public Service {
-public:
+  public:
     ChatService(boost::asio::any_io_executor executor, ChatSettings settings, ChatTokenCheck tokenCheck);
 
     void OnRequest(const std::shared_ptr<Session>& session, Request request) override;
     void OnClose(const std::shared_ptr<Session>& session) override;
 
-private:
-    void Connect(const std::shared_ptr<Session>& session, const ChatConnectCommand& command, std::uint64_t requestId);
+  private:
+    void Connect(const std::shared_ptr<Session>& session, const ChatConnectCommand& command,
+                 std::uint64_t requestId);
     std::string UserOf(const Session& session);
 
     const ChatSettings settings;

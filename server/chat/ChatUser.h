@@ -27,7 +27,9 @@ struct ChatUser {
     // Followers and the connection each of them followed from.
     std::map<std::string, std::shared_ptr<Session>> followers;
 
-    bool IsOn(std::uint64_t connectionId) const { return session != nullptr && session->ConnectionId() == connectionId; }
+    bool IsOn(std::uint64_t connectionId) const {
+        return session != nullptr && session->ConnectionId() == connectionId;
+    }
     // What followers see: an invisible user looks offline.
     int VisibleStatus() const {
         return session == nullptr || status == ChatStatus::Invisible ? ChatStatus::Offline : status;

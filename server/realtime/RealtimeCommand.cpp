@@ -13,7 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-ServiceError Invalid(const std::string& message) { return ServiceError(ErrorCode::InvalidArguments, message); }
+ServiceError Invalid(const std::string& message) {
+    return ServiceError(ErrorCode::InvalidArguments, message);
+}
 
 const json* Find(const json& args, const char* key) {
     const auto found = args.find(key);
@@ -29,8 +31,8 @@ std::string String(const json& args, const char* key, std::size_t maxLength, boo
         return {};
     }
     if (!value->is_string() || value->get_ref<const std::string&>().size() > maxLength) {
-        throw Invalid(std::string("\"") + key + "\" must be a string of at most " + std::to_string(maxLength) +
-                      " characters");
+        throw Invalid(std::string("\"") + key + "\" must be a string of at most " +
+                      std::to_string(maxLength) + " characters");
     }
     return value->get<std::string>();
 }
@@ -67,8 +69,9 @@ ConnectCommand DecodeConnect(const json& args, const RealtimeLimits& limits) {
     if (auth == nullptr || !auth->is_object()) {
         throw Invalid("\"auth\" must be an object with \"username\" and \"Token\"");
     }
-    return {String(args, "appId", 64), String(args, "gameVersion", 32), String(args, "userId", limits.maxUserIdLength),
-            String(*auth, "username", limits.maxUserIdLength), String(*auth, "Token", 512)};
+    return {String(args, "appId", 64), String(args, "gameVersion", 32),
+            String(args, "userId", limits.maxUserIdLength), String(*auth, "username", limits.maxUserIdLength),
+            String(*auth, "Token", 512)};
 }
 
 CreateRoomCommand DecodeCreateRoom(const json& args, const RealtimeLimits& limits) {
@@ -80,8 +83,8 @@ CreateRoomCommand DecodeCreateRoom(const json& args, const RealtimeLimits& limit
     command.options.customProperties = OptionalProperties(args, "customProperties", limits);
     if (const json* keys = Find(args, "lobbyProperties")) {
         if (!keys->is_array() || keys->size() > limits.maxProperties) {
-            throw Invalid("\"lobbyProperties\" must be an array of at most " + std::to_string(limits.maxProperties) +
-                          " keys");
+            throw Invalid("\"lobbyProperties\" must be an array of at most " +
+                          std::to_string(limits.maxProperties) + " keys");
         }
         for (const json& key : *keys) {
             if (!key.is_string() || key.get_ref<const std::string&>().empty() ||
@@ -105,8 +108,9 @@ RaiseEventCommand DecodeRaiseEvent(const json& args, const RealtimeLimits& limit
             }
             command.content = content->get<std::string>();
         } else {
-            command.content = static_cast<std::int32_t>(Integer(args, "content", std::numeric_limits<std::int32_t>::min(),
-                                                                std::numeric_limits<std::int32_t>::max()));
+            command.content =
+                static_cast<std::int32_t>(Integer(args, "content", std::numeric_limits<std::int32_t>::min(),
+                                                  std::numeric_limits<std::int32_t>::max()));
         }
     }
     return command;
@@ -115,8 +119,10 @@ RaiseEventCommand DecodeRaiseEvent(const json& args, const RealtimeLimits& limit
 SetBackgroundTimeoutCommand DecodeBackgroundTimeout(const json& args, const RealtimeLimits& limits) {
     const json* seconds = Find(args, "seconds");
     const double most = static_cast<double>(limits.maxBackgroundTimeout.count());
-    if (seconds == nullptr || !seconds->is_number() || seconds->get<double>() < 0 || seconds->get<double>() > most) {
-        throw Invalid("\"seconds\" must be a number from 0 to " + std::to_string(limits.maxBackgroundTimeout.count()));
+    if (seconds == nullptr || !seconds->is_number() || seconds->get<double>() < 0 ||
+        seconds->get<double>() > most) {
+        throw Invalid("\"seconds\" must be a number from 0 to " +
+                      std::to_string(limits.maxBackgroundTimeout.count()));
     }
     return {seconds->get<double>()};
 }
@@ -126,8 +132,10 @@ using Decoder = std::function<RealtimeCommand(const json&, const RealtimeLimits&
 const std::map<std::string, Decoder, std::less<>>& Decoders() {
     static const std::map<std::string, Decoder, std::less<>> decoders = {
         {"connect", DecodeConnect},
-        {"joinLobby", [](const json&, const RealtimeLimits&) -> RealtimeCommand { return JoinLobbyCommand{}; }},
-        {"leaveLobby", [](const json&, const RealtimeLimits&) -> RealtimeCommand { return LeaveLobbyCommand{}; }},
+        {"joinLobby",
+         [](const json&, const RealtimeLimits&) -> RealtimeCommand { return JoinLobbyCommand{}; }},
+        {"leaveLobby",
+         [](const json&, const RealtimeLimits&) -> RealtimeCommand { return LeaveLobbyCommand{}; }},
         {"createRoom", DecodeCreateRoom},
         {"joinRoom",
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
@@ -137,7 +145,8 @@ const std::map<std::string, Decoder, std::less<>>& Decoders() {
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
              return JoinRandomRoomCommand{OptionalProperties(args, "expectedProperties", limits)};
          }},
-        {"leaveRoom", [](const json&, const RealtimeLimits&) -> RealtimeCommand { return LeaveRoomCommand{}; }},
+        {"leaveRoom",
+         [](const json&, const RealtimeLimits&) -> RealtimeCommand { return LeaveRoomCommand{}; }},
         {"setRoomProperties",
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
              if (Find(args, "properties") == nullptr) {

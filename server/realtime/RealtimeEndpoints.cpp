@@ -8,12 +8,12 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
     RealtimeSettings settings;
     settings.appId = context.config.realtimeAppId;
     TokenService& tokens = context.tokens;
-    endpoints.Register("/realtime", std::make_shared<RealtimeService>(
-                                        context.io.get_executor(), std::move(settings),
-                                        [&tokens](std::string_view token, std::string_view userId,
-                                                  std::string_view appId) {
-                                            return tokens.VerifyRealtimeToken(token, userId, appId);
-                                        }));
+    endpoints.Register(
+        "/realtime", std::make_shared<RealtimeService>(
+                         context.io.get_executor(), std::move(settings),
+                         [&tokens](std::string_view token, std::string_view userId, std::string_view appId) {
+                             return tokens.VerifyRealtimeToken(token, userId, appId);
+                         }));
 }
 
 }  // namespace tiravel::server

@@ -92,9 +92,9 @@ RoomProperties PropertiesFromJson(const nlohmann::json& value, const RealtimeLim
     RoomProperties properties;
     for (const auto& [key, item] : value.items()) {
         if (key.empty() || key.size() > limits.maxPropertyKeyLength) {
-            throw ServiceError(ErrorCode::InvalidArguments, "property keys are 1 to " +
-                                                                std::to_string(limits.maxPropertyKeyLength) +
-                                                                " characters");
+            throw ServiceError(
+                ErrorCode::InvalidArguments,
+                "property keys are 1 to " + std::to_string(limits.maxPropertyKeyLength) + " characters");
         }
         properties.emplace(key, PropertyValueFromJson(key, item, limits));
     }

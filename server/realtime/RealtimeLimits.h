@@ -8,10 +8,10 @@ namespace tiravel::server {
 // Bounds of the realtime room service; docs/protocol.md lists them. Tests and the load program shrink
 // or widen them.
 struct RealtimeLimits {
-    std::size_t maxRooms = 20000;            // rooms open at once on this server
-    int maxPlayersPerRoom = 16;              // the largest maxPlayers a room may ask for
+    std::size_t maxRooms = 20000;  // rooms open at once on this server
+    int maxPlayersPerRoom = 16;    // the largest maxPlayers a room may ask for
     std::size_t maxRoomNameLength = 64;
-    std::size_t maxProperties = 32;          // custom properties of one room
+    std::size_t maxProperties = 32;  // custom properties of one room
     std::size_t maxPropertyKeyLength = 32;
     std::size_t maxPropertyStringLength = 4096;
     std::size_t maxPropertyBytes = 16 * 1024;  // keys and string values of one room together

@@ -36,40 +36,44 @@ void RealtimePeer::Handle(const Request& request) {
     const std::uint64_t id = request.id;
     RealtimeCommand command = DecodeRealtimeCommand(request, settings.limits);
     try {
-        std::visit(
-            Overloaded{
-                [&](const ConnectCommand& connect) { Connect(connect, id); },
-                [&](const JoinLobbyCommand&) { JoinLobby(id); },
-                [&](const LeaveLobbyCommand&) { LeaveLobby(id); },
-                [&](CreateRoomCommand& create) {
-                    EnterRoom(id, [this, &create](RoomEntrant entrant, RoomEntryHandler done) {
-                        hub.CreateRoom(std::move(entrant), std::move(create), std::move(done));
-                    });
-                },
-                [&](JoinRoomCommand& join) {
-                    EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
-                        hub.JoinRoom(std::move(entrant), std::move(join.name), std::move(done));
-                    });
-                },
-                [&](JoinRandomRoomCommand& join) {
-                    EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
-                        hub.JoinRandomRoom(std::move(entrant), std::move(join.expectedProperties), std::move(done));
-                    });
-                },
-                [&](const LeaveRoomCommand&) { LeaveRoom(id); },
-                [&](SetRoomPropertiesCommand& change) {
-                    RequireRoom().SetProperties(session->ConnectionId(), id, std::move(change.changed));
-                },
-                [&](const SetRoomFlagsCommand& flags) { RequireRoom().SetFlags(session->ConnectionId(), id, flags); },
-                [&](RaiseEventCommand& event) { RaiseEvent(id, std::move(event)); },
-                [&](const SetBackgroundTimeoutCommand& timeout) {
-                    backgroundTimeout = std::chrono::milliseconds(static_cast<long long>(timeout.seconds * 1000.0));
-                    session->Reply(id, nlohmann::json::object());
-                },
-                [&](const SetPausedCommand& pause) { SetPaused(pause.paused, id); },
-                [&](const PingCommand&) { session->Reply(id, nlohmann::json::object()); },
-            },
-            command);
+        std::visit(Overloaded{
+                       [&](const ConnectCommand& connect) { Connect(connect, id); },
+                       [&](const JoinLobbyCommand&) { JoinLobby(id); },
+                       [&](const LeaveLobbyCommand&) { LeaveLobby(id); },
+                       [&](CreateRoomCommand& create) {
+                           EnterRoom(id, [this, &create](RoomEntrant entrant, RoomEntryHandler done) {
+                               hub.CreateRoom(std::move(entrant), std::move(create), std::move(done));
+                           });
+                       },
+                       [&](JoinRoomCommand& join) {
+                           EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                               hub.JoinRoom(std::move(entrant), std::move(join.name), std::move(done));
+                           });
+                       },
+                       [&](JoinRandomRoomCommand& join) {
+                           EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                               hub.JoinRandomRoom(std::move(entrant), std::move(join.expectedProperties),
+                                                  std::move(done));
+                           });
+                       },
+                       [&](const LeaveRoomCommand&) { LeaveRoom(id); },
+                       [&](SetRoomPropertiesCommand& change) {
+                           RequireRoom().SetProperties(session->ConnectionId(), id,
+                                                       std::move(change.changed));
+                       },
+                       [&](const SetRoomFlagsCommand& flags) {
+                           RequireRoom().SetFlags(session->ConnectionId(), id, flags);
+                       },
+                       [&](RaiseEventCommand& event) { RaiseEvent(std::move(event)); },
+                       [&](const SetBackgroundTimeoutCommand& timeout) {
+                           backgroundTimeout =
+                               std::chrono::milliseconds(static_cast<long long>(timeout.seconds * 1000.0));
+                           session->Reply(id, nlohmann::json::object());
+                       },
+                       [&](const SetPausedCommand& pause) { SetPaused(pause.paused, id); },
+                       [&](const PingCommand&) { session->Reply(id, nlohmann::json::object()); },
+                   },
+                   command);
     } catch (const Refusal& refusal) {
         Refuse(id, refusal.error, false);
     }
@@ -90,8 +94,8 @@ void RealtimePeer::Connect(const ConnectCommand& command, std::uint64_t requestI
     // The user id, the "username" parameter and the token's owner must all be the same backend player.
     if (command.userId.empty() || command.username != command.userId ||
         !tokenCheck(command.token, command.userId, command.appId)) {
-        spdlog::info("realtime connection {} from {} refused: invalid authentication", session->ConnectionId(),
-                     session->PeerAddress());
+        spdlog::info("realtime connection {} from {} refused: invalid authentication",
+                     session->ConnectionId(), session->PeerAddress());
         Refuse(requestId, RoomErrors::kInvalidAuthentication, true);
         return;
     }
@@ -121,9 +125,8 @@ void RealtimePeer::EnterRoom(std::uint64_t requestId,
     RequireConnected();
     RequireOutsideRoom();
     entering = true;
-    attempt(Entrant(requestId), [self = shared_from_this()](std::shared_ptr<RoomHost> host) {
-        self->Entered(std::move(host));
-    });
+    attempt(Entrant(requestId),
+            [self = shared_from_this()](std::shared_ptr<RoomHost> host) { self->Entered(std::move(host)); });
 }
 
 void RealtimePeer::Entered(std::shared_ptr<RoomHost> host) {
@@ -146,13 +149,13 @@ void RealtimePeer::LeaveRoom(std::uint64_t requestId) {
     room.reset();
 }
 
-void RealtimePeer::RaiseEvent(std::uint64_t requestId, RaiseEventCommand event) {
+// A relayed event is not answered, only a refused one.
+void RealtimePeer::RaiseEvent(RaiseEventCommand event) {
     RoomHost& current = RequireRoom();
     if (!eventBudget.TryTake()) {
         throw ServiceError(ErrorCode::TooManyRequests, "too many events from this connection",
                            {{"eventsPerSecond", settings.limits.eventsPerSecond}});
     }
-    (void)requestId;  // a relayed event is not answered: only a refused one is
     current.Relay(session->ConnectionId(), std::move(event));
 }
 
@@ -165,7 +168,8 @@ void RealtimePeer::SetPaused(bool paused, std::uint64_t requestId) {
         backgroundTimer.expires_after(backgroundTimeout);
         backgroundTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
             if (!error && !self->closed) {
-                spdlog::debug("realtime connection {} stayed in the background too long", self->session->ConnectionId());
+                spdlog::debug("realtime connection {} stayed in the background too long",
+                              self->session->ConnectionId());
                 self->session->Close("background keep-alive expired");
             }
         });

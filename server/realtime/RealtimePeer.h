@@ -17,12 +17,13 @@
 namespace tiravel::server {
 
 // Checks a client's custom authentication: true when `token` was issued to `userId` for `appId`.
-using RealtimeTokenCheck = std::function<bool(std::string_view token, std::string_view userId, std::string_view appId)>;
+using RealtimeTokenCheck =
+    std::function<bool(std::string_view token, std::string_view userId, std::string_view appId)>;
 
 // One /realtime connection: its authentication, whether it is in the lobby, the room it is in, its event
 // budget and its background keep-alive. Lives on the session's strand; every call comes from there.
 class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
-public:
+  public:
     RealtimePeer(std::shared_ptr<Session> session, RoomHub& hub, const RealtimeSettings& settings,
                  RealtimeTokenCheck tokenCheck);
 
@@ -30,14 +31,15 @@ public:
     // The connection is gone: leave the lobby and the room, as if the client had.
     void Close();
 
-private:
+  private:
     void Connect(const ConnectCommand& command, std::uint64_t requestId);
     void JoinLobby(std::uint64_t requestId);
     void LeaveLobby(std::uint64_t requestId);
-    void EnterRoom(std::uint64_t requestId, const std::function<void(RoomEntrant, RoomEntryHandler)>& attempt);
+    void EnterRoom(std::uint64_t requestId,
+                   const std::function<void(RoomEntrant, RoomEntryHandler)>& attempt);
     void Entered(std::shared_ptr<RoomHost> host);
     void LeaveRoom(std::uint64_t requestId);
-    void RaiseEvent(std::uint64_t requestId, RaiseEventCommand event);
+    void RaiseEvent(RaiseEventCommand event);
     void SetPaused(bool paused, std::uint64_t requestId);
 
     void RequireConnected() const;

@@ -4,7 +4,9 @@ namespace tiravel::server {
 
 RealtimeService::RealtimeService(boost::asio::any_io_executor executor, RealtimeSettings settings,
                                  RealtimeTokenCheck tokenCheck)
-    : settings(std::move(settings)), tokenCheck(std::move(tokenCheck)), hub(executor, this->settings.limits) {}
+    : settings(std::move(settings)),
+      tokenCheck(std::move(tokenCheck)),
+      hub(executor, this->settings.limits) {}
 
 void RealtimeService::OnOpen(const std::shared_ptr<Session>& session) {
     auto peer = std::make_shared<RealtimePeer>(session, hub, settings, tokenCheck);

@@ -15,14 +15,15 @@ namespace tiravel::server {
 
 // The /realtime endpoint: one RealtimePeer per connection, all of them meeting in one RoomHub.
 class RealtimeService final : public Service {
-public:
-    RealtimeService(boost::asio::any_io_executor executor, RealtimeSettings settings, RealtimeTokenCheck tokenCheck);
+  public:
+    RealtimeService(boost::asio::any_io_executor executor, RealtimeSettings settings,
+                    RealtimeTokenCheck tokenCheck);
 
     void OnOpen(const std::shared_ptr<Session>& session) override;
     void OnRequest(const std::shared_ptr<Session>& session, Request request) override;
     void OnClose(const std::shared_ptr<Session>& session) override;
 
-private:
+  private:
     std::shared_ptr<RealtimePeer> PeerOf(const Session& session);
 
     const RealtimeSettings settings;

@@ -10,7 +10,7 @@ namespace tiravel::server {
 
 // How this server's realtime room service is set up.
 struct RealtimeSettings {
-    std::string appId;                               // the application id clients must connect with
+    std::string appId;                                       // the application id clients must connect with
     std::set<std::string, std::less<>> gameVersions{"1.4"};  // the versions served; each meets only itself
     // How long a connection survives in the background until its client says otherwise.
     std::chrono::milliseconds defaultBackgroundTimeout{60'000};

@@ -55,13 +55,15 @@ void Room::Welcome(std::uint64_t connectionId, std::uint64_t requestId, bool cre
         return;
     }
     entered->session->Reply(requestId, {{"created", created}, {"room", StateFor(*entered)}});
-    SendToOthers(connectionId, MessageCodec::EncodePush(
-                                   "playerEntered", {{"player", PlayerJson(entered->actorNumber, entered->userId)}}));
+    SendToOthers(connectionId,
+                 MessageCodec::EncodePush("playerEntered",
+                                          {{"player", PlayerJson(entered->actorNumber, entered->userId)}}));
 }
 
 bool Room::Remove(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
-    const auto leaving = std::find_if(members.begin(), members.end(),
-                                      [&](const Member& member) { return member.connectionId == connectionId; });
+    const auto leaving = std::find_if(members.begin(), members.end(), [&](const Member& member) {
+        return member.connectionId == connectionId;
+    });
     if (leaving == members.end()) {
         return false;
     }
@@ -76,7 +78,8 @@ bool Room::Remove(std::uint64_t connectionId, std::optional<std::uint64_t> reque
         ended = true;
         return true;
     }
-    SendToAll(MessageCodec::EncodePush("playerLeft", {{"player", PlayerJson(left.actorNumber, left.userId)}}));
+    SendToAll(
+        MessageCodec::EncodePush("playerLeft", {{"player", PlayerJson(left.actorNumber, left.userId)}}));
     if (wasMaster) {
         const Member& master = members.front();
         SendToAll(MessageCodec::EncodePush("masterClientSwitched",
@@ -90,10 +93,9 @@ void Room::Relay(std::uint64_t connectionId, const RaiseEventCommand& event) {
     if (sender == nullptr) {
         return;
     }
-    SendToOthers(connectionId,
-                 MessageCodec::EncodePush("event", {{"code", event.code},
-                                                    {"content", ContentToJson(event.content)},
-                                                    {"sender", sender->actorNumber}}));
+    SendToOthers(connectionId, MessageCodec::EncodePush("event", {{"code", event.code},
+                                                                  {"content", ContentToJson(event.content)},
+                                                                  {"sender", sender->actorNumber}}));
 }
 
 void Room::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, const RoomProperties& changed) {
@@ -127,8 +129,9 @@ void Room::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, const S
 }
 
 const Room::Member* Room::Find(std::uint64_t connectionId) const {
-    const auto found = std::find_if(members.begin(), members.end(),
-                                    [&](const Member& member) { return member.connectionId == connectionId; });
+    const auto found = std::find_if(members.begin(), members.end(), [&](const Member& member) {
+        return member.connectionId == connectionId;
+    });
     return found == members.end() ? nullptr : &*found;
 }
 

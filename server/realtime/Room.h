@@ -18,7 +18,7 @@ namespace tiravel::server {
 // by one thread at a time (its RoomHost's strand), so nothing here locks. Every reply and push goes
 // straight to the members' sessions, in the order the room decides things.
 class Room {
-public:
+  public:
     Room(std::string name, RoomOptions options, const RealtimeLimits& limits);
 
     const std::string& Name() const { return name; }
@@ -41,7 +41,7 @@ public:
     void SetProperties(std::uint64_t connectionId, std::uint64_t requestId, const RoomProperties& changed);
     void SetFlags(std::uint64_t connectionId, std::uint64_t requestId, const SetRoomFlagsCommand& flags);
 
-private:
+  private:
     struct Member {
         int actorNumber;
         std::string userId;

@@ -30,7 +30,8 @@ std::shared_ptr<RoomHost> RoomDirectory::Find(const std::string& version, const 
     return found == partition->second.rooms.end() ? nullptr : found->second.host;
 }
 
-bool RoomDirectory::Add(const std::string& version, const RoomListing& listing, std::shared_ptr<RoomHost> host) {
+bool RoomDirectory::Add(const std::string& version, const RoomListing& listing,
+                        std::shared_ptr<RoomHost> host) {
     Partition& partition = partitions[version];
     const std::uint64_t age = nextAge++;
     if (!partition.rooms.emplace(listing.name, Entry{std::move(host), listing, age}).second) {
@@ -100,7 +101,8 @@ void RoomDirectory::JoinLobby(const std::string& version, std::shared_ptr<Sessio
         }
     }
     session->Reply(requestId, nlohmann::json::object());
-    session->Push("roomList", {{"full", true}, {"rooms", std::move(rooms)}, {"removed", nlohmann::json::array()}});
+    session->Push("roomList",
+                  {{"full", true}, {"rooms", std::move(rooms)}, {"removed", nlohmann::json::array()}});
     partition.lobby.insert_or_assign(session->ConnectionId(), std::move(session));
 }
 
@@ -134,14 +136,16 @@ void RoomDirectory::FlushChanges() {
         if (partition.lobby.empty()) {
             continue;
         }
-        const std::string text =
-            MessageCodec::EncodePush("roomList", {{"full", false}, {"rooms", std::move(rooms)}, {"removed", std::move(removed)}});
+        const std::string text = MessageCodec::EncodePush(
+            "roomList", {{"full", false}, {"rooms", std::move(rooms)}, {"removed", std::move(removed)}});
         for (const auto& [connectionId, session] : partition.lobby) {
             session->Send(text);
         }
     }
 }
 
-void RoomDirectory::MarkChanged(Partition& partition, const std::string& name) { partition.changed.insert(name); }
+void RoomDirectory::MarkChanged(Partition& partition, const std::string& name) {
+    partition.changed.insert(name);
+}
 
 }  // namespace tiravel::server

@@ -18,7 +18,7 @@ class RoomHost;
 // version's lobby. Clients of different versions never see each other's rooms. Used on the hub's strand
 // only; the rooms themselves live on their own strands and report their listings here.
 class RoomDirectory {
-public:
+  public:
     std::size_t RoomCount() const { return roomCount; }
     std::shared_ptr<RoomHost> Find(const std::string& version, const std::string& name) const;
     bool Add(const std::string& version, const RoomListing& listing, std::shared_ptr<RoomHost> host);
@@ -29,8 +29,8 @@ public:
 
     // Rooms a random join may enter, oldest first: open, visible, not full, with every expected
     // property equal.
-    std::vector<std::shared_ptr<RoomHost>> Candidates(const std::string& version, const RoomProperties& expected,
-                                                      std::size_t most) const;
+    std::vector<std::shared_ptr<RoomHost>> Candidates(const std::string& version,
+                                                      const RoomProperties& expected, std::size_t most) const;
 
     // Puts a connection in the lobby and sends it the reply to `requestId` and the whole room list.
     void JoinLobby(const std::string& version, std::shared_ptr<Session> session, std::uint64_t requestId);
@@ -39,7 +39,7 @@ public:
     void FlushChanges();
     bool HasChanges() const;
 
-private:
+  private:
     struct Entry {
         std::shared_ptr<RoomHost> host;
         RoomListing listing;

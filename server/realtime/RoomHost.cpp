@@ -9,20 +9,24 @@ namespace tiravel::server {
 namespace net = boost::asio;
 
 RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string gameVersion, Room room)
-    : hub(hub), strand(net::make_strand(executor)), gameVersion(std::move(gameVersion)), room(std::move(room)) {}
+    : hub(hub),
+      strand(net::make_strand(executor)),
+      gameVersion(std::move(gameVersion)),
+      room(std::move(room)) {}
 
 void RoomHost::Enter(RoomEntrant entrant, bool created, RoomEntryHandler entered,
                      std::function<void(const RoomError&)> refused) {
-    net::post(strand, [self = shared_from_this(), entrant = std::move(entrant), created, entered = std::move(entered),
-                       refused = std::move(refused)]() mutable {
+    net::post(strand, [self = shared_from_this(), entrant = std::move(entrant), created,
+                       entered = std::move(entered), refused = std::move(refused)]() mutable {
         if (const auto refusal = self->room.Admit(entrant.session, entrant.userId, created)) {
             refused(*refusal);
             return;
         }
         const std::uint64_t connectionId = entrant.session->ConnectionId();
+        // Out of the lobby before the entrant hears of the room, so that a later lobby join comes after.
+        self->hub.LeaveLobby(self->gameVersion, connectionId);
         net::post(entrant.session->Executor(), [entered = std::move(entered), self] { entered(self); });
         self->room.Welcome(connectionId, entrant.requestId, created);
-        self->hub.LeaveLobby(self->gameVersion, connectionId);
         self->ReportListing();
     });
 }

@@ -17,7 +17,7 @@ class RoomHub;
 // A room and the strand that is the only place it runs. Every call posts onto that strand, so callers
 // on any thread keep their own order; after each change the room's listing goes back to the hub.
 class RoomHost : public std::enable_shared_from_this<RoomHost> {
-public:
+  public:
     RoomHost(RoomHub& hub, boost::asio::any_io_executor executor, std::string gameVersion, Room room);
 
     const std::string& GameVersion() const { return gameVersion; }
@@ -31,7 +31,7 @@ public:
     void SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed);
     void SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags);
 
-private:
+  private:
     void ReportListing();
 
     RoomHub& hub;

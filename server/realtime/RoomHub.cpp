@@ -38,26 +38,30 @@ void RoomHub::CreateRoom(RoomEntrant entrant, CreateRoomCommand command, RoomEnt
         auto host = std::make_shared<RoomHost>(*this, executor, version, std::move(room));
         directory.Add(version, listing, host);
         FlushSoon();
-        host->Enter(entrant, true, done, [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
+        host->Enter(entrant, true, done,
+                    [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
     });
 }
 
 void RoomHub::JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler done) {
-    net::post(strand, [this, entrant = std::move(entrant), name = std::move(name), done = std::move(done)]() mutable {
-        std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, name);
-        if (host == nullptr) {
-            Refuse(entrant, RoomErrors::kRoomMissing, done);
-            return;
-        }
-        host->Enter(entrant, false, done, [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
-    });
+    net::post(strand,
+              [this, entrant = std::move(entrant), name = std::move(name), done = std::move(done)]() mutable {
+                  std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, name);
+                  if (host == nullptr) {
+                      Refuse(entrant, RoomErrors::kRoomMissing, done);
+                      return;
+                  }
+                  host->Enter(entrant, false, done, [this, entrant, done](const RoomError& error) {
+                      Refuse(entrant, error, done);
+                  });
+              });
 }
 
 void RoomHub::JoinRandomRoom(RoomEntrant entrant, RoomProperties expected, RoomEntryHandler done) {
     net::post(strand, [this, entrant = std::move(entrant), expected = std::move(expected),
                        done = std::move(done)]() mutable {
-        auto candidates =
-            directory.Candidates(entrant.gameVersion, expected, static_cast<std::size_t>(limits.randomJoinAttempts));
+        auto candidates = directory.Candidates(entrant.gameVersion, expected,
+                                               static_cast<std::size_t>(limits.randomJoinAttempts));
         TryCandidates(std::move(entrant), std::move(candidates), 0, std::move(done));
     });
 }
@@ -71,13 +75,14 @@ void RoomHub::TryCandidates(RoomEntrant entrant, std::vector<std::shared_ptr<Roo
         return;
     }
     std::shared_ptr<RoomHost> candidate = candidates[next];
-    candidate->Enter(entrant, false, done,
-                     [this, entrant, candidates = std::move(candidates), next, done](const RoomError&) mutable {
-                         net::post(strand, [this, entrant = std::move(entrant), candidates = std::move(candidates),
-                                            next, done = std::move(done)]() mutable {
-                             TryCandidates(std::move(entrant), std::move(candidates), next + 1, std::move(done));
-                         });
-                     });
+    candidate->Enter(
+        entrant, false, done,
+        [this, entrant, candidates = std::move(candidates), next, done](const RoomError&) mutable {
+            net::post(strand, [this, entrant = std::move(entrant), candidates = std::move(candidates), next,
+                               done = std::move(done)]() mutable {
+                TryCandidates(std::move(entrant), std::move(candidates), next + 1, std::move(done));
+            });
+        });
 }
 
 void RoomHub::Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done) {
@@ -92,7 +97,8 @@ void RoomHub::UpdateListing(const std::string& gameVersion, RoomListing listing)
     });
 }
 
-void RoomHub::RoomEnded(const std::string& gameVersion, const std::string& name, std::shared_ptr<RoomHost> host) {
+void RoomHub::RoomEnded(const std::string& gameVersion, const std::string& name,
+                        std::shared_ptr<RoomHost> host) {
     net::post(strand, [this, gameVersion, name, host = std::move(host)] {
         directory.Remove(gameVersion, name, host.get());
         FlushSoon();

@@ -19,7 +19,7 @@ namespace tiravel::server {
 // lobbies' room lists up to date. The directory runs on the hub's own strand, every room on its own
 // (RoomHost), so a busy room never holds up another. Every call may come from any thread.
 class RoomHub {
-public:
+  public:
     RoomHub(boost::asio::any_io_executor executor, const RealtimeLimits& limits);
     RoomHub(const RoomHub&) = delete;
     RoomHub& operator=(const RoomHub&) = delete;
@@ -37,10 +37,10 @@ public:
     void UpdateListing(const std::string& gameVersion, RoomListing listing);
     void RoomEnded(const std::string& gameVersion, const std::string& name, std::shared_ptr<RoomHost> host);
 
-private:
+  private:
     void Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done);
-    void TryCandidates(RoomEntrant entrant, std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t next,
-                       RoomEntryHandler done);
+    void TryCandidates(RoomEntrant entrant, std::vector<std::shared_ptr<RoomHost>> candidates,
+                       std::size_t next, RoomEntryHandler done);
     std::string MakeUpRoomName(const std::string& gameVersion);
     void FlushSoon();
 

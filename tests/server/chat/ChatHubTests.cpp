@@ -12,7 +12,7 @@ using nlohmann::json;
 using testing::RecordingSession;
 
 class ChatHubTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<RecordingSession> Connect(const std::string& userId) {
         auto session = std::make_shared<RecordingSession>(nextConnection++, io);
         hub.Connect(userId, session, 1);

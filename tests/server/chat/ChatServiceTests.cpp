@@ -19,7 +19,7 @@ json Status(const std::string& user, int status) {
 }
 
 class ChatServiceTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<WebSocketTestClient> User(const std::string& id) {
         auto client = server.ConnectChat(id);
         const json subscribed = client->Ok("subscribe", {{"channels", {"invitationsChannel"}}});
@@ -127,8 +127,8 @@ TEST_F(ChatServiceTest, WrongApplicationVersionOrTokenIsRefusedAndDisconnected) 
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"realtime application id", ServiceTestServer::ChatAuth("ann", token, ServiceTestServer::kRealtimeAppId),
-         "InvalidAppId"},
+        {"realtime application id",
+         ServiceTestServer::ChatAuth("ann", token, ServiceTestServer::kRealtimeAppId), "InvalidAppId"},
         {"wrong version", ServiceTestServer::ChatAuth("ann", token, ServiceTestServer::kChatAppId, "2.0"),
          "InvalidArguments"},
         {"another player's token", ServiceTestServer::ChatAuth("bob", token), "InvalidToken"},

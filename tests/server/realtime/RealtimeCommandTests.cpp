@@ -13,11 +13,12 @@ RealtimeCommand Decode(const std::string& op, const json& args, const RealtimeLi
 }
 
 TEST(RealtimeCommandTest, ReadsRoomOptionsEventsAndPropertiesWithTheirTypes) {
-    const auto create = std::get<CreateRoomCommand>(Decode(
-        "createRoom", {{"maxPlayers", 4},
-                       {"isVisible", false},
-                       {"customProperties", {{"m", "QuickTwoPlayer500"}, {"fp", -2147483648LL}, {"pc", 2147483647}}},
-                       {"lobbyProperties", {"m", "v"}}}));
+    const auto create = std::get<CreateRoomCommand>(
+        Decode("createRoom",
+               {{"maxPlayers", 4},
+                {"isVisible", false},
+                {"customProperties", {{"m", "QuickTwoPlayer500"}, {"fp", -2147483648LL}, {"pc", 2147483647}}},
+                {"lobbyProperties", {"m", "v"}}}));
     EXPECT_TRUE(create.name.empty());
     EXPECT_EQ(create.options.maxPlayers, 4);
     EXPECT_FALSE(create.options.isVisible);
@@ -28,8 +29,9 @@ TEST(RealtimeCommandTest, ReadsRoomOptionsEventsAndPropertiesWithTheirTypes) {
 
     EXPECT_EQ(std::get<RaiseEventCommand>(Decode("raiseEvent", {{"code", 172}, {"content", 3}})).content,
               EventContent(3));
-    EXPECT_EQ(std::get<RaiseEventCommand>(Decode("raiseEvent", {{"code", 175}, {"content", ";D;ann"}})).content,
-              EventContent(std::string(";D;ann")));
+    EXPECT_EQ(
+        std::get<RaiseEventCommand>(Decode("raiseEvent", {{"code", 175}, {"content", ";D;ann"}})).content,
+        EventContent(std::string(";D;ann")));
     EXPECT_EQ(std::get<RaiseEventCommand>(Decode("raiseEvent", {{"code", 171}})).content, EventContent());
 }
 
@@ -46,27 +48,49 @@ TEST(RealtimeCommandTest, RefusesWrongTypesAndValuesOutOfRange) {
         {"room size zero", "createRoom", {{"maxPlayers", 0}}, ErrorCode::InvalidArguments},
         {"room size as text", "createRoom", {{"maxPlayers", "4"}}, ErrorCode::InvalidArguments},
         {"fractional room size", "createRoom", {{"maxPlayers", 2.5}}, ErrorCode::InvalidArguments},
-        {"name that is a number", "createRoom", {{"maxPlayers", 2}, {"name", 12345678}}, ErrorCode::InvalidArguments},
-        {"flag that is a number", "createRoom", {{"maxPlayers", 2}, {"isOpen", 1}}, ErrorCode::InvalidArguments},
-        {"property that is a list", "createRoom", {{"maxPlayers", 2}, {"customProperties", {{"m", {1}}}}},
+        {"name that is a number",
+         "createRoom",
+         {{"maxPlayers", 2}, {"name", 12345678}},
          ErrorCode::InvalidArguments},
-        {"property beyond 32 bits", "createRoom", {{"maxPlayers", 2}, {"customProperties", {{"pc", 2147483648LL}}}},
+        {"flag that is a number",
+         "createRoom",
+         {{"maxPlayers", 2}, {"isOpen", 1}},
          ErrorCode::InvalidArguments},
-        {"property that is true", "joinRandomRoom", {{"expectedProperties", {{"m", true}}}},
+        {"property that is a list",
+         "createRoom",
+         {{"maxPlayers", 2}, {"customProperties", {{"m", {1}}}}},
+         ErrorCode::InvalidArguments},
+        {"property beyond 32 bits",
+         "createRoom",
+         {{"maxPlayers", 2}, {"customProperties", {{"pc", 2147483648LL}}}},
+         ErrorCode::InvalidArguments},
+        {"property that is true",
+         "joinRandomRoom",
+         {{"expectedProperties", {{"m", true}}}},
          ErrorCode::InvalidArguments},
         {"empty property key", "setRoomProperties", {{"properties", {{"", 1}}}}, ErrorCode::InvalidArguments},
         {"properties missing", "setRoomProperties", json::object(), ErrorCode::InvalidArguments},
-        {"lobby keys not a list", "createRoom", {{"maxPlayers", 2}, {"lobbyProperties", "m"}},
+        {"lobby keys not a list",
+         "createRoom",
+         {{"maxPlayers", 2}, {"lobbyProperties", "m"}},
          ErrorCode::InvalidArguments},
         {"event code above a byte", "raiseEvent", {{"code", 256}}, ErrorCode::InvalidArguments},
         {"negative event code", "raiseEvent", {{"code", -1}}, ErrorCode::InvalidArguments},
-        {"event content that is an object", "raiseEvent", {{"code", 50}, {"content", {{"a", 1}}}},
+        {"event content that is an object",
+         "raiseEvent",
+         {{"code", 50}, {"content", {{"a", 1}}}},
          ErrorCode::InvalidArguments},
-        {"event content beyond 32 bits", "raiseEvent", {{"code", 50}, {"content", 1LL << 40}},
+        {"event content beyond 32 bits",
+         "raiseEvent",
+         {{"code", 50}, {"content", 1LL << 40}},
          ErrorCode::InvalidArguments},
-        {"event content too long", "raiseEvent", {{"code", 50}, {"content", std::string(4097, 'x')}},
+        {"event content too long",
+         "raiseEvent",
+         {{"code", 50}, {"content", std::string(4097, 'x')}},
          ErrorCode::DataLimitExceeded},
-        {"connect without auth", "connect", {{"appId", "a"}, {"gameVersion", "1.4"}, {"userId", "u"}},
+        {"connect without auth",
+         "connect",
+         {{"appId", "a"}, {"gameVersion", "1.4"}, {"userId", "u"}},
          ErrorCode::InvalidArguments},
         {"negative keep-alive", "setBackgroundTimeout", {{"seconds", -1}}, ErrorCode::InvalidArguments},
         {"keep-alive of hours", "setBackgroundTimeout", {{"seconds", 36000}}, ErrorCode::InvalidArguments},

@@ -22,18 +22,21 @@ json TableRoom(const std::string& filter, int maxPlayers) {
             {"lobbyProperties", {"m", "v"}}};
 }
 
-int ErrorCodeOf(const json& reply) { return reply.at("error").at("code").get<int>(); }
+int ErrorCodeOf(const json& reply) {
+    return reply.at("error").at("code").get<int>();
+}
 
 std::string EventRaise(int code, const json& content) {
     return json{{"id", 0}, {"op", "raiseEvent"}, {"args", {{"code", code}, {"content", content}}}}.dump();
 }
 
 class RealtimeServiceTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<WebSocketTestClient> Player(const std::string& id) { return server.ConnectRealtime(id); }
 
     // Creates a room called `name` (no name: the server picks one) and returns its name.
-    std::string Create(WebSocketTestClient& client, const std::string& name, json options = {{"maxPlayers", 4}}) {
+    std::string Create(WebSocketTestClient& client, const std::string& name,
+                       json options = {{"maxPlayers", 4}}) {
         if (!name.empty()) {
             options["name"] = name;
         }
@@ -208,8 +211,9 @@ TEST_F(RealtimeServiceTest, PropertyChangesReachEveryMemberAndTheListing) {
     }
     // The new value is what a random join now matches.
     auto cat = Player("cat");
-    EXPECT_EQ(cat->Ok("joinRandomRoom", {{"expectedProperties", {{"m", "MasterFourPlayer2000"}}}})["room"]["name"],
-              room);
+    EXPECT_EQ(
+        cat->Ok("joinRandomRoom", {{"expectedProperties", {{"m", "MasterFourPlayer2000"}}}})["room"]["name"],
+        room);
 }
 
 // Collects room-list pushes until `done` holds for the lobby as it then stands.
@@ -238,7 +242,8 @@ TEST_F(RealtimeServiceTest, TheLobbyListsVisibleRoomsAndKeepsTheListUpToDate) {
     auto ann = Player("ann");
     auto bob = Player("bob");
     auto watcher = Player("watcher");
-    Create(*ann, "early", {{"maxPlayers", 4}, {"customProperties", {{"pc", 2000}}}, {"lobbyProperties", {"pc"}}});
+    Create(*ann, "early",
+           {{"maxPlayers", 4}, {"customProperties", {{"pc", 2000}}}, {"lobbyProperties", {"pc"}}});
     watcher->Ok("joinLobby");
     json lobby = LobbyUntil(*watcher, json::object(), [](const json& l) { return l.contains("early"); });
     EXPECT_EQ(lobby["early"]["lobbyProperties"], json({{"pc", 2000}}));
@@ -293,12 +298,13 @@ TEST_F(RealtimeServiceTest, WrongApplicationVersionOrTokenIsRefusedAndDisconnect
     otherUsername["auth"]["username"] = "bob";
     const std::vector<Case> cases = {
         {"wrong application id", ServiceTestServer::RealtimeAuth("ann", annToken, "another-app"), 32755},
-        {"wrong game version", ServiceTestServer::RealtimeAuth("ann", annToken, ServiceTestServer::kRealtimeAppId, "1.3"),
-         32756},
+        {"wrong game version",
+         ServiceTestServer::RealtimeAuth("ann", annToken, ServiceTestServer::kRealtimeAppId, "1.3"), 32756},
         {"forged token", ServiceTestServer::RealtimeAuth("ann", "AAAA" + annToken.substr(4)), 32767},
         {"another player's token", ServiceTestServer::RealtimeAuth("bob", annToken), 32767},
         {"token for another application",
-         ServiceTestServer::RealtimeAuth("ann", server.TokenFor("ann", ServiceTestServer::kChatAppId)), 32767},
+         ServiceTestServer::RealtimeAuth("ann", server.TokenFor("ann", ServiceTestServer::kChatAppId)),
+         32767},
         {"username that is not the user id", otherUsername, 32767},
     };
     for (const Case& test : cases) {
@@ -331,7 +337,7 @@ TEST_F(RealtimeServiceTest, ABackgroundedClientIsDroppedAfterItsKeepAliveUnlessI
 
 // The limits, on an endpoint with small ones so that the tests reach them quickly.
 class RealtimeLimitsTest : public ::testing::Test {
-protected:
+  protected:
     static RealtimeSettings Small() {
         RealtimeSettings settings;
         settings.appId = ServiceTestServer::kRealtimeAppId;
@@ -346,12 +352,12 @@ protected:
 
     ServiceTestServer server{[](Server& s) {
         TokenService& tokens = s.Context().tokens;
-        s.Endpoints().Register("/realtime-small",
-                               std::make_shared<RealtimeService>(
-                                   s.Context().io.get_executor(), Small(),
-                                   [&tokens](std::string_view token, std::string_view user, std::string_view app) {
-                                       return tokens.VerifyRealtimeToken(token, user, app);
-                                   }));
+        s.Endpoints().Register("/realtime-small", std::make_shared<RealtimeService>(
+                                                      s.Context().io.get_executor(), Small(),
+                                                      [&tokens](std::string_view token, std::string_view user,
+                                                                std::string_view app) {
+                                                          return tokens.VerifyRealtimeToken(token, user, app);
+                                                      }));
     }};
 };
 
@@ -360,16 +366,20 @@ TEST_F(RealtimeLimitsTest, EachLimitRefusesWithoutChangingTheRoom) {
     auto bob = server.ConnectRealtime("bob", "/realtime-small");
     auto cat = server.ConnectRealtime("cat", "/realtime-small");
     EXPECT_EQ(ann->ErrorName("createRoom", {{"maxPlayers", 17}}), "InvalidArguments");
-    EXPECT_EQ(ann->ErrorName("createRoom", {{"maxPlayers", 2}, {"customProperties", {{"bt", std::string(17, '1')}}}}),
+    EXPECT_EQ(ann->ErrorName("createRoom",
+                             {{"maxPlayers", 2}, {"customProperties", {{"bt", std::string(17, '1')}}}}),
               "DataLimitExceeded");
-    EXPECT_EQ(ann->ErrorName("createRoom", {{"maxPlayers", 2}, {"customProperties", {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}}}),
+    EXPECT_EQ(ann->ErrorName("createRoom", {{"maxPlayers", 2},
+                                            {"customProperties", {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}}}),
               "DataLimitExceeded");
     ann->Ok("createRoom", {{"name", "one"}, {"maxPlayers", 2}, {"customProperties", {{"a", 1}, {"b", 2}}}});
     bob->Ok("createRoom", {{"name", "two"}, {"maxPlayers", 2}});
     EXPECT_EQ(ErrorCodeOf(cat->Call("createRoom", {{"name", "three"}, {"maxPlayers", 2}})), 32757);
 
-    EXPECT_EQ(ann->ErrorName("setRoomProperties", {{"properties", {{"c", 3}, {"d", 4}}}}), "DataLimitExceeded");
-    EXPECT_EQ(ann->ErrorName("raiseEvent", {{"code", 175}, {"content", std::string(33, 'x')}}), "DataLimitExceeded");
+    EXPECT_EQ(ann->ErrorName("setRoomProperties", {{"properties", {{"c", 3}, {"d", 4}}}}),
+              "DataLimitExceeded");
+    EXPECT_EQ(ann->ErrorName("raiseEvent", {{"code", 175}, {"content", std::string(33, 'x')}}),
+              "DataLimitExceeded");
     EXPECT_EQ(ann->ErrorName("raiseEvent", {{"code", 256}}), "InvalidArguments");
 
     // The refused changes left the room as it was.
@@ -384,11 +394,13 @@ TEST_F(RealtimeLimitsTest, EventsBeyondTheRateAreRefusedAndNotRelayed) {
 
     constexpr int kSent = 12;
     for (int i = 0; i < kSent; ++i) {
-        ann->SendText(json{{"id", 100 + i}, {"op", "raiseEvent"}, {"args", {{"code", 50}, {"content", i}}}}.dump());
+        ann->SendText(
+            json{{"id", 100 + i}, {"op", "raiseEvent"}, {"args", {{"code", 50}, {"content", i}}}}.dump());
     }
     ann->SendText(json{{"id", 999}, {"op", "ping"}}.dump());
     int refused = 0;
-    for (auto message = ann->Receive(); message && message->value("id", json()) != 999; message = ann->Receive()) {
+    for (auto message = ann->Receive(); message && message->value("id", json()) != 999;
+         message = ann->Receive()) {
         if (message->contains("error")) {
             EXPECT_EQ((*message)["error"]["name"], "TooManyRequests");
             ++refused;

@@ -12,7 +12,7 @@ namespace tiravel::server::testing {
 
 // A session that keeps what it is sent, for driving the room and chat logic without a network.
 class RecordingSession final : public Session {
-public:
+  public:
     RecordingSession(std::uint64_t id, boost::asio::io_context& io) : id(id), io(io) {}
 
     std::uint64_t ConnectionId() const override { return id; }
@@ -52,7 +52,7 @@ public:
         return closed;
     }
 
-private:
+  private:
     const std::uint64_t id;
     boost::asio::io_context& io;
     const std::string address = "test";

@@ -22,7 +22,7 @@ RoomOptions Options(int maxPlayers, RoomProperties properties = {}, bool isOpen 
 }
 
 class RoomTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<RecordingSession> NewSession() {
         return std::make_shared<RecordingSession>(nextConnection++, io);
     }
@@ -58,8 +58,7 @@ TEST_F(RoomTest, AdmitsUpToItsSizeWhileOpenAndNothingOnceEnded) {
 }
 
 TEST_F(RoomTest, TheWelcomeDescribesTheRoomAndTheOthersSeeTheNewcomer) {
-    Room room("table", Options(4, {{"m", "ClassicFourPlayer500"}, {"fp", 2}}),
-              limits);
+    Room room("table", Options(4, {{"m", "ClassicFourPlayer500"}, {"fp", 2}}), limits);
     auto ann = Enter(room, "ann", true);
     ann->Take();
     auto bob = Enter(room, "bob");
@@ -150,10 +149,11 @@ RoomListing Listing(const std::string& name, int players, int maxPlayers, RoomPr
 }
 
 class RoomDirectoryTest : public RoomTest {
-protected:
+  protected:
     // The directory only keeps and compares hosts; these never run.
     std::shared_ptr<RoomHost> Host() {
-        return std::make_shared<RoomHost>(hub, io.get_executor(), "1.4", Room("unused", RoomOptions{}, limits));
+        return std::make_shared<RoomHost>(hub, io.get_executor(), "1.4",
+                                          Room("unused", RoomOptions{}, limits));
     }
 
     RoomHub hub{io.get_executor(), limits};
@@ -162,7 +162,8 @@ protected:
 
 TEST_F(RoomDirectoryTest, RandomCandidatesAreJoinableMatchingRoomsOfTheSameVersionOldestFirst) {
     const RoomProperties filter{{"m", "ClassicTwoPlayer500"}};
-    auto full = Host(), oldest = Host(), closed = Host(), other = Host(), newest = Host(), otherVersion = Host();
+    auto full = Host(), oldest = Host(), closed = Host(), other = Host(), newest = Host(),
+         otherVersion = Host();
     directory.Add("1.4", Listing("full", 2, 2, filter), full);
     directory.Add("1.4", Listing("oldest", 1, 2, filter), oldest);
     RoomListing closedListing = Listing("closed", 1, 2, filter);
@@ -240,9 +241,8 @@ TEST_F(RoomTest, ARandomJoinMovesOnWhenItsFirstCandidateFilledUpMeanwhile) {
     std::vector<std::shared_ptr<RecordingSession>> joiners = {NewSession(), NewSession()};
     int entered = 0;
     for (auto& joiner : joiners) {
-        hub.JoinRandomRoom(RoomEntrant{joiner, "j", "1.4", 9}, filter, [&](std::shared_ptr<RoomHost> host) {
-            entered += host != nullptr;
-        });
+        hub.JoinRandomRoom(RoomEntrant{joiner, "j", "1.4", 9}, filter,
+                           [&](std::shared_ptr<RoomHost> host) { entered += host != nullptr; });
     }
     io.run();
     EXPECT_EQ(entered, 2);

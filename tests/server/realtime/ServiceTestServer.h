@@ -11,7 +11,7 @@ namespace tiravel::server::testing {
 
 // A tiravel-server with every service of the build on a loopback port, for the realtime and chat tests.
 class ServiceTestServer {
-public:
+  public:
     static constexpr const char* kRealtimeAppId = "3f2c9a4e-6b1d-4e8a-9c57-0d4b8e21a6f3";
     static constexpr const char* kChatAppId = "b81e5d02-94c7-4a3b-8f16-7e2d0c9a45b8";
     static constexpr const char* kGameVersion = "1.4";
@@ -33,9 +33,10 @@ public:
                                        const std::string& appId = kRealtimeAppId,
                                        const std::string& version = kGameVersion);
     static nlohmann::json ChatAuth(const std::string& playerId, const std::string& token,
-                                   const std::string& appId = kChatAppId, const std::string& version = kGameVersion);
+                                   const std::string& appId = kChatAppId,
+                                   const std::string& version = kGameVersion);
 
-private:
+  private:
     TestDatabase database{"sqlite"};
     std::unique_ptr<Server> server;
 };
