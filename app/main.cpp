@@ -4,6 +4,7 @@
 
 #include "app/HeadlessDemo.h"
 #include "app/LaunchOptions.h"
+#include "app/Simulation.h"
 #include "app/WindowApp.h"
 #include "menus/Settings.h"
 
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
 
     if (!options.headless) {
         return RunWindowApp(options);
+    }
+    if (SimulationRequested(options)) {
+        return RunSimulation(options, std::cout, std::cerr);
     }
     if (options.demo) {
         return RunHeadlessDemo(options, std::cout);

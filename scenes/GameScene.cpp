@@ -396,4 +396,12 @@ void GameScene::Register(SceneManager& scenes) { scenes.Register(std::string(kNa
 
 void GameScene::Build(Engine& engine) { Builder(engine).Build(); }
 
+GameGUIController* GameScene::MatchFlow(Engine& engine, Handle<GameGUIController>& cache) {
+    if (!cache) {
+        GameObject* object = engine.Find(kMatchFlowObject);
+        cache = object ? object->GetComponent<GameGUIController>() : nullptr;
+    }
+    return cache.Get();
+}
+
 }  // namespace tiravel

@@ -5,7 +5,10 @@
 namespace tiravel {
 
 class Engine;
+class GameGUIController;
 class SceneManager;
+template <class T>
+class Handle;
 
 // The board scene: the board with its squares, pawns and dice, the four places' panels, clocks and
 // bubbles, the prize display, the chat window, the tip panel, the results window, the information window,
@@ -20,6 +23,8 @@ public:
 
     static void Register(SceneManager& scenes);
     static void Build(Engine& engine);
+    // The match flow of the loaded board scene, or nullptr; `cache` keeps it between calls.
+    static GameGUIController* MatchFlow(Engine& engine, Handle<GameGUIController>& cache);
 };
 
 }  // namespace tiravel

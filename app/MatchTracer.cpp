@@ -1,0 +1,186 @@
+#include "app/MatchTracer.h"
+
+#include <set>
+
+#include "core/GameManager.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/LudoPathObjectController.h"
+#include "ludo/LudoPawnController.h"
+#include "match/GameGUIController.h"
+#include "online/BackendManager.h"
+#include "platform/Engine.h"
+#include "scenes/GameScene.h"
+
+namespace tiravel {
+
+namespace {
+
+LudoPawnController* PawnOf(const Handle<GameObject>& object) {
+    return object ? object->GetComponent<LudoPawnController>() : nullptr;
+}
+
+const LudoPawnController* FirstPawn(const PlayerObject& seat) {
+    for (const auto& object : seat.pawns) {
+        if (const auto* pawn = PawnOf(object)) {
+            return pawn;
+        }
+    }
+    return nullptr;
+}
+
+bool Rolling(const PlayerObject& seat) {
+    const auto* dice = seat.dice ? seat.dice->GetComponent<GameDiceController>() : nullptr;
+    return dice != nullptr && dice->diceAnim && dice->diceAnim->activeSelf();
+}
+
+int Steps(const PlayerObject& seat) {
+    const auto* dice = seat.dice ? seat.dice->GetComponent<GameDiceController>() : nullptr;
+    return dice ? dice->steps : 0;
+}
+
+}  // namespace
+
+bool MatchTracer::Observe(Engine& engine) {
+    if (ended_) {
+        return true;
+    }
+    const GameGUIController* flow = GameScene::MatchFlow(engine, flow_);
+    if (flow == nullptr || flow->playerObjects.empty()) {
+        return false;
+    }
+    if (!started_) {
+        Begin(*flow);
+    }
+    ObserveTurn(*flow);
+    ObserveRolls(*flow);
+    ObservePawns(*flow);
+    ObserveFinishes(*flow);
+    if (flow->FinishWindowActive) {
+        End();
+    }
+    return ended_;
+}
+
+void MatchTracer::Begin(const GameGUIController& flow) {
+    started_ = true;
+    WriteBoard(flow);
+    nlohmann::ordered_json seats = nlohmann::ordered_json::array();
+    for (const auto& seat : flow.playerObjects) {
+        seats.push_back({{"id", seat->id}, {"bot", seat->isBot}});
+    }
+    const GameManager& game = GameManager::Instance();
+    std::string sequence;
+    if (const BackendManager* backend = game.backendManager.Get()) {
+        sequence = backend->offlineBotSequence;
+    }
+    Write({{"ev", "start"},
+           {"mode", std::string(ToString(game.mode))},
+           {"seats", seats},
+           {"first", flow.currentPlayerIndex},
+           {"bt", sequence}});
+    rolling_.assign(flow.playerObjects.size(), false);
+    pawns_.clear();
+    for (std::size_t seat = 0; seat < flow.playerObjects.size(); ++seat) {
+        for (std::size_t i = 0; i < flow.playerObjects[seat]->pawns.size(); ++i) {
+            if (const auto* pawn = PawnOf(flow.playerObjects[seat]->pawns[i])) {
+                pawns_.push_back({static_cast<int>(seat), static_cast<int>(i), pawn->currentPosition});
+            }
+        }
+    }
+}
+
+void MatchTracer::WriteBoard(const GameGUIController& flow) {
+    nlohmann::ordered_json paths = nlohmann::ordered_json::array();
+    std::set<int> protectedSquares;
+    int length = 0;
+    for (const auto& seat : flow.playerObjects) {
+        nlohmann::ordered_json path = nlohmann::ordered_json::array();
+        if (const auto* pawn = FirstPawn(*seat)) {
+            for (const auto& square : pawn->path) {
+                if (square) {
+                    path.push_back(square->squareId);
+                    if (square->isProtectedPlace) {
+                        protectedSquares.insert(square->squareId);
+                    }
+                }
+            }
+            length = pawn->PathLength();
+        }
+        paths.push_back(path);
+    }
+    Write({{"ev", "board"}, {"N", length}, {"paths", paths}, {"protected", protectedSquares}});
+}
+
+// A turn starts when the first turn is given and whenever it passes to another seat.
+void MatchTracer::ObserveTurn(const GameGUIController& flow) {
+    if (!flow.AllPlayersReady || flow.currentPlayerIndex == currentSeat_) {
+        return;
+    }
+    currentSeat_ = flow.currentPlayerIndex;
+    ++tally_.turns;
+    Write({{"ev", "turn"}, {"seat", currentSeat_}});
+}
+
+// A roll is shown when its dice stops rolling.
+void MatchTracer::ObserveRolls(const GameGUIController& flow) {
+    for (std::size_t seat = 0; seat < flow.playerObjects.size(); ++seat) {
+        const bool rolling = Rolling(*flow.playerObjects[seat]);
+        if (rolling_[seat] && !rolling) {
+            ++tally_.rolls;
+            Write({{"ev", "roll"}, {"seat", seat}, {"value", Steps(*flow.playerObjects[seat])}});
+        }
+        rolling_[seat] = rolling;
+    }
+}
+
+// A pawn's position holds the target as soon as it starts walking; back at -1 it was sent home.
+void MatchTracer::ObservePawns(const GameGUIController& flow) {
+    for (PawnState& state : pawns_) {
+        const auto* pawn = PawnOf(flow.playerObjects[static_cast<std::size_t>(state.seat)]->pawns[static_cast<std::size_t>(state.pawn)]);
+        if (pawn == nullptr || pawn->currentPosition == state.position) {
+            continue;
+        }
+        if (pawn->currentPosition < 0) {
+            ++tally_.captures;
+            Write({{"ev", "capture"}, {"seat", state.seat}, {"pawn", state.pawn}, {"by", flow.currentPlayerIndex}});
+        } else {
+            ++tally_.moves;
+            Write({{"ev", "move"},
+                   {"seat", state.seat},
+                   {"pawn", state.pawn},
+                   {"from", state.position},
+                   {"to", pawn->currentPosition}});
+        }
+        state.position = pawn->currentPosition;
+    }
+}
+
+void MatchTracer::ObserveFinishes(const GameGUIController& flow) {
+    for (; finishedSeen_ < flow.playersFinished.size(); ++finishedSeen_) {
+        const int seat = SeatIndexOf(flow, flow.playersFinished[finishedSeen_].get());
+        tally_.places.push_back(seat);
+        Write({{"ev", "finish"}, {"seat", seat}, {"place", finishedSeen_ + 1}});
+    }
+}
+
+void MatchTracer::End() {
+    ended_ = true;
+    Write({{"ev", "end"}, {"places", tally_.places}, {"coins", GameManager::Instance().myPlayerData.GetCoins()}});
+}
+
+int MatchTracer::SeatIndexOf(const GameGUIController& flow, const void* seat) const {
+    for (std::size_t i = 0; i < flow.playerObjects.size(); ++i) {
+        if (flow.playerObjects[i].get() == seat) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void MatchTracer::Write(const nlohmann::ordered_json& line) {
+    if (trace_ != nullptr) {
+        *trace_ << line.dump() << '\n';
+    }
+}
+
+}  // namespace tiravel

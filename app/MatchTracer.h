@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Object.h"
+
+namespace tiravel {
+
+class Engine;
+class GameGUIController;
+
+// Counts of one match, and its finishing order.
+struct MatchTally {
+    int turns = 0;
+    int rolls = 0;
+    int moves = 0;
+    int captures = 0;
+    std::vector<int> places;
+};
+
+// Watches a match on the board scene after every engine step and writes what happened as one JSON object
+// per line: the board, the start, every turn, shown roll, pawn move, capture and finish, and the end. It
+// reads only what the screen and the rules show, so it sees the match as a player would.
+class MatchTracer {
+public:
+    // `trace` may be null: then it only counts.
+    explicit MatchTracer(std::ostream* trace) : trace_(trace) {}
+
+    // Call after every step; returns true once the match has ended (the results are shown).
+    bool Observe(Engine& engine);
+    const MatchTally& tally() const { return tally_; }
+
+private:
+    struct PawnState {
+        int seat = 0;
+        int pawn = 0;
+        int position = -1;
+    };
+
+    void Begin(const GameGUIController& flow);
+    void WriteBoard(const GameGUIController& flow);
+    void ObserveTurn(const GameGUIController& flow);
+    void ObserveRolls(const GameGUIController& flow);
+    void ObservePawns(const GameGUIController& flow);
+    void ObserveFinishes(const GameGUIController& flow);
+    void End();
+    void Write(const nlohmann::ordered_json& line);
+    int SeatIndexOf(const GameGUIController& flow, const void* seat) const;
+
+    std::ostream* trace_;
+    Handle<GameGUIController> flow_;
+    bool started_ = false;
+    bool ended_ = false;
+    int currentSeat_ = -1;
+    std::vector<bool> rolling_;
+    std::vector<PawnState> pawns_;
+    std::size_t finishedSeen_ = 0;
+    MatchTally tally_;
+};
+
+}  // namespace tiravel
