@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "core/StaticStrings.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/GamePowerPlay.h"
+#include "ludo/LudoGameController.h"
+#include "ludo/LudoPawnController.h"
+#include "platform/Audio.h"
+#include "platform/Button.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/services/Vibration.h"
+#include "tests/ludo/LudoTable.h"
+
+namespace tiravel::testing {
+namespace {
+
+struct CountingVibration : IVibration {
+    void Vibrate() override { ++buzzes; }
+    int buzzes = 0;
+};
+
+class Dice : public ::testing::Test {
+  protected:
+    Dice() { table.flow->passTurns = false; }
+    void OwnSuperDice(int count) {
+        GameManager::Instance().myPlayerData = MyPlayerData(
+            UserDataMap{{std::string(MyPlayerData::SuperSixKey), {std::to_string(count)}}}, false);
+    }
+    const std::vector<std::string>& Played() {
+        return dynamic_cast<RecordingAudioOutput&>(table.engine.audio().output()).played();
+    }
+
+    LudoTable table{TableOptions::Of({"A", "B_BOT"}, "A")};
+};
+
+TEST_F(Dice, TheLocalDiceRollsPlaysItsAnimationThenShowsTheFace) {
+    table.GiveTurnTo(0);
+    GameDiceController& dice = table.Dice(0);
+    ASSERT_TRUE(dice.button->CanPress());
+    ASSERT_FALSE(dice.notInteractable->activeSelf()) << "the current seat's dice is lit";
+    dice.button->Press();
+    EXPECT_FALSE(dice.button->interactable) << "one roll per press";
+    EXPECT_FALSE(dice.arrowObject->activeSelf());
+    EXPECT_TRUE(dice.diceAnim->activeSelf());
+    EXPECT_FALSE(dice.diceValueObject->activeSelf());
+    table.driver.Advance(0.52);
+    EXPECT_FALSE(dice.diceAnim->activeSelf());
+    ASSERT_TRUE(dice.diceValueObject->activeSelf());
+    EXPECT_GE(dice.steps, 1);
+    EXPECT_LE(dice.steps, 6);
+    EXPECT_EQ(dice.diceValueObject->GetComponent<Image>()->sprite.name, "dice_" + std::to_string(dice.steps));
+    EXPECT_EQ(table.board.controller->steps, dice.steps) << "handed to the turn controller";
+}
+
+TEST_F(Dice, TappingTheDiceOfAnotherSeatDoesNothing) {
+    table.GiveTurnTo(0);
+    GameDiceController& other = table.Dice(1);
+    other.RollDice();
+    EXPECT_FALSE(other.diceAnim->activeSelf());
+    EXPECT_TRUE(other.notInteractable->activeSelf());
+}
+
+TEST_F(Dice, AChosenSuperDiceValueIsTheNextRollOnlyAndSpendsOneSuperDice) {
+    OwnSuperDice(2);
+    GamePowerPlay& power = *table.board.powerPlay;
+    power.SuperDice();
+    EXPECT_FALSE(power.superDiceLock->activeSelf());
+    power.SuperDiceValue(6);
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetSuperSix(), 1);
+    EXPECT_EQ(power.iconCount->text, "1");
+
+    LogCapture log;
+    table.GiveTurnTo(0);
+    table.Dice(0).RollDice();
+    EXPECT_EQ(table.Dice(0).steps, 6);
+    EXPECT_TRUE(log.Contains("Value: 6"));
+    EXPECT_FALSE(power.superDice) << "a further roll is random again";
+}
+
+TEST_F(Dice, TheLockCoversTheSuperDiceWhileNoneIsOwned) {
+    OwnSuperDice(0);
+    table.board.powerPlay->SuperDice();
+    EXPECT_TRUE(table.board.powerPlay->superDiceLock->activeSelf());
+}
+
+TEST_F(Dice, ATurnBeginsWithAVibrationAndTheTurnSoundUnlessVibrationsAreOff) {
+    CountingVibration vibration;
+    table.engine.services().vibration = &vibration;
+    {
+        LogCapture log;
+        table.GiveTurnTo(0);
+        EXPECT_TRUE(log.Contains("Vibrate"));
+        EXPECT_EQ(vibration.buzzes, 1);
+    }
+    table.engine.settings().SetInt(StaticStrings::VibrationsKey, 1);
+    const auto soundsBefore = std::count(Played().begin(), Played().end(), "myturn");
+    LogCapture log;
+    table.Dice(0).EnableShot();
+    EXPECT_TRUE(log.Contains("Vibrations OFF"));
+    EXPECT_EQ(vibration.buzzes, 1);
+    EXPECT_EQ(std::count(Played().begin(), Played().end(), "myturn"), soundsBefore + 1);
+    table.engine.services().vibration = nullptr;
+}
+
+TEST_F(Dice, TheEndOfTheLocalTurnDisablesAndShadowsTheLocalDice) {
+    table.GiveTurnTo(0);
+    table.board.controller->setOpponentTurn();
+    GameDiceController& dice = table.Dice(0);
+    EXPECT_FALSE(dice.button->interactable);
+    EXPECT_TRUE(dice.notInteractable->activeSelf());
+    EXPECT_FALSE(dice.arrowObject->activeSelf());
+    EXPECT_THROW(table.board.controller->CheckShot(), std::logic_error);
+}
+
+}  // namespace
+}  // namespace tiravel::testing

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "core/GameManager.h"
+#include "online/BackendManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace tiravel {
+namespace {
+
+class BotSequence : public ::testing::Test {
+  protected:
+    BotSequence() {
+        GameManager::ResetInstanceForTests();
+        backend = &engine.CreateObject("BackendManager").AddComponent<BackendManager>();
+    }
+    ~BotSequence() override { GameManager::ResetInstanceForTests(); }
+
+    Engine engine{EngineOptions{.settingsFile = {}, .randomSeed = 42}};
+    BackendManager* backend = nullptr;
+};
+
+TEST_F(BotSequence, HasAHundredValuesAndAHundredDelaysInItsTextForm) {
+    const std::string text = backend->generateBotMoves();
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 198);
+    EXPECT_EQ(std::count(text.begin(), text.end(), ';'), 1);
+    EXPECT_EQ(text.find(' '), std::string::npos);
+    EXPECT_NE(text.back(), ',');
+
+    backend->extractBotMoves(text);
+    const GameManager& game = GameManager::Instance();
+    ASSERT_EQ(game.botDiceValues.size(), 100u);
+    ASSERT_EQ(game.botDelays.size(), 100u);
+    EXPECT_TRUE(std::all_of(game.botDiceValues.begin(), game.botDiceValues.end(),
+                            [](int v) { return v >= 1 && v <= 6; }));
+    EXPECT_GT(std::count(game.botDiceValues.begin(), game.botDiceValues.end(), 6), 0)
+        << "every face is drawn";
+    EXPECT_GT(std::count(game.botDiceValues.begin(), game.botDiceValues.end(), 1), 0);
+}
+
+struct DelayCase {
+    float turnTime;
+    float low;
+    float high;
+};
+
+class BotDelays : public BotSequence, public ::testing::WithParamInterface<DelayCase> {};
+
+TEST_P(BotDelays, LieBetweenTheBoundsOfTheTurnTime) {
+    const DelayCase& c = GetParam();
+    GameManager::Instance().playerTime = c.turnTime;
+    backend->extractBotMoves(backend->generateBotMoves());
+    const auto& delays = GameManager::Instance().botDelays;
+    ASSERT_EQ(delays.size(), 100u);
+    for (const float delay : delays) {
+        EXPECT_GE(delay, c.low);
+        EXPECT_LE(delay, c.high);
+    }
+    const auto [lowest, highest] = std::minmax_element(delays.begin(), delays.end());
+    EXPECT_LT(*highest - *lowest, c.high - c.low + 1e-4f);
+    EXPECT_GT(*highest - *lowest, (c.high - c.low) / 2) << "spread over the range";
+}
+
+INSTANTIATE_TEST_SUITE_P(TurnTimes, BotDelays,
+                         ::testing::Values(DelayCase{20.0f, 2.0f, 2.5f}, DelayCase{8.0f, 1.0f, 1.5f},
+                                           DelayCase{40.0f, 4.0f, 5.0f}));
+
+TEST_F(BotSequence, ReadsBackExactlyWhatItWroteAndReplacesAnEarlierSequence) {
+    backend->extractBotMoves(backend->generateBotMoves());
+    const std::string text = "1,2,3;2.25,1.5,2";
+    backend->extractBotMoves(text);
+    const GameManager& game = GameManager::Instance();
+    EXPECT_EQ(game.botDiceValues, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(game.botDelays, (std::vector<float>{2.25f, 1.5f, 2.0f}));
+
+    // The written delays read back bit for bit, so every client waits alike.
+    const std::string drawn = backend->generateBotMoves();
+    backend->extractBotMoves(drawn);
+    std::string again;
+    for (std::size_t i = 0; i < game.botDiceValues.size(); ++i) {
+        again += (i ? "," : "") + std::to_string(game.botDiceValues[i]);
+    }
+    again += ";";
+    for (std::size_t i = 0; i < game.botDelays.size(); ++i) {
+        char buffer[32];
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, game.botDelays[i], std::chars_format::fixed).ptr;
+        again += (i ? "," : "") + std::string(buffer, end);
+    }
+    EXPECT_EQ(again, drawn);
+}
+
+TEST_F(BotSequence, ABrokenTextLeavesNoSequenceAndSaysSo) {
+    for (const char* broken : {"", "1,2,3", "1,2;2.0", "1,7;2.0,2.0", "1,x;2.0,2.0", "1,2;2.0,-1",
+                               "1,2;2.0,nan", "1,2;2.0,1e30", "1,2;2.0,2.0;3", "1,,2;2,2,2"}) {
+        backend->extractBotMoves("1,2;2.0,2.0");
+        LogCapture log;
+        backend->extractBotMoves(broken);
+        EXPECT_TRUE(GameManager::Instance().botDiceValues.empty()) << broken;
+        EXPECT_TRUE(GameManager::Instance().botDelays.empty()) << broken;
+        EXPECT_TRUE(log.Contains("does not parse")) << broken;
+    }
+}
+
+TEST_F(BotSequence, TheManagerRegistersItselfAndTheRecordRequestsWriteFromTheLocalRecord) {
+    EXPECT_EQ(GameManager::Instance().backendManager.Get(), backend);
+    GameManager::Instance().myPlayerData =
+        MyPlayerData(UserDataMap{{"SuperSix", {"3"}}, {"Coins", {"1000"}}, {"Immunity", {"0"}}}, false);
+    backend->removeSupersixRequest(1);
+    backend->addCoinsRequest(250);
+    backend->removeCoinsRequest(50);
+    backend->addImmunityRequest(2);
+    const MyPlayerData& record = GameManager::Instance().myPlayerData;
+    EXPECT_EQ(record.GetSuperSix(), 2);
+    EXPECT_EQ(record.GetCoins(), 1200);
+    EXPECT_EQ(record.GetImmunity(), 2);
+}
+
+}  // namespace
+}  // namespace tiravel
