@@ -135,6 +135,10 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, std::size_t co
 SqliteDatabase::~SqliteDatabase() = default;
 
 void SqliteDatabase::Transact(TransactionMode mode, const std::function<void(SqlTransaction&)>& work) {
+    std::unique_lock<std::mutex> writer;
+    if (mode == TransactionMode::Write) {
+        writer = std::unique_lock(writeMutex);
+    }
     pool.With([&](SqliteConnection& connection) {
         connection.Execute(mode == TransactionMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
         try {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "server/ConnectionPool.h"
 #include "server/SqlDatabase.h"
@@ -22,6 +23,9 @@ class SqliteDatabase final : public SqlDatabase {
 
   private:
     ConnectionPool<SqliteConnection> pool;
+    // SQLite admits one writer at a time; waiting here queues writers at once instead of leaving them
+    // to SQLite's sleeping busy handler. The busy handler still covers other processes.
+    std::mutex writeMutex;
 };
 
 }  // namespace tiravel::server
