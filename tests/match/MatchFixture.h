@@ -128,6 +128,20 @@ class MatchFixture : public ::testing::Test {
     int SeatOf(const std::string& id) { return Flow().GetPlayerPosition(id); }
     PlayerAvatarController& Panel(int seat) { return *Flow().AvatarOf(Seat(seat)); }
 
+    // Another player's account with the given record; its player id.
+    std::string CreateAccount(const std::string& device, const std::map<std::string, std::string>& record) {
+        InMemoryBackend other(store_, engine.dispatcher());
+        std::string id;
+        other.LoginWithCustomId(StaticStrings::BackendTitleID, device, true,
+                                [&](const LoginResult& login) { id = login.playerId; }, {});
+        driver.StepOnce();
+        other.UpdateUserData(record, UserDataVisibility::Public, {}, {});
+        driver.StepOnce();
+        return id;
+    }
+
+    InMemoryRealtimeClient* LocalClient() { return local_.get(); }
+
     // The local record as the backend holds it.
     int StoredInt(std::string_view key) {
         driver.StepOnce();
