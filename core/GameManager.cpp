@@ -16,9 +16,17 @@ GameManager& GameManager::Instance() {
     return *slot;
 }
 
-void GameManager::ResetInstanceForTests() { Slot().reset(); }
+void GameManager::ResetInstanceForTests() {
+    Slot().reset();
+}
 
-GameManager::GameManager(ConstructionKey) { ResetOpponentSlots(); }
+void GameManager::SwapInstanceForTests(std::unique_ptr<GameManager>& other) {
+    Slot().swap(other);
+}
+
+GameManager::GameManager(ConstructionKey) {
+    ResetOpponentSlots();
+}
 
 void GameManager::ResetOpponentSlots() {
     opponentsIDs.assign(kOpponentSeats, "");
@@ -38,6 +46,8 @@ void GameManager::resetAllData() {
     PlayersIDs.clear();
 }
 
-void GameManager::resetTurnVariables() { stopTimer = false; }
+void GameManager::resetTurnVariables() {
+    stopTimer = false;
+}
 
 }  // namespace tiravel

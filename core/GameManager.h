@@ -26,10 +26,13 @@ class ConnectionLostController;
 // player, and the references screens register so that other screens can reach them. Those references are
 // weak: once their screen is gone they read as absent.
 class GameManager {
-public:
+  public:
     static GameManager& Instance();
     // Tests start from a fresh state; the game itself never replaces the instance.
     static void ResetInstanceForTests();
+    // Tests that simulate several devices in one process give each its own state: swaps the instance
+    // with `other` (an empty one leaves none, and the next Instance() makes a fresh one).
+    static void SwapInstanceForTests(std::unique_ptr<GameManager>& other);
 
     // Returns the match state to that of no running match.
     void resetAllData();
@@ -117,13 +120,13 @@ public:
     Handle<GameObject> coinsTextMenu;
     Handle<GameObject> coinsTextShop;
 
-private:
+  private:
     struct ConstructionKey {};
 
-public:
+  public:
     explicit GameManager(ConstructionKey);
 
-private:
+  private:
     void ResetOpponentSlots();
 };
 
