@@ -77,14 +77,20 @@ std::optional<PixelImage> FontLibrary::Label(std::string_view text, int pixelHei
     return picture;
 }
 
-std::optional<PixelImage> FontLibrary::Emoji(int index) const {
-    if (index < 0 || index >= art::kEmojiCount) {
-        return std::nullopt;
-    }
+TTF_Font* FontLibrary::EmojiFont() const {
     if (!emojiFont_ && std::filesystem::exists(emojiPath_)) {
         emojiFont_.reset(TTF_OpenFont(emojiPath_.c_str(), kEmojiStrike));
     }
-    if (!emojiFont_) {
+    return emojiFont_.get();
+}
+
+bool FontLibrary::HasEmoji(int index) const {
+    return index >= 0 && index < art::kEmojiCount && EmojiFont() != nullptr &&
+           TTF_GlyphIsProvided32(EmojiFont(), static_cast<Uint32>(EmojiCodepoint(index))) != 0;
+}
+
+std::optional<PixelImage> FontLibrary::Emoji(int index) const {
+    if (!HasEmoji(index)) {
         return std::nullopt;
     }
     SDL_Surface* surface = TTF_RenderGlyph32_Blended(

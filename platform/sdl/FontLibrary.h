@@ -31,6 +31,8 @@ class FontLibrary : public art::IGlyphSource {
     std::optional<PixelImage> Label(std::string_view text, int pixelHeight, bool bold) const override;
     std::optional<PixelImage> Emoji(int index) const override;
 
+    // Whether the emoji font has a picture for emoji `index` (not its blank for missing characters).
+    bool HasEmoji(int index) const;
     // The character that emoji picture `index` shows.
     static char32_t EmojiCodepoint(int index);
 
@@ -39,6 +41,8 @@ class FontLibrary : public art::IGlyphSource {
         void operator()(_TTF_Font* font) const;
     };
     using FontPointer = std::unique_ptr<_TTF_Font, FontCloser>;
+
+    _TTF_Font* EmojiFont() const;
 
     std::filesystem::path regularPath_;
     std::filesystem::path boldPath_;

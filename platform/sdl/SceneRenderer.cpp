@@ -288,9 +288,10 @@ void SceneRenderer::DrawRadial(const SpriteTextures::Entry* entry, const Box& bo
     vertices.reserve(static_cast<std::size_t>(segments) * 3);
     const auto vertexAt = [&](float angle) {
         const Vec2 edge = EdgePoint(angle, hx, hy);
-        return SDL_Vertex{{centre.x + edge.x, centre.y + edge.y},
-                          vertexColor,
-                          {0.5f + edge.x / box.w, 0.5f + edge.y / box.h}};
+        // SDL refuses texture coordinates even a rounding error outside 0..1.
+        const SDL_FPoint uv{std::clamp(0.5f + edge.x / box.w, 0.0f, 1.0f),
+                            std::clamp(0.5f + edge.y / box.h, 0.0f, 1.0f)};
+        return SDL_Vertex{{centre.x + edge.x, centre.y + edge.y}, vertexColor, uv};
     };
     const float sweep = 2 * std::numbers::pi_v<float> * fill;
     for (int i = 0; i < segments; ++i) {

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ArtNames.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+#include "platform/sdl/OffscreenRenderer.h"
+#include "platform/sdl/SdlLibraries.h"
+
+namespace tiravel::sdl {
+namespace {
+
+constexpr Color kRed{220, 30, 30, 255};
+constexpr Color kBlue{30, 60, 220, 255};
+
+int Distance(Color a, Color b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// Scenes drawn into a 540 x 1200 picture: the layout at half size with 120-pixel bars above and below.
+class SceneRendererTest : public ::testing::Test {
+  protected:
+    SdlLibraries libraries{false};
+    Engine engine;
+    OffscreenRenderer target{540, 1200};
+
+    // A coloured box whose centre is at `layout` (absolute reference coordinates).
+    GameObject& Box(Vec2 layout, Vec2 size, Color color, GameObject* parent = nullptr, Sprite sprite = {}) {
+        GameObject& object = engine.CreateObject("Box", parent);
+        const Vec2 origin = parent ? parent->WorldPosition() : kReferenceLayout * 0.5f;
+        object.transform().anchoredPosition = layout - origin;
+        object.transform().sizeDelta = size;
+        auto& image = object.AddComponent<Image>();
+        image.color = color;
+        image.sprite = std::move(sprite);
+        return object;
+    }
+
+    Color Seen(Vec2 layout) {
+        const Vec2 p = target.viewport().ToWindow(layout);
+        return target.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+
+    Color Background() { return target.context().scene().background; }
+
+    void Draw() { target.Draw(engine); }
+};
+
+TEST_F(SceneRendererTest, TheLayoutIsScaledCentredAndFramedByBars) {
+    ASSERT_TRUE(target.ok());
+    Box({200, 200}, {200, 200}, kRed);
+    Draw();
+    EXPECT_EQ(Seen({200, 200}), kRed);
+    EXPECT_EQ(target.PixelAt(100, 220), kRed);  // layout (200, 200) at half scale below a 120-pixel bar
+    EXPECT_EQ(Seen({400, 400}), Background());
+    EXPECT_EQ(target.PixelAt(270, 40), target.context().scene().bars);
+    EXPECT_EQ(target.PixelAt(270, 1160), target.context().scene().bars);
+}
+
+TEST_F(SceneRendererTest, LaterSiblingsAndChildrenAreDrawnOverEarlierOnes) {
+    GameObject& below = Box({540, 960}, {300, 300}, kRed);
+    Box({540, 960}, {200, 200}, kBlue);
+    GameObject& child = Box({540, 960}, {60, 60}, Color::White(), &below);
+    Draw();
+    EXPECT_EQ(Seen({540, 960}), kBlue) << "the later root covers the earlier one and its child";
+    EXPECT_EQ(Seen({420, 960}), kRed);
+
+    below.SetAsLastSibling();
+    Draw();
+    EXPECT_EQ(Seen({540, 960}), Color::White()) << "a child is drawn over its parent";
+    child.SetActive(false);
+    Draw();
+    EXPECT_EQ(Seen({540, 960}), kRed) << "a hidden object is not drawn";
+    below.SetActive(false);
+    Draw();
+    EXPECT_EQ(Seen({540, 960}), kBlue);
+}
+
+TEST_F(SceneRendererTest, ParentScaleShrinksChildrenTowardsTheParentCentre) {
+    GameObject& parent = Box({540, 960}, {10, 10}, Color::Clear());
+    parent.transform().localScale = {0.5f, 0.5f};
+    GameObject& child = engine.CreateObject("Child", &parent);
+    child.transform().anchoredPosition = {200, 0};
+    child.transform().sizeDelta = {100, 100};
+    child.AddComponent<Image>().color = kRed;
+    Draw();
+    EXPECT_EQ(Seen({640, 960}), kRed);          // 200 units right at half scale
+    EXPECT_EQ(Seen({685, 960}), Background());  // the child is 50 units wide now
+}
+
+TEST_F(SceneRendererTest, HorizontalAndRadialFillsShowOnlyTheirShare) {
+    GameObject& bar = Box({540, 500}, {400, 100}, kRed);
+    auto& barImage = *bar.GetComponent<Image>();
+    barImage.fillMethod = FillMethod::Horizontal;
+    barImage.SetFillAmount(0.5f);
+    GameObject& ring = Box({540, 1200}, {400, 400}, kBlue, nullptr, art::Circle());
+    auto& ringImage = *ring.GetComponent<Image>();
+    ringImage.fillMethod = FillMethod::Radial;
+    ringImage.SetFillAmount(0.25f);
+    Draw();
+    EXPECT_EQ(Seen({400, 500}), kRed);
+    EXPECT_EQ(Seen({680, 500}), Background());
+    EXPECT_LT(Distance(Seen({620, 1120}), kBlue), 30) << "the quarter from twelve to three o'clock";
+    EXPECT_EQ(Seen({460, 1280}), Background());
+    EXPECT_EQ(Seen({620, 1280}), Background());
+
+    ringImage.SetFillAmount(1.0f);
+    Draw();
+    EXPECT_LT(Distance(Seen({460, 1280}), kBlue), 30);
+}
+
+TEST_F(SceneRendererTest, HeldButtonsDarkenAndDisabledOnesGreyOut) {
+    GameObject& object = Box({540, 960}, {300, 150}, kRed);
+    auto& button = object.AddComponent<Button>();
+    Draw();
+    const Color normal = Seen({540, 960});
+    button.isHeld = true;
+    Draw();
+    const Color held = Seen({540, 960});
+    EXPECT_LT(held.r, normal.r);
+    EXPECT_EQ(Seen({540 + 145, 960}), Background()) << "a held button shrinks a little";
+    button.isHeld = false;
+    button.interactable = false;
+    Draw();
+    const Color disabled = Seen({540, 960});
+    EXPECT_LT(disabled.r, held.r);
+    EXPECT_GT(Distance(disabled, normal), 100);
+}
+
+TEST_F(SceneRendererTest, LabelsDrawInsideTheirBoxInTheirColour) {
+    GameObject& object = engine.CreateObject("Label");
+    object.transform().sizeDelta = {800, 200};
+    auto& label = object.AddComponent<Text>();
+    label.text = "TIRAVEL 1234";
+    label.fontSize = 120;
+    label.color = Color::White();
+    label.bold = true;
+    Draw();
+    int inside = 0;
+    int outside = 0;
+    for (int x = 0; x < 540; ++x) {
+        for (int y = 120; y < 1080; ++y) {
+            if (Distance(target.PixelAt(x, y), Color::White()) < 60) {
+                const bool inBox = x >= 70 && x < 470 && y >= 550 && y < 650;
+                (inBox ? inside : outside) += 1;
+            }
+        }
+    }
+    EXPECT_GT(inside, 500);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(SceneRendererTest, ALongLabelWrapsOrShrinksToStayInItsBox) {
+    GameObject& object = engine.CreateObject("Label");
+    object.transform().sizeDelta = {300, 200};
+    auto& label = object.AddComponent<Text>();
+    label.text = "A rather long sentence that cannot fit on a single line of this box";
+    label.fontSize = 60;
+    label.color = Color::White();
+    Draw();
+    for (int y = 120; y < 1080; ++y) {
+        for (int x = 0; x < 540; ++x) {
+            const bool inBox = x >= 195 && x < 345 && y >= 545 && y < 655;
+            if (!inBox) {
+                ASSERT_GT(Distance(target.PixelAt(x, y), Color::White()), 60) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(SceneRendererTest, ScrollListsClipTheirItems) {
+    GameObject& list = Box({540, 960}, {400, 200}, Color::Clear());
+    list.AddComponent<ScrollList>();
+    GameObject& content = engine.CreateObject("Content", &list);
+    GameObject& item = engine.CreateObject("Item", &content);
+    item.transform().anchoredPosition = {0, 0};
+    item.transform().sizeDelta = {300, 600};
+    item.AddComponent<Image>().color = kRed;
+    Draw();
+    EXPECT_EQ(Seen({540, 1000}), kRed);
+    EXPECT_EQ(Seen({540, 1150}), Background()) << "the part below the list is cut off";
+    EXPECT_EQ(Seen({540, 780}), Background()) << "and so is the part above";
+}
+
+TEST_F(SceneRendererTest, StretchedPanelsKeepRoundCornersAndUnknownPicturesStayVisible) {
+    Box({540, 600}, {800, 300}, kBlue, nullptr, art::Panel());
+    Box({540, 1300}, {200, 200}, kRed, nullptr, Sprite{"no_such_picture", nullptr});
+    Draw();
+    EXPECT_LT(Distance(Seen({540, 600}), kBlue), 10);
+    EXPECT_EQ(Seen({142, 452}), Background()) << "the rounded corner is not filled";
+    EXPECT_EQ(Seen({540, 1300}), kRed);
+}
+
+TEST_F(SceneRendererTest, TogglesShowTheirState) {
+    GameObject& object = engine.CreateObject("Switch");
+    object.transform().sizeDelta = {400, 100};
+    auto& toggle = object.AddComponent<Toggle>();
+    Draw();
+    // The switch sits at the right end: its track is green when on, grey when off.
+    const Color on = Seen({540 + 200 - 15 - 126 + 20, 960});
+    toggle.SetIsOn(false);
+    Draw();
+    const Color off = Seen({540 + 200 - 15 - 126 + 20, 960});
+    EXPECT_GT(on.g, on.r + 60);
+    EXPECT_LT(std::abs(off.g - off.r), 30);
+}
+
+TEST_F(SceneRendererTest, TheSignatureFollowsWhatIsDrawn) {
+    GameObject& object = Box({540, 960}, {100, 100}, kRed);
+    auto& label = object.AddComponent<Text>();
+    const auto base = SceneRenderer::Signature(engine);
+    EXPECT_EQ(SceneRenderer::Signature(engine), base);
+    const auto changes = [&](auto&& change) {
+        const auto before = SceneRenderer::Signature(engine);
+        change();
+        return SceneRenderer::Signature(engine) != before;
+    };
+    EXPECT_TRUE(changes([&] { object.transform().anchoredPosition.x += 1; }));
+    EXPECT_TRUE(changes([&] { label.text = "6"; }));
+    EXPECT_TRUE(changes([&] { object.GetComponent<Image>()->SetFillAmount(0.5f); }));
+    EXPECT_TRUE(changes([&] { object.GetComponent<Image>()->sprite = art::DiceFace(3); }));
+    EXPECT_TRUE(changes([&] { object.SetActive(false); }));
+    EXPECT_FALSE(changes([] {}));
+}
+
+}  // namespace
+}  // namespace tiravel::sdl
