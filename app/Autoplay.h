@@ -13,13 +13,13 @@ class GameGUIController;
 // score likes best (the first among equals); on the results window it presses the way back to the menu.
 // Each press comes a short, fixed reaction time after the button became pressable.
 class Autoplay {
-public:
+  public:
     explicit Autoplay(double reactionSeconds = 0.3) : reactionSeconds_(reactionSeconds) {}
 
     // Looks at the current screen and presses what is due; call it after every engine step.
     void Tick(Engine& engine);
 
-private:
+  private:
     // The button a player would press now, or nullptr.
     Button* Choice(const GameGUIController& flow) const;
     static Button* BestPawn(const GameGUIController& flow);

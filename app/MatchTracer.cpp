@@ -136,13 +136,17 @@ void MatchTracer::ObserveRolls(const GameGUIController& flow) {
 // A pawn's position holds the target as soon as it starts walking; back at -1 it was sent home.
 void MatchTracer::ObservePawns(const GameGUIController& flow) {
     for (PawnState& state : pawns_) {
-        const auto* pawn = PawnOf(flow.playerObjects[static_cast<std::size_t>(state.seat)]->pawns[static_cast<std::size_t>(state.pawn)]);
+        const auto* pawn = PawnOf(flow.playerObjects[static_cast<std::size_t>(state.seat)]
+                                      ->pawns[static_cast<std::size_t>(state.pawn)]);
         if (pawn == nullptr || pawn->currentPosition == state.position) {
             continue;
         }
         if (pawn->currentPosition < 0) {
             ++tally_.captures;
-            Write({{"ev", "capture"}, {"seat", state.seat}, {"pawn", state.pawn}, {"by", flow.currentPlayerIndex}});
+            Write({{"ev", "capture"},
+                   {"seat", state.seat},
+                   {"pawn", state.pawn},
+                   {"by", flow.currentPlayerIndex}});
         } else {
             ++tally_.moves;
             Write({{"ev", "move"},
@@ -165,7 +169,9 @@ void MatchTracer::ObserveFinishes(const GameGUIController& flow) {
 
 void MatchTracer::End() {
     ended_ = true;
-    Write({{"ev", "end"}, {"places", tally_.places}, {"coins", GameManager::Instance().myPlayerData.GetCoins()}});
+    Write({{"ev", "end"},
+           {"places", tally_.places},
+           {"coins", GameManager::Instance().myPlayerData.GetCoins()}});
 }
 
 int MatchTracer::SeatIndexOf(const GameGUIController& flow, const void* seat) const {

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/Object.h"
 
@@ -27,7 +26,7 @@ struct MatchTally {
 // per line: the board, the start, every turn, shown roll, pawn move, capture and finish, and the end. It
 // reads only what the screen and the rules show, so it sees the match as a player would.
 class MatchTracer {
-public:
+  public:
     // `trace` may be null: then it only counts.
     explicit MatchTracer(std::ostream* trace) : trace_(trace) {}
 
@@ -35,7 +34,7 @@ public:
     bool Observe(Engine& engine);
     const MatchTally& tally() const { return tally_; }
 
-private:
+  private:
     struct PawnState {
         int seat = 0;
         int pawn = 0;

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "app/Autoplay.h"
@@ -50,7 +49,7 @@ std::optional<MyGameMode> ParseMode(const std::string& text) {
 
 // Keeps the game's log to warnings and errors for the run, unless the debug log was asked for.
 class QuietLog {
-public:
+  public:
     explicit QuietLog(bool verbose) : previous_(Log::Logger().level()) {
         if (!verbose) {
             Log::Logger().set_level(spdlog::level::warn);
@@ -60,15 +59,19 @@ public:
     QuietLog(const QuietLog&) = delete;
     QuietLog& operator=(const QuietLog&) = delete;
 
-private:
+  private:
     spdlog::level::level_enum previous_;
 };
 
 class Simulator {
-public:
+  public:
     Simulator(const LaunchOptions& launch, const SimulationOptions& options, std::ostream* trace)
-        : launch_(launch), options_(options), trace_(trace), engine_({.settingsFile = {}, .randomSeed = launch.seed}),
-          driver_(engine_), record_(engine_.dispatcher(), kLocalPlayerId) {
+        : launch_(launch),
+          options_(options),
+          trace_(trace),
+          engine_({.settingsFile = {}, .randomSeed = launch.seed}),
+          driver_(engine_),
+          record_(engine_.dispatcher(), kLocalPlayerId) {
         engine_.services().backend = &record_;
         GameScene::Register(engine_.scenes());
         if (!engine_.scenes().IsRegistered(kMenuScene)) {
@@ -99,7 +102,7 @@ public:
         return Summary(seed, tracer.tally(), engine_.time() - start);
     }
 
-private:
+  private:
     void PrepareMatch() {
         GameManager& game = GameManager::Instance();
         record_.ResetRecord(MyPlayerData::InitialUserData(false));
@@ -189,7 +192,8 @@ int RunSimulation(const LaunchOptions& launch, std::ostream& out, std::ostream& 
     const ParsedSimulation parsed = ParseSimulationOptions(launch.modeArguments);
     if (!parsed.options) {
         err << "tiravel: " << parsed.error << "\n"
-            << "Usage: tiravel --headless --simulate MATCHES --players 2|4 --mode Classic|Master|Quick --seed N "
+            << "Usage: tiravel --headless --simulate MATCHES --players 2|4 --mode Classic|Master|Quick "
+               "--seed N "
                "[--trace FILE]\n";
         return 2;
     }
@@ -220,12 +224,14 @@ int RunSimulation(const LaunchOptions& launch, const SimulationOptions& options,
         turns += (*result)["turns"].get<long long>();
         out << result->dump() << "\n";
     }
-    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     out << nlohmann::ordered_json{{"matches", options.matches},
-                          {"wall_seconds", wallSeconds},
-                          {"matches_per_second", wallSeconds > 0 ? options.matches / wallSeconds : 0.0},
-                          {"average_turns", static_cast<double>(turns) / options.matches}}
-                   .dump()
+                                  {"wall_seconds", wallSeconds},
+                                  {"matches_per_second",
+                                   wallSeconds > 0 ? options.matches / wallSeconds : 0.0},
+                                  {"average_turns", static_cast<double>(turns) / options.matches}}
+               .dump()
         << "\n";
     return 0;
 }

@@ -93,7 +93,8 @@ void SimulationBackend::RemoveFriend(const std::string&, DoneCallback, ErrorCall
     Refuse("RemoveFriend", std::move(onError));
 }
 
-void SimulationBackend::GetRealtimeToken(const std::string&, ResultCallback<std::string>, ErrorCallback onError) {
+void SimulationBackend::GetRealtimeToken(const std::string&, ResultCallback<std::string>,
+                                         ErrorCallback onError) {
     Refuse("GetRealtimeToken", std::move(onError));
 }
 

@@ -12,7 +12,7 @@ namespace tiravel {
 // come through the dispatcher on a later frame, like a real service's. What a simulated offline match never
 // asks for (other accounts, e-mail, friends, realtime tokens) answers with an error saying so.
 class SimulationBackend : public IGameBackend {
-public:
+  public:
     SimulationBackend(MainThreadDispatcher& dispatcher, std::string playerId)
         : dispatcher_(dispatcher), playerId_(std::move(playerId)) {}
 
@@ -22,8 +22,9 @@ public:
 
     void LoginWithCustomId(const std::string& titleId, const std::string& customId, bool createAccount,
                            ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
-    void LoginWithEmailAddress(const std::string& titleId, const std::string& email, const std::string& password,
-                               ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
+    void LoginWithEmailAddress(const std::string& titleId, const std::string& email,
+                               const std::string& password, ResultCallback<LoginResult> onSuccess,
+                               ErrorCallback onError) override;
     void RegisterUser(const std::string& titleId, const std::string& email, const std::string& password,
                       ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
     void LoginWithSocialToken(const std::string& titleId, const std::string& accessToken, bool createAccount,
@@ -34,17 +35,19 @@ public:
                      ErrorCallback onError) override;
     void UpdateUserData(const std::map<std::string, std::string>& values, UserDataVisibility visibility,
                         DoneCallback onSuccess, ErrorCallback onError) override;
-    void UpdateDisplayName(const std::string& displayName, DoneCallback onSuccess, ErrorCallback onError) override;
-    void SendAccountRecoveryEmail(const std::string& titleId, const std::string& email, DoneCallback onSuccess,
-                                  ErrorCallback onError) override;
+    void UpdateDisplayName(const std::string& displayName, DoneCallback onSuccess,
+                           ErrorCallback onError) override;
+    void SendAccountRecoveryEmail(const std::string& titleId, const std::string& email,
+                                  DoneCallback onSuccess, ErrorCallback onError) override;
     void GetFriendsList(bool includeSocialFriends, ResultCallback<std::vector<FriendInfo>> onSuccess,
                         ErrorCallback onError) override;
     void AddFriend(const std::string& friendPlayerId, DoneCallback onSuccess, ErrorCallback onError) override;
-    void RemoveFriend(const std::string& friendPlayerId, DoneCallback onSuccess, ErrorCallback onError) override;
+    void RemoveFriend(const std::string& friendPlayerId, DoneCallback onSuccess,
+                      ErrorCallback onError) override;
     void GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
                           ErrorCallback onError) override;
 
-private:
+  private:
     void Refuse(const std::string& operation, ErrorCallback onError);
 
     MainThreadDispatcher& dispatcher_;

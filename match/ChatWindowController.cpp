@@ -96,7 +96,8 @@ void ChatWindowController::AddEmojiButton(int index) {
     }
     GameObject& made = ChatEmojiButtonTemplate(*horizontalEmojiView);
     made.transform().localScale = {1, 1};
-    if (auto* image = made.GetComponent<Image>(); image != nullptr && static_cast<std::size_t>(index) < emojiSprites.size()) {
+    if (auto* image = made.GetComponent<Image>();
+        image != nullptr && static_cast<std::size_t>(index) < emojiSprites.size()) {
         image->sprite = emojiSprites[static_cast<std::size_t>(index)];
     }
     if (auto* button = made.GetComponent<Button>()) {

@@ -17,7 +17,7 @@ using ButtonTemplate = std::function<GameObject&(GameObject& parent)>;
 // of the bought packs, and every phrase of the bought phrase packs. A press shows the phrase or picture in
 // the local player's bubble and, online, sends it to the other players.
 class ChatWindowController : public Behaviour {
-public:
+  public:
     Handle<GameObject> gridView;
     Handle<GameObject> horizontalEmojiView;
     // A phrase button: its first child carries the label.
@@ -36,10 +36,10 @@ public:
     void SendMessageEvent(const std::string& index);
     void SendMessageEventEmoji(int index);
 
-protected:
+  protected:
     void Start() override;
 
-private:
+  private:
     void AddPhraseButton(const std::string& phrase);
     void AddEmojiButton(int index);
     void CloseWindow();

@@ -9,14 +9,14 @@ namespace tiravel {
 // The connection-lost dialog: it survives screen changes, is shown when the game cannot reach its
 // services, and its button quits.
 class ConnectionLostController : public Behaviour {
-public:
+  public:
     Handle<GameObject> canvas;
 
     void showDialog();
     void destroy() { engine().Destroy(&gameObject()); }
     void closeApp();
 
-protected:
+  protected:
     void Start() override;
 };
 

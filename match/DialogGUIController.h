@@ -7,15 +7,15 @@ namespace tiravel {
 
 // The root of the persistent dialogs: one per run, surviving screen changes.
 class DialogGUIController : public Behaviour {
-public:
+  public:
     static DialogGUIController* instance() { return instance_; }
     Handle<GameObject> Other;
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     static inline DialogGUIController* instance_ = nullptr;
 };
 

@@ -41,8 +41,8 @@ void GameFinishWindowController::Awake() {
 }
 
 void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
-                                            const std::vector<std::shared_ptr<PlayerObject>>& others, int first,
-                                            int second) {
+                                            const std::vector<std::shared_ptr<PlayerObject>>& others,
+                                            int first, int second) {
     if (second == 0) {
         Show(PrizeMainObjects, 1, false);
     }

@@ -12,7 +12,7 @@ namespace tiravel {
 // The results window: one row per seat, the finishing order first, then the seats still playing, with the
 // table's two prizes at rows 0 and 1 and the local player's row highlighted.
 class GameFinishWindowController : public Behaviour {
-public:
+  public:
     Handle<GameObject> Window;
     // One entry per row, row 0 first.
     std::vector<Handle<GameObject>> AvatarsMain;
@@ -27,10 +27,10 @@ public:
     void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
                     const std::vector<std::shared_ptr<PlayerObject>>& others, int first, int second);
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     void ShowRow(std::size_t row, const PlayerObject& seat);
 };
 

@@ -50,11 +50,13 @@ void SetDiceShadow(const Handle<GameObject>& dice, bool shadow) {
 
 // Tells the controller when another player leaves the room.
 class GameGUIController::RoomListener : public IRealtimeCallbacks {
-public:
+  public:
     explicit RoomListener(GameGUIController& owner) : owner_(owner) {}
-    void OnPlayerLeftRoom(const RealtimePlayer& player) override { owner_.OnRealtimePlayerDisconnected(player); }
+    void OnPlayerLeftRoom(const RealtimePlayer& player) override {
+        owner_.OnRealtimePlayerDisconnected(player);
+    }
 
-private:
+  private:
     GameGUIController& owner_;
 };
 
@@ -65,9 +67,8 @@ GameGUIController::~GameGUIController() = default;
 
 void GameGUIController::Awake() {
     if (IRealtimeClient* realtime = Realtime()) {
-        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content, int sender) {
-            OnEvent(code, content, sender);
-        });
+        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content,
+                                                      int sender) { OnEvent(code, content, sender); });
         roomListener_ = std::make_unique<RoomListener>(*this);
         realtime->AddCallbackTarget(*roomListener_);
     }
@@ -119,7 +120,8 @@ void GameGUIController::Start() {
     // The first seat comes from the room; an index beyond this match's seats wraps rather than failing.
     const int seats = static_cast<int>(playerObjects.size());
     currentPlayerIndex = seats > 0 ? ((game.firstPlayerInGame % seats) + seats) % seats : 0;
-    game.currentPlayer = playerObjects.empty() ? nullptr : playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    game.currentPlayer =
+        playerObjects.empty() ? nullptr : playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
     game.playerObjects = playerObjects;
 
     SetUpPrizes();
@@ -498,7 +500,8 @@ void GameGUIController::OnNextPlayerTurn(const EventContent& content, const std:
     }
     const PlayerObject& seat = *playerObjects[static_cast<std::size_t>(event->player)];
     if (seat.id != sender) {
-        Log::Warn("Dropped next-turn event for seat {} from {}: not that seat's player", event->player, sender);
+        Log::Warn("Dropped next-turn event for seat {} from {}: not that seat's player", event->player,
+                  sender);
         return;
     }
     const PlayerAvatarController* panel = AvatarOf(seat);
@@ -548,7 +551,8 @@ void GameGUIController::OnChatEmoji(const EventContent& content, const std::stri
     }
 }
 
-void GameGUIController::ShowInBubble(const PlayerObject& seat, const std::string* phrase, const Sprite* emoji) {
+void GameGUIController::ShowInBubble(const PlayerObject& seat, const std::string* phrase,
+                                     const Sprite* emoji) {
     Show(seat.ChatBubbleText, phrase != nullptr);
     Show(seat.ChatbubbleImage, emoji != nullptr);
     if (phrase != nullptr) {
@@ -670,8 +674,9 @@ void GameGUIController::AddFriendButtonClick() {
             if (!self) {
                 return;
             }
-            self->RaiseEvent(Code(MatchEventCode::AddFriend),
-                             AddFriendEvent{self->LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
+            self->RaiseEvent(
+                Code(MatchEventCode::AddFriend),
+                AddFriendEvent{self->LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
             Show(self->addedFriendWindow, true);
             Log::Info("Added friend successfully");
         },
@@ -698,7 +703,9 @@ void GameGUIController::TIPButton() {
     }
 }
 
-std::string GameGUIController::StorePageLink() { return build::kStorePagePrefix + StaticStrings::AndroidPackageName; }
+std::string GameGUIController::StorePageLink() {
+    return build::kStorePagePrefix + StaticStrings::AndroidPackageName;
+}
 
 void GameGUIController::FacebookShare() {
     if (engine().settings().GetString(SettingsKeys::LoggedType) != "Facebook") {
@@ -810,9 +817,11 @@ void GameGUIController::PayOut(int place) {
         }
         auto values = coinsAndEarnings(firstPlacePrize);
         if (game.type == MyGameType::TwoPlayer) {
-            values[std::string(MyPlayerData::TwoPlayerWinsKey)] = std::to_string(record.GetTwoPlayerWins() + 1);
+            values[std::string(MyPlayerData::TwoPlayerWinsKey)] =
+                std::to_string(record.GetTwoPlayerWins() + 1);
         } else if (game.type == MyGameType::FourPlayer) {
-            values[std::string(MyPlayerData::FourPlayerWinsKey)] = std::to_string(record.GetFourPlayerWins() + 1);
+            values[std::string(MyPlayerData::FourPlayerWinsKey)] =
+                std::to_string(record.GetFourPlayerWins() + 1);
         }
         record.UpdateUserData(values);
     } else if (place == 2) {
@@ -974,9 +983,13 @@ void GameGUIController::RaiseEvent(std::uint8_t code, const EventContent& conten
     }
 }
 
-IRealtimeClient* GameGUIController::Realtime() const { return engine().services().realtime; }
+IRealtimeClient* GameGUIController::Realtime() const {
+    return engine().services().realtime;
+}
 
 // The service knows every player by the backend id.
-std::string GameGUIController::LocalRoomName() const { return myId; }
+std::string GameGUIController::LocalRoomName() const {
+    return myId;
+}
 
 }  // namespace tiravel

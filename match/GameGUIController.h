@@ -32,7 +32,7 @@ class UpdatePlayerTimer;
 // Two index spaces: a seat index is a position in `playerObjects` (the same on every client); a slot 0..3
 // is one of the four places of the screen, slot 0 being the local player's.
 class GameGUIController : public Behaviour, public IMatchFlow {
-public:
+  public:
     static constexpr int kSlots = 4;
     template <class T>
     using PerSlot = std::array<T, kSlots>;
@@ -141,12 +141,12 @@ public:
     // The address of the game's store page, which shared links point at.
     static std::string StorePageLink();
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     class RoomListener;
 
     // set-up, in this order
@@ -178,7 +178,9 @@ private:
     IRealtimeClient* Realtime() const;
     std::string LocalRoomName() const;
     bool IsLocalSeat(const PlayerObject& seat) const { return seat.id == myId; }
-    PlayerObject& CurrentSeat() const { return *playerObjects.at(static_cast<std::size_t>(currentPlayerIndex)); }
+    PlayerObject& CurrentSeat() const {
+        return *playerObjects.at(static_cast<std::size_t>(currentPlayerIndex));
+    }
 
     EventSubscription events_;
     std::unique_ptr<RoomListener> roomListener_;

@@ -12,7 +12,7 @@ namespace tiravel {
 // The avatar panel of one place of the match screen: name, picture, clock, and how the seat ended (place
 // badge and crown, or the left-room look).
 class PlayerAvatarController : public Behaviour {
-public:
+  public:
     Handle<GameObject> Name;
     Handle<GameObject> Avatar;
     Handle<GameObject> Timer;

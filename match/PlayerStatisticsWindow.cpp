@@ -55,7 +55,8 @@ void PlayerStatisticsWindow::ShowPlayerInfo(int shownIndex) {
     FillData(player.avatar, player.name, player.data ? &*player.data : nullptr);
 }
 
-void PlayerStatisticsWindow::ShowPlayerInfo(const Sprite& sprite, const std::string& name, const MyPlayerData* data) {
+void PlayerStatisticsWindow::ShowPlayerInfo(const Sprite& sprite, const std::string& name,
+                                            const MyPlayerData* data) {
     if (editProfileButton) {
         editProfileButton->SetActive(false);
     }
@@ -68,7 +69,8 @@ void PlayerStatisticsWindow::ShowPlayerInfo(const Sprite& sprite, const std::str
     FillData(sprite, name, data);
 }
 
-void PlayerStatisticsWindow::FillData(const Sprite& sprite, const std::string& name, const MyPlayerData* data) {
+void PlayerStatisticsWindow::FillData(const Sprite& sprite, const std::string& name,
+                                      const MyPlayerData* data) {
     if (avatar) {
         if (auto* image = avatar->GetComponent<Image>()) {
             image->sprite = sprite.empty() ? defaultAvatar : sprite;

@@ -12,7 +12,7 @@ namespace tiravel {
 // A player's statistics window: picture, name, earnings, coins, games and wins. The match screen's window
 // (PlayerInfoController) and the menu's (PlayerInfo) are both this window.
 class PlayerStatisticsWindow : public Behaviour {
-public:
+  public:
     Handle<GameObject> window;
     Handle<GameObject> avatar;
     Handle<GameObject> playername;
@@ -44,7 +44,7 @@ public:
     virtual void FillData(const Sprite& sprite, const std::string& name, const MyPlayerData* data);
     bool IsShowing() const { return window && window->activeSelf(); }
 
-protected:
+  protected:
     void Start() override;
     // The add-friend and edit-profile buttons as the window of this kind shows them for `index`.
     virtual void ShowButtonsFor(int shownIndex) = 0;

@@ -8,12 +8,12 @@ namespace tiravel {
 
 // The holder of the reconnecting window: it survives screen changes and registers the window.
 class ReconnectWindowController : public Behaviour {
-public:
+  public:
     Handle<GameObject> window;
 
     void destroy() { engine().Destroy(&gameObject()); }
 
-protected:
+  protected:
     void Start() override;
 };
 

@@ -11,7 +11,7 @@ namespace tiravel {
 // Holder of the game's built-in pictures, on the object named "StaticGameVariablesContainer": the avatars
 // and every emoji picture, pack after pack. It survives screen changes.
 class StaticGameVariablesController : public Behaviour {
-public:
+  public:
     std::vector<Sprite> avatars;
     std::vector<Sprite> emoji;
     int emojiPerPack = 12;
@@ -19,7 +19,7 @@ public:
 
     void destroy() { engine().Destroy(&gameObject()); }
 
-protected:
+  protected:
     void Start() override { engine().DontDestroyOnLoad(gameObject()); }
 };
 

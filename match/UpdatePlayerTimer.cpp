@@ -11,9 +11,13 @@ namespace {
 constexpr float kWarningShare = 0.25f;
 }
 
-void UpdatePlayerTimer::Awake() { timer = gameObject().GetComponent<Image>(); }
+void UpdatePlayerTimer::Awake() {
+    timer = gameObject().GetComponent<Image>();
+}
 
-void UpdatePlayerTimer::OnEnable() { timer = gameObject().GetComponent<Image>(); }
+void UpdatePlayerTimer::OnEnable() {
+    timer = gameObject().GetComponent<Image>();
+}
 
 void UpdatePlayerTimer::Update() {
     if (!paused) {

@@ -12,7 +12,7 @@ namespace tiravel {
 // The clock of one place: a ring that empties while the seat's turn runs, a warning at a quarter of the
 // turn left, and, online, the end of the local player's turn when the ring is empty.
 class UpdatePlayerTimer : public Behaviour {
-public:
+  public:
     float playerTime = 20.0f;
     Handle<Image> timer;
     // The low-time warning has played; it plays once per clock and match.
@@ -29,13 +29,13 @@ public:
     // A full turn again, running.
     void restartTimer();
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
     void Update() override;
     void OnDisable() override;
 
-private:
+  private:
     void Step(float frameSeconds);
     void TimeUp();
     void StopWarning();

@@ -5,7 +5,9 @@
 
 namespace tiravel {
 
-void WindowTransitionController::Awake() { animator = gameObject().GetComponent<Animator>(); }
+void WindowTransitionController::Awake() {
+    animator = gameObject().GetComponent<Animator>();
+}
 
 void WindowTransitionController::OnEnable() {
     if (animator) {
@@ -25,6 +27,8 @@ void WindowTransitionController::HideScreen() {
     });
 }
 
-void WindowTransitionController::DisableWindowObject() { gameObject().SetActive(false); }
+void WindowTransitionController::DisableWindowObject() {
+    gameObject().SetActive(false);
+}
 
 }  // namespace tiravel

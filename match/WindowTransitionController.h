@@ -8,13 +8,13 @@ namespace tiravel {
 // Plays "ShowScreen" whenever its window becomes visible; HideScreen plays "HideScreen", at whose end the
 // window is hidden.
 class WindowTransitionController : public Behaviour {
-public:
+  public:
     Handle<Animator> animator;
 
     void HideScreen();
     void DisableWindowObject();
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
 };

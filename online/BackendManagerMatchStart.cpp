@@ -38,7 +38,8 @@ void BackendManager::PlayofflineMode() {
         }
         // Any built-in picture but the last.
         if (avatars.size() > 1) {
-            game.opponentsAvatars[slot] = avatars[static_cast<std::size_t>(random.Range(0, static_cast<int>(avatars.size()) - 1))];
+            game.opponentsAvatars[slot] =
+                avatars[static_cast<std::size_t>(random.Range(0, static_cast<int>(avatars.size()) - 1))];
         }
         game.opponentsIDs[slot] = "_BOT" + std::to_string(seat);
         game.opponentsNames[slot] = "Computer " + std::to_string(seat + 1);

@@ -11,7 +11,7 @@ namespace tiravel {
 // The match screen's friend-request dialog: an opponent asked to become friends; accepting adds them on
 // the backend.
 class InvitationListener2 : public Behaviour {
-public:
+  public:
     Handle<Animator> animator;
     Handle<GameObject> text;
     std::string senderID;
@@ -30,7 +30,7 @@ public:
     void accept();
     void hideDialog(const std::string& answer);
 
-protected:
+  protected:
     void Awake() override;
 };
 

@@ -13,7 +13,7 @@ namespace tiravel {
 // The screenshot-share component: captures the screen and offers the picture with a text through the
 // platform's share sheet.
 class ScreenshotShare : public Component {
-public:
+  public:
     void CaptureAndShare(const std::string& text) const {
         IShareSheet* sheet = gameObject().engine().services().shareSheet;
         if (sheet == nullptr) {

@@ -42,7 +42,7 @@ Vec2 BubbleSpot(int slot) {
 }
 
 class Builder {
-public:
+  public:
     explicit Builder(Engine& engine) : engine_(engine) {}
 
     void Build() {
@@ -63,10 +63,11 @@ public:
         BuildFriendDialogs(canvas);
     }
 
-private:
+  private:
     // ---- pieces
 
-    GameObject& Box(GameObject& parent, std::string name, Vec2 position, Vec2 size, Sprite sprite, Color color) {
+    GameObject& Box(GameObject& parent, std::string name, Vec2 position, Vec2 size, Sprite sprite,
+                    Color color) {
         GameObject& object = parent.CreateChild(std::move(name));
         object.transform().anchoredPosition = position;
         object.transform().sizeDelta = size;
@@ -76,8 +77,8 @@ private:
         return object;
     }
 
-    GameObject& Label(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string text, int fontSize,
-                      Color color = art::kPanelText) {
+    GameObject& Label(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string text,
+                      int fontSize, Color color = art::kPanelText) {
         GameObject& object = parent.CreateChild(std::move(name));
         object.transform().anchoredPosition = position;
         object.transform().sizeDelta = size;
@@ -88,8 +89,8 @@ private:
         return object;
     }
 
-    GameObject& PushButton(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string caption,
-                           std::function<void()> onClick, Color color = art::kAccent) {
+    GameObject& PushButton(GameObject& parent, std::string name, Vec2 position, Vec2 size,
+                           std::string caption, std::function<void()> onClick, Color color = art::kAccent) {
         GameObject& object = Box(parent, std::move(name), position, size, art::Button(), color);
         object.AddComponent<Button>().onClick.AddListener(std::move(onClick));
         Label(object, "Text", {0, 0}, size, std::move(caption), 40, art::kLightText);
@@ -136,9 +137,11 @@ private:
         panelObject.transform().sizeDelta = {170, 210};
         auto& panel = panelObject.AddComponent<PlayerAvatarController>();
         panel.MainObject = &Box(panelObject, "Main", {0, 0}, {170, 210}, art::Panel(), art::SlotColor(slot));
-        panel.Avatar = &Box(*panel.MainObject, "Avatar", {0, -20}, {120, 120}, art::Avatar(0), Color::White());
+        panel.Avatar =
+            &Box(*panel.MainObject, "Avatar", {0, -20}, {120, 120}, art::Avatar(0), Color::White());
         panel.Name = &Label(*panel.MainObject, "Name", {0, 75}, {170, 40}, "", 26, art::kLightText);
-        GameObject& clock = Box(*panel.MainObject, "Timer", {0, -20}, {140, 140}, art::ClockRing(), art::kAccent);
+        GameObject& clock =
+            Box(*panel.MainObject, "Timer", {0, -20}, {140, 140}, art::ClockRing(), art::kAccent);
         clock.GetComponent<Image>()->fillMethod = FillMethod::Radial;
         clock.GetComponent<Image>()->raycastTarget = false;
         auto& warning = clock.AddComponent<AudioSource>();
@@ -149,13 +152,15 @@ private:
         timer.myTimer = slot == 0;
         clock.SetActive(false);
         panel.Timer = &clock;
-        panel.leftRoomObject = &Box(*panel.MainObject, "LeftRoom", {0, -20}, {120, 120}, art::LeftRoom(), Color::White());
+        panel.leftRoomObject =
+            &Box(*panel.MainObject, "LeftRoom", {0, -20}, {120, 120}, art::LeftRoom(), Color::White());
         panel.leftRoomObject->SetActive(false);
         GameObject& crown = Box(panelObject, "Crown", {0, -125}, {90, 60}, art::Crown(), Color::White());
         crown.AddComponent<Animator>().AddClip("Crown", animations::CrownPop());
         crown.SetActive(false);
         panel.Crown = &crown;
-        panel.Position = &Box(panelObject, "Position", {65, -85}, {60, 60}, art::PlaceBadge(1), Color::White());
+        panel.Position =
+            &Box(panelObject, "Position", {65, -85}, {60, 60}, art::PlaceBadge(1), Color::White());
         panel.Position->SetActive(false);
         for (int place = 1; place <= art::kPlaceCount; ++place) {
             panel.PositionSprites.push_back(art::PlaceBadge(place));
@@ -188,8 +193,9 @@ private:
     }
 
     void OpenOwnInfo() {
-        if (auto* info = flow_->PlayerInfoWindow ? flow_->PlayerInfoWindow->GetComponent<PlayerInfoController>()
-                                                 : nullptr) {
+        if (auto* info = flow_->PlayerInfoWindow
+                             ? flow_->PlayerInfoWindow->GetComponent<PlayerInfoController>()
+                             : nullptr) {
             info->ShowPlayerInfo(0);
         }
     }
@@ -201,8 +207,9 @@ private:
         GameObject& bar = canvas.CreateChild("TopBar");
         bar.transform().anchoredPosition = {0, -kScreenHalfHeight + 90};
         bar.transform().sizeDelta = {1080, 180};
-        PushButton(bar, "LeaveButton", {-420, 0}, {180, 90}, "LEAVE", [&flow] { flow.LeaveGame(false); },
-                   art::SlotColor(1));
+        PushButton(
+            bar, "LeaveButton", {-420, 0}, {180, 90}, "LEAVE", [&flow] { flow.LeaveGame(false); },
+            art::SlotColor(1));
         GameObject& first = Box(bar, "FirstPrize", {-110, 0}, {200, 90}, art::Panel(), art::kPanel);
         Box(first, "Coin", {-65, 0}, {50, 50}, art::Coin(), Color::White());
         flow.firstPrizeText = &Label(first, "Amount", {25, 0}, {130, 60}, "0", 32);
@@ -211,7 +218,8 @@ private:
         flow.secondPrizeText = &Label(second, "Amount", {25, 0}, {130, 60}, "0", 32);
         flow.firstPrizeObject = &first;
         flow.SecondPrizeObject = &second;
-        GameObject& tipButton = PushButton(bar, "TipButton", {420, 0}, {140, 90}, "TIP", [&flow] { flow.TIPButton(); });
+        GameObject& tipButton =
+            PushButton(bar, "TipButton", {420, 0}, {140, 90}, "TIP", [&flow] { flow.TIPButton(); });
         tipButton.SetActive(false);
         flow.TIPButtonObject = &tipButton;
         GameObject& tip = Box(canvas, "TipPanel", {0, -300}, {900, 260}, art::Panel(), art::kPanel);
@@ -236,8 +244,8 @@ private:
         flow.superSixCount = Label(superSix, "Count", {55, 30}, {60, 40}, "0", 28).GetComponent<Text>();
         GameObject& immunity = Box(bar, "Immunity", {-250, 0}, {150, 90}, art::Star(), Color::White());
         flow.immunityCount = Label(immunity, "Count", {55, 30}, {60, 40}, "0", 28).GetComponent<Text>();
-        GameObject& chatButton =
-            PushButton(bar, "ChatButton", {380, 0}, {220, 100}, "CHAT", [&flow] { flow.ShowHideChatWindow(); });
+        GameObject& chatButton = PushButton(bar, "ChatButton", {380, 0}, {220, 100}, "CHAT",
+                                            [&flow] { flow.ShowHideChatWindow(); });
         flow.ChatButton = &chatButton;
         BuildChatWindow(canvas, chatButton);
     }
@@ -291,11 +299,14 @@ private:
             const float y = -360.0f + 190.0f * static_cast<float>(row);
             GameObject& rowObject = Box(window, "Row" + std::to_string(row), {0, y}, {880, 170}, art::Panel(),
                                         art::SlotColor(row));
-            GameObject& highlight = Box(rowObject, "Background", {0, 0}, {900, 180}, art::Panel(), art::kAccent);
+            GameObject& highlight =
+                Box(rowObject, "Background", {0, 0}, {900, 180}, art::Panel(), art::kAccent);
             highlight.GetComponent<Image>()->raycastTarget = false;
             highlight.SetActive(false);
-            GameObject& place = Box(rowObject, "Place", {-370, 0}, {80, 80}, art::PlaceBadge(row + 1), Color::White());
-            GameObject& picture = Box(rowObject, "Avatar", {-250, 0}, {130, 130}, art::Avatar(0), Color::White());
+            GameObject& place =
+                Box(rowObject, "Place", {-370, 0}, {80, 80}, art::PlaceBadge(row + 1), Color::White());
+            GameObject& picture =
+                Box(rowObject, "Avatar", {-250, 0}, {130, 130}, art::Avatar(0), Color::White());
             GameObject& name = Label(rowObject, "Name", {0, 0}, {330, 80}, "", 40, art::kLightText);
             results.AvatarsMain.emplace_back(&rowObject);
             results.Backgrounds.emplace_back(&highlight);
@@ -309,14 +320,16 @@ private:
                 results.prizeText.emplace_back(&Label(prize, "Amount", {25, 0}, {140, 60}, "0", 32));
             }
         }
-        PushButton(window, "LeaveButton", {-250, 500}, {360, 110}, "MENU", [&flow] { flow.LeaveGame(true); },
-                   art::kConfirm);
+        PushButton(
+            window, "LeaveButton", {-250, 500}, {360, 110}, "MENU", [&flow] { flow.LeaveGame(true); },
+            art::kConfirm);
         GameObject& share = PushButton(window, "ShareButton", {200, 500}, {260, 110}, "SHARE",
                                        [&flow] { flow.ShareScreenShot(); });
         share.AddComponent<ScreenshotShare>();
         flow.ScreenShotController = &share;
-        PushButton(window, "FacebookShareButton", {400, -520}, {120, 90}, "f", [&flow] { flow.FacebookShare(); },
-                   art::SlotColor(0));
+        PushButton(
+            window, "FacebookShareButton", {400, -520}, {120, 90}, "f", [&flow] { flow.FacebookShare(); },
+            art::SlotColor(0));
         flow.GameFinishWindow = &window;
     }
 
@@ -340,10 +353,11 @@ private:
         info.TwoPlayerWinsValue = &row("Two player wins", 270);
         info.FourPlayerWinsValue = &row("Four player wins", 340);
         info.FourPlayerWinsText = window.Find("Four player winsText");
-        info.addFriendButton = &PushButton(window, "AddFriendButton", {-200, 440}, {360, 100}, "ADD FRIEND",
-                                           [&flow] { flow.AddFriendButtonClick(); }, art::kConfirm);
-        info.editProfileButton = &PushButton(window, "EditProfileButton", {-200, 440}, {360, 100}, "PROFILE",
-                                             [] {}, art::kAccent);
+        info.addFriendButton = &PushButton(
+            window, "AddFriendButton", {-200, 440}, {360, 100}, "ADD FRIEND",
+            [&flow] { flow.AddFriendButtonClick(); }, art::kConfirm);
+        info.editProfileButton = &PushButton(
+            window, "EditProfileButton", {-200, 440}, {360, 100}, "PROFILE", [] {}, art::kAccent);
         info.editProfileButton->SetActive(false);
         PushButton(window, "CloseButton", {250, 440}, {240, 100}, "CLOSE",
                    [&window] { window.GetComponent<WindowTransitionController>()->HideScreen(); });
@@ -354,8 +368,9 @@ private:
         GameGUIController& flow = *flow_;
         GameObject& notice = Window(canvas, "AddedFriendWindow", {800, 360});
         Label(notice, "Text", {0, -60}, {740, 120}, "Friend request sent!", 44);
-        PushButton(notice, "OkButton", {0, 100}, {240, 100}, "OK",
-                   [&notice] { notice.GetComponent<WindowTransitionController>()->HideScreen(); }, art::kConfirm);
+        PushButton(
+            notice, "OkButton", {0, 100}, {240, 100}, "OK",
+            [&notice] { notice.GetComponent<WindowTransitionController>()->HideScreen(); }, art::kConfirm);
         flow.addedFriendWindow = &notice;
 
         GameObject& dialog = canvas.CreateChild("InvitationDialog");
@@ -378,10 +393,12 @@ private:
                                                   }});
         auto& listener = dialog.AddComponent<InvitationListener2>();
         listener.text = &Label(body, "Text", {0, -90}, {800, 140}, "", 40);
-        listener.acceptButton = &PushButton(body, "AcceptButton", {-200, 110}, {300, 100}, "ACCEPT",
-                                            [&listener] { listener.accept(); }, art::kConfirm);
-        listener.rejectButton = &PushButton(body, "RejectButton", {200, 110}, {300, 100}, "REJECT",
-                                            [&listener] { listener.hideDialog("rejected"); }, art::SlotColor(1));
+        listener.acceptButton = &PushButton(
+            body, "AcceptButton", {-200, 110}, {300, 100}, "ACCEPT", [&listener] { listener.accept(); },
+            art::kConfirm);
+        listener.rejectButton = &PushButton(
+            body, "RejectButton", {200, 110}, {300, 100}, "REJECT",
+            [&listener] { listener.hideDialog("rejected"); }, art::SlotColor(1));
         listener.addedFriendWindow = &notice;
         flow.invitiationDialog = &dialog;
     }
@@ -392,9 +409,13 @@ private:
 
 }  // namespace
 
-void GameScene::Register(SceneManager& scenes) { scenes.Register(std::string(kName), &GameScene::Build); }
+void GameScene::Register(SceneManager& scenes) {
+    scenes.Register(std::string(kName), &GameScene::Build);
+}
 
-void GameScene::Build(Engine& engine) { Builder(engine).Build(); }
+void GameScene::Build(Engine& engine) {
+    Builder(engine).Build();
+}
 
 GameGUIController* GameScene::MatchFlow(Engine& engine, Handle<GameGUIController>& cache) {
     if (!cache) {

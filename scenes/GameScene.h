@@ -14,7 +14,7 @@ class Handle;
 // bubbles, the prize display, the chat window, the tip panel, the results window, the information window,
 // the add-friend notice and the friend-request dialog, wired to the match flow and the rules.
 class GameScene {
-public:
+  public:
     static constexpr std::string_view kName = "GameScene";
     // The names the scene's objects are found by.
     static constexpr std::string_view kMatchFlowObject = "GameGUI";

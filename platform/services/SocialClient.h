@@ -22,9 +22,10 @@ struct ShareLinkResult {
 
 // The social network client, as far as sharing goes. The callback runs once, on the main thread.
 class ISocialClient {
-public:
+  public:
     virtual ~ISocialClient() = default;
-    virtual void ShareLink(const ShareLinkRequest& request, std::function<void(const ShareLinkResult&)> onResult) = 0;
+    virtual void ShareLink(const ShareLinkRequest& request,
+                           std::function<void(const ShareLinkResult&)> onResult) = 0;
 };
 
 }  // namespace tiravel

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "app/Simulation.h"
 
@@ -41,10 +40,13 @@ SimulationRun Simulate(std::vector<std::string> arguments, std::uint64_t seed) {
 }
 
 TEST(SimulationOptions, RefuseWhatTheyCannotPlay) {
-    for (const std::vector<std::string>& wrong :
-         {std::vector<std::string>{"--simulate", "0"}, {"--simulate", "x"}, {"--simulate", "2", "--players", "3"},
-          {"--simulate", "2", "--mode", "Fast"}, {"--simulate", "2", "--trace"}, {"--simulate", "2", "--loud"},
-          {"--players", "2"}}) {
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"--simulate", "0"},
+                                                  {"--simulate", "x"},
+                                                  {"--simulate", "2", "--players", "3"},
+                                                  {"--simulate", "2", "--mode", "Fast"},
+                                                  {"--simulate", "2", "--trace"},
+                                                  {"--simulate", "2", "--loud"},
+                                                  {"--players", "2"}}) {
         EXPECT_FALSE(ParseSimulationOptions(wrong).options) << wrong.back();
     }
     const auto parsed = ParseSimulationOptions({"--simulate", "7", "--players", "2", "--mode", "Quick"});
@@ -67,14 +69,16 @@ class WholeMatches : public ::testing::TestWithParam<int> {};
 
 TEST_P(WholeMatches, EndWithEverySeatPlacedAndThePrizeOfThePlaceInTheRecord) {
     const int seats = GetParam();
-    const SimulationRun run = Simulate({"--simulate", "2", "--players", std::to_string(seats), "--mode", "Classic"}, 11);
+    const SimulationRun run =
+        Simulate({"--simulate", "2", "--players", std::to_string(seats), "--mode", "Classic"}, 11);
     ASSERT_EQ(run.code, 0) << run.errors;
     ASSERT_EQ(run.lines.size(), 3u);
     for (std::size_t match = 0; match < 2; ++match) {
         const auto& line = run.lines[match];
         const auto order = line["order"].get<std::vector<std::string>>();
         ASSERT_EQ(order.size(), static_cast<std::size_t>(seats)) << line.dump();
-        EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), order.size()) << "each seat placed once";
+        EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), order.size())
+            << "each seat placed once";
         const auto local = std::find(order.begin(), order.end(), "LocalPlayer");
         ASSERT_NE(local, order.end());
         const int place = static_cast<int>(local - order.begin()) + 1;
@@ -98,7 +102,8 @@ TEST(Simulation, TheSameSeedPlaysTheSameMatches) {
 
 TEST(Simulation, TheTraceTellsTheMatchFromBoardToEnd) {
     const std::string file = ::testing::TempDir() + "/simulation-trace.jsonl";
-    const SimulationRun run = Simulate({"--simulate", "1", "--players", "2", "--mode", "Master", "--trace", file}, 5);
+    const SimulationRun run =
+        Simulate({"--simulate", "1", "--players", "2", "--mode", "Master", "--trace", file}, 5);
     ASSERT_EQ(run.code, 0) << run.errors;
     std::ifstream in(file);
     std::stringstream text;

@@ -14,7 +14,9 @@ namespace {
 using testing::MatchFixture;
 
 // Seat i of a match has the id "K<i+1>", with "_BOT" for every seat but the local one: ids sort by i.
-std::string SeatId(int seat, int me) { return "K" + std::to_string(seat + 1) + (seat == me ? "" : "_BOT"); }
+std::string SeatId(int seat, int me) {
+    return "K" + std::to_string(seat + 1) + (seat == me ? "" : "_BOT");
+}
 
 std::vector<std::string> OthersOf(int seats, int me) {
     std::vector<std::string> others;
@@ -88,12 +90,14 @@ TEST_P(TablePrizes, FollowTheNumberOfSeatsAndHideAnEmptySecondPrize) {
     EXPECT_EQ(flow.firstPrizeText->GetComponent<Text>()->text, std::to_string(c.first));
     EXPECT_EQ(flow.SecondPrizeObject->activeSelf(), c.second != 0);
     if (c.second == 0) {
-        EXPECT_EQ(flow.firstPrizeObject->transform().anchoredPosition, flow.SecondPrizeObject->transform().anchoredPosition);
+        EXPECT_EQ(flow.firstPrizeObject->transform().anchoredPosition,
+                  flow.SecondPrizeObject->transform().anchoredPosition);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stake500, TablePrizes,
-                         ::testing::Values(PrizeCase{2, 1000, 0}, PrizeCase{3, 1000, 500}, PrizeCase{4, 1500, 500}));
+                         ::testing::Values(PrizeCase{2, 1000, 0}, PrizeCase{3, 1000, 500},
+                                           PrizeCase{4, 1500, 500}));
 
 TEST_F(MatchFixture, TheMatchTakesTheStakeAndCountsTheGameInOneWrite) {
     StartMatch("K1", {"K2_BOT"});
@@ -235,7 +239,9 @@ class Clocks : public MatchFixture {
   protected:
     UpdatePlayerTimer& MyClock() { return *Seat(0).timer->GetComponent<UpdatePlayerTimer>(); }
     float MyFill() { return MyClock().timer->fillAmount(); }
-    long Warnings() { return std::count(PlayedSounds().begin(), PlayedSounds().end(), std::string("warning")); }
+    long Warnings() {
+        return std::count(PlayedSounds().begin(), PlayedSounds().end(), std::string("warning"));
+    }
 };
 
 TEST_F(Clocks, TheWarningSoundsOnceAtAQuarterAndAPauseFreezesTheRing) {

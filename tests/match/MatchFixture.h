@@ -54,8 +54,8 @@ class MatchFixture : public ::testing::Test {
 
     // The local player `me` against `others` (ids with "_BOT" are computer seats), offline unless a room
     // was opened; the scene starts at once and its ready wait runs on the next steps.
-    void StartMatch(const std::string& me, const std::vector<std::string>& others, MyGameMode mode = MyGameMode::Classic,
-                    int firstSeat = 0, bool diagonal = true) {
+    void StartMatch(const std::string& me, const std::vector<std::string>& others,
+                    MyGameMode mode = MyGameMode::Classic, int firstSeat = 0, bool diagonal = true) {
         BackendManager::BackendId = me;
         GameManager& game = GameManager::Instance();
         game.mode = mode;
@@ -84,9 +84,10 @@ class MatchFixture : public ::testing::Test {
             peer->client = std::make_unique<InMemoryRealtimeClient>(*room_, peer->dispatcher);
             peer->client->ConnectUsingSettings({other, {}}, "", "1.4");
             peer->client->JoinRoom("room");
-            peer->client->AddEventHandler([&peer = *peer](std::uint8_t code, const EventContent& content, int) {
-                peer.received.emplace_back(code, content);
-            });
+            peer->client->AddEventHandler(
+                [&peer = *peer](std::uint8_t code, const EventContent& content, int) {
+                    peer.received.emplace_back(code, content);
+                });
         }
         Settle();
     }

@@ -73,7 +73,8 @@ TEST_F(ChatWindow, APressShowsTheChoiceInTheOwnBubbleAndClosesTheWindow) {
 }
 
 TEST_F(MatchFixture, ASeatsWindowFillsInWhenItsRecordArrives) {
-    const std::string ann = CreateAccount("ann's phone", {{"GamesPlayed", "8"}, {"TwoPlayerWins", "1"}, {"Coins", "75"}});
+    const std::string ann =
+        CreateAccount("ann's phone", {{"GamesPlayed", "8"}, {"TwoPlayerWins", "1"}, {"Coins", "75"}});
     OpenRoom("K1", {ann});
     GameManager::Instance().readyPlayersCount = 2;
     StartMatch("K1", {ann});
@@ -103,7 +104,8 @@ TEST_F(MatchFixture, FourHumansTheLastOneLeftTakesTheLastPlaceAndEndsTheMatch) {
     EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake) << "fourth place pays nothing";
     const auto& sent = ReceivedBy(0);
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const auto& event) {
-        return event.first == Code(MatchEventCode::FinishedGame) && std::get<std::string>(event.second) == "K4";
+        return event.first == Code(MatchEventCode::FinishedGame) &&
+               std::get<std::string>(event.second) == "K4";
     })) << "the others learn of the last finish";
 }
 
@@ -151,13 +153,15 @@ TEST_F(Sharing, OnlyAFacebookPlayerSharesTheLinkAndOnlyASilentSuccessPays) {
     Flow().FacebookShare();
     ASSERT_EQ(social.shared.size(), 1u);
     EXPECT_EQ(social.shared[0].title, StaticStrings::facebookShareLinkTitle);
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + StaticStrings::rewardCoinsForShareViaFacebook);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey),
+              kStartCoins - kStake + StaticStrings::rewardCoinsForShareViaFacebook);
 
     social.answer = {false, "", "post-17"};
     Flow().FacebookShare();
     social.answer = {true, "", ""};
     Flow().FacebookShare();
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + StaticStrings::rewardCoinsForShareViaFacebook);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey),
+              kStartCoins - kStake + StaticStrings::rewardCoinsForShareViaFacebook);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ GameObject& Labelled(GameObject& parent, const std::string& name) {
     return object;
 }
 
-std::string LabelOf(const Handle<GameObject>& object) { return object->GetComponent<Text>()->text; }
+std::string LabelOf(const Handle<GameObject>& object) {
+    return object->GetComponent<Text>()->text;
+}
 
 TEST(PlayerInfoWinRate, IsAWholePercentWithHalvesToTheEvenNeighbour) {
     struct Case {
@@ -63,7 +65,8 @@ TEST_F(PlayerInfoWindowTest, ARecordNotYetArrivedShowsNameAndPictureWithPendingN
 
     EXPECT_TRUE(info->IsShowing());
     EXPECT_EQ(LabelOf(info->playername), "Ana");
-    EXPECT_EQ(info->avatar->GetComponent<Image>()->sprite.name, "avatar_default") << "a missing picture falls back";
+    EXPECT_EQ(info->avatar->GetComponent<Image>()->sprite.name, "avatar_default")
+        << "a missing picture falls back";
     EXPECT_EQ(LabelOf(info->GamesPlayedValue), "-");
     EXPECT_EQ(LabelOf(info->WinRateValue), "-");
     EXPECT_TRUE(info->addFriendButton->activeSelf());
@@ -100,7 +103,8 @@ class AvatarPanelTest : public ::testing::Test {
         badge.AddComponent<Image>();
         badge.SetActive(false);
         panel->Position = &badge;
-        panel->PositionSprites = {Sprite{"place_1", nullptr}, Sprite{"place_2", nullptr}, Sprite{"place_3", nullptr}};
+        panel->PositionSprites = {Sprite{"place_1", nullptr}, Sprite{"place_2", nullptr},
+                                  Sprite{"place_3", nullptr}};
     }
 
     Engine engine;
@@ -156,7 +160,8 @@ class ResultsWindowTest : public ::testing::Test {
             }
         }
         for (const char* id : {"a", "b", "c", "d"}) {
-            seats.push_back(std::make_shared<PlayerObject>(std::string("name-") + id, std::string(id) + "_BOT", Sprite{}));
+            seats.push_back(std::make_shared<PlayerObject>(std::string("name-") + id,
+                                                           std::string(id) + "_BOT", Sprite{}));
         }
         GameManager::Instance().playerObjects = seats;
         GameManager::Instance().myPlayerIndex = 1;
@@ -189,7 +194,8 @@ TEST_F(ResultsWindowTest, RowsFollowTheFinishingOrderThenThePlayersStillPlaying)
 TEST_F(ResultsWindowTest, ASecondPrizeOfNothingAndAnUnfinishedSecondRowHideTheSecondPrize) {
     results->showWindow({seats[0]}, {seats[1]}, 200, 0);
     EXPECT_FALSE(results->PrizeMainObjects[1]->activeSelf());
-    EXPECT_TRUE(results->placeIndicators[1]->activeSelf()) << "a single remaining player keeps its place number";
+    EXPECT_TRUE(results->placeIndicators[1]->activeSelf())
+        << "a single remaining player keeps its place number";
     EXPECT_FALSE(results->AvatarsMain[2]->activeSelf());
     EXPECT_FALSE(results->AvatarsMain[3]->activeSelf());
 }

@@ -15,7 +15,8 @@ namespace tiravel::testing {
 
 class RecordingAdverts : public IAdvertService {
   public:
-    void ShowInterstitial(std::function<void()> onClosed, std::function<void(const std::string&)> /*onError*/) override {
+    void ShowInterstitial(std::function<void()> onClosed,
+                          std::function<void(const std::string&)> /*onError*/) override {
         ++interstitialsShown;
         if (onClosed) {
             onClosed();
@@ -26,7 +27,8 @@ class RecordingAdverts : public IAdvertService {
 
 class RecordingSocialClient : public ISocialClient {
   public:
-    void ShareLink(const ShareLinkRequest& request, std::function<void(const ShareLinkResult&)> onResult) override {
+    void ShareLink(const ShareLinkRequest& request,
+                   std::function<void(const ShareLinkResult&)> onResult) override {
         shared.push_back(request);
         if (onResult) {
             onResult(answer);
