@@ -39,12 +39,17 @@ bool PlayerRowExists(SqlTransaction& transaction, const std::string& playerId) {
     return Exists(transaction, "SELECT 1 FROM players WHERE player_id = $1", {playerId});
 }
 
-std::string InsertPlayer(SqlTransaction& transaction, std::string_view column, const std::string& value,
-                         std::int64_t now) {
+// Inserts a player whose `column` is `value`; empty when another transaction took the value first.
+std::optional<std::string> InsertPlayer(SqlTransaction& transaction, std::string_view column,
+                                        const std::string& value, std::int64_t now) {
     const std::string playerId = NewPlayerId();
-    transaction.Query(
-        "INSERT INTO players (player_id, " + std::string(column) + ", created_at) VALUES ($1, $2, $3)",
-        {playerId, value, now});
+    const auto inserted = transaction.Query("INSERT INTO players (player_id, " + std::string(column) +
+                                                ", created_at) VALUES ($1, $2, $3)"
+                                                " ON CONFLICT DO NOTHING RETURNING player_id",
+                                            {playerId, value, now});
+    if (inserted.empty()) {
+        return std::nullopt;
+    }
     return playerId;
 }
 
@@ -71,10 +76,14 @@ std::optional<SignInResult> SqlStorage::SignInWithUniqueColumn(std::string_view 
     std::optional<SignInResult> result;
     const std::string select = "SELECT player_id FROM players WHERE " + std::string(column) + " = $1";
     Write([&](SqlTransaction& transaction) {
+        if (create) {
+            if (std::optional<std::string> created = InsertPlayer(transaction, column, value, now)) {
+                result = SignInResult{*created, true};
+                return;
+            }
+        }
         if (auto rows = transaction.Query(select, {value}); !rows.empty()) {
             result = SignInResult{Text(rows[0][0]), false};
-        } else if (create) {
-            result = SignInResult{InsertPlayer(transaction, column, value, now), true};
         }
     });
     return result;
@@ -102,10 +111,11 @@ std::string SqlStorage::CreateEmailAccount(const std::string& email, const std::
                                            std::int64_t now) {
     std::string playerId;
     Write([&](SqlTransaction& transaction) {
-        if (Exists(transaction, "SELECT 1 FROM players WHERE email = $1", {email})) {
+        const std::optional<std::string> created = InsertPlayer(transaction, "email", email, now);
+        if (!created) {
             throw ServiceError(ErrorCode::EmailAddressNotAvailable, "Email address not available");
         }
-        playerId = InsertPlayer(transaction, "email", email, now);
+        playerId = *created;
         transaction.Query("UPDATE players SET password_hash = $2 WHERE player_id = $1",
                           {playerId, passwordHash});
     });

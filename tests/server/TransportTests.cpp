@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include "server/Server.h"
@@ -16,6 +17,12 @@ using testing::WebSocketTestClient;
 // A service that shows every way a service can answer.
 class EchoService final : public Service {
   public:
+    ~EchoService() override {
+        for (std::thread& thread : repliers) {
+            thread.join();
+        }
+    }
+
     void OnRequest(const std::shared_ptr<Session>& session, Request request) override {
         if (request.op == "echo") {
             session->Reply(request.id, request.args);
@@ -23,7 +30,8 @@ class EchoService final : public Service {
             session->Push("note", {{"text", "first"}});
             session->Reply(request.id, json::object());
         } else if (request.op == "later") {
-            std::thread([session, id = request.id] { session->Reply(id, {{"late", true}}); }).detach();
+            std::lock_guard lock(repliersMutex);
+            repliers.emplace_back([session, id = request.id] { session->Reply(id, {{"late", true}}); });
         } else if (request.op == "refuse") {
             throw ServiceError(ErrorCode::InvalidArguments, "refused", {{"field", "x"}});
         } else if (request.op == "crash") {
@@ -32,6 +40,10 @@ class EchoService final : public Service {
             throw ServiceError(ErrorCode::UnknownOperation, "unknown operation");
         }
     }
+
+  private:
+    std::mutex repliersMutex;
+    std::vector<std::thread> repliers;
 };
 
 class TransportTest : public ::testing::Test {
