@@ -279,5 +279,28 @@ TEST_P(SignInLimitTest, AnAddressGetsABoundedNumberOfSignInsPerWindow) {
 
 TIRAVEL_ON_EVERY_DATABASE(SignInLimitTest);
 
+class FriendLimitTest : public BackendTest {
+  protected:
+    void Configure(ServerConfig& config) override { config.limits.maxFriendsPerPlayer = 2; }
+};
+
+TEST_P(FriendLimitTest, AFullFriendsListRefusesMoreUntilOneIsRemoved) {
+    WebSocketTestClient me = Backend();
+    SignInGuest(me, "popular");
+    std::vector<std::string> others;
+    for (int i = 0; i < 3; ++i) {
+        WebSocketTestClient other = Backend();
+        others.push_back(SignInGuest(other, "other-" + std::to_string(i)));
+    }
+    me.Ok("addFriend", {{"playerId", others[0]}});
+    me.Ok("addFriend", {{"playerId", others[1]}});
+    EXPECT_EQ(me.ErrorName("addFriend", {{"playerId", others[2]}}), "FriendLimitReached");
+    me.Ok("removeFriend", {{"playerId", others[0]}});
+    me.Ok("addFriend", {{"playerId", others[2]}});
+    EXPECT_EQ(me.Ok("getFriends")["friends"].size(), 2u);
+}
+
+TIRAVEL_ON_EVERY_DATABASE(FriendLimitTest);
+
 }  // namespace
 }  // namespace tiravel::server::testing
