@@ -76,6 +76,10 @@ void RaiseDescriptorLimit() {
     }
 }
 
+SteadyClock::duration Seconds(double seconds) {
+    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+}
+
 bool WaitFor(const std::atomic<std::size_t>& counter, std::size_t target, std::chrono::seconds timeout) {
     const auto deadline = SteadyClock::now() + timeout;
     while (counter.load() < target) {
@@ -114,41 +118,41 @@ class Load {
         Seat(first, count, false);
     }
 
+    // Starts every loaded client sending; returns when the last deliveries are in.
     void Run() {
-        const std::size_t rooms =
-            options.loadRooms == 0 ? clients.size() / 4 : std::min(options.loadRooms, clients.size() / 4);
-        const auto start = SteadyClock::now();
-        const auto measureFrom = start + std::chrono::duration_cast<SteadyClock::duration>(
-                                             std::chrono::duration<double>(options.warmup));
-        const auto until = measureFrom + std::chrono::duration_cast<SteadyClock::duration>(
-                                             std::chrono::duration<double>(options.seconds));
-        for (std::size_t i = 0; i < rooms * 4; ++i) {
+        loadedClients =
+            options.loadRooms == 0 ? clients.size() : std::min(options.loadRooms * 4, clients.size());
+        const auto measureFrom = SteadyClock::now() + Seconds(options.warmup);
+        const auto until = measureFrom + Seconds(options.seconds);
+        for (std::size_t i = 0; i < loadedClients; ++i) {
             clients[i]->SendEvents(options.rate, measureFrom, until);
         }
         std::this_thread::sleep_until(until + std::chrono::seconds(2));
+    }
 
+    // Once the client threads have stopped, so that every count is final.
+    void Report() const {
         std::vector<std::uint32_t> latencies;
         std::uint64_t sent = 0;
-        for (std::size_t i = 0; i < rooms * 4; ++i) {
+        for (std::size_t i = 0; i < loadedClients; ++i) {
             sent += clients[i]->Sent();
             const auto& own = clients[i]->LatenciesMicroseconds();
             latencies.insert(latencies.end(), own.begin(), own.end());
         }
         std::sort(latencies.begin(), latencies.end());
         const auto at = [&](double fraction) {
-            return latencies.empty()
-                       ? 0.0
-                       : latencies[std::min(latencies.size() - 1,
-                                            static_cast<std::size_t>(fraction * latencies.size()))] /
-                             1000.0;
+            const std::size_t index =
+                static_cast<std::size_t>(fraction * static_cast<double>(latencies.size()));
+            return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, index)] / 1000.0;
         };
         std::printf(
             "load: %zu rooms x 4 clients, %.1f events/s per client, %.0f s measured after %.0f s warm-up\n",
-            rooms, options.rate, options.seconds, options.warmup);
+            loadedClients / 4, options.rate, options.seconds, options.warmup);
         std::printf("  events sent: %llu in total, expected deliveries %.0f/s\n",
-                    static_cast<unsigned long long>(sent), rooms * 4 * options.rate * 3);
+                    static_cast<unsigned long long>(sent),
+                    static_cast<double>(loadedClients) * options.rate * 3);
         std::printf("  relayed events delivered: %.0f/s sustained (%zu deliveries timed)\n",
-                    latencies.size() / options.seconds, latencies.size());
+                    static_cast<double>(latencies.size()) / options.seconds, latencies.size());
         std::printf("  delivery latency ms: p50 %.3f  p99 %.3f  p99.9 %.3f  max %.3f\n", at(0.50), at(0.99),
                     at(0.999), latencies.empty() ? 0.0 : latencies.back() / 1000.0);
     }
@@ -192,6 +196,7 @@ class Load {
     LoadServer& server;
     boost::asio::io_context& io;
     std::vector<std::shared_ptr<LoadClient>> clients;
+    std::size_t loadedClients = 0;
 };
 
 int Main(int argc, char** argv) {
@@ -231,11 +236,11 @@ int Main(int argc, char** argv) {
                     checkpoint, resident / 1048576.0, (resident - idle) / 1024.0 / checkpoint);
     }
     load.Run();
-
     io.stop();
     for (std::thread& thread : threads) {
         thread.join();
     }
+    load.Report();
     return 0;
 }
 

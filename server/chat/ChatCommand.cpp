@@ -11,15 +11,15 @@ namespace {
 
 using nlohmann::json;
 
-ServiceError Invalid(const std::string& message) {
-    return ServiceError(ErrorCode::InvalidArguments, message);
+ServiceError Invalid(const std::string& field, const std::string& message) {
+    return ServiceError(ErrorCode::InvalidArguments, message, {{"field", field}});
 }
 
 std::string String(const json& args, const char* key, std::size_t maxLength,
                    ErrorCode tooLong = ErrorCode::InvalidArguments) {
     const auto value = args.find(key);
     if (value == args.end() || !value->is_string() || value->get_ref<const std::string&>().empty()) {
-        throw Invalid(std::string("\"") + key + "\" must be a non-empty string");
+        throw Invalid(key, std::string("\"") + key + "\" must be a non-empty string");
     }
     if (value->get_ref<const std::string&>().size() > maxLength) {
         throw ServiceError(tooLong, std::string("\"") + key + "\" is too long", {{"maxLength", maxLength}});
@@ -31,7 +31,7 @@ std::vector<std::string> Strings(const json& args, const char* key, std::size_t 
                                  std::size_t maxCount) {
     const auto value = args.find(key);
     if (value == args.end() || !value->is_array()) {
-        throw Invalid(std::string("\"") + key + "\" must be an array of strings");
+        throw Invalid(key, std::string("\"") + key + "\" must be an array of strings");
     }
     if (value->size() > maxCount) {
         throw ServiceError(ErrorCode::DataLimitExceeded, std::string("too many entries in \"") + key + "\"",
@@ -41,8 +41,8 @@ std::vector<std::string> Strings(const json& args, const char* key, std::size_t 
     for (const json& item : *value) {
         if (!item.is_string() || item.get_ref<const std::string&>().empty() ||
             item.get_ref<const std::string&>().size() > maxLength) {
-            throw Invalid(std::string("\"") + key + "\" holds non-empty strings of at most " +
-                          std::to_string(maxLength) + " characters");
+            throw Invalid(key, std::string("\"") + key + "\" holds non-empty strings of at most " +
+                                   std::to_string(maxLength) + " characters");
         }
         strings.push_back(item.get<std::string>());
     }
@@ -52,7 +52,7 @@ std::vector<std::string> Strings(const json& args, const char* key, std::size_t 
 ChatConnectCommand DecodeConnect(const json& args, const ChatLimits& limits) {
     const auto auth = args.find("auth");
     if (auth == args.end() || !auth->is_object()) {
-        throw Invalid("\"auth\" must be an object with \"username\" and \"Token\"");
+        throw Invalid("auth", "\"auth\" must be an object with \"username\" and \"Token\"");
     }
     return {String(args, "appId", 64), String(args, "appVersion", 32),
             String(args, "userId", limits.maxUserIdLength), String(*auth, "username", limits.maxUserIdLength),
@@ -63,7 +63,7 @@ SetStatusCommand DecodeSetStatus(const json& args, const ChatLimits&) {
     const auto status = args.find("status");
     if (status == args.end() || !status->is_number_integer() || status->get<std::int64_t>() < 0 ||
         status->get<std::int64_t>() > 6) {
-        throw Invalid("\"status\" must be one of the status numbers 0 to 6");
+        throw Invalid("status", "\"status\" must be one of the status numbers 0 to 6");
     }
     return {status->get<int>()};
 }

@@ -13,8 +13,8 @@ namespace {
 
 using nlohmann::json;
 
-ServiceError Invalid(const std::string& message) {
-    return ServiceError(ErrorCode::InvalidArguments, message);
+ServiceError Invalid(const std::string& field, const std::string& message) {
+    return ServiceError(ErrorCode::InvalidArguments, message, {{"field", field}});
 }
 
 const json* Find(const json& args, const char* key) {
@@ -26,13 +26,13 @@ std::string String(const json& args, const char* key, std::size_t maxLength, boo
     const json* value = Find(args, key);
     if (value == nullptr) {
         if (required) {
-            throw Invalid(std::string("\"") + key + "\" is required");
+            throw Invalid(key, std::string("\"") + key + "\" is required");
         }
         return {};
     }
     if (!value->is_string() || value->get_ref<const std::string&>().size() > maxLength) {
-        throw Invalid(std::string("\"") + key + "\" must be a string of at most " +
-                      std::to_string(maxLength) + " characters");
+        throw Invalid(key, std::string("\"") + key + "\" must be a string of at most " +
+                               std::to_string(maxLength) + " characters");
     }
     return value->get<std::string>();
 }
@@ -43,7 +43,7 @@ std::optional<bool> OptionalBool(const json& args, const char* key) {
         return std::nullopt;
     }
     if (!value->is_boolean()) {
-        throw Invalid(std::string("\"") + key + "\" must be true or false");
+        throw Invalid(key, std::string("\"") + key + "\" must be true or false");
     }
     return value->get<bool>();
 }
@@ -53,8 +53,8 @@ std::int64_t Integer(const json& args, const char* key, std::int64_t low, std::i
     if (value == nullptr || !value->is_number_integer() ||
         (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(high)) ||
         value->get<std::int64_t>() < low || value->get<std::int64_t>() > high) {
-        throw Invalid(std::string("\"") + key + "\" must be an integer from " + std::to_string(low) + " to " +
-                      std::to_string(high));
+        throw Invalid(key, std::string("\"") + key + "\" must be an integer from " + std::to_string(low) +
+                               " to " + std::to_string(high));
     }
     return value->get<std::int64_t>();
 }
@@ -67,7 +67,7 @@ RoomProperties OptionalProperties(const json& args, const char* key, const Realt
 ConnectCommand DecodeConnect(const json& args, const RealtimeLimits& limits) {
     const json* auth = Find(args, "auth");
     if (auth == nullptr || !auth->is_object()) {
-        throw Invalid("\"auth\" must be an object with \"username\" and \"Token\"");
+        throw Invalid("auth", "\"auth\" must be an object with \"username\" and \"Token\"");
     }
     return {String(args, "appId", 64), String(args, "gameVersion", 32),
             String(args, "userId", limits.maxUserIdLength), String(*auth, "username", limits.maxUserIdLength),
@@ -83,13 +83,13 @@ CreateRoomCommand DecodeCreateRoom(const json& args, const RealtimeLimits& limit
     command.options.customProperties = OptionalProperties(args, "customProperties", limits);
     if (const json* keys = Find(args, "lobbyProperties")) {
         if (!keys->is_array() || keys->size() > limits.maxProperties) {
-            throw Invalid("\"lobbyProperties\" must be an array of at most " +
-                          std::to_string(limits.maxProperties) + " keys");
+            throw Invalid("lobbyProperties", "\"lobbyProperties\" must be an array of at most " +
+                                                 std::to_string(limits.maxProperties) + " keys");
         }
         for (const json& key : *keys) {
             if (!key.is_string() || key.get_ref<const std::string&>().empty() ||
                 key.get_ref<const std::string&>().size() > limits.maxPropertyKeyLength) {
-                throw Invalid("\"lobbyProperties\" holds property keys");
+                throw Invalid("lobbyProperties", "\"lobbyProperties\" holds property keys");
             }
             command.options.lobbyProperties.push_back(key.get<std::string>());
         }
@@ -121,8 +121,8 @@ SetBackgroundTimeoutCommand DecodeBackgroundTimeout(const json& args, const Real
     const double most = static_cast<double>(limits.maxBackgroundTimeout.count());
     if (seconds == nullptr || !seconds->is_number() || seconds->get<double>() < 0 ||
         seconds->get<double>() > most) {
-        throw Invalid("\"seconds\" must be a number from 0 to " +
-                      std::to_string(limits.maxBackgroundTimeout.count()));
+        throw Invalid("seconds", "\"seconds\" must be a number from 0 to " +
+                                     std::to_string(limits.maxBackgroundTimeout.count()));
     }
     return {seconds->get<double>()};
 }
@@ -150,7 +150,7 @@ const std::map<std::string, Decoder, std::less<>>& Decoders() {
         {"setRoomProperties",
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
              if (Find(args, "properties") == nullptr) {
-                 throw Invalid("\"properties\" is required");
+                 throw Invalid("properties", "\"properties\" is required");
              }
              return SetRoomPropertiesCommand{OptionalProperties(args, "properties", limits)};
          }},
@@ -164,7 +164,7 @@ const std::map<std::string, Decoder, std::less<>>& Decoders() {
          [](const json& args, const RealtimeLimits&) -> RealtimeCommand {
              const auto paused = OptionalBool(args, "paused");
              if (!paused) {
-                 throw Invalid("\"paused\" is required");
+                 throw Invalid("paused", "\"paused\" is required");
              }
              return SetPausedCommand{*paused};
          }},
