@@ -4,6 +4,9 @@
 #include <random>
 
 #include "app/BoardArt.h"
+#include "core/GameManager.h"
+#include "online/BackendManager.h"
+#include "platform/ArtNames.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -12,6 +15,32 @@
 #include "scenes/MenuScene.h"
 
 namespace tiravel {
+
+WindowGame::WindowGame(Engine& engine, sdl::WindowDriver& window)
+    : engine_(engine), record_(engine.dispatcher(), kGuestId) {
+    window.context().art().SetBoard(BoardPictureFromLayout());
+    engine_.services().backend = &record_;
+    MenuScene::Register(engine_.scenes());
+    GameScene::Register(engine_.scenes());
+    engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
+    BackendManager::BackendId = kGuestId;
+
+    record_.ResetRecord(MyPlayerData::InitialUserData(false));
+    GameManager& game = GameManager::Instance();
+    game.myPlayerData = MyPlayerData(record_.record(), false);
+    game.nameMy = kGuestName;
+    game.avatarMy = art::Avatar(0);
+}
+
+WindowGame::~WindowGame() {
+    if (engine_.services().backend == &record_) {
+        engine_.services().backend = nullptr;
+    }
+}
+
+void WindowGame::Start() {
+    engine_.scenes().LoadScene(MenuScene::kName);
+}
 
 int RunWindowApp(const LaunchOptions& options) {
     EngineOptions engineOptions;
@@ -28,11 +57,8 @@ int RunWindowApp(const LaunchOptions& options) {
         std::cerr << "tiravel: the window could not open: " << window.error() << "\n";
         return 1;
     }
-    window.context().art().SetBoard(BoardPictureFromLayout());
-
-    MenuScene::Register(engine.scenes());
-    GameScene::Register(engine.scenes());
-    engine.scenes().LoadScene(MenuScene::kName);
+    WindowGame game(engine, window);
+    game.Start();
     window.Run();
     Log::Info("Window closed");
     return 0;

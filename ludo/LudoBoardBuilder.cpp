@@ -24,7 +24,8 @@ constexpr int kFaces = 6;
 constexpr Vec2 kHighlightSize{76, 76};
 constexpr Vec2 kArrowOffset{0, -110};
 constexpr Vec2 kArrowSize{60, 60};
-constexpr Vec2 kSuperDicePanelSpot{0, 640};
+// In the bar under the board, clear of the places' panels.
+constexpr Vec2 kSuperDicePanelSpot{0, 860};
 constexpr Vec2 kSuperDiceButtonSize{110, 110};
 constexpr Vec2 kSuperDiceWindowOffset{0, -260};
 constexpr Vec2 kSuperDiceWindowSize{620, 220};

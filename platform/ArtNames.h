@@ -30,8 +30,18 @@ inline Sprite PawnHighlight() { return Named("pawn_highlight"); }
 inline Sprite DiceFace(int value) { return Named("dice_" + std::to_string(value)); }
 inline Sprite DiceRolling() { return Named("dice_rolling"); }
 inline Sprite DiceShadow() { return Named("dice_shadow"); }
-// The arrow pointing at the dice the player may roll.
+// The arrow pointing at the dice the player may roll (also under the name "dice_arrow"), and the plate
+// under each seat's dice.
 inline Sprite Arrow() { return Named("arrow"); }
+inline Sprite DiceFrame() { return Named("dice_frame"); }
+// The super dice: its button, the window of values, and the lock over the values when none is owned.
+inline Sprite SuperDice() { return Named("super_dice"); }
+inline Sprite SuperDiceWindow() { return Named("super_dice_window"); }
+inline Sprite SuperDiceLock() { return Named("super_dice_lock"); }
+// The cover over a home column while its place must still capture before entering home.
+inline Sprite HomeLock() { return Named("home_lock"); }
+// A square's own marker (the board shows the squares; the marker is hidden in play).
+inline Sprite Square() { return Named("square"); }
 // The clock ring of a seat (drawn with a radial fill).
 inline Sprite ClockRing() { return Named("clock_ring"); }
 // Built-in avatar pictures 0..kAvatarCount-1.

@@ -65,6 +65,18 @@ std::string Masked(const std::string& text) {
     return bullets;
 }
 
+// A button drawn as a widget (a plain box or one of the stretching shapes) greys out while disabled. Game
+// pieces that are buttons (pawns, dice) keep their look: the game shows their state itself, with the
+// highlight ring and the dice shadow.
+bool LooksLikeAWidget(const GameObject& object) {
+    const auto* image = object.GetComponent<Image>();
+    if (image == nullptr || image->sprite.empty()) {
+        return true;
+    }
+    const std::string& name = image->sprite.name;
+    return name == "button" || name == "panel" || name == "bubble" || name == "circle";
+}
+
 void HashCombine(std::uint64_t& hash, std::uint64_t value) {
     hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
 }
@@ -171,7 +183,7 @@ void SceneRenderer::DrawObject(const GameObject& object, const Placement& placem
             own.pressOffset = placement.pressOffset + centre * ((1 - kHeldScale) * placement.pressScale);
             own.pressScale = placement.pressScale * kHeldScale;
             own.tint = Multiply(own.tint, kHeldTint);
-        } else if (!button->interactable) {
+        } else if (!button->interactable && LooksLikeAWidget(object)) {
             own.tint = Multiply(own.tint, kDisabledTint);
         }
     }

@@ -35,7 +35,7 @@ int ColorDistance(Color a, Color b) {
 std::size_t OpaquePixels(const PixelImage& image) {
     std::size_t count = 0;
     for (std::size_t i = 3; i < image.rgba.size(); i += 4) {
-        count += image.rgba[i] > 128 ? 1 : 0;
+        count += image.rgba[i] > 20 ? 1 : 0;
     }
     return count;
 }

@@ -147,6 +147,28 @@ PixelImage PaintBubble(int side, int border) {
     return std::move(canvas).Take();
 }
 
+PixelImage PaintCover(int side, int border, std::uint8_t alpha) {
+    Canvas canvas(side, side);
+    const auto s = static_cast<float>(side);
+    const auto b = static_cast<float>(border);
+    const Vec2 centre = canvas.centre();
+    const Vec2 half{s / 2 - 2, s / 2 - 2};
+    canvas.Draw(RoundedRectShape(centre, half, b * 0.6f), Color{30, 36, 48, alpha});
+    canvas.Draw(Shape{[outer = RoundedRectShape(centre, half - Vec2{b * 0.15f, b * 0.15f}, b * 0.5f),
+                       b](Vec2 p) { return std::abs(outer.distance(p)) - b * 0.05f; },
+                      {0, 0},
+                      {s, s}},
+                Color{255, 255, 255, 150});
+    return std::move(canvas).Take();
+}
+
+PixelImage PaintSquareMarker(int side) {
+    Canvas canvas(side, side);
+    const auto s = static_cast<float>(side);
+    canvas.Draw(RingShape(canvas.centre(), s * 0.4f, s * 0.04f), Color{120, 120, 130, 120});
+    return std::move(canvas).Take();
+}
+
 PixelImage PaintCircle(int side) {
     Canvas canvas(side, side);
     canvas.Draw(CircleShape(canvas.centre(), static_cast<float>(side) * 0.5f - 1), Color::White());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/Sprite.h"
@@ -21,6 +22,10 @@ PixelImage PaintPanel(int side, int border);
 PixelImage PaintButton(int side, int border);
 PixelImage PaintBubble(int side, int border);
 PixelImage PaintCircle(int side);
+// Translucent dark covers that stretch: over a locked home column and over the super dice values.
+PixelImage PaintCover(int side, int border, std::uint8_t alpha);
+// A square's outline.
+PixelImage PaintSquareMarker(int side);
 
 // Built-in avatar `index`: a friendly face, different for every index below kAvatarCount.
 PixelImage PaintAvatar(int index, int side);

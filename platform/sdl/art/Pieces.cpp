@@ -25,6 +25,10 @@ void PaintStandingPawn(Canvas& canvas, Vec2 foot, float height, Color color) {
                                      foot + Vec2{unit * 9, -unit * 62}, foot + Vec2{-unit * 9, -unit * 62}});
     const Shape collar = EllipseShape(foot - Vec2{0, unit * 60}, {unit * 17, unit * 6});
     const Shape head = CircleShape(foot - Vec2{0, unit * 76}, unit * 19);
+    // A white rim outside the dark outline keeps the pawn readable on squares of its own colour.
+    for (const Shape* part : {&base, &body, &collar, &head}) {
+        canvas.Draw(layer(*part, unit * 8.0f), WithAlpha(Color::White(), 235));
+    }
     for (const Shape* part : {&base, &body, &collar, &head}) {
         canvas.Draw(layer(*part, unit * 3.5f), outline);
     }
@@ -156,6 +160,41 @@ PixelImage PaintArrow(int side) {
     canvas.Draw(Shape{[&arrow, s](Vec2 p) { return arrow.distance(p) - s * 0.04f; }, {0, 0}, {s, s}},
                 Color::White());
     canvas.Draw(arrow, LinearGradient({0, s * 0.1f}, Color{255, 190, 60, 255}, {0, s * 0.9f}, kAccent));
+    return std::move(canvas).Take();
+}
+
+PixelImage PaintDiceFrame(int side) {
+    Canvas canvas(side, side);
+    const auto s = static_cast<float>(side);
+    canvas.Draw(RoundedRectShape(canvas.centre(), {s * 0.49f, s * 0.49f}, s * 0.2f),
+                Color{255, 255, 255, 36});
+    canvas.Draw(Shape{[ring = RoundedRectShape(canvas.centre(), {s * 0.47f, s * 0.47f}, s * 0.19f),
+                       s](Vec2 p) { return std::abs(ring.distance(p)) - s * 0.012f; },
+                      {0, 0},
+                      {s, s}},
+                Color{255, 255, 255, 90});
+    return std::move(canvas).Take();
+}
+
+PixelImage PaintSuperDice(int side) {
+    Canvas canvas(side, side);
+    const auto s = static_cast<float>(side);
+    const Vec2 centre = canvas.centre();
+    canvas.DrawShadow(CircleShape(centre, s * 0.4f), {0, 0}, s * 0.1f, Color{255, 200, 40, 160});
+    const float half = s * 0.36f;
+    canvas.Draw(RoundedRectShape(centre, {half, half}, s * 0.13f), Color{214, 140, 0, 255});
+    canvas.Draw(
+        RoundedRectShape(centre - Vec2{0, s * 0.015f}, {half - s * 0.025f, half - s * 0.035f}, s * 0.11f),
+        LinearGradient(centre - Vec2{half, half}, Color{255, 236, 150, 255}, centre + Vec2{half, half},
+                       Color{255, 193, 7, 255}));
+    const PipLayout pips = PipsOf(6);
+    const float face = half * 2;
+    for (int i = 0; i < pips.count; ++i) {
+        const Vec2 at = centre - Vec2{half, half} + Vec2{pips.x[i], pips.y[i]} * face;
+        canvas.Draw(CircleShape(at, s * 0.06f), Color{120, 60, 0, 255});
+    }
+    canvas.Draw(StarShape({s * 0.8f, s * 0.2f}, s * 0.16f, s * 0.07f, 5), Color::White());
+    canvas.Draw(StarShape({s * 0.8f, s * 0.2f}, s * 0.12f, s * 0.05f, 5), Color{231, 76, 60, 255});
     return std::move(canvas).Take();
 }
 

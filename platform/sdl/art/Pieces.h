@@ -18,6 +18,10 @@ PixelImage PaintDiceRolling(int side);
 PixelImage PaintDiceShadow(int side);
 // The arrow pointing down at the dice to roll.
 PixelImage PaintArrow(int side);
+// The soft plate under a seat's dice.
+PixelImage PaintDiceFrame(int side);
+// The super dice button: a golden six with a star.
+PixelImage PaintSuperDice(int side);
 // The clock ring, white so that the screen tints it.
 PixelImage PaintClockRing(int side);
 

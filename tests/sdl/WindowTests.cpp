@@ -1,0 +1,222 @@
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "app/Autoplay.h"
+#include "app/WindowApp.h"
+#include "core/GameManager.h"
+#include "ludo/BoardLayout.h"
+#include "ludo/GameDiceController.h"
+#include "match/GameGUIController.h"
+#include "platform/ArtNames.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/sdl/WindowDriver.h"
+#include "scenes/GameScene.h"
+#include "scenes/MenuScene.h"
+#include "tests/sdl/SdlTestEnvironment.h"
+
+namespace tiravel::sdl {
+namespace {
+
+constexpr double kFrame = 1.0 / 20;
+
+int Distance(Color a, Color b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// The game in a real window on the X display (scripts/with-xvfb gives one to CI), played through the
+// window's own event queue: clicks are SDL mouse events at the window position of what is clicked.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            if (std::getenv("CI") != nullptr) {
+                FAIL() << "no X display: run the tests through scripts/with-xvfb";
+            }
+            GTEST_SKIP() << "no X display (scripts/with-xvfb provides one)";
+        }
+        GameManager::ResetInstanceForTests();
+        WindowOptions options;
+        options.title = "Tiravel (test)";
+        options.width = 360;
+        options.height = 640;
+        options.renderDriver = "software";
+        options.vsync = false;
+        options.silentAudio = true;
+        options.fixedFrameSeconds = kFrame;
+        options.picturesFolder = testing::ScreenshotFolder() / "shared";
+        window.emplace(engine, options);
+        ASSERT_TRUE(window->ok()) << window->error();
+        game.emplace(engine, *window);
+        game->Start();
+        Frames(3);
+    }
+
+    void TearDown() override {
+        game.reset();
+        window.reset();
+        GameManager::ResetInstanceForTests();
+    }
+
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            window->Frame();
+        }
+    }
+
+    void PushMouse(Uint32 type, Vec2 at) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = static_cast<int>(at.x);
+        event.button.y = static_cast<int>(at.y);
+        event.button.windowID = SDL_GetWindowID(window->window());
+        SDL_PushEvent(&event);
+    }
+
+    // A click at the window position of a layout point: press in one frame, release in the next.
+    void ClickAt(Vec2 layout) {
+        const Vec2 at = window->ToWindow(layout);
+        PushMouse(SDL_MOUSEBUTTONDOWN, at);
+        Frames(1);
+        PushMouse(SDL_MOUSEBUTTONUP, at);
+        Frames(1);
+    }
+
+    void Click(const GameObject& object) { ClickAt(object.WorldPosition()); }
+
+    GameObject& MenuPart(std::string_view path) {
+        GameObject* canvas = engine.Find(MenuScene::kCanvas);
+        GameObject* part = canvas ? canvas->Find(path) : nullptr;
+        EXPECT_NE(part, nullptr) << path;
+        return *part;
+    }
+
+    Color SeenAt(const PixelImage& frame, Vec2 layout) const {
+        const Vec2 p = window->ToWindow(layout);
+        const int x = std::clamp(static_cast<int>(p.x), 0, frame.width - 1);
+        const int y = std::clamp(static_cast<int>(p.y), 0, frame.height - 1);
+        const std::size_t i = (static_cast<std::size_t>(y) * frame.width + x) * 4;
+        return {frame.rgba[i], frame.rgba[i + 1], frame.rgba[i + 2], 255};
+    }
+
+    // Runs frames while `waiting` holds, the local player's turns played by `autoplay` if given; false
+    // when `limit` game seconds passed first.
+    bool RunWhile(const std::function<bool()>& waiting, double limit, Autoplay* autoplay = nullptr) {
+        const double end = engine.time() + limit;
+        while (waiting()) {
+            if (engine.time() > end) {
+                return false;
+            }
+            window->Frame();
+            if (autoplay) {
+                autoplay->Tick(engine);
+            }
+        }
+        return true;
+    }
+
+    GameGUIController* Flow() {
+        GameObject* object = engine.Find(GameScene::kMatchFlowObject);
+        return object ? object->GetComponent<GameGUIController>() : nullptr;
+    }
+
+    void StartOfflineMatch(int players, std::string_view mode) {
+        Click(MenuPart(players == 2 ? MenuScene::kTwoPlayersButton : MenuScene::kFourPlayersButton));
+        Click(MenuPart(mode));
+        Click(MenuPart(MenuScene::kPlayButton));
+        ASSERT_TRUE(RunWhile([&] { return Flow() == nullptr; }, 5)) << "the board scene did not open";
+        ASSERT_TRUE(RunWhile([&] { return !Flow()->AllPlayersReady; }, 5)) << "the match did not start";
+    }
+
+    bool SaveScreenshot(const std::string& name) {
+        return window->SaveScreenshot(testing::ScreenshotFolder() / name);
+    }
+
+    Engine engine{EngineOptions{{}, 11}};
+    std::optional<WindowDriver> window;
+    std::optional<WindowGame> game;
+};
+
+TEST_F(WindowTest, TheStartScreenTakesClicksAndShowsTheChoice) {
+    EXPECT_EQ(engine.scenes().activeSceneName(), MenuScene::kName);
+    Click(MenuPart(MenuScene::kTwoPlayersButton));
+    Click(MenuPart(MenuScene::kQuickButton));
+    EXPECT_EQ(GameManager::Instance().type, MyGameType::TwoPlayer);
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Quick);
+
+    const PixelImage frame = window->CaptureFrame();
+    ASSERT_GT(frame.width, 0);
+    SavePng(frame, testing::ScreenshotFolder() / "menu.png");
+    // The chosen options wear the accent colour, the play button its green.
+    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kTwoPlayersButton).WorldPosition() + Vec2{-150, 0}),
+                       art::kAccent),
+              60);
+    EXPECT_GT(Distance(SeenAt(frame, MenuPart(MenuScene::kFourPlayersButton).WorldPosition() + Vec2{-150, 0}),
+                       art::kAccent),
+              150);
+    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kPlayButton).WorldPosition() + Vec2{-300, 0}),
+                       art::kConfirm),
+              60);
+}
+
+TEST_F(WindowTest, TheBoardRendersAndAClickOnTheLocalDiceRollsIt) {
+    StartOfflineMatch(4, MenuScene::kClassicButton);
+    ASSERT_TRUE(SaveScreenshot("board-start.png"));
+    const PixelImage frame = window->CaptureFrame();
+    for (int place = 0; place < BoardLayout::kPlaces; ++place) {
+        const LayoutRect yard = BoardLayout::Yard(place);
+        const Vec2 rim = BoardLayout::kBoardCentre + yard.centre - yard.size * 0.5f +
+                         Vec2{BoardLayout::kCellSize, BoardLayout::kCellSize} * 0.5f;
+        EXPECT_LT(Distance(SeenAt(frame, rim), art::SlotColor(place)), 90) << "yard of place " << place;
+    }
+
+    // Wait for the local player's turn, then roll by clicking the dice where it is drawn.
+    GameGUIController& flow = *Flow();
+    GameObject& diceObject = *flow.PlayersDices[0];
+    auto& dice = *diceObject.GetComponent<GameDiceController>();
+    ASSERT_TRUE(RunWhile([&] { return !dice.button->interactable; }, 120)) << "the local turn never came";
+    LogCapture log;
+    Click(diceObject);
+    EXPECT_TRUE(log.Contains("Roll Dice"));
+    EXPECT_FALSE(dice.button->interactable) << "a rolled dice waits for the next turn";
+    Frames(static_cast<int>(1.0 / kFrame));
+    EXPECT_TRUE(log.Contains("Value: "));
+    ASSERT_TRUE(dice.diceValueObject->activeSelf()) << "the rolled face is shown";
+    EXPECT_EQ(dice.diceValueObject->GetComponent<Image>()->sprite, art::DiceFace(dice.steps));
+}
+
+TEST_F(WindowTest, AWholeOfflineMatchPlaysToTheResultsAndBackToTheStartScreen) {
+    StartOfflineMatch(2, MenuScene::kQuickButton);
+    Autoplay autoplay(0.2);
+    GameGUIController* flow = Flow();
+    // Mid-match: a minute of play.
+    ASSERT_TRUE(RunWhile([&] { return engine.time() < 60; }, 61, &autoplay));
+    ASSERT_TRUE(SaveScreenshot("board-mid-match.png"));
+
+    ASSERT_TRUE(RunWhile([&] { return !flow->FinishWindowActive; }, 3600, &autoplay))
+        << "the match never ended";
+    Frames(static_cast<int>(1.0 / kFrame));  // the window's opening animation
+    ASSERT_TRUE(SaveScreenshot("results.png"));
+    const PixelImage frame = window->CaptureFrame();
+    GameObject& results = *flow->GameFinishWindow;
+    EXPECT_TRUE(results.activeInHierarchy());
+    EXPECT_LT(Distance(SeenAt(frame, results.WorldPosition() + Vec2{0, -560}), art::kPanel), 40)
+        << "the results panel covers the board";
+
+    ASSERT_TRUE(
+        RunWhile([&] { return engine.scenes().activeSceneName() != MenuScene::kName; }, 30, &autoplay))
+        << "the results window did not lead back to the start screen";
+    Frames(2);
+    EXPECT_NE(engine.Find(MenuScene::kCanvas), nullptr);
+}
+
+}  // namespace
+}  // namespace tiravel::sdl
