@@ -12,15 +12,17 @@ namespace tiravel {
 
 namespace {
 
-Button* Pressable(const Handle<GameObject>& object) {
-    Button* button = object ? object->GetComponent<Button>() : nullptr;
-    return button != nullptr && button->CanPress() ? button : nullptr;
+Button* Pressable(const Handle<Button>& button) {
+    return button && button->CanPress() ? button.Get() : nullptr;
 }
 
 }  // namespace
 
 void Autoplay::Tick(Engine& engine) {
-    const GameGUIController* flow = GameScene::MatchFlow(engine, flow_);
+    GameGUIController* flow = GameScene::MatchFlow(engine, flow_);
+    if (flow != nullptr && remembered_.Get() != flow && !flow->playerObjects.empty()) {
+        Remember(*flow);
+    }
     Button* choice = flow ? Choice(*flow) : nullptr;
     if (choice == nullptr) {
         pending_.Reset();
@@ -37,33 +39,42 @@ void Autoplay::Tick(Engine& engine) {
     }
 }
 
-Button* Autoplay::Choice(const GameGUIController& flow) const {
-    if (flow.FinishWindowActive) {
-        return flow.GameFinishWindow ? Pressable(flow.GameFinishWindow->Find("LeaveButton")) : nullptr;
-    }
-    if (flow.playerObjects.empty() || flow.iFinished) {
-        return nullptr;
-    }
+void Autoplay::Remember(GameGUIController& flow) {
+    remembered_ = &flow;
     const PlayerObject& me = *flow.playerObjects[static_cast<std::size_t>(flow.myIndex)];
-    if (auto* dice = me.dice ? me.dice->GetComponent<GameDiceController>() : nullptr) {
-        if (dice->button && dice->button->CanPress()) {
-            return dice->button.Get();
+    dice_ = me.dice ? me.dice->GetComponent<GameDiceController>() : nullptr;
+    pawns_.clear();
+    for (const auto& object : me.pawns) {
+        if (object) {
+            pawns_.push_back({object->GetComponent<Button>(), object->GetComponent<LudoPawnController>()});
         }
     }
-    return BestPawn(flow);
+    GameObject* leave = flow.GameFinishWindow ? flow.GameFinishWindow->Find("LeaveButton") : nullptr;
+    leave_ = leave ? leave->GetComponent<Button>() : nullptr;
 }
 
-Button* Autoplay::BestPawn(const GameGUIController& flow) {
-    const PlayerObject& me = *flow.playerObjects[static_cast<std::size_t>(flow.myIndex)];
+Button* Autoplay::Choice(const GameGUIController& flow) const {
+    if (flow.FinishWindowActive) {
+        return Pressable(leave_);
+    }
+    if (remembered_.Get() != &flow || flow.iFinished) {
+        return nullptr;
+    }
+    if (dice_ && Pressable(dice_->button)) {
+        return dice_->button.Get();
+    }
+    return BestPawn();
+}
+
+Button* Autoplay::BestPawn() const {
     Button* best = nullptr;
     int bestScore = 0;
-    for (const auto& pawnObject : me.pawns) {
-        Button* button = Pressable(pawnObject);
-        auto* pawn = pawnObject ? pawnObject->GetComponent<LudoPawnController>() : nullptr;
-        if (button == nullptr || pawn == nullptr || !pawn->ludoController) {
+    for (const PawnButton& candidate : pawns_) {
+        Button* button = Pressable(candidate.button);
+        if (button == nullptr || !candidate.pawn || !candidate.pawn->ludoController) {
             continue;
         }
-        const int score = pawn->GetMoveScore(pawn->ludoController->steps);
+        const int score = candidate.pawn->GetMoveScore(candidate.pawn->ludoController->steps);
         if (best == nullptr || score > bestScore) {
             best = button;
             bestScore = score;

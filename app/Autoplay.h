@@ -1,12 +1,16 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/Object.h"
 
 namespace tiravel {
 
 class Button;
 class Engine;
+class GameDiceController;
 class GameGUIController;
+class LudoPawnController;
 
 // Plays the local player's side of a match the way a player does, through the same buttons: it presses
 // the dice when it may roll, and, when it must choose, the highlighted pawn that the computer player's
@@ -20,12 +24,23 @@ class Autoplay {
     void Tick(Engine& engine);
 
   private:
+    struct PawnButton {
+        Handle<Button> button;
+        Handle<LudoPawnController> pawn;
+    };
+
+    // The buttons of the local seat, found once per match.
+    void Remember(GameGUIController& flow);
     // The button a player would press now, or nullptr.
     Button* Choice(const GameGUIController& flow) const;
-    static Button* BestPawn(const GameGUIController& flow);
+    Button* BestPawn() const;
 
     double reactionSeconds_;
     Handle<GameGUIController> flow_;
+    Handle<GameGUIController> remembered_;
+    Handle<GameDiceController> dice_;
+    std::vector<PawnButton> pawns_;
+    Handle<Button> leave_;
     Handle<Button> pending_;
     double pendingSince_ = 0;
 };

@@ -28,14 +28,8 @@ const LudoPawnController* FirstPawn(const PlayerObject& seat) {
     return nullptr;
 }
 
-bool Rolling(const PlayerObject& seat) {
-    const auto* dice = seat.dice ? seat.dice->GetComponent<GameDiceController>() : nullptr;
+bool Rolling(const GameDiceController* dice) {
     return dice != nullptr && dice->diceAnim && dice->diceAnim->activeSelf();
-}
-
-int Steps(const PlayerObject& seat) {
-    const auto* dice = seat.dice ? seat.dice->GetComponent<GameDiceController>() : nullptr;
-    return dice ? dice->steps : 0;
 }
 
 }  // namespace
@@ -52,7 +46,7 @@ bool MatchTracer::Observe(Engine& engine) {
         Begin(*flow);
     }
     ObserveTurn(*flow);
-    ObserveRolls(*flow);
+    ObserveRolls();
     ObservePawns(*flow);
     ObserveFinishes(*flow);
     if (flow->FinishWindowActive) {
@@ -78,12 +72,14 @@ void MatchTracer::Begin(const GameGUIController& flow) {
            {"seats", seats},
            {"first", flow.currentPlayerIndex},
            {"bt", sequence}});
-    rolling_.assign(flow.playerObjects.size(), false);
+    dice_.clear();
     pawns_.clear();
     for (std::size_t seat = 0; seat < flow.playerObjects.size(); ++seat) {
-        for (std::size_t i = 0; i < flow.playerObjects[seat]->pawns.size(); ++i) {
-            if (const auto* pawn = PawnOf(flow.playerObjects[seat]->pawns[i])) {
-                pawns_.push_back({static_cast<int>(seat), static_cast<int>(i), pawn->currentPosition});
+        const PlayerObject& player = *flow.playerObjects[seat];
+        dice_.push_back({player.dice ? player.dice->GetComponent<GameDiceController>() : nullptr, false});
+        for (std::size_t i = 0; i < player.pawns.size(); ++i) {
+            if (auto* pawn = PawnOf(player.pawns[i])) {
+                pawns_.push_back({static_cast<int>(seat), static_cast<int>(i), pawn->currentPosition, pawn});
             }
         }
     }
@@ -122,22 +118,22 @@ void MatchTracer::ObserveTurn(const GameGUIController& flow) {
 }
 
 // A roll is shown when its dice stops rolling.
-void MatchTracer::ObserveRolls(const GameGUIController& flow) {
-    for (std::size_t seat = 0; seat < flow.playerObjects.size(); ++seat) {
-        const bool rolling = Rolling(*flow.playerObjects[seat]);
-        if (rolling_[seat] && !rolling) {
+void MatchTracer::ObserveRolls() {
+    for (std::size_t seat = 0; seat < dice_.size(); ++seat) {
+        DiceState& dice = dice_[seat];
+        const bool rolling = Rolling(dice.controller.Get());
+        if (dice.rolling && !rolling) {
             ++tally_.rolls;
-            Write({{"ev", "roll"}, {"seat", seat}, {"value", Steps(*flow.playerObjects[seat])}});
+            Write({{"ev", "roll"}, {"seat", seat}, {"value", dice.controller->steps}});
         }
-        rolling_[seat] = rolling;
+        dice.rolling = rolling;
     }
 }
 
 // A pawn's position holds the target as soon as it starts walking; back at -1 it was sent home.
 void MatchTracer::ObservePawns(const GameGUIController& flow) {
     for (PawnState& state : pawns_) {
-        const auto* pawn = PawnOf(flow.playerObjects[static_cast<std::size_t>(state.seat)]
-                                      ->pawns[static_cast<std::size_t>(state.pawn)]);
+        const LudoPawnController* pawn = state.controller.Get();
         if (pawn == nullptr || pawn->currentPosition == state.position) {
             continue;
         }

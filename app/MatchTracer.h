@@ -11,7 +11,9 @@
 namespace tiravel {
 
 class Engine;
+class GameDiceController;
 class GameGUIController;
+class LudoPawnController;
 
 // Counts of one match, and its finishing order.
 struct MatchTally {
@@ -39,12 +41,17 @@ class MatchTracer {
         int seat = 0;
         int pawn = 0;
         int position = -1;
+        Handle<LudoPawnController> controller;
+    };
+    struct DiceState {
+        Handle<GameDiceController> controller;
+        bool rolling = false;
     };
 
     void Begin(const GameGUIController& flow);
     void WriteBoard(const GameGUIController& flow);
     void ObserveTurn(const GameGUIController& flow);
-    void ObserveRolls(const GameGUIController& flow);
+    void ObserveRolls();
     void ObservePawns(const GameGUIController& flow);
     void ObserveFinishes(const GameGUIController& flow);
     void End();
@@ -56,7 +63,7 @@ class MatchTracer {
     bool started_ = false;
     bool ended_ = false;
     int currentSeat_ = -1;
-    std::vector<bool> rolling_;
+    std::vector<DiceState> dice_;
     std::vector<PawnState> pawns_;
     std::size_t finishedSeen_ = 0;
     MatchTally tally_;

@@ -11,8 +11,12 @@
 #include "app/SimulationBackend.h"
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
+#include "ludo/LudoPawnController.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
+#include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Log.h"
@@ -28,6 +32,7 @@ constexpr const char* kLocalPlayerId = "LocalPlayer";
 constexpr const char* kLocalPlayerName = "Player";
 // A match still running after this much game time has stalled.
 constexpr double kStalledAfterSeconds = 8 * 3600.0;
+constexpr int kDiceFaces = 6;
 
 std::optional<int> ParseCount(const std::string& text) {
     int value = 0;
@@ -91,18 +96,60 @@ class Simulator {
         const double start = engine_.time();
         MatchTracer tracer(trace_);
         Autoplay autoplay;
+        Handle<GameGUIController> flow;
+        int turnsChecked = 0;
+        bool deadlocked = false;
         while (engine_.scenes().activeSceneName() != kMenuScene) {
             driver_.StepOnce();
             tracer.Observe(engine_);
             autoplay.Tick(engine_);
+            if (!deadlocked && tracer.tally().turns != turnsChecked) {
+                turnsChecked = tracer.tally().turns;
+                deadlocked = LeaveIfDeadlocked(GameScene::MatchFlow(engine_, flow));
+            }
             if (engine_.time() - start > kStalledAfterSeconds) {
                 return std::nullopt;
             }
         }
-        return Summary(seed, tracer.tally(), engine_.time() - start);
+        auto summary = Summary(seed, tracer.tally(), engine_.time() - start);
+        summary["deadlocked"] = deadlocked;
+        return summary;
     }
 
   private:
+    // When no pawn of a seat still playing can move with any roll, nothing can ever change: the home lock
+    // holds every pawn short of home and the stacks in front of it cannot be captured. A player would
+    // leave such a match, and so does the simulated one, through the screen's leave button.
+    static bool LeaveIfDeadlocked(GameGUIController* flow) {
+        if (flow == nullptr || flow->FinishWindowActive || !NobodyCanMoveAgain(*flow)) {
+            return false;
+        }
+        if (GameObject* bar = flow->gameObject().engine().Find("TopBar")) {
+            if (GameObject* leave = bar->Find("LeaveButton")) {
+                leave->GetComponent<Button>()->Press();
+            }
+        }
+        return true;
+    }
+
+    static bool NobodyCanMoveAgain(const GameGUIController& flow) {
+        for (const auto& seat : flow.playerObjects) {
+            const PlayerAvatarController* panel = flow.AvatarOf(*seat);
+            if (panel == nullptr || !panel->Active || panel->finished) {
+                continue;
+            }
+            for (const auto& object : seat->pawns) {
+                const auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
+                for (int roll = 1; pawn != nullptr && roll <= kDiceFaces; ++roll) {
+                    if (pawn->CanMove(roll)) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
     void PrepareMatch() {
         GameManager& game = GameManager::Instance();
         record_.ResetRecord(MyPlayerData::InitialUserData(false));
@@ -214,6 +261,7 @@ int RunSimulation(const LaunchOptions& launch, const SimulationOptions& options,
     Simulator simulator(launch, options, traceFile.is_open() ? &traceFile : nullptr);
     const auto wallStart = std::chrono::steady_clock::now();
     long long turns = 0;
+    int deadlocked = 0;
     for (int match = 0; match < options.matches; ++match) {
         const std::uint64_t seed = launch.seed + static_cast<std::uint64_t>(match);
         const auto result = simulator.PlayMatch(seed);
@@ -222,6 +270,7 @@ int RunSimulation(const LaunchOptions& launch, const SimulationOptions& options,
             return 1;
         }
         turns += (*result)["turns"].get<long long>();
+        deadlocked += (*result)["deadlocked"].get<bool>() ? 1 : 0;
         out << result->dump() << "\n";
     }
     const double wallSeconds =
@@ -230,7 +279,8 @@ int RunSimulation(const LaunchOptions& launch, const SimulationOptions& options,
                                   {"wall_seconds", wallSeconds},
                                   {"matches_per_second",
                                    wallSeconds > 0 ? options.matches / wallSeconds : 0.0},
-                                  {"average_turns", static_cast<double>(turns) / options.matches}}
+                                  {"average_turns", static_cast<double>(turns) / options.matches},
+                                  {"deadlocked", deadlocked}}
                .dump()
         << "\n";
     return 0;
