@@ -1,5 +1,6 @@
 #include "ludo/LudoGameController.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "core/GameManager.h"
@@ -224,11 +225,19 @@ void LudoGameController::sendFinishTurnWithDelay() {
     }
 }
 
+void LudoGameController::CompleteWalks() {
+    ForEachPawn([](LudoPawnController& pawn) { pawn.CompleteWalk(); });
+}
+
 void LudoGameController::Unhighlight() {
+    ForEachPawn([](LudoPawnController& pawn) { pawn.Highlight(false); });
+}
+
+void LudoGameController::ForEachPawn(const std::function<void(LudoPawnController&)>& visit) const {
     for (const auto* place : {&Pawns1, &Pawns2, &Pawns3, &Pawns4}) {
         for (const Handle<GameObject>& object : *place) {
             if (LudoPawnController* pawn = PawnOf(object)) {
-                pawn->Highlight(false);
+                visit(*pawn);
             }
         }
     }
@@ -266,6 +275,7 @@ void LudoGameController::ReplayRoll(const EventContent& content, int sender) {
     if (IMatchFlow* flow = gUIController()) {
         flow->PauseTimers();
     }
+    CompleteWalks();
     steps = roll->steps;
     if (GameDiceController* seatDice = DiceOf(seats[static_cast<std::size_t>(roll->player)]->dice)) {
         seatDice->RollDiceStart(roll->steps);
@@ -282,6 +292,7 @@ void LudoGameController::ReplayMove(const EventContent& content, int sender) {
         Log::Warn("Dropped a move for seat {} from a player who may not move for it", move->player);
         return;
     }
+    CompleteWalks();
     LudoPawnController* pawn = PawnOf(seats[static_cast<std::size_t>(move->player)]->pawns[move->pawn]);
     // The sender admitted the move; one the rule does not admit here would walk off the board.
     if (pawn == nullptr || !pawn->CanMove(move->steps)) {

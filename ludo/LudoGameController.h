@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/GameTypes.h"
@@ -72,6 +73,10 @@ class LudoGameController : public Behaviour, public IMiniGame {
     // The next pre-drawn delay, (botCounter + 1) mod n; false when there is no usable sequence.
     bool NextBotDelay(double& seconds) const;
 
+    // Pawns1 to Pawns4, in that order.
+    void ForEachPawn(const std::function<void(LudoPawnController&)>& visit) const;
+    // Events that arrive in a burst must not overtake the replay of the moves before them.
+    void CompleteWalks();
     void ReplayRoll(const EventContent& content, int sender);
     void ReplayMove(const EventContent& content, int sender);
     void ReplayRemove(const EventContent& content, int sender);

@@ -145,8 +145,10 @@ void LudoPawnController::StartMove(bool byLocalHuman) {
         GameManager::Instance().diceShot = true;
     }
     myTurn = byLocalHuman;
+    movedByComputer_ = CurrentSeatIsBot();
     if (LudoPawnController* partner = pawnInJoint.Get()) {
         partner->myTurn = byLocalHuman;
+        partner->movedByComputer_ = movedByComputer_;
     }
     if (IMatchFlow* flow = MatchFlow()) {
         flow->PauseTimers();
@@ -213,6 +215,15 @@ void LudoPawnController::MoveDelayed(Vec2 from, Vec2 to, double delay, double du
     });
 }
 
+void LudoPawnController::CompleteWalk() {
+    if (!walking_) {
+        return;
+    }
+    StopAllRoutines();
+    transform().anchoredPosition = isOnBoard ? SquarePosition(currentPosition) : initPosition;
+    MoveFinished();
+}
+
 // ---- back to the yard
 
 void LudoPawnController::GoToInitPosition(bool callEnd) {
@@ -277,7 +288,7 @@ void LudoPawnController::CarryOutArrival(int arrivingPawns) {
     }
     if (IsHome()) {
         Play(inHomeSound);
-        if (myTurn || CurrentSeatIsBot()) {
+        if (myTurn || movedByComputer_) {
             Log::Info("FINISHSSSS");
             if (CountFinishedPawns(arrivingPawns)) {
                 if (IMatchFlow* flow = MatchFlow()) {
@@ -363,7 +374,7 @@ bool LudoPawnController::CountFinishedPawns(int arrivingPawns) {
 void LudoPawnController::ContinueTurn() {
     IMatchFlow* flow = MatchFlow();
     const GameManager& game = GameManager::Instance();
-    if (!((myTurn && game.diceShot) || CurrentSeatIsBot())) {
+    if (!((myTurn && game.diceShot) || movedByComputer_)) {
         if (flow != nullptr) {
             flow->restartTimer();  // a replayed move: the mover's client goes on with the turn
         }

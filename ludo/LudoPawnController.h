@@ -75,6 +75,8 @@ class LudoPawnController : public Behaviour {
     // What a computer player thinks of moving this pawn with the roll.
     int GetMoveScore(int steps) const;
     void setPlayerIndex(int newIndex) { playerIndex = newIndex; }
+    // Ends a walk still under way at once, arrival included (a replay that must catch up).
+    void CompleteWalk();
     // Lays out the `otherCount` pawns standing on the square at `position` of the path.
     void RepositionPawns(int otherCount, int position);
 
@@ -108,6 +110,9 @@ class LudoPawnController : public Behaviour {
 
     // Arrivals still to come: the last step of a walk, or the walk to the yard.
     bool walking_ = false;
+    // The latest move was made for a computer seat: its arrival counts and goes on with that seat's turn.
+    // A replayed human move never does, even if the turn has passed to a computer seat before it lands.
+    bool movedByComputer_ = false;
 };
 
 }  // namespace tiravel

@@ -91,6 +91,34 @@ TEST_F(RoomEvents, AReplayedPairMoveWalksHalfTheRollEach) {
     EXPECT_EQ(table->flow->finishTurnCalls, 0) << "the mover's client ends the turn, not this one";
 }
 
+TEST_F(RoomEvents, EventsArrivingInABurstDoNotOvertakeTheMoveBeforeThem) {
+    table->GiveTurnTo(1);
+    table->Put(1, 0, 10);
+    FromB(EnumGame::PawnMove, "0;1;6");
+    FromB(EnumGame::DiceRoll, "3;1");
+    EXPECT_EQ(table->SquareOf(1, 16).PawnCount(), 1) << "the first move has landed before the next roll";
+    FromB(EnumGame::PawnMove, "0;1;3");
+    table->driver.Advance(2.0);
+    EXPECT_EQ(table->Pawn(1, 0).currentPosition, 19);
+    EXPECT_EQ(table->SquareOf(1, 16).PawnCount(), 0);
+    EXPECT_EQ(table->SquareOf(1, 19).PawnCount(), 1) << "standing there once";
+    EXPECT_EQ(table->Pawn(1, 0).transform().anchoredPosition,
+              table->SquareOf(1, 19).transform().anchoredPosition);
+}
+
+TEST_F(RoomEvents, AReplayedMoveLandingAfterTheTurnPassedToAComputerSeatDoesNotPlayForIt) {
+    table->GiveTurnTo(1);
+    table->Put(1, 0, BoardLayout::kPathLength - 2);
+    FromB(EnumGame::PawnMove, "0;1;1");
+    table->GiveTurnTo(2);  // the turn end overtook the walk
+    const int counterAtTurnStart = table->board.controller->botCounter;
+    table->driver.Advance(0.5);
+    EXPECT_TRUE(table->Pawn(1, 0).IsHome());
+    EXPECT_EQ(GameManager::Instance().playerObjects[2]->finishedPawns, 0);
+    EXPECT_EQ(GameManager::Instance().playerObjects[1]->finishedPawns, 0) << "the mover's client counts it";
+    EXPECT_EQ(table->board.controller->botCounter, counterAtTurnStart) << "no extra roll for the computer";
+}
+
 struct DroppedCase {
     const char* name;
     int turn;  // the current seat
