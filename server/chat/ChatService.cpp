@@ -28,6 +28,10 @@ ChatService::ChatService(boost::asio::any_io_executor executor, ChatSettings set
       tokenCheck(std::move(tokenCheck)),
       hub(executor, this->settings.limits, this->settings.shards) {}
 
+void ChatService::OnOpen(const std::shared_ptr<Session>& session) {
+    session->SetIdleTimeout(settings.idleTimeout);
+}
+
 void ChatService::OnRequest(const std::shared_ptr<Session>& session, Request request) {
     const std::uint64_t id = request.id;
     ChatCommand command = DecodeChatCommand(request, settings.limits);

@@ -24,6 +24,7 @@ class ChatService final : public Service {
   public:
     ChatService(boost::asio::any_io_executor executor, ChatSettings settings, ChatTokenCheck tokenCheck);
 
+    void OnOpen(const std::shared_ptr<Session>& session) override;
     void OnRequest(const std::shared_ptr<Session>& session, Request request) override;
     void OnClose(const std::shared_ptr<Session>& session) override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <set>
 #include <string>
@@ -14,6 +15,8 @@ struct ChatSettings {
     std::string realtimeAppId;  // the application id the accepted tokens were issued for
     std::set<std::string, std::less<>> appVersions{"1.4"};
     std::size_t shards = 16;
+    // A peer that answers no heartbeat for this long is dropped, and its followers see it offline.
+    std::chrono::seconds idleTimeout{30};
     ChatLimits limits;
 };
 

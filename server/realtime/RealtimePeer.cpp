@@ -164,6 +164,9 @@ void RealtimePeer::RaiseEvent(RaiseEventCommand event) {
 void RealtimePeer::SetPaused(bool paused, std::uint64_t requestId) {
     RequireConnected();
     backgroundTimer.cancel();
+    // An app in the background may not answer heartbeats: its keep-alive decides, not the idle timeout.
+    const auto keepAlive = std::chrono::ceil<std::chrono::seconds>(backgroundTimeout);
+    session->SetIdleTimeout(paused ? std::max(settings.idleTimeout, keepAlive) : settings.idleTimeout);
     if (paused) {
         backgroundTimer.expires_after(backgroundTimeout);
         backgroundTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {

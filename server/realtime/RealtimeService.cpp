@@ -9,6 +9,7 @@ RealtimeService::RealtimeService(boost::asio::any_io_executor executor, Realtime
       hub(executor, this->settings.limits) {}
 
 void RealtimeService::OnOpen(const std::shared_ptr<Session>& session) {
+    session->SetIdleTimeout(settings.idleTimeout);
     auto peer = std::make_shared<RealtimePeer>(session, hub, settings, tokenCheck);
     const std::lock_guard lock(peersMutex);
     peers.insert_or_assign(session->ConnectionId(), std::move(peer));

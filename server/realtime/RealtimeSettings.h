@@ -12,6 +12,8 @@ namespace tiravel::server {
 struct RealtimeSettings {
     std::string appId;                                       // the application id clients must connect with
     std::set<std::string, std::less<>> gameVersions{"1.4"};  // the versions served; each meets only itself
+    // A peer that answers no heartbeat for this long is dropped, so that its room hears of it soon.
+    std::chrono::seconds idleTimeout{15};
     // How long a connection survives in the background until its client says otherwise.
     std::chrono::milliseconds defaultBackgroundTimeout{60'000};
     RealtimeLimits limits;

@@ -347,6 +347,7 @@ class RealtimeLimitsTest : public ::testing::Test {
         settings.limits.maxEventStringLength = 32;
         settings.limits.eventsPerSecond = 1;
         settings.limits.eventBurst = 5;
+        settings.idleTimeout = std::chrono::seconds(1);
         return settings;
     }
 
@@ -411,6 +412,23 @@ TEST_F(RealtimeLimitsTest, EventsBeyondTheRateAreRefusedAndNotRelayed) {
         EXPECT_TRUE(bob->NextPush("event"));
     }
     EXPECT_FALSE(bob->NextPush("event", kQuiet));
+}
+
+TEST_F(RealtimeLimitsTest, ASilentPeerIsDroppedUnlessItsAppIsInTheBackground) {
+    auto ann = server.ConnectRealtime("ann", "/realtime-small");
+    auto bob = server.ConnectRealtime("bob", "/realtime-small");
+    auto cat = server.ConnectRealtime("cat", "/realtime-small");
+    ann->Ok("createRoom", {{"name", "one"}, {"maxPlayers", 3}});
+    bob->Ok("joinRoom", {{"name", "one"}});
+    cat->Ok("joinRoom", {{"name", "one"}});
+    ann->Ok("setBackgroundTimeout", {{"seconds", 4}});
+    ann->Ok("setPaused", {{"paused", true}});
+
+    // Neither ann nor bob reads, so neither answers the server's pings; only cat does, while it waits.
+    const auto left = cat->NextPush("playerLeft");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->at("data")["player"]["name"], "bob");
+    EXPECT_EQ(ann->Ok("ping"), json::object());
 }
 
 }  // namespace
