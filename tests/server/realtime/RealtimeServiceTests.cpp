@@ -318,6 +318,26 @@ TEST_F(RealtimeServiceTest, WrongApplicationVersionOrTokenIsRefusedAndDisconnect
     EXPECT_EQ(client.Ok("connect", ServiceTestServer::RealtimeAuth("ann", annToken))["userId"], "ann");
 }
 
+TEST_F(RealtimeServiceTest, TheTokenTheBackendIssuesOpensTheRoomAndChatServicesForThatPlayerOnly) {
+    WebSocketTestClient backend(server.Port(), "/backend");
+    const std::string playerId =
+        backend
+            .Ok("loginWithCustomId",
+                {{"titleId", "7A3F1"}, {"customId", "device-1"}, {"createAccount", true}})
+            .value("playerId", "");
+    const std::string token =
+        backend.Ok("getRealtimeToken", {{"appId", ServiceTestServer::kRealtimeAppId}}).value("token", "");
+
+    WebSocketTestClient realtime(server.Port(), "/realtime");
+    EXPECT_EQ(realtime.Ok("connect", ServiceTestServer::RealtimeAuth(playerId, token))["userId"], playerId);
+    WebSocketTestClient chat(server.Port(), "/chat");
+    EXPECT_EQ(chat.Ok("connect", ServiceTestServer::ChatAuth(playerId, token))["userId"], playerId);
+    WebSocketTestClient impostor(server.Port(), "/realtime");
+    EXPECT_EQ(
+        ErrorCodeOf(impostor.Call("connect", ServiceTestServer::RealtimeAuth("0000000000000000", token))),
+        32767);
+}
+
 TEST_F(RealtimeServiceTest, ABackgroundedClientIsDroppedAfterItsKeepAliveUnlessItComesBack) {
     auto ann = Player("ann");
     auto bob = Player("bob");
