@@ -25,6 +25,7 @@ namespace tiravel::sdl {
 namespace {
 
 constexpr double kFrame = 1.0 / 20;
+constexpr Color kHighlightGold{255, 214, 10, 255};
 
 int Distance(Color a, Color b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
@@ -197,18 +198,48 @@ TEST_F(WindowTest, AWholeOfflineMatchPlaysToTheResultsAndBackToTheStartScreen) {
     StartOfflineMatch(2, MenuScene::kQuickButton);
     Autoplay autoplay(0.2);
     GameGUIController* flow = Flow();
-    // Mid-match: a minute of play.
-    ASSERT_TRUE(RunWhile([&] { return engine.time() < 60; }, 61, &autoplay));
+    // Mid-match: the first time the player must choose between highlighted pawns, with an emoji just sent.
+    GameObject* highlighted = nullptr;
+    const auto choosing = [&] {
+        for (const Handle<GameObject>& pawn : flow->PlayersPawns[0].objectsArray) {
+            GameObject* ring = pawn ? pawn->Find("Highlight") : nullptr;
+            if (ring != nullptr && ring->activeInHierarchy()) {
+                highlighted = pawn.Get();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(RunWhile([&] { return !choosing(); }, 600, &autoplay)) << "no pawn was ever highlighted";
+    Click(*flow->ChatButton);
+    GameObject* emoji = flow->ChatWindow->Find("Emoji/Content");
+    ASSERT_TRUE(emoji != nullptr && emoji->childCount() > 0);
+    Click(emoji->GetChild(1));
+    Frames(4);  // the bubble pops in
     ASSERT_TRUE(SaveScreenshot("board-mid-match.png"));
+    const PixelImage frame = window->CaptureFrame();
+    int gold = 0;
+    for (float dx = -40; dx <= 40; dx += 2) {
+        for (float dy = -40; dy <= 40; dy += 2) {
+            gold += Distance(SeenAt(frame, highlighted->WorldPosition() + Vec2{dx, dy}), kHighlightGold) < 100
+                        ? 1
+                        : 0;
+        }
+    }
+    EXPECT_GT(gold, 20) << "the highlight ring shows around the pawn to choose";
+    GameObject& bubble = *flow->PlayersChatBubbles[0];
+    EXPECT_TRUE(bubble.activeInHierarchy());
+    EXPECT_GT(Distance(SeenAt(frame, bubble.WorldPosition() + Vec2{-130, 0}), art::kBackground), 200)
+        << "the speech bubble is drawn";
 
     ASSERT_TRUE(RunWhile([&] { return !flow->FinishWindowActive; }, 3600, &autoplay))
         << "the match never ended";
     Frames(static_cast<int>(1.0 / kFrame));  // the window's opening animation
     ASSERT_TRUE(SaveScreenshot("results.png"));
-    const PixelImage frame = window->CaptureFrame();
-    GameObject& results = *flow->GameFinishWindow;
-    EXPECT_TRUE(results.activeInHierarchy());
-    EXPECT_LT(Distance(SeenAt(frame, results.WorldPosition() + Vec2{0, -560}), art::kPanel), 40)
+    const PixelImage results = window->CaptureFrame();
+    GameObject& resultsWindow = *flow->GameFinishWindow;
+    EXPECT_TRUE(resultsWindow.activeInHierarchy());
+    EXPECT_LT(Distance(SeenAt(results, resultsWindow.WorldPosition() + Vec2{0, -560}), art::kPanel), 40)
         << "the results panel covers the board";
 
     ASSERT_TRUE(
