@@ -30,10 +30,10 @@ void Autoplay::Tick(Engine& engine) {
     }
     if (pending_.Get() != choice) {
         pending_ = choice;
-        pendingSince_ = engine.time();
+        pendingSince_ = engine.clock().nowMicros();
         return;
     }
-    if (engine.time() - pendingSince_ >= reactionSeconds_) {
+    if (engine.clock().nowMicros() - pendingSince_ >= reaction_) {
         pending_.Reset();
         choice->Press();
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Object.h"
+#include "platform/Scheduler.h"
 
 namespace tiravel {
 
@@ -18,7 +19,7 @@ class LudoPawnController;
 // Each press comes a short, fixed reaction time after the button became pressable.
 class Autoplay {
   public:
-    explicit Autoplay(double reactionSeconds = 0.3) : reactionSeconds_(reactionSeconds) {}
+    explicit Autoplay(double reactionSeconds = 0.3) : reaction_(ToMicros(reactionSeconds)) {}
 
     // Looks at the current screen and presses what is due; call it after every engine step.
     void Tick(Engine& engine);
@@ -35,14 +36,15 @@ class Autoplay {
     Button* Choice(const GameGUIController& flow) const;
     Button* BestPawn() const;
 
-    double reactionSeconds_;
+    // Whole microseconds of the game clock, so that every match waits exactly as long.
+    Micros reaction_;
     Handle<GameGUIController> flow_;
     Handle<GameGUIController> remembered_;
     Handle<GameDiceController> dice_;
     std::vector<PawnButton> pawns_;
     Handle<Button> leave_;
     Handle<Button> pending_;
-    double pendingSince_ = 0;
+    Micros pendingSince_ = 0;
 };
 
 }  // namespace tiravel

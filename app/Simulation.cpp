@@ -79,6 +79,7 @@ class Simulator {
           record_(engine_.dispatcher(), kLocalPlayerId) {
         engine_.services().backend = &record_;
         GameScene::Register(engine_.scenes());
+        GameScene::EnsureSharedPictures(engine_);
         if (!engine_.scenes().IsRegistered(kMenuScene)) {
             // Leaving a match loads the menu; the simulation only needs the scene to exist.
             engine_.scenes().Register(std::string(kMenuScene), [](Engine&) {});
@@ -93,7 +94,7 @@ class Simulator {
         engine_.random().Seed(seed);
         PrepareMatch();
         backend_->PlayofflineMode();
-        const double start = engine_.time();
+        const Micros start = engine_.clock().nowMicros();
         MatchTracer tracer(trace_);
         Autoplay autoplay;
         Handle<GameGUIController> flow;
@@ -107,11 +108,11 @@ class Simulator {
                 turnsChecked = tracer.tally().turns;
                 deadlocked = LeaveIfDeadlocked(GameScene::MatchFlow(engine_, flow));
             }
-            if (engine_.time() - start > kStalledAfterSeconds) {
+            if (engine_.clock().nowMicros() - start > ToMicros(kStalledAfterSeconds)) {
                 return std::nullopt;
             }
         }
-        auto summary = Summary(seed, tracer.tally(), engine_.time() - start);
+        auto summary = Summary(seed, tracer.tally(), ToSeconds(engine_.clock().nowMicros() - start));
         summary["deadlocked"] = deadlocked;
         return summary;
     }

@@ -46,7 +46,7 @@ class Builder {
     explicit Builder(Engine& engine) : engine_(engine) {}
 
     void Build() {
-        EnsurePictures();
+        GameScene::EnsureSharedPictures(engine_);
         GameObject& canvas = engine_.CreateObject("GameCanvas");
         const LudoBoard board = LudoBoardBuilder::Build(canvas);
         GameObject& flowObject = canvas.CreateChild(std::string(GameScene::kMatchFlowObject));
@@ -106,25 +106,6 @@ class Builder {
         animator.AddClip("HideScreen", animations::HideScreen());
         window.AddComponent<WindowTransitionController>();
         return window;
-    }
-
-    // ---- the pictures every screen shares, made once per run
-
-    void EnsurePictures() {
-        if (engine_.Find(GameScene::kPicturesObject) != nullptr) {
-            return;
-        }
-        GameObject& holder = engine_.CreateObject(std::string(GameScene::kPicturesObject));
-        auto& pictures = holder.AddComponent<StaticGameVariablesController>();
-        for (int i = 0; i < art::kAvatarCount; ++i) {
-            pictures.avatars.push_back(art::Avatar(i));
-        }
-        for (int i = 0; i < art::kEmojiCount; ++i) {
-            pictures.emoji.push_back(art::Emoji(i));
-        }
-        pictures.emojiPerPack = art::kEmojiPerPack;
-        pictures.packsCount = art::kEmojiPacks;
-        engine_.DontDestroyOnLoad(holder);
     }
 
     // ---- one place of the screen: panel, clock, bubble, and the board's dice, pawns and lock of that place
@@ -415,6 +396,23 @@ void GameScene::Register(SceneManager& scenes) {
 
 void GameScene::Build(Engine& engine) {
     Builder(engine).Build();
+}
+
+void GameScene::EnsureSharedPictures(Engine& engine) {
+    if (engine.Find(kPicturesObject) != nullptr) {
+        return;
+    }
+    GameObject& holder = engine.CreateObject(std::string(kPicturesObject));
+    auto& pictures = holder.AddComponent<StaticGameVariablesController>();
+    for (int i = 0; i < art::kAvatarCount; ++i) {
+        pictures.avatars.push_back(art::Avatar(i));
+    }
+    for (int i = 0; i < art::kEmojiCount; ++i) {
+        pictures.emoji.push_back(art::Emoji(i));
+    }
+    pictures.emojiPerPack = art::kEmojiPerPack;
+    pictures.packsCount = art::kEmojiPacks;
+    engine.DontDestroyOnLoad(holder);
 }
 
 GameGUIController* GameScene::MatchFlow(Engine& engine, Handle<GameGUIController>& cache) {

@@ -23,6 +23,9 @@ class GameScene {
 
     static void Register(SceneManager& scenes);
     static void Build(Engine& engine);
+    // Makes the holder of the built-in avatar and emoji pictures unless it exists; it survives every scene.
+    // The first screen of a run makes it, so that everything that picks a picture finds them.
+    static void EnsureSharedPictures(Engine& engine);
     // The match flow of the loaded board scene, or nullptr; `cache` keeps it between calls.
     static GameGUIController* MatchFlow(Engine& engine, Handle<GameGUIController>& cache);
 };

@@ -92,12 +92,14 @@ TEST_P(WholeMatches, EndWithEverySeatPlacedAndThePrizeOfThePlaceInTheRecord) {
 
 INSTANTIATE_TEST_SUITE_P(TwoAndFourSeats, WholeMatches, ::testing::Values(2, 4));
 
-TEST(Simulation, TheSameSeedPlaysTheSameMatches) {
-    const SimulationRun first = Simulate({"--simulate", "1", "--players", "4", "--mode", "Quick"}, 3);
-    const SimulationRun again = Simulate({"--simulate", "1", "--players", "4", "--mode", "Quick"}, 3);
-    ASSERT_EQ(first.code, 0);
-    ASSERT_EQ(again.code, 0);
-    EXPECT_EQ(first.lines.front(), again.lines.front());
+TEST(Simulation, EveryMatchIsTheSameFromItsOwnSeedWhateverCameBefore) {
+    const SimulationRun run = Simulate({"--simulate", "2", "--players", "4", "--mode", "Quick"}, 3);
+    const SimulationRun second = Simulate({"--simulate", "1", "--players", "4", "--mode", "Quick"}, 4);
+    ASSERT_EQ(run.code, 0);
+    ASSERT_EQ(second.code, 0);
+    ASSERT_EQ(run.lines.size(), 3u);
+    EXPECT_EQ(run.lines[1], second.lines.front());
+    EXPECT_NE(run.lines[0], run.lines[1]);
 }
 
 TEST(Simulation, TheTraceTellsTheMatchFromBoardToEnd) {

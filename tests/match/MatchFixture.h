@@ -33,6 +33,7 @@ class MatchFixture : public ::testing::Test {
         engine.services().backend = &backend_;
         engine.scenes().Register("MenuScene", [](Engine&) {});
         GameScene::Register(engine.scenes());
+        GameScene::EnsureSharedPictures(engine);
         auto& manager = engine.CreateObject("BackendManager").AddComponent<BackendManager>();
         manager.extractBotMoves(manager.generateBotMoves());
         backend_.LoginWithCustomId(StaticStrings::BackendTitleID, "device", true,
