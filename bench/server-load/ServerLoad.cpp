@@ -51,6 +51,8 @@ struct Options {
 struct Run {
     std::atomic<int> signedIn{0};
     std::atomic<int> failed{0};
+    // Set once every connection has signed in and written its player id; only then are ids read.
+    std::atomic<bool> everyoneSignedIn{false};
     std::atomic<bool> measuring{false};
     std::atomic<bool> stopping{false};
     std::vector<std::string> playerIds;
@@ -137,7 +139,9 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
             return;
         }
         const std::string& other =
-            run.playerIds[(static_cast<std::size_t>(index) + step) % run.playerIds.size()];
+            run.everyoneSignedIn
+                ? run.playerIds[(static_cast<std::size_t>(index) + step) % run.playerIds.size()]
+                : playerId;
         Send({{"op", "getUserData"}, {"args", {{"playerId", other.empty() ? playerId : other}}}});
     }
 
@@ -265,6 +269,7 @@ int main(int argc, char** argv) {
         }
         const bool allSignedIn = WaitUntil([&] { return run.signedIn + run.failed >= options.connections; },
                                            std::chrono::seconds(120));
+        run.everyoneSignedIn = true;
         std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
         run.measuring = true;
         const auto start = SteadyClock::now();
