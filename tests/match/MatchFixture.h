@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,14 @@ class MatchFixture : public ::testing::Test {
     // The local player `me` against `others` (ids with "_BOT" are computer seats), offline unless a room
     // was opened; the scene starts at once and its ready wait runs on the next steps.
     void StartMatch(const std::string& me, const std::vector<std::string>& others,
-                    MyGameMode mode = MyGameMode::Classic, int firstSeat = 0, bool diagonal = true) {
+                    MyGameMode mode = MyGameMode::Classic, int firstSeat = 0, bool diagonal = true,
+                    std::optional<MyGameType> type = std::nullopt) {
         BackendManager::BackendId = me;
         GameManager& game = GameManager::Instance();
         game.mode = mode;
         game.firstPlayerInGame = firstSeat;
         game.requiredPlayers = static_cast<int>(others.size()) + 1;
-        game.type = others.size() == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+        game.type = type.value_or(others.size() == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer);
         game.offlineMode = room_ == nullptr;
         for (std::size_t i = 0; i < others.size(); ++i) {
             game.opponentsIDs[i] = others[i];

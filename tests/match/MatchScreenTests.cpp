@@ -123,6 +123,32 @@ TEST_F(MatchFixture, LeavingShowsAnInterstitialAndLeavesTheRoom) {
     engine.services().adverts = nullptr;
 }
 
+TEST_F(MatchFixture, AComputerSeatsTurnPassesOnEveryClientWithoutATurnEvent) {
+    OpenRoom("K1", {"K2"});
+    GameManager::Instance().readyPlayersCount = 2;  // K2's ready event; the computer seat counts itself
+    StartMatch("K1", {"K2", "K3_BOT"}, MyGameMode::Classic, 2);
+    driver.Advance(0.15);
+    ASSERT_EQ(Flow().currentPlayerIndex, 2);
+    for (int second = 0; second < 60 && Flow().currentPlayerIndex == 2; ++second) {
+        driver.Advance(1.0);
+    }
+    EXPECT_EQ(Flow().currentPlayerIndex, 0);
+    const auto& sent = ReceivedBy(0);
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& event) {
+        return event.first == Code(MatchEventCode::NextPlayerTurn);
+    }));
+}
+
+TEST_F(MatchFixture, APrivateMatchStartsOnceTwoSeatsAreReady) {
+    OpenRoom("K1", {"K2", "K3"});
+    StartMatch("K1", {"K2", "K3"}, MyGameMode::Classic, 0, true, MyGameType::Private);
+    driver.Advance(0.3);
+    EXPECT_FALSE(Flow().AllPlayersReady) << "only the local player is ready";
+    ++GameManager::Instance().readyPlayersCount;  // one ready event
+    driver.Advance(0.15);
+    EXPECT_TRUE(Flow().AllPlayersReady);
+}
+
 class Sharing : public MatchFixture {
   protected:
     void SetUp() override {
