@@ -85,7 +85,8 @@ void GameDiceController::RollDiceStart(int value) {
     SetShown(diceValueObject, false);
     Animator* animator = diceAnim ? diceAnim->GetComponent<Animator>() : nullptr;
     if (animator == nullptr || !animator->HasClip(kRollAnimation)) {
-        SetDiceValue();  // a dice without a roll animation shows its value at once
+        // A dice without a roll animation shows its value on the next frame, after the roll is sent.
+        Invoke("SetDiceValue", 0, [this] { SetDiceValue(); });
         return;
     }
     diceAnim->SetActive(true);
