@@ -392,7 +392,7 @@ void LudoPawnController::ContinueTurn() {
         return;
     }
     Log::Info("move finished call finish turn");
-    Invoke("SendFinishTurn", kFinishTurnDelay, [this] {
+    Invoke("SendFinishTurn", LudoGameController::kFinishTurnDelay, [this] {
         if (IMatchFlow* later = MatchFlow()) {
             later->SendFinishTurn();
         }

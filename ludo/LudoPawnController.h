@@ -26,7 +26,6 @@ class PlayerObject;
 class LudoPawnController : public Behaviour {
   public:
     static constexpr float kStepGrowth = 1.2f;
-    static constexpr double kFinishTurnDelay = 1.0;
 
     int index = 0;
     int playerIndex = 0;
