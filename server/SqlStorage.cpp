@@ -136,21 +136,10 @@ void SqlStorage::LinkSocialId(const std::string& playerId, const std::string& so
     });
 }
 
-bool SqlStorage::PlayerExists(const std::string& playerId) {
-    return !Read("SELECT 1 FROM players WHERE player_id = $1", {playerId}).empty();
-}
-
 void SqlStorage::SetDisplayName(const std::string& playerId, const std::string& displayName) {
     Write([&](SqlTransaction& transaction) {
         transaction.Query("UPDATE players SET display_name = $2 WHERE player_id = $1",
                           {playerId, displayName});
-    });
-}
-
-void SqlStorage::SetPasswordHash(const std::string& playerId, const std::string& passwordHash) {
-    Write([&](SqlTransaction& transaction) {
-        transaction.Query("UPDATE players SET password_hash = $2 WHERE player_id = $1",
-                          {playerId, passwordHash});
     });
 }
 

@@ -18,9 +18,7 @@ class SqlStorage final : public Storage {
     std::optional<SignInResult> SignInWithSocialId(const std::string& socialId, bool create,
                                                    std::int64_t nowMilliseconds) override;
     void LinkSocialId(const std::string& playerId, const std::string& socialId, bool force) override;
-    bool PlayerExists(const std::string& playerId) override;
     void SetDisplayName(const std::string& playerId, const std::string& displayName) override;
-    void SetPasswordHash(const std::string& playerId, const std::string& passwordHash) override;
 
     UserData GetUserData(const std::string& playerId) override;
     void UpdateUserData(const std::string& playerId, const std::map<std::string, std::string>& values,

@@ -56,9 +56,7 @@ class Storage {
     // Links the social account to the player. With `force`, takes it from any other account;
     // without, throws LinkedAccountAlreadyClaimed when another account holds it.
     virtual void LinkSocialId(const std::string& playerId, const std::string& socialId, bool force) = 0;
-    virtual bool PlayerExists(const std::string& playerId) = 0;
     virtual void SetDisplayName(const std::string& playerId, const std::string& displayName) = 0;
-    virtual void SetPasswordHash(const std::string& playerId, const std::string& passwordHash) = 0;
 
     // User data. Get throws AccountNotFound for an unknown player. Update writes every pair or none;
     // it throws DataLimitExceeded when the player would hold more than `maxKeys` keys.

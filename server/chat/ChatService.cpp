@@ -3,17 +3,11 @@
 #include <spdlog/spdlog.h>
 
 #include "server/ServiceError.h"
+#include "server/realtime/Overloaded.h"
 
 namespace tiravel::server {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void Refuse(Session& session, std::uint64_t requestId, ServiceError error) {
     session.ReplyError(requestId, error);

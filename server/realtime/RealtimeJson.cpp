@@ -4,17 +4,11 @@
 #include <string>
 
 #include "server/ServiceError.h"
+#include "server/realtime/Overloaded.h"
 
 namespace tiravel::server {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 nlohmann::json ValueToJson(const PropertyValue& value) {
     return std::visit([](const auto& v) { return nlohmann::json(v); }, value);

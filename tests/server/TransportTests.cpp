@@ -159,6 +159,25 @@ TEST_F(TransportTest, RequestsBeyondTheRateAreRefused) {
     EXPECT_TRUE(other.Call("echo").contains("result"));
 }
 
+TEST_F(TransportTest, AClientThatDoesNotReadIsDisconnected) {
+    ServerLimits limits;
+    limits.maxQueuedOutgoingMessages = 4;
+    limits.requestBurst = 1000;
+    StartServer(limits);
+    WebSocketTestClient client = Connect();
+    const std::string bulky =
+        json{{"id", 1}, {"op", "echo"}, {"args", {{"pad", std::string(60000, 'p')}}}}.dump();
+    // Far more replies than the socket buffers hold, none of them read until the end.
+    try {
+        for (int i = 0; i < 400; ++i) {
+            client.SendText(bulky);
+        }
+    } catch (const boost::system::system_error&) {
+        // The server dropped the connection while we were still sending.
+    }
+    EXPECT_TRUE(client.WaitForClose());
+}
+
 TEST_F(TransportTest, UnknownEndpointRefusesTheUpgrade) {
     StartServer();
     EXPECT_ANY_THROW(WebSocketTestClient(server->Port(), "/nowhere"));

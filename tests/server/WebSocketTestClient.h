@@ -35,8 +35,6 @@ class WebSocketTestClient {
                                            std::chrono::milliseconds timeout = kTimeout);
     // True when the server closes the connection within the timeout (messages before the close are dropped).
     bool WaitForClose(std::chrono::milliseconds timeout = kTimeout);
-    bool IsOpen() const { return open; }
-    std::uint64_t NextId() const { return nextId; }
 
   private:
     std::optional<std::string> ReadText(std::chrono::milliseconds timeout);
