@@ -7,20 +7,6 @@
 
 namespace tiravel::server {
 
-namespace {
-
-bool Joinable(const RoomListing& listing, const RoomProperties& expected) {
-    if (!listing.isOpen || !listing.isVisible || listing.playerCount >= listing.maxPlayers) {
-        return false;
-    }
-    return std::all_of(expected.begin(), expected.end(), [&](const auto& wanted) {
-        const auto found = listing.customProperties.find(wanted.first);
-        return found != listing.customProperties.end() && found->second == wanted.second;
-    });
-}
-
-}  // namespace
-
 std::shared_ptr<RoomHost> RoomDirectory::Find(const std::string& version, const std::string& name) const {
     const auto partition = partitions.find(version);
     if (partition == partitions.end()) {
@@ -38,6 +24,7 @@ bool RoomDirectory::Add(const std::string& version, const RoomListing& listing,
         return false;
     }
     partition.byAge.emplace(age, listing.name);
+    Index(partition, partition.rooms.at(listing.name));
     ++roomCount;
     MarkChanged(partition, listing.name);
     return true;
@@ -52,7 +39,9 @@ void RoomDirectory::Update(const std::string& version, const RoomListing& listin
     if (found == partition->second.rooms.end() || found->second.listing == listing) {
         return;
     }
+    Unindex(partition->second, found->second);
     found->second.listing = listing;
+    Index(partition->second, found->second);
     MarkChanged(partition->second, listing.name);
 }
 
@@ -66,6 +55,7 @@ void RoomDirectory::Remove(const std::string& version, const std::string& name, 
         return;
     }
     partition->second.byAge.erase(found->second.age);
+    Unindex(partition->second, found->second);
     partition->second.rooms.erase(found);
     --roomCount;
     MarkChanged(partition->second, name);
@@ -79,13 +69,28 @@ std::vector<std::shared_ptr<RoomHost>> RoomDirectory::Candidates(const std::stri
     if (partition == partitions.end()) {
         return candidates;
     }
-    for (const auto& [age, name] : partition->second.byAge) {
-        if (candidates.size() == most) {
-            break;
-        }
-        const Entry& entry = partition->second.rooms.at(name);
-        if (Joinable(entry.listing, expected)) {
+    const Partition& rooms = partition->second;
+    const auto consider = [&](std::uint64_t age) {
+        const Entry& entry = rooms.rooms.at(rooms.byAge.at(age));
+        if (Joinable(entry, expected)) {
             candidates.push_back(entry.host);
+        }
+        return candidates.size() < most;
+    };
+    if (expected.empty()) {
+        for (const auto& [age, name] : rooms.byAge) {
+            if (!consider(age)) {
+                break;
+            }
+        }
+        return candidates;
+    }
+    const auto holders = rooms.byProperty.find(Property(*expected.begin()));
+    if (holders != rooms.byProperty.end()) {
+        for (const std::uint64_t age : holders->second) {
+            if (!consider(age)) {
+                break;
+            }
         }
     }
     return candidates;
@@ -146,6 +151,33 @@ void RoomDirectory::FlushChanges() {
 
 void RoomDirectory::MarkChanged(Partition& partition, const std::string& name) {
     partition.changed.insert(name);
+}
+
+void RoomDirectory::Index(Partition& partition, const Entry& entry) {
+    for (const auto& property : entry.listing.customProperties) {
+        partition.byProperty[Property(property)].insert(entry.age);
+    }
+}
+
+void RoomDirectory::Unindex(Partition& partition, const Entry& entry) {
+    for (const auto& property : entry.listing.customProperties) {
+        const auto holders = partition.byProperty.find(Property(property));
+        if (holders != partition.byProperty.end() && holders->second.erase(entry.age) > 0 &&
+            holders->second.empty()) {
+            partition.byProperty.erase(holders);
+        }
+    }
+}
+
+bool RoomDirectory::Joinable(const Entry& entry, const RoomProperties& expected) {
+    const RoomListing& listing = entry.listing;
+    if (!listing.isOpen || !listing.isVisible || listing.playerCount >= listing.maxPlayers) {
+        return false;
+    }
+    return std::all_of(expected.begin(), expected.end(), [&](const auto& wanted) {
+        const auto found = listing.customProperties.find(wanted.first);
+        return found != listing.customProperties.end() && found->second == wanted.second;
+    });
 }
 
 }  // namespace tiravel::server

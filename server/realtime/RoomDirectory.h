@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/Session.h"
@@ -45,14 +46,21 @@ class RoomDirectory {
         RoomListing listing;
         std::uint64_t age;
     };
+    using Property = std::pair<std::string, PropertyValue>;
     struct Partition {
         std::map<std::string, Entry> rooms;
         std::map<std::uint64_t, std::string> byAge;
+        // The ages of the rooms holding each custom property value, so that a random join looks only at
+        // rooms that have its first expected property.
+        std::map<Property, std::set<std::uint64_t>> byProperty;
         std::map<std::uint64_t, std::shared_ptr<Session>> lobby;
         std::set<std::string> changed;
     };
 
     void MarkChanged(Partition& partition, const std::string& name);
+    static void Index(Partition& partition, const Entry& entry);
+    static void Unindex(Partition& partition, const Entry& entry);
+    static bool Joinable(const Entry& entry, const RoomProperties& expected);
 
     std::map<std::string, Partition> partitions;
     std::size_t roomCount = 0;

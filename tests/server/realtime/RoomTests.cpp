@@ -180,6 +180,19 @@ TEST_F(RoomDirectoryTest, RandomCandidatesAreJoinableMatchingRoomsOfTheSameVersi
     EXPECT_EQ(directory.Candidates("1.4", {{"m", 500}}, 8).size(), 0u);  // a string never equals an integer
 }
 
+TEST_F(RoomDirectoryTest, RandomCandidatesFollowChangedAndRemovedProperties) {
+    auto table = Host(), other = Host();
+    directory.Add("1.4", Listing("table", 1, 4, {{"m", "ClassicFourPlayer500"}}), table);
+    directory.Add("1.4", Listing("other", 1, 4, {{"m", "ClassicFourPlayer500"}, {"fp", 2}}), other);
+    directory.Update("1.4", Listing("table", 1, 4, {{"m", "ClassicFourPlayer2000"}}));
+    directory.Remove("1.4", "other", other.get());
+
+    EXPECT_TRUE(directory.Candidates("1.4", {{"m", "ClassicFourPlayer500"}}, 8).empty());
+    EXPECT_TRUE(directory.Candidates("1.4", {{"fp", 2}}, 8).empty());
+    EXPECT_EQ(directory.Candidates("1.4", {{"m", "ClassicFourPlayer2000"}}, 8), (std::vector{table}));
+    EXPECT_EQ(directory.Candidates("1.4", {}, 8), (std::vector{table}));
+}
+
 TEST_F(RoomDirectoryTest, ARoomLeavesOnlyWhenTheReportingHostIsStillTheRegisteredOne) {
     auto first = Host(), second = Host();
     directory.Add("1.4", Listing("01234567", 1, 4), first);
