@@ -77,6 +77,9 @@ InputTranslator::Result InputTranslator::Translate(const SDL_Event& event, const
                 case SDLK_KP_ENTER:
                     out.emplace_back(KeyPress{Key::Enter});
                     break;
+                case SDLK_F12:
+                    result.screenshot = true;
+                    break;
                 case SDLK_v:
                     if ((event.key.keysym.mod & KMOD_CTRL) != 0 && SDL_HasClipboardText()) {
                         char* pasted = SDL_GetClipboardText();

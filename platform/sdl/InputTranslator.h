@@ -12,12 +12,13 @@ namespace tiravel::sdl {
 // Turns the window's events into the engine's input: the left mouse button (and touches, which SDL
 // also reports as the mouse) press and release at layout positions, dragging with the button down or
 // the wheel scrolls lists, Escape or the Android back key is the back key, Backspace and Enter edit text,
-// typed text and Ctrl+V (the clipboard) go to the focused field.
+// typed text and Ctrl+V (the clipboard) go to the focused field; F12 asks for a screenshot.
 class InputTranslator {
   public:
     struct Result {
         bool quit = false;
-        bool redraw = false;  // the window was resized or uncovered
+        bool redraw = false;      // the window was resized or uncovered
+        bool screenshot = false;  // F12: the player wants a screenshot
     };
 
     Result Translate(const SDL_Event& event, const Viewport& viewport, std::vector<InputEvent>& out);

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -130,6 +131,7 @@ void WindowDriver::CollectInput(bool mayWait) {
         const InputTranslator::Result result = translator_.Translate(e, view, input_);
         quit_ = quit_ || result.quit;
         redraw_ = redraw_ || result.redraw;
+        screenshotRequested_ = screenshotRequested_ || result.screenshot;
     };
     if (mayWait && options_.fixedFrameSeconds == 0) {
         const int wait = IdleWaitMilliseconds();
@@ -171,6 +173,13 @@ bool WindowDriver::Frame() {
     } else {
         ++framesSkipped_;
         lastFrameUnchanged_ = true;
+    }
+    if (screenshotRequested_) {
+        screenshotRequested_ = false;
+        const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        SaveScreenshot(options_.picturesFolder / ("screenshot-" + std::to_string(stamp) + ".png"));
     }
     // Without vsync (or with a driver that ignores it) frames are paced so the loop never spins.
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /

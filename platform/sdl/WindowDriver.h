@@ -94,6 +94,7 @@ class WindowDriver {
     std::vector<InputEvent> input_;
     bool quit_ = false;
     bool redraw_ = true;
+    bool screenshotRequested_ = false;
     bool lastFrameUnchanged_ = false;
     std::uint64_t lastSignature_ = 0;
     std::uint64_t lastFrameCounter_ = 0;

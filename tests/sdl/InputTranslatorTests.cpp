@@ -98,6 +98,7 @@ TEST_F(InputTranslatorTest, KeysOfTheGame) {
     Key(SDLK_BACKSPACE);
     Key(SDLK_RETURN);
     Key(SDLK_a);
+    EXPECT_TRUE(Key(SDLK_F12).screenshot);
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(std::get<KeyPress>(out[0]).key, tiravel::Key::Back);
     EXPECT_EQ(std::get<KeyPress>(out[1]).key, tiravel::Key::Back);
