@@ -77,7 +77,8 @@ std::vector<std::shared_ptr<RoomHost>> RoomDirectory::Candidates(const std::stri
         }
         return candidates.size() < most;
     };
-    if (expected.empty()) {
+    const auto indexed = std::find_if(expected.begin(), expected.end(), Indexed);
+    if (indexed == expected.end()) {
         for (const auto& [age, name] : rooms.byAge) {
             if (!consider(age)) {
                 break;
@@ -85,7 +86,7 @@ std::vector<std::shared_ptr<RoomHost>> RoomDirectory::Candidates(const std::stri
         }
         return candidates;
     }
-    const auto holders = rooms.byProperty.find(Property(*expected.begin()));
+    const auto holders = rooms.byProperty.find(Property(*indexed));
     if (holders != rooms.byProperty.end()) {
         for (const std::uint64_t age : holders->second) {
             if (!consider(age)) {
@@ -153,14 +154,26 @@ void RoomDirectory::MarkChanged(Partition& partition, const std::string& name) {
     partition.changed.insert(name);
 }
 
+// Long texts (the computer players' sequence) are not what rooms are matched on; they stay out of the index.
+bool RoomDirectory::Indexed(const RoomProperties::value_type& property) {
+    const auto* text = std::get_if<std::string>(&property.second);
+    return text == nullptr || text->size() <= kMaxIndexedLength;
+}
+
 void RoomDirectory::Index(Partition& partition, const Entry& entry) {
     for (const auto& property : entry.listing.customProperties) {
+        if (!Indexed(property)) {
+            continue;
+        }
         partition.byProperty[Property(property)].insert(entry.age);
     }
 }
 
 void RoomDirectory::Unindex(Partition& partition, const Entry& entry) {
     for (const auto& property : entry.listing.customProperties) {
+        if (!Indexed(property)) {
+            continue;
+        }
         const auto holders = partition.byProperty.find(Property(property));
         if (holders != partition.byProperty.end() && holders->second.erase(entry.age) > 0 &&
             holders->second.empty()) {

@@ -51,13 +51,15 @@ class RoomDirectory {
         std::map<std::string, Entry> rooms;
         std::map<std::uint64_t, std::string> byAge;
         // The ages of the rooms holding each custom property value, so that a random join looks only at
-        // rooms that have its first expected property.
+        // rooms that have one of its expected properties.
         std::map<Property, std::set<std::uint64_t>> byProperty;
         std::map<std::uint64_t, std::shared_ptr<Session>> lobby;
         std::set<std::string> changed;
     };
 
     void MarkChanged(Partition& partition, const std::string& name);
+    static constexpr std::size_t kMaxIndexedLength = 64;
+    static bool Indexed(const RoomProperties::value_type& property);
     static void Index(Partition& partition, const Entry& entry);
     static void Unindex(Partition& partition, const Entry& entry);
     static bool Joinable(const Entry& entry, const RoomProperties& expected);

@@ -191,6 +191,9 @@ TEST_F(RoomDirectoryTest, RandomCandidatesFollowChangedAndRemovedProperties) {
     EXPECT_TRUE(directory.Candidates("1.4", {{"fp", 2}}, 8).empty());
     EXPECT_EQ(directory.Candidates("1.4", {{"m", "ClassicFourPlayer2000"}}, 8), (std::vector{table}));
     EXPECT_EQ(directory.Candidates("1.4", {}, 8), (std::vector{table}));
+    const std::string sequence(200, '1');
+    directory.Update("1.4", Listing("table", 1, 4, {{"m", "ClassicFourPlayer2000"}, {"bt", sequence}}));
+    EXPECT_EQ(directory.Candidates("1.4", {{"bt", sequence}}, 8), (std::vector{table}));
 }
 
 TEST_F(RoomDirectoryTest, ARoomLeavesOnlyWhenTheReportingHostIsStillTheRegisteredOne) {
