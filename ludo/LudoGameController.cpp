@@ -156,32 +156,32 @@ void LudoGameController::HighlightPawnsToMove(int player, int roll) {
 }
 
 void LudoGameController::ChooseMove(const std::vector<LudoPawnController*>& movable, bool computer) {
-    LudoPawnController* last = movable.back();
-    const bool forcedPair =
-        movable.size() == 2 && last->InPair() && last->pawnInJoint.Get() == movable.front();
-    if (forcedPair) {
-        // The pair can only move together: the pawn that is not the main one starts the move.
-        LudoPawnController* mover = last->mainInJoint ? last->pawnInJoint.Get() : last;
-        if (!computer) {
-            mover->MakeMove();
-            return;
-        }
-        Log::Info("{}", mover == last ? "AAA" : "BBB");
-        movePawn(*mover, false);
-        return;
-    }
-    if (movable.size() == 1) {
-        if (!computer) {
-            last->MakeMove();
-            return;
-        }
-        movePawn(*last, false);
+    if (LudoPawnController* forced = ForcedMove(movable, computer)) {
+        computer ? movePawn(*forced, false) : forced->MakeMove();
         return;
     }
     if (computer) {
         movePawn(*BestScoredPawn(movable), true);
     }
     // A human chooses by tapping one of the highlighted pawns.
+}
+
+LudoPawnController* LudoGameController::ForcedMove(const std::vector<LudoPawnController*>& movable,
+                                                   bool computer) {
+    LudoPawnController* last = movable.back();
+    if (movable.size() == 1) {
+        return last;
+    }
+    const bool pair = movable.size() == 2 && last->InPair() && last->pawnInJoint.Get() == movable.front();
+    if (!pair) {
+        return nullptr;
+    }
+    // The pair can only move together: the pawn that is not the main one starts the move.
+    LudoPawnController* mover = last->mainInJoint ? last->pawnInJoint.Get() : last;
+    if (computer) {
+        Log::Info("{}", mover == last ? "AAA" : "BBB");
+    }
+    return mover;
 }
 
 LudoPawnController* LudoGameController::BestScoredPawn(

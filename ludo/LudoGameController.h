@@ -67,6 +67,8 @@ class LudoGameController : public Behaviour, public IMiniGame {
 
   private:
     void ChooseMove(const std::vector<LudoPawnController*>& movable, bool computer);
+    // The pawn to move when the choice is forced (one movable pawn, or a pair that moves together).
+    static LudoPawnController* ForcedMove(const std::vector<LudoPawnController*>& movable, bool computer);
     void movePawn(LudoPawnController& pawn, bool delay);
     LudoPawnController* BestScoredPawn(const std::vector<LudoPawnController*>& movable) const;
     void EndTurnAfterDelay();

@@ -158,9 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ComputerTurn : public ::testing::Test {
   protected:
-    void Start(std::string sequence) {
-        table =
-            std::make_unique<LudoTable>(TableOptions::Of({"A", "B_BOT"}, "A", MyGameMode::Classic, sequence));
+    void Start(std::string sequence, MyGameMode mode = MyGameMode::Classic) {
+        table = std::make_unique<LudoTable>(TableOptions::Of({"A", "B_BOT"}, "A", mode, sequence));
         table->flow->passTurns = false;
         bot = table->SeatOf("B_BOT");
     }
@@ -193,6 +192,21 @@ TEST_F(ComputerTurn, ASingleMovablePawnMovesAtOnceWithoutAThinkingDelay) {
     EXPECT_EQ(table->board.controller->botCounter, 1);
     table->driver.Advance(3 * kStep + 1.0);
     EXPECT_EQ(table->flow->finishTurnCalls, 1) << "its turn ends 1.0 s after the move";
+}
+
+TEST_F(ComputerTurn, APairThatCanOnlyMoveTogetherMovesAtOnceHalfTheRollEach) {
+    Start(Sequence(4, "2.0"), MyGameMode::Master);
+    table->PutPair(bot, 0, 1, 10);
+    LogCapture log;
+    table->GiveTurnTo(bot);
+    table->driver.Advance(2.0 + kRoll + 0.02);
+    EXPECT_EQ(Pawn(0).currentPosition, 12);
+    EXPECT_EQ(Pawn(1).currentPosition, 12);
+    EXPECT_EQ(table->board.controller->botCounter, 1) << "no thinking delay";
+    EXPECT_TRUE(log.Contains("BBB")) << "the older pawn, not the last movable one, starts the pair's move";
+    table->driver.Advance(2 * kStep + 0.02);
+    EXPECT_TRUE(Pawn(1).InPair());
+    EXPECT_EQ(table->SquareOf(bot, 12).PawnCount(), 2);
 }
 
 TEST_F(ComputerTurn, PrefersBringingAPawnHomeToACapture) {
