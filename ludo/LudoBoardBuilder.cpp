@@ -203,6 +203,7 @@ void LudoBoardBuilder::BuildSuperDicePanel(GameObject& board, LudoBoard& built) 
     power.iconCount = &count.AddComponent<Text>();
 
     GameObject& window = Child(panel, "SuperDiceWindow", kSuperDiceWindowOffset, kSuperDiceWindowSize);
+    window.SetActive(false);  // shown by its button
     Picture(window, "super_dice_window");
     window.AddComponent<SuperDice>();
     GameObject& title = Child(window, "Title", {0, -70}, {560, 50});
@@ -225,7 +226,6 @@ void LudoBoardBuilder::BuildSuperDicePanel(GameObject& board, LudoBoard& built) 
     // The lock lies over the value buttons and takes their presses while no super dice is owned.
     GameObject& lock = Child(window, "Lock", {0, 30}, {kValueButtonSpacing * kFaces, kValueButtonSize.y});
     Picture(lock, "super_dice_lock");
-    window.SetActive(false);
     opener.AddComponent<Button>().onClick.AddListener([shown = Handle<GameObject>(&window)] {
         if (shown) {
             shown->SetActive(!shown->activeSelf());

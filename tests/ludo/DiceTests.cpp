@@ -78,6 +78,21 @@ TEST_F(Dice, AChosenSuperDiceValueIsTheNextRollOnlyAndSpendsOneSuperDice) {
     EXPECT_FALSE(power.superDice) << "a further roll is random again";
 }
 
+TEST_F(Dice, TheSuperDiceWindowOpensFromItsButtonAndClosesOnAChoice) {
+    OwnSuperDice(1);
+    GameObject& panel = *table.board.superDicePanel;
+    GameObject& window = *panel.Find("SuperDiceWindow");
+    ASSERT_FALSE(window.activeSelf());
+    LogCapture log;
+    panel.Find("SuperDiceButton")->GetComponent<Button>()->Press();
+    EXPECT_TRUE(window.activeSelf());
+    EXPECT_EQ(log.Count("Super Dice Enable"), 1u);
+    window.Find("Value4")->GetComponent<Button>()->Press();
+    EXPECT_FALSE(window.activeSelf());
+    EXPECT_TRUE(log.Contains("Super dice number selected 4"));
+    EXPECT_EQ(table.board.powerPlay->superDiceValue, 4);
+}
+
 TEST_F(Dice, TheLockCoversTheSuperDiceWhileNoneIsOwned) {
     OwnSuperDice(0);
     table.board.powerPlay->SuperDice();
