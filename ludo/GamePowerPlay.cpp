@@ -47,8 +47,7 @@ void GamePowerPlay::SuperDiceValue(int value) {
     superDice = true;
     superDiceValue = value;
     backend->removeSupersixRequest(1);
-    superDiceCount = GameManager::Instance().myPlayerData.GetSuperSix();
-    ShowCount();
+    SuperDice();  // the lock comes back with the last one spent
 }
 
 void GamePowerPlay::ShowCount() {

@@ -93,10 +93,29 @@ TEST_F(Dice, TheSuperDiceWindowOpensFromItsButtonAndClosesOnAChoice) {
     EXPECT_EQ(table.board.powerPlay->superDiceValue, 4);
 }
 
-TEST_F(Dice, TheLockCoversTheSuperDiceWhileNoneIsOwned) {
-    OwnSuperDice(0);
-    table.board.powerPlay->SuperDice();
-    EXPECT_TRUE(table.board.powerPlay->superDiceLock->activeSelf());
+TEST_F(Dice, TheLockTakesTheClicksOnTheValuesWhileNoSuperDiceIsOwned) {
+    GameObject& window = *table.board.superDicePanel->Find("SuperDiceWindow");
+    const Vec2 four = window.Find("Value4")->WorldPosition();
+    for (const int owned : {0, 1}) {
+        OwnSuperDice(owned);
+        table.board.powerPlay->SuperDice();
+        window.SetActive(true);
+        EXPECT_EQ(table.board.powerPlay->superDiceLock->activeSelf(), owned == 0);
+        LogCapture log;
+        table.driver.Click(four);
+        table.driver.StepOnce();
+        EXPECT_EQ(log.Contains("Super dice number selected 4"), owned > 0) << owned << " owned";
+        window.SetActive(false);
+    }
+}
+
+TEST_F(Dice, SpendingTheLastSuperDiceLocksTheValuesAgain) {
+    OwnSuperDice(1);
+    GamePowerPlay& power = *table.board.powerPlay;
+    power.SuperDice();
+    power.SuperDiceValue(5);
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetSuperSix(), 0);
+    EXPECT_TRUE(power.superDiceLock->activeSelf()) << "no second choice on credit";
 }
 
 TEST_F(Dice, ATurnBeginsWithAVibrationAndTheTurnSoundUnlessVibrationsAreOff) {
