@@ -197,6 +197,26 @@ TEST(SocialSeedTest, ABadEntryRefusesTheWholeSeed) {
     }
 }
 
+TEST(SocialSeedTest, TheShippedSeedLoadsWithMutualFriendships) {
+    TemporaryDirectory directory;
+    auto database = OpenDatabase("sqlite:" + (directory.Path() / "seed.db").string(), 1);
+    Migrations::Apply(*database);
+    SqlStorage storage(*database);
+    SocialSeed::ApplyFile(storage,
+                          std::filesystem::path(TIRAVEL_SOURCE_DIR) / "server/seed/social-seed.json");
+    EXPECT_EQ(storage.ListSocialUsers().size(), 8u);
+    const auto friendsOf = [&storage](const std::string& id) {
+        std::vector<std::string> ids;
+        for (const auto& [user, playerId] : storage.GetSocialFriends(id)) {
+            ids.push_back(user.socialId);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(friendsOf("1001"), (std::vector<std::string>{"1002", "1003", "1004", "1005"}));
+    EXPECT_EQ(friendsOf("1008"), (std::vector<std::string>{"1004", "1006"}));
+}
+
 // Reads a PNG back far enough to check what a decoder relies on: chunk CRCs, size and pixel data.
 TEST(AvatarPictureTest, PngIsWellFormedSizedAndDifferentPerIdentity) {
     const std::string png = AvatarPicture::RenderPng("1001", 92);
