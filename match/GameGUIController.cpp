@@ -518,8 +518,7 @@ void GameGUIController::OnChatMessage(const EventContent& content, const std::st
         return;
     }
     Log::Info("Received message {} from {}", event->phrase, event->playerName);
-    if (event->playerName != sender) {
-        Log::Warn("Dropped chat message naming {} from {}", event->playerName, sender);
+    if (!NamesItsSender(event->playerName, sender, "chat message")) {
         return;
     }
     for (const auto& seat : playerObjects) {
@@ -535,8 +534,7 @@ void GameGUIController::OnChatEmoji(const EventContent& content, const std::stri
         return;
     }
     Log::Info("Received message {} from {}", event->emoji, event->playerName);
-    if (event->playerName != sender) {
-        Log::Warn("Dropped chat emoji naming {} from {}", event->playerName, sender);
+    if (!NamesItsSender(event->playerName, sender, "chat emoji")) {
         return;
     }
     if (emojiSprites.empty()) {
@@ -577,8 +575,7 @@ void GameGUIController::OnAddFriend(const EventContent& content, const std::stri
     if (!event) {
         return;
     }
-    if (event->playerName != sender) {
-        Log::Warn("Dropped friend request naming {} from {}", event->playerName, sender);
+    if (!NamesItsSender(event->playerName, sender, "friend request")) {
         return;
     }
     if (event->targetId != LocalRoomName()) {
@@ -594,11 +591,19 @@ void GameGUIController::OnFinishedGame(const EventContent& content, const std::s
     if (!event) {
         return;
     }
-    if (event->playerName != sender) {
-        Log::Warn("Dropped finish of {} from {}", event->playerName, sender);
+    if (!NamesItsSender(event->playerName, sender, "finish")) {
         return;
     }
     SetFinishGame(event->playerName, false);
+}
+
+bool GameGUIController::NamesItsSender(const std::string& named, const std::string& sender,
+                                       std::string_view what) {
+    if (named == sender) {
+        return true;
+    }
+    Log::Warn("Dropped {} naming {} from {}", what, named, sender);
+    return false;
 }
 
 std::string GameGUIController::SenderName(int actorNumber) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/PlayerObject.h"
@@ -169,6 +170,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void OnAddFriend(const EventContent& content, const std::string& sender);
     void OnFinishedGame(const EventContent& content, const std::string& sender);
     void ShowInBubble(const PlayerObject& seat, const std::string* phrase, const Sprite* emoji);
+    // An event that speaks for a player counts only when that player sent it.
+    static bool NamesItsSender(const std::string& named, const std::string& sender, std::string_view what);
     // The room name of the member with that actor number; empty when nobody in the room has it.
     std::string SenderName(int actorNumber) const;
 
