@@ -39,12 +39,10 @@ void RefreshLayout(const Handle<GameObject>& container) {
 
 // The buttons are made once; owning a pack bought during this match shows from the next match on.
 void ChatWindowController::Start() {
-    if (GameObject* container = engine().Find("StaticGameVariablesContainer")) {
-        if (auto* pictures = container->GetComponent<StaticGameVariablesController>()) {
-            emojiSprites = pictures->emoji;
-            emojiPerPack = pictures->emojiPerPack;
-            packsCount = pictures->packsCount;
-        }
+    if (auto* pictures = StaticGameVariablesController::Find(engine())) {
+        emojiSprites = pictures->emoji;
+        emojiPerPack = pictures->emojiPerPack;
+        packsCount = pictures->packsCount;
     }
     const MyPlayerData& record = GameManager::Instance().myPlayerData;
     for (const auto& phrase : StaticStrings::chatMessages) {

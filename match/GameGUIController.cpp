@@ -95,10 +95,8 @@ void GameGUIController::Start() {
     TakeStakeAndCountGame();
 
     currentPlayerIndex = 0;
-    if (GameObject* container = engine().Find("StaticGameVariablesContainer")) {
-        if (auto* pictures = container->GetComponent<StaticGameVariablesController>()) {
-            emojiSprites = pictures->emoji;
-        }
+    if (auto* pictures = StaticGameVariablesController::Find(engine())) {
+        emojiSprites = pictures->emoji;
     }
     myId = BackendManager::LocalPlayerId();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "platform/Behaviour.h"
@@ -12,6 +13,14 @@ namespace tiravel {
 // and every emoji picture, pack after pack. It survives screen changes.
 class StaticGameVariablesController : public Behaviour {
   public:
+    static constexpr std::string_view kObjectName = "StaticGameVariablesContainer";
+
+    // The holder of the running game, or nullptr before the first screen made it.
+    static StaticGameVariablesController* Find(Engine& engine) {
+        GameObject* holder = engine.Find(kObjectName);
+        return holder ? holder->GetComponent<StaticGameVariablesController>() : nullptr;
+    }
+
     std::vector<Sprite> avatars;
     std::vector<Sprite> emoji;
     int emojiPerPack = 12;

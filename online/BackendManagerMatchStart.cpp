@@ -25,10 +25,8 @@ void BackendManager::PlayofflineMode() {
         Log::Info("Required Player    {}", game.requiredPlayers);
     }
     std::vector<Sprite> avatars;
-    if (GameObject* holder = engine().Find(GameScene::kPicturesObject)) {
-        if (auto* pictures = holder->GetComponent<StaticGameVariablesController>()) {
-            avatars = pictures->avatars;
-        }
+    if (auto* pictures = StaticGameVariablesController::Find(engine())) {
+        avatars = pictures->avatars;
     }
     Random& random = engine().random();
     for (int seat = 0; seat < game.requiredPlayers - 1; ++seat) {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "match/StaticGameVariablesController.h"
+
 namespace tiravel {
 
 class Engine;
@@ -19,7 +21,7 @@ class GameScene {
     // The names the scene's objects are found by.
     static constexpr std::string_view kMatchFlowObject = "GameGUI";
     static constexpr std::string_view kRulesObject = "GameSpecific";
-    static constexpr std::string_view kPicturesObject = "StaticGameVariablesContainer";
+    static constexpr std::string_view kPicturesObject = StaticGameVariablesController::kObjectName;
 
     static void Register(SceneManager& scenes);
     static void Build(Engine& engine);
