@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/MatchEvents.h"
+#include "ludo/GameDiceController.h"
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/Log.h"
@@ -114,6 +115,10 @@ TEST_F(MatchFixture, TheFirstTurnGoesToTheRoomsFirstSeatAfterTheReadyWait) {
     EXPECT_EQ(GameManager::Instance().currentPlayer.get(), &Seat(2));
     EXPECT_TRUE(Seat(2).timer->activeSelf()) << "only the current seat's clock shows";
     EXPECT_FALSE(Seat(0).timer->activeSelf());
+    for (int seat = 0; seat < 4; ++seat) {
+        const auto* dice = Seat(seat).dice->GetComponent<GameDiceController>();
+        EXPECT_EQ(dice->notInteractable->activeSelf(), seat != 2) << "only the current dice is lit: " << seat;
+    }
 }
 
 TEST_F(MatchFixture, AFirstSeatWhosePlayerIsMissingPassesTheFirstTurnOn) {

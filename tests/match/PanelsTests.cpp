@@ -3,12 +3,15 @@
 #include <memory>
 
 #include "core/GameManager.h"
+#include "match/ConnectionLostController.h"
+#include "match/DialogGUIController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
+#include "platform/services/Application.h"
 
 namespace tiravel {
 namespace {
@@ -198,6 +201,44 @@ TEST_F(ResultsWindowTest, ASecondPrizeOfNothingAndAnUnfinishedSecondRowHideTheSe
         << "a single remaining player keeps its place number";
     EXPECT_FALSE(results->AvatarsMain[2]->activeSelf());
     EXPECT_FALSE(results->AvatarsMain[3]->activeSelf());
+}
+
+// The application of a device without any network.
+class OfflineDevice : public IApplication {
+  public:
+    bool IsNetworkReachable() const override { return false; }
+    void Quit() override { ++quits; }
+    int quits = 0;
+};
+
+TEST(ConnectionLost, ADeviceWithoutNetworkShowsTheDialogAtOnceAndItsButtonQuits) {
+    GameManager::ResetInstanceForTests();
+    Engine engine;
+    OfflineDevice device;
+    engine.services().application = &device;
+    GameObject& root = engine.CreateObject("ConnectionLost");
+    auto& dialog = root.AddComponent<ConnectionLostController>();
+    dialog.canvas = &root.CreateChild("Canvas");
+    dialog.canvas->SetActive(false);
+    engine.Step(0.01);
+
+    EXPECT_TRUE(dialog.canvas->activeSelf());
+    EXPECT_EQ(GameManager::Instance().connectionLost.Get(), &dialog);
+    dialog.closeApp();
+    EXPECT_EQ(device.quits, 1);
+    engine.scenes().Register("Other", [](Engine&) {});
+    engine.scenes().LoadScene("Other");
+    EXPECT_TRUE(GameManager::Instance().connectionLost) << "the dialog survives screen changes";
+    engine.services().application = nullptr;
+}
+
+TEST(DialogRoot, TheFirstOneStaysAndALaterOneRemovesItself) {
+    Engine engine;
+    auto& first = engine.CreateObject("Dialogs").AddComponent<DialogGUIController>();
+    GameObject& second = engine.CreateObject("Dialogs");
+    second.AddComponent<DialogGUIController>();
+    EXPECT_EQ(DialogGUIController::instance(), &first);
+    EXPECT_TRUE(second.isDestroyed());
 }
 
 }  // namespace
