@@ -102,7 +102,7 @@ void RoomDirectory::JoinLobby(const std::string& version, std::shared_ptr<Sessio
     Partition& partition = partitions[version];
     nlohmann::json rooms = nlohmann::json::array();
     for (const auto& [name, entry] : partition.rooms) {
-        if (entry.listing.isVisible) {
+        if (Listed(entry.listing)) {
             rooms.push_back(ListingToJson(entry.listing));
         }
     }
@@ -132,7 +132,7 @@ void RoomDirectory::FlushChanges() {
         nlohmann::json removed = nlohmann::json::array();
         for (const std::string& name : partition.changed) {
             const auto found = partition.rooms.find(name);
-            if (found != partition.rooms.end() && found->second.listing.isVisible) {
+            if (found != partition.rooms.end() && Listed(found->second.listing)) {
                 rooms.push_back(ListingToJson(found->second.listing));
             } else {
                 removed.push_back(name);
@@ -180,6 +180,11 @@ void RoomDirectory::Unindex(Partition& partition, const Entry& entry) {
             partition.byProperty.erase(holders);
         }
     }
+}
+
+// A room is shown once its creator is in, and while it is visible.
+bool RoomDirectory::Listed(const RoomListing& listing) {
+    return listing.isVisible && listing.playerCount > 0;
 }
 
 bool RoomDirectory::Joinable(const Entry& entry, const RoomProperties& expected) {

@@ -62,6 +62,7 @@ class RoomDirectory {
     static bool Indexed(const RoomProperties::value_type& property);
     static void Index(Partition& partition, const Entry& entry);
     static void Unindex(Partition& partition, const Entry& entry);
+    static bool Listed(const RoomListing& listing);
     static bool Joinable(const Entry& entry, const RoomProperties& expected);
 
     std::map<std::string, Partition> partitions;
