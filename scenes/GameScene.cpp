@@ -337,9 +337,7 @@ class Builder {
         info.addFriendButton = &PushButton(
             window, "AddFriendButton", {-200, 440}, {360, 100}, "ADD FRIEND",
             [&flow] { flow.AddFriendButtonClick(); }, art::kConfirm);
-        info.editProfileButton = &PushButton(
-            window, "EditProfileButton", {-200, 440}, {360, 100}, "PROFILE", [] {}, art::kAccent);
-        info.editProfileButton->SetActive(false);
+        // The profile is edited in the menu: the match screen's window has no edit button.
         PushButton(window, "CloseButton", {250, 440}, {240, 100}, "CLOSE",
                    [&window] { window.GetComponent<WindowTransitionController>()->HideScreen(); });
         flow.PlayerInfoWindow = &holder;
