@@ -68,16 +68,25 @@ class QuietLog {
     spdlog::level::level_enum previous_;
 };
 
+// The simulated device has its sound off: nothing is played and, unlike the headless recorder, nothing is
+// kept, however many matches run.
+class SilentAudioOutput : public IAudioOutput {
+  public:
+    int Play(std::string_view /*sound*/, float /*volume*/, bool /*loop*/) override { return 0; }
+    void Stop(int /*voice*/) override {}
+    bool IsPlaying(int /*voice*/) const override { return false; }
+};
+
 class Simulator {
   public:
     Simulator(const LaunchOptions& launch, const SimulationOptions& options, std::ostream* trace)
-        : launch_(launch),
-          options_(options),
+        : options_(options),
           trace_(trace),
           engine_({.settingsFile = {}, .randomSeed = launch.seed}),
           driver_(engine_),
           record_(engine_.dispatcher(), kLocalPlayerId) {
         engine_.services().backend = &record_;
+        engine_.audio().SetOutput(silence_);
         GameScene::Register(engine_.scenes());
         GameScene::EnsureSharedPictures(engine_);
         if (!engine_.scenes().IsRegistered(kMenuScene)) {
@@ -182,9 +191,10 @@ class Simulator {
                 {"coins", std::stoi(record_.record().at(std::string(MyPlayerData::CoinsKey)).value)}};
     }
 
-    const LaunchOptions& launch_;
     const SimulationOptions& options_;
     std::ostream* trace_;
+    // Before the engine: the engine sends its sounds here until it is gone.
+    SilentAudioOutput silence_;
     Engine engine_;
     HeadlessDriver driver_;
     SimulationBackend record_;
