@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -35,5 +36,17 @@ struct RoomListing {
 
     bool operator==(const RoomListing&) const = default;
 };
+
+// Whether a random join with these expected properties may enter the room: open, visible, not full, and
+// every expected property there with an equal value (a string never equals an integer).
+inline bool RandomJoinMayEnter(const RoomListing& room, const RoomProperties& expected) {
+    if (!room.isOpen || !room.isVisible || room.playerCount >= room.maxPlayers) {
+        return false;
+    }
+    return std::all_of(expected.begin(), expected.end(), [&](const auto& wanted) {
+        const auto found = room.customProperties.find(wanted.first);
+        return found != room.customProperties.end() && found->second == wanted.second;
+    });
+}
 
 }  // namespace tiravel::server

@@ -72,7 +72,7 @@ std::vector<std::shared_ptr<RoomHost>> RoomDirectory::Candidates(const std::stri
     const Partition& rooms = partition->second;
     const auto consider = [&](std::uint64_t age) {
         const Entry& entry = rooms.rooms.at(rooms.byAge.at(age));
-        if (Joinable(entry, expected)) {
+        if (RandomJoinMayEnter(entry.listing, expected)) {
             candidates.push_back(entry.host);
         }
         return candidates.size() < most;
@@ -185,17 +185,6 @@ void RoomDirectory::Unindex(Partition& partition, const Entry& entry) {
 // A room is shown once its creator is in, and while it is visible.
 bool RoomDirectory::Listed(const RoomListing& listing) {
     return listing.isVisible && listing.playerCount > 0;
-}
-
-bool RoomDirectory::Joinable(const Entry& entry, const RoomProperties& expected) {
-    const RoomListing& listing = entry.listing;
-    if (!listing.isOpen || !listing.isVisible || listing.playerCount >= listing.maxPlayers) {
-        return false;
-    }
-    return std::all_of(expected.begin(), expected.end(), [&](const auto& wanted) {
-        const auto found = listing.customProperties.find(wanted.first);
-        return found != listing.customProperties.end() && found->second == wanted.second;
-    });
 }
 
 }  // namespace tiravel::server

@@ -63,7 +63,6 @@ class RoomDirectory {
     static void Index(Partition& partition, const Entry& entry);
     static void Unindex(Partition& partition, const Entry& entry);
     static bool Listed(const RoomListing& listing);
-    static bool Joinable(const Entry& entry, const RoomProperties& expected);
 
     std::map<std::string, Partition> partitions;
     std::size_t roomCount = 0;

@@ -14,10 +14,15 @@ RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string game
       gameVersion(std::move(gameVersion)),
       room(std::move(room)) {}
 
-void RoomHost::Enter(RoomEntrant entrant, bool created, RoomEntryHandler entered,
-                     std::function<void(const RoomError&)> refused) {
+void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProperties> expected,
+                     RoomEntryHandler entered, std::function<void(const RoomError&)> refused) {
     net::post(strand, [self = shared_from_this(), entrant = std::move(entrant), created,
-                       entered = std::move(entered), refused = std::move(refused)]() mutable {
+                       expected = std::move(expected), entered = std::move(entered),
+                       refused = std::move(refused)]() mutable {
+        if (expected && !RandomJoinMayEnter(self->room.Listing(), *expected)) {
+            refused(RoomErrors::kNoMatchFound);
+            return;
+        }
         if (const auto refusal = self->room.Admit(entrant.session, entrant.userId, created)) {
             refused(*refusal);
             return;

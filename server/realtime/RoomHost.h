@@ -23,9 +23,10 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     const std::string& GameVersion() const { return gameVersion; }
 
     // Admits the entrant, then hands this room to `entered` on the entrant's strand before the welcome
-    // is sent. `refused` runs on this strand with the reason when the room says no.
-    void Enter(RoomEntrant entrant, bool created, RoomEntryHandler entered,
-               std::function<void(const RoomError&)> refused);
+    // is sent. `refused` runs on this strand with the reason when the room says no. A random join passes
+    // its expected properties, which the room checks again: its listing may have been out of date.
+    void Enter(RoomEntrant entrant, bool created, std::optional<RoomProperties> expected,
+               RoomEntryHandler entered, std::function<void(const RoomError&)> refused);
     void Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId);
     void Relay(std::uint64_t connectionId, RaiseEventCommand event);
     void SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed);

@@ -38,23 +38,22 @@ void RoomHub::CreateRoom(RoomEntrant entrant, CreateRoomCommand command, RoomEnt
         auto host = std::make_shared<RoomHost>(*this, executor, version, std::move(room));
         directory.Add(version, listing, host);
         FlushSoon();
-        host->Enter(entrant, true, done,
+        host->Enter(entrant, true, std::nullopt, done,
                     [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
     });
 }
 
 void RoomHub::JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler done) {
-    net::post(strand,
-              [this, entrant = std::move(entrant), name = std::move(name), done = std::move(done)]() mutable {
-                  std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, name);
-                  if (host == nullptr) {
-                      Refuse(entrant, RoomErrors::kRoomMissing, done);
-                      return;
-                  }
-                  host->Enter(entrant, false, done, [this, entrant, done](const RoomError& error) {
-                      Refuse(entrant, error, done);
-                  });
-              });
+    net::post(strand, [this, entrant = std::move(entrant), name = std::move(name),
+                       done = std::move(done)]() mutable {
+        std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, name);
+        if (host == nullptr) {
+            Refuse(entrant, RoomErrors::kRoomMissing, done);
+            return;
+        }
+        host->Enter(entrant, false, std::nullopt, done,
+                    [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
+    });
 }
 
 void RoomHub::JoinRandomRoom(RoomEntrant entrant, RoomProperties expected, RoomEntryHandler done) {
@@ -62,25 +61,28 @@ void RoomHub::JoinRandomRoom(RoomEntrant entrant, RoomProperties expected, RoomE
                        done = std::move(done)]() mutable {
         auto candidates = directory.Candidates(entrant.gameVersion, expected,
                                                static_cast<std::size_t>(limits.randomJoinAttempts));
-        TryCandidates(std::move(entrant), std::move(candidates), 0, std::move(done));
+        TryCandidates(std::move(entrant), std::move(expected), std::move(candidates), 0, std::move(done));
     });
 }
 
-// The lobby listings lag behind the rooms, so a candidate may have filled up or closed in the meantime:
-// then the next one is tried, and only when all of them say no does the random join fail.
-void RoomHub::TryCandidates(RoomEntrant entrant, std::vector<std::shared_ptr<RoomHost>> candidates,
-                            std::size_t next, RoomEntryHandler done) {
+// The lobby listings lag behind the rooms, so a candidate may have filled up, closed, hidden or changed
+// its properties in the meantime: then the next one is tried, and only when all of them say no does the
+// random join fail.
+void RoomHub::TryCandidates(RoomEntrant entrant, RoomProperties expected,
+                            std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t next,
+                            RoomEntryHandler done) {
     if (next == candidates.size()) {
         Refuse(entrant, RoomErrors::kNoMatchFound, done);
         return;
     }
     std::shared_ptr<RoomHost> candidate = candidates[next];
     candidate->Enter(
-        entrant, false, done,
-        [this, entrant, candidates = std::move(candidates), next, done](const RoomError&) mutable {
-            net::post(strand, [this, entrant = std::move(entrant), candidates = std::move(candidates), next,
-                               done = std::move(done)]() mutable {
-                TryCandidates(std::move(entrant), std::move(candidates), next + 1, std::move(done));
+        entrant, false, expected, done,
+        [this, entrant, expected, candidates = std::move(candidates), next, done](const RoomError&) mutable {
+            net::post(strand, [this, entrant = std::move(entrant), expected = std::move(expected),
+                               candidates = std::move(candidates), next, done = std::move(done)]() mutable {
+                TryCandidates(std::move(entrant), std::move(expected), std::move(candidates), next + 1,
+                              std::move(done));
             });
         });
 }

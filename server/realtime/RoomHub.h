@@ -39,8 +39,9 @@ class RoomHub {
 
   private:
     void Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done);
-    void TryCandidates(RoomEntrant entrant, std::vector<std::shared_ptr<RoomHost>> candidates,
-                       std::size_t next, RoomEntryHandler done);
+    void TryCandidates(RoomEntrant entrant, RoomProperties expected,
+                       std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t next,
+                       RoomEntryHandler done);
     std::string MakeUpRoomName(const std::string& gameVersion);
     void FlushSoon();
 

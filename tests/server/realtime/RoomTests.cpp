@@ -266,5 +266,27 @@ TEST_F(RoomTest, ARandomJoinMovesOnWhenItsFirstCandidateFilledUpMeanwhile) {
     EXPECT_EQ(joiners[1]->Take().at(0)["result"]["room"]["name"], "second");
 }
 
+TEST_F(RoomTest, ARandomJoinNeverEntersARoomThatWasHiddenSinceItWasListed) {
+    RoomHub hub(io.get_executor(), limits);
+    const RoomProperties filter{{"m", "ClassicTwoPlayer500"}};
+    std::shared_ptr<RoomHost> room;
+    auto creator = NewSession();
+    hub.CreateRoom(RoomEntrant{creator, "ann", "1.4", 1}, CreateRoomCommand{"table", Options(2, filter)},
+                   [&](std::shared_ptr<RoomHost> host) { room = std::move(host); });
+    io.run();
+    io.restart();
+    ASSERT_NE(room, nullptr);
+
+    // The hub still lists the room as visible when the join is matched.
+    room->SetFlags(creator->ConnectionId(), 2, SetRoomFlagsCommand{std::nullopt, false});
+    auto joiner = NewSession();
+    bool entered = true;
+    hub.JoinRandomRoom(RoomEntrant{joiner, "bob", "1.4", 3}, filter,
+                       [&](std::shared_ptr<RoomHost> host) { entered = host != nullptr; });
+    io.run();
+    EXPECT_FALSE(entered);
+    EXPECT_EQ(joiner->Take().at(0)["error"]["code"], 32760);
+}
+
 }  // namespace
 }  // namespace tiravel::server
