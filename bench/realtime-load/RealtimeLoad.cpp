@@ -4,6 +4,7 @@
 //
 //   tiravel-realtime-load [--connections 10000] [--memory-at 1000,10000] [--rate 10] [--seconds 20]
 //                         [--warmup 3] [--load-rooms 0 (all)] [--client-threads 4] [--server-threads 8]
+//                         [--churn 0 (rounds of leaving and rejoining during the load, for sanitizer runs)]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@ struct Options {
     std::size_t loadRooms = 0;
     unsigned clientThreads = 4;
     unsigned serverThreads = 8;
+    std::size_t churn = 0;  // rounds of leaving and rejoining while the events flow
 };
 
 Options Parse(int argc, char** argv) {
@@ -57,6 +59,8 @@ Options Parse(int argc, char** argv) {
             options.loadRooms = std::stoul(value);
         } else if (name == "--client-threads") {
             options.clientThreads = static_cast<unsigned>(std::stoul(value));
+        } else if (name == "--churn") {
+            options.churn = std::stoul(value);
         } else if (name == "--server-threads") {
             options.serverThreads = static_cast<unsigned>(std::stoul(value));
         } else {
@@ -127,6 +131,7 @@ class Load {
         for (std::size_t i = 0; i < loadedClients; ++i) {
             clients[i]->SendEvents(options.rate, measureFrom, until);
         }
+        Churn(options.churn);
         std::this_thread::sleep_until(until + std::chrono::seconds(2));
     }
 
@@ -190,6 +195,29 @@ class Load {
         }
         Require(WaitFor(done, expected, std::chrono::seconds(120)) && failed == 0,
                 creators ? "creating rooms" : "joining rooms");
+    }
+
+    // Every client but the rooms' creators leaves its room and comes back, all at once, `rounds` times:
+    // rooms, the hub and the lobby listings change under the event traffic.
+    void Churn(std::size_t rounds) {
+        for (std::size_t round = 0; round < rounds; ++round) {
+            std::atomic<std::size_t> done = 0;
+            std::size_t expected = 0;
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                if (i % 4 == 0) {
+                    continue;
+                }
+                ++expected;
+                const auto client = clients[i];
+                const std::string room = "load-room-" + std::to_string(i / 4);
+                client->Call("leaveRoom", nlohmann::json::object(),
+                             [&done, client, room](const nlohmann::json&) {
+                                 client->Call("joinRoom", {{"name", room}},
+                                              [&done](const nlohmann::json&) { ++done; });
+                             });
+            }
+            Require(WaitFor(done, expected, std::chrono::seconds(120)), "leaving and rejoining");
+        }
     }
 
     const Options& options;
