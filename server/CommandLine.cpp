@@ -65,7 +65,7 @@ const std::map<std::string, Setter>& Options() {
         {"--requests-per-second",
          [](const std::string& v, CommandLine& l) {
              l.config.limits.requestsPerSecond = ParseNumber("--requests-per-second", v, 1, 1000000);
-             l.config.limits.requestBurst = 2.0 * l.config.limits.requestsPerSecond;
+             l.config.limits.requestBurst = 10.0 * l.config.limits.requestsPerSecond;
          }},
         {"--sign-in-attempts",
          [](const std::string& v, CommandLine& l) {
@@ -128,7 +128,7 @@ Options:
   --threads N               network threads (default: one per core, at most 8)
   --db-threads N            database and password-hashing threads and connections (default 8)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)
-  --requests-per-second N   requests per connection per second; bursts of twice that (default 20)
+  --requests-per-second N   requests per connection per second; bursts of ten times that (default 50)
   --sign-in-attempts N      sign-in requests per address per 15 minutes (default 60)
   --log-level LEVEL         trace, debug, info, warn, error (default info)
   --help                    this text

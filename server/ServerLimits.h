@@ -12,9 +12,10 @@ struct ServerLimits {
     std::size_t maxMessageBytes = 64 * 1024;
     // Largest plain HTTP request (headers and body together).
     std::size_t maxHttpRequestBytes = 16 * 1024;
-    // Requests per connection: a bucket of `requestBurst` refilled at `requestsPerSecond`.
-    double requestsPerSecond = 20.0;
-    double requestBurst = 40.0;
+    // Requests per connection: a bucket of `requestBurst` refilled at `requestsPerSecond`. Opening the
+    // friends screen reads two records per friend at once, so the burst covers a full friends list.
+    double requestsPerSecond = 50.0;
+    double requestBurst = 500.0;
     // Replies and pushes queued for a client that does not read; past this the connection is closed.
     std::size_t maxQueuedOutgoingMessages = 1024;
 

@@ -32,7 +32,7 @@ TEST(CommandLineTest, ReadsEveryServeOption) {
     EXPECT_EQ(line.config.realtimeAppId, "rt");
     EXPECT_EQ(line.config.chatAppId, "ch");
     EXPECT_EQ(line.config.limits.requestsPerSecond, 5);
-    EXPECT_EQ(line.config.limits.requestBurst, 10);
+    EXPECT_EQ(line.config.limits.requestBurst, 50);
     EXPECT_EQ(line.config.limits.signInAttemptsPerAddress, 9);
     EXPECT_EQ(CommandLine::Parse({"social", "befriend", "1", "2", "--db", "x.db"}).socialCommand,
               (std::vector<std::string>{"befriend", "1", "2"}));
