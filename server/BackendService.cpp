@@ -266,8 +266,9 @@ json BackendService::SendRecoveryEmail(Session& session, const Arguments& args) 
     }
     const OpaqueToken token = OpaqueToken::Generate();
     const auto lifetime = std::chrono::duration_cast<std::chrono::milliseconds>(limits.recoveryLinkLifetime);
+    const std::int64_t now = context.clock.NowMilliseconds();
     context.storage.StoreRecoveryToken(token.id, token.SecretDigest(), account->playerId,
-                                       context.clock.NowMilliseconds() + lifetime.count());
+                                       now + lifetime.count(), now);
     mailer.Send(args.String("email", 3, kMaxEmailLength),
                 context.publicUrl + "/reset-password?token=" + WebText::UrlEncode(token.Text()));
     spdlog::info("recovery mail sent for player {}", account->playerId);

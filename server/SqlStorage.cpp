@@ -247,8 +247,11 @@ void SqlStorage::RemoveFriend(const std::string& playerId, const std::string& fr
 }
 
 void SqlStorage::StoreRecoveryToken(const std::string& tokenId, const std::string& secretDigest,
-                                    const std::string& playerId, std::int64_t expiresAt) {
+                                    const std::string& playerId, std::int64_t expiresAt, std::int64_t now) {
     Write([&](SqlTransaction& transaction) {
+        transaction.Query(
+            "DELETE FROM recovery_tokens WHERE player_id = $1 AND (used_at IS NOT NULL OR expires_at <= $2)",
+            {playerId, now});
         transaction.Query(
             "INSERT INTO recovery_tokens (token_id, secret_digest, player_id, expires_at) VALUES ($1, $2, "
             "$3, $4)",

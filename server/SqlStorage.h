@@ -31,7 +31,8 @@ class SqlStorage final : public Storage {
     void RemoveFriend(const std::string& playerId, const std::string& friendId) override;
 
     void StoreRecoveryToken(const std::string& tokenId, const std::string& secretDigest,
-                            const std::string& playerId, std::int64_t expiresAtMilliseconds) override;
+                            const std::string& playerId, std::int64_t expiresAtMilliseconds,
+                            std::int64_t nowMilliseconds) override;
     std::optional<std::string> ResetPasswordWithToken(const std::string& tokenId,
                                                       const std::string& secretDigestOfOffered,
                                                       const std::string& passwordHash,

@@ -75,8 +75,10 @@ class Storage {
     virtual void RemoveFriend(const std::string& playerId, const std::string& friendId) = 0;
 
     // Password recovery links: only the digest of the link's secret is stored.
+    // Also forgets the player's links that are spent or expired.
     virtual void StoreRecoveryToken(const std::string& tokenId, const std::string& secretDigest,
-                                    const std::string& playerId, std::int64_t expiresAtMilliseconds) = 0;
+                                    const std::string& playerId, std::int64_t expiresAtMilliseconds,
+                                    std::int64_t nowMilliseconds) = 0;
     // Marks the token used and sets the new password in one transaction, when the token exists, is
     // unused, unexpired and its digest matches. Returns the player whose password changed.
     virtual std::optional<std::string> ResetPasswordWithToken(const std::string& tokenId,

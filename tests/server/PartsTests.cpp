@@ -142,7 +142,7 @@ TEST_P(StorageTest, MigrationsRunOnceAndAreRecorded) {
 TEST_P(StorageTest, ARecoveryTokenUsedConcurrentlyChangesThePasswordOnce) {
     const std::string playerId = storage->CreateEmailAccount("race@example.org", "old-hash", 0);
     const OpaqueToken token = OpaqueToken::Generate();
-    storage->StoreRecoveryToken(token.id, token.SecretDigest(), playerId, 1'000'000);
+    storage->StoreRecoveryToken(token.id, token.SecretDigest(), playerId, 1'000'000, 0);
     std::atomic<int> successes{0};
     std::vector<std::thread> racers;
     for (int i = 0; i < 4; ++i) {
