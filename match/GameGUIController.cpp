@@ -48,16 +48,23 @@ void SetDiceShadow(const Handle<GameObject>& dice, bool shadow) {
 
 }  // namespace
 
-// Tells the controller when another player leaves the room.
+// Tells the controller when another player leaves the room, for as long as it lives.
 class GameGUIController::RoomListener : public IRealtimeCallbacks {
   public:
-    explicit RoomListener(GameGUIController& owner) : owner_(owner) {}
+    RoomListener(GameGUIController& owner, IRealtimeClient& client) : owner_(owner), client_(client) {
+        client_.AddCallbackTarget(*this);
+    }
+    ~RoomListener() override { client_.RemoveCallbackTarget(*this); }
+    RoomListener(const RoomListener&) = delete;
+    RoomListener& operator=(const RoomListener&) = delete;
+
     void OnPlayerLeftRoom(const RealtimePlayer& player) override {
         owner_.OnRealtimePlayerDisconnected(player);
     }
 
   private:
     GameGUIController& owner_;
+    IRealtimeClient& client_;
 };
 
 // ---------------------------------------------------------------- lifecycle
@@ -69,19 +76,13 @@ void GameGUIController::Awake() {
     if (IRealtimeClient* realtime = Realtime()) {
         events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content,
                                                       int sender) { OnEvent(code, content, sender); });
-        roomListener_ = std::make_unique<RoomListener>(*this);
-        realtime->AddCallbackTarget(*roomListener_);
+        roomListener_ = std::make_unique<RoomListener>(*this, *realtime);
     }
 }
 
 void GameGUIController::OnDestroy() {
     events_.Reset();
-    if (roomListener_) {
-        if (IRealtimeClient* realtime = Realtime()) {
-            realtime->RemoveCallbackTarget(*roomListener_);
-        }
-        roomListener_.reset();
-    }
+    roomListener_.reset();
 }
 
 void GameGUIController::Start() {
