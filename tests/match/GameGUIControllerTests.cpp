@@ -4,6 +4,7 @@
 
 #include "core/MatchEvents.h"
 #include "ludo/GameDiceController.h"
+#include "match/GameFinishWindowController.h"
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/Log.h"
@@ -358,6 +359,21 @@ TEST_F(RoomEvents, MessagesAndFinishesSpeakingForSomeoneElseAreDropped) {
     ASSERT_EQ(Flow().playersFinished.size(), 1u);
     SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
     EXPECT_EQ(Flow().playersFinished.size(), 1u) << "a seat finishes once";
+}
+
+TEST_F(RoomEvents, APlayerWhoLeftTakesNoPlaceAndIsNotInTheResults) {
+    PeerLeaves(1);
+    EXPECT_FALSE(Panel(SeatOf("K3")).Active);
+    EXPECT_EQ(Flow().ActivePlayersInRoom, 2);
+    SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
+
+    ASSERT_TRUE(Flow().FinishWindowActive) << "the local player was the last one playing";
+    ASSERT_EQ(Flow().playersFinished.size(), 2u);
+    EXPECT_EQ(Flow().playersFinished[0]->id, "K2");
+    EXPECT_EQ(Flow().playersFinished[1]->id, "K1");
+    auto& results = *Flow().GameFinishWindow->GetComponent<GameFinishWindowController>();
+    EXPECT_TRUE(results.AvatarsMain[1]->activeSelf());
+    EXPECT_FALSE(results.AvatarsMain[2]->activeSelf()) << "no row for the player who left";
 }
 
 TEST_F(RoomEvents, AFriendRequestOpensTheDialogOnlyForItsTargetAndWhenRequestsAreOn) {
