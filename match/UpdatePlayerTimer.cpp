@@ -11,10 +11,7 @@ namespace {
 constexpr float kWarningShare = 0.25f;
 }
 
-void UpdatePlayerTimer::Awake() {
-    timer = gameObject().GetComponent<Image>();
-}
-
+// The ring is the picture on the clock's own object, found whenever the clock shows.
 void UpdatePlayerTimer::OnEnable() {
     timer = gameObject().GetComponent<Image>();
 }

@@ -30,7 +30,6 @@ class UpdatePlayerTimer : public Behaviour {
     void restartTimer();
 
   protected:
-    void Awake() override;
     void OnEnable() override;
     void Update() override;
     void OnDisable() override;
