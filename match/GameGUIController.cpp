@@ -785,6 +785,9 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     const int place = static_cast<int>(playersFinished.size());
     if (place == 1 && panel != nullptr) {
         Show(panel->Crown, true);
+        if (auto* pop = ComponentOf<Animator>(panel->Crown)) {
+            pop->Play("Crown");
+        }
     }
     if (me) {
         if (IRealtimeClient* realtime = Realtime()) {
