@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace tiravel::server {
 
@@ -135,12 +136,12 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, std::size_t co
 SqliteDatabase::~SqliteDatabase() = default;
 
 void SqliteDatabase::Transact(TransactionMode mode, const std::function<void(SqlTransaction&)>& work) {
-    std::unique_lock<std::mutex> writer;
     if (mode == TransactionMode::Write) {
-        writer = std::unique_lock(writeMutex);
+        Write(work);
+        return;
     }
     pool.With([&](SqliteConnection& connection) {
-        connection.Execute(mode == TransactionMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+        connection.Execute("BEGIN");
         try {
             work(connection);
             connection.Execute("COMMIT");
@@ -149,6 +150,62 @@ void SqliteDatabase::Transact(TransactionMode mode, const std::function<void(Sql
             throw;
         }
     });
+}
+
+void SqliteDatabase::Write(const std::function<void(SqlTransaction&)>& work) {
+    QueuedWrite mine{&work, nullptr, false};
+    std::unique_lock lock(queueMutex);
+    queuedWrites.push_back(&mine);
+    while (!mine.done) {
+        if (committing) {
+            batchCommitted.wait(lock);
+            continue;
+        }
+        // Nobody is committing: this thread commits everything queued, its own write included.
+        committing = true;
+        const std::vector<QueuedWrite*> batch = std::exchange(queuedWrites, {});
+        lock.unlock();
+        CommitBatch(batch);
+        lock.lock();
+        for (QueuedWrite* write : batch) {
+            write->done = true;
+        }
+        committing = false;
+        batchCommitted.notify_all();
+    }
+    if (mine.failure) {
+        std::rethrow_exception(mine.failure);
+    }
+}
+
+void SqliteDatabase::CommitBatch(const std::vector<QueuedWrite*>& batch) {
+    try {
+        pool.With([&](SqliteConnection& connection) {
+            connection.Execute("BEGIN IMMEDIATE");
+            try {
+                for (QueuedWrite* write : batch) {
+                    connection.Execute("SAVEPOINT queued_write");
+                    try {
+                        (*write->work)(connection);
+                        connection.Execute("RELEASE queued_write");
+                    } catch (...) {
+                        write->failure = std::current_exception();
+                        connection.Execute("ROLLBACK TO queued_write");
+                        connection.Execute("RELEASE queued_write");
+                    }
+                }
+                connection.Execute("COMMIT");
+            } catch (...) {
+                connection.Execute("ROLLBACK");
+                throw;
+            }
+        });
+    } catch (...) {
+        // Nothing of the batch is stored: every write in it fails.
+        for (QueuedWrite* write : batch) {
+            write->failure = std::current_exception();
+        }
+    }
 }
 
 }  // namespace tiravel::server

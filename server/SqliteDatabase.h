@@ -1,8 +1,11 @@
 #pragma once
 
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "server/ConnectionPool.h"
 #include "server/SqlDatabase.h"
@@ -12,7 +15,12 @@ namespace tiravel::server {
 class SqliteConnection;
 
 // One SQLite file in WAL mode with synchronous=FULL, so a committed transaction is on disk before the
-// call returns. Writers take the write lock at BEGIN (IMMEDIATE) and wait for each other.
+// call returns.
+//
+// SQLite admits one writer at a time and every commit waits for the disk. Writers therefore queue
+// here, and whichever finds no commit running runs every queued write in one SQLite transaction
+// (group commit), each inside its own savepoint: a write that throws is rolled back alone, and every
+// writer returns only once the shared commit is on disk.
 class SqliteDatabase final : public SqlDatabase {
   public:
     SqliteDatabase(const std::filesystem::path& file, std::size_t connections);
@@ -22,10 +30,20 @@ class SqliteDatabase final : public SqlDatabase {
     std::string_view MigrationLockStatement() const override { return {}; }
 
   private:
+    struct QueuedWrite {
+        const std::function<void(SqlTransaction&)>* work;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+
+    void Write(const std::function<void(SqlTransaction&)>& work);
+    void CommitBatch(const std::vector<QueuedWrite*>& batch);
+
     ConnectionPool<SqliteConnection> pool;
-    // SQLite admits one writer at a time; waiting here queues writers at once instead of leaving them
-    // to SQLite's sleeping busy handler. The busy handler still covers other processes.
-    std::mutex writeMutex;
+    std::mutex queueMutex;
+    std::condition_variable batchCommitted;
+    std::vector<QueuedWrite*> queuedWrites;
+    bool committing = false;
 };
 
 }  // namespace tiravel::server

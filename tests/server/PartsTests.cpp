@@ -177,6 +177,39 @@ TEST_P(StorageTest, ConcurrentWritesOfOnePlayerAllLand) {
     EXPECT_EQ(storage->GetUserData(playerId).size(), 40u);
 }
 
+TEST_P(StorageTest, ARefusedWriteAmongConcurrentOnesChangesNothingAndStopsNoOther) {
+    const std::string playerId = storage->SignInWithCustomId("full", true, 0)->playerId;
+    storage->UpdateUserData(playerId, {{"a", "0"}, {"b", "0"}}, "Public", 2, 0);
+    std::atomic<int> refused{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 8; ++i) {
+        writers.emplace_back([&, i] {
+            for (int j = 0; j < 10; ++j) {
+                try {
+                    // Odd writers add a third key, which the limit of two refuses, and touch "b" with it;
+                    // even writers rewrite "a" alone.
+                    const std::map<std::string, std::string> values =
+                        i % 2 ? std::map<std::string, std::string>{{"extra" + std::to_string(i), "x"},
+                                                                   {"b", "leaked"}}
+                              : std::map<std::string, std::string>{{"a", "writer" + std::to_string(i)}};
+                    storage->UpdateUserData(playerId, values, "Public", 2, j);
+                } catch (const ServiceError& error) {
+                    EXPECT_EQ(error.Code(), ErrorCode::DataLimitExceeded);
+                    ++refused;
+                }
+            }
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    EXPECT_EQ(refused, 40);
+    const UserData data = storage->GetUserData(playerId);
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_NE(data.at("a").value, "0") << "the even writers' writes landed";
+    EXPECT_EQ(data.at("b").value, "0") << "no refused write left anything behind";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StorageTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
