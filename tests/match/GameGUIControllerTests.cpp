@@ -71,9 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
     SeatsAndViewpoints, SeatLayout,
     ::testing::Values(LayoutCase{2, 0, true, {0, 2}, {1, 3}}, LayoutCase{2, 1, true, {2, 0}, {1, 3}},
                       LayoutCase{2, 0, false, {0, 1}, {2, 3}}, LayoutCase{2, 1, false, {1, 0}, {2, 3}},
-                      LayoutCase{3, 0, true, {0, 1, 2}, {}}, LayoutCase{3, 2, true, {1, 2, 0}, {}},
-                      LayoutCase{4, 0, true, {0, 1, 2, 3}, {}}, LayoutCase{4, 1, true, {3, 0, 1, 2}, {}},
-                      LayoutCase{4, 2, true, {2, 3, 0, 1}, {}}, LayoutCase{4, 3, true, {1, 2, 3, 0}, {}}));
+                      LayoutCase{3, 0, true, {0, 1, 2}, {}}, LayoutCase{3, 1, true, {2, 0, 1}, {}},
+                      LayoutCase{3, 2, true, {1, 2, 0}, {}}, LayoutCase{4, 0, true, {0, 1, 2, 3}, {}},
+                      LayoutCase{4, 1, true, {3, 0, 1, 2}, {}}, LayoutCase{4, 2, true, {2, 3, 0, 1}, {}},
+                      LayoutCase{4, 3, true, {1, 2, 3, 0}, {}}));
 
 struct PrizeCase {
     int seats;
