@@ -25,6 +25,19 @@ namespace tiravel::sdl {
 namespace {
 
 constexpr double kFrame = 1.0 / 20;
+// Under the sanitizers every drawn pixel costs many times more, so the window is smaller there; the normal
+// build's screenshots are the ones to look at.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr struct {
+    int x = 180;
+    int y = 320;
+} kWindowSize;
+#else
+constexpr struct {
+    int x = 360;
+    int y = 640;
+} kWindowSize;
+#endif
 constexpr Color kHighlightGold{255, 214, 10, 255};
 
 int Distance(Color a, Color b) {
@@ -45,8 +58,8 @@ class WindowTest : public ::testing::Test {
         GameManager::ResetInstanceForTests();
         WindowOptions options;
         options.title = "Tiravel (test)";
-        options.width = 360;
-        options.height = 640;
+        options.width = kWindowSize.x;
+        options.height = kWindowSize.y;
         options.renderDriver = "software";
         options.vsync = false;
         options.silentAudio = true;
