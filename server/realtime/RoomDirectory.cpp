@@ -100,16 +100,25 @@ std::vector<std::shared_ptr<RoomHost>> RoomDirectory::Candidates(const std::stri
 void RoomDirectory::JoinLobby(const std::string& version, std::shared_ptr<Session> session,
                               std::uint64_t requestId) {
     Partition& partition = partitions[version];
-    nlohmann::json rooms = nlohmann::json::array();
-    for (const auto& [name, entry] : partition.rooms) {
-        if (Listed(entry.listing)) {
-            rooms.push_back(ListingToJson(entry.listing));
-        }
-    }
     session->Reply(requestId, nlohmann::json::object());
-    session->Push("roomList",
-                  {{"full", true}, {"rooms", std::move(rooms)}, {"removed", nlohmann::json::array()}});
+    session->Send(FullList(partition));
     partition.lobby.insert_or_assign(session->ConnectionId(), std::move(session));
+}
+
+// Every connection that comes back from a room joins the lobby again, so the whole list is made once
+// and reused until a room changes.
+const std::string& RoomDirectory::FullList(Partition& partition) {
+    if (!partition.fullList) {
+        nlohmann::json rooms = nlohmann::json::array();
+        for (const auto& [name, entry] : partition.rooms) {
+            if (Listed(entry.listing)) {
+                rooms.push_back(ListingToJson(entry.listing));
+            }
+        }
+        partition.fullList = MessageCodec::EncodePush(
+            "roomList", {{"full", true}, {"rooms", std::move(rooms)}, {"removed", nlohmann::json::array()}});
+    }
+    return *partition.fullList;
 }
 
 void RoomDirectory::LeaveLobby(const std::string& version, std::uint64_t connectionId) {
@@ -152,6 +161,7 @@ void RoomDirectory::FlushChanges() {
 
 void RoomDirectory::MarkChanged(Partition& partition, const std::string& name) {
     partition.changed.insert(name);
+    partition.fullList.reset();
 }
 
 // Long texts (the computer players' sequence) are not what rooms are matched on; they stay out of the index.

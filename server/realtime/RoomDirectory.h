@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -55,9 +56,11 @@ class RoomDirectory {
         std::map<Property, std::set<std::uint64_t>> byProperty;
         std::map<std::uint64_t, std::shared_ptr<Session>> lobby;
         std::set<std::string> changed;
+        std::optional<std::string> fullList;  // the "roomList" push for a newcomer, while nothing changed
     };
 
     void MarkChanged(Partition& partition, const std::string& name);
+    static const std::string& FullList(Partition& partition);
     static constexpr std::size_t kMaxIndexedLength = 64;
     static bool Indexed(const RoomProperties::value_type& property);
     static void Index(Partition& partition, const Entry& entry);

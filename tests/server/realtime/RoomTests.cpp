@@ -232,6 +232,13 @@ TEST_F(RoomDirectoryTest, TheLobbyGetsTheWholeListThenOnlyWhatChanged) {
     EXPECT_EQ(update["removed"], json({"a"}));
     EXPECT_EQ(update["rooms"].size(), 1u);
 
+    // A newcomer's whole list is the list as it now stands.
+    auto newcomer = NewSession();
+    directory.JoinLobby("1.4", newcomer, 4);
+    const auto rooms = newcomer->TakePushes("roomList").at(0)["rooms"];
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0]["name"], "b");
+
     directory.LeaveLobby("1.4", watcher->ConnectionId());
     directory.Add("1.4", Listing("c", 1, 2), Host());
     directory.FlushChanges();
