@@ -4,6 +4,8 @@
 //
 //   tiravel-server-load --connections 1000 --seconds 20 --db sqlite:/tmp/load.db
 //   tiravel-server-load --connections 100 --url 127.0.0.1:7350     (an already running server)
+//   --db-threads N sets the in-process server's database threads (default 8), --client-threads N the load
+//   side's.
 //
 // Without --url it runs the server in this process on a loopback port, with the per-connection
 // request limit lifted so that the server, not the limit, is what is measured.
@@ -42,6 +44,7 @@ struct Options {
     int connections = 100;
     int seconds = 10;
     int clientThreads = 4;
+    unsigned databaseThreads = 8;
     std::string databaseUrl;
     std::string url;  // HOST:PORT of a running server; empty runs one in process
     std::string titleId = "7A3F1";
@@ -177,6 +180,8 @@ Options ParseOptions(int argc, char** argv) {
             options.seconds = std::stoi(value);
         } else if (name == "--client-threads") {
             options.clientThreads = std::stoi(value);
+        } else if (name == "--db-threads") {
+            options.databaseThreads = static_cast<unsigned>(std::stoul(value));
         } else if (name == "--db") {
             options.databaseUrl = value;
         } else if (name == "--url") {
@@ -239,6 +244,7 @@ int main(int argc, char** argv) {
                                                              : options.databaseUrl;
             config.outboxDirectory = temporary / "outbox";
             config.titleId = options.titleId;
+            config.databaseThreads = options.databaseThreads;
             config.limits.requestsPerSecond = 1e9;
             config.limits.requestBurst = 1e9;
             config.limits.signInAttemptsPerAddress = 1 << 30;
