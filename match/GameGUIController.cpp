@@ -195,34 +195,42 @@ void GameGUIController::PlaceSeats() {
     if (seats == 0) {
         return;
     }
-    const bool diagonal = seats == 2 && SecondPlayerOnDiagonal;
-    const auto hideSlot = [&](int slot) {
-        Show(Players[static_cast<std::size_t>(slot)], false);
-        for (const auto& pawn : PlayersPawns[static_cast<std::size_t>(slot)].objectsArray) {
-            Show(pawn, false);
-        }
-    };
-    if (diagonal) {
-        hideSlot(1);
-        hideSlot(3);
-        ActivePlayers = {Players[0], Players[2]};
-    } else if (seats == 2) {
-        hideSlot(2);
-        hideSlot(3);
-        ActivePlayers = {Players[0], Players[1]};
-    } else {
-        ActivePlayers.assign(Players.begin(), Players.end());
-    }
+    PerSlot<bool> taken{};
+    ActivePlayers.clear();
     int placement = 0;
     int seat = myIndex;
     do {
-        const int slot = diagonal && placement == 1 ? 2 : placement;
+        const int slot = SlotOf(seat, placement);
         if (slot < kSlots) {
+            taken[static_cast<std::size_t>(slot)] = true;
+            ActivePlayers.push_back(Players[static_cast<std::size_t>(slot)]);
             PlaceSeat(seat, placement, slot);
         }
         ++placement;
         seat = (seat + 1) % seats;
     } while (seat != myIndex);
+    for (std::size_t slot = 0; slot < taken.size(); ++slot) {
+        if (!taken[slot]) {
+            Show(Players[slot], false);
+            for (const auto& pawn : PlayersPawns[slot].objectsArray) {
+                Show(pawn, false);
+            }
+        }
+    }
+}
+
+// The slot of the seat placed `placement`-th. Three seats keep their places of the four-place board, turned
+// so that the local player sits at slot 0: every client then sees the same distance between any two seats'
+// start squares, so all boards agree on every capture; the place nobody takes stays empty.
+int GameGUIController::SlotOf(int seat, int placement) const {
+    const int seats = static_cast<int>(playerObjects.size());
+    if (seats == 2 && SecondPlayerOnDiagonal) {
+        return placement == 1 ? 2 : placement;
+    }
+    if (seats == 3) {
+        return (seat - myIndex + kSlots) % kSlots;
+    }
+    return placement;
 }
 
 void GameGUIController::PlaceSeat(int seat, int placement, int slot) {

@@ -158,6 +158,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void SortSeats();
     void PlaceSeats();
     void PlaceSeat(int seat, int placement, int slot);
+    int SlotOf(int seat, int placement) const;
     void SetUpPrizes();
     void SetUpHomeLocks();
     void CountReadySeats();

@@ -67,14 +67,35 @@ TEST_P(SeatLayout, EveryClientSitsAtTheBottomAndAgreesOnTheSeatOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SeatsAndViewpoints, SeatLayout,
-    ::testing::Values(LayoutCase{2, 0, true, {0, 2}, {1, 3}}, LayoutCase{2, 1, true, {2, 0}, {1, 3}},
-                      LayoutCase{2, 0, false, {0, 1}, {2, 3}}, LayoutCase{2, 1, false, {1, 0}, {2, 3}},
-                      LayoutCase{3, 0, true, {0, 1, 2}, {}}, LayoutCase{3, 1, true, {2, 0, 1}, {}},
-                      LayoutCase{3, 2, true, {1, 2, 0}, {}}, LayoutCase{4, 0, true, {0, 1, 2, 3}, {}},
-                      LayoutCase{4, 1, true, {3, 0, 1, 2}, {}}, LayoutCase{4, 2, true, {2, 3, 0, 1}, {}},
-                      LayoutCase{4, 3, true, {1, 2, 3, 0}, {}}));
+const std::vector<LayoutCase> kLayouts{
+    {2, 0, true, {0, 2}, {1, 3}},   {2, 1, true, {2, 0}, {1, 3}},   {2, 0, false, {0, 1}, {2, 3}},
+    {2, 1, false, {1, 0}, {2, 3}},  {3, 0, true, {0, 1, 2}, {3}},   {3, 1, true, {3, 0, 1}, {2}},
+    {3, 2, true, {2, 3, 0}, {1}},   {4, 0, true, {0, 1, 2, 3}, {}}, {4, 1, true, {3, 0, 1, 2}, {}},
+    {4, 2, true, {2, 3, 0, 1}, {}}, {4, 3, true, {1, 2, 3, 0}, {}}};
+
+INSTANTIATE_TEST_SUITE_P(SeatsAndViewpoints, SeatLayout, ::testing::ValuesIn(kLayouts));
+
+// The board of every client must put the same number of places between any two seats, or the clients
+// disagree about which move captures. (The side-by-side two-seat screen cannot, and is not the default.)
+TEST(SeatLayouts, EveryViewpointKeepsTheSameDistanceBetweenSeats) {
+    for (const LayoutCase& view : kLayouts) {
+        for (const LayoutCase& other : kLayouts) {
+            if (view.seats != other.seats || view.diagonal != other.diagonal || !view.diagonal) {
+                continue;
+            }
+            for (std::size_t a = 0; a < view.slotOfSeat.size(); ++a) {
+                for (std::size_t b = 0; b < view.slotOfSeat.size(); ++b) {
+                    const auto distance = [&](const LayoutCase& c) {
+                        return (c.slotOfSeat[b] - c.slotOfSeat[a] + 4) % 4;
+                    };
+                    EXPECT_EQ(distance(view), distance(other))
+                        << view.seats << " seats, seats " << a << " and " << b << ", clients " << view.me
+                        << " and " << other.me;
+                }
+            }
+        }
+    }
+}
 
 struct PrizeCase {
     int seats;
