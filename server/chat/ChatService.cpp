@@ -16,8 +16,7 @@ void Refuse(Session& session, std::uint64_t requestId, ServiceError error) {
 
 }  // namespace
 
-ChatService::ChatService(boost::asio::any_io_executor executor, ChatSettings settings,
-                         ChatTokenCheck tokenCheck)
+ChatService::ChatService(boost::asio::any_io_executor executor, ChatSettings settings, TokenCheck tokenCheck)
     : settings(std::move(settings)),
       tokenCheck(std::move(tokenCheck)),
       hub(executor, this->settings.limits, this->settings.shards) {}

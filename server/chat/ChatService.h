@@ -12,17 +12,14 @@
 #include "server/chat/ChatCommand.h"
 #include "server/chat/ChatHub.h"
 #include "server/chat/ChatSettings.h"
+#include "server/realtime/TokenCheck.h"
 
 namespace tiravel::server {
-
-// Checks a client's custom authentication: true when `token` was issued to `userId` for `appId`.
-using ChatTokenCheck =
-    std::function<bool(std::string_view token, std::string_view userId, std::string_view appId)>;
 
 // The /chat endpoint: authenticates each connection as a user id and hands its requests to the hub.
 class ChatService final : public Service {
   public:
-    ChatService(boost::asio::any_io_executor executor, ChatSettings settings, ChatTokenCheck tokenCheck);
+    ChatService(boost::asio::any_io_executor executor, ChatSettings settings, TokenCheck tokenCheck);
 
     void OnOpen(const std::shared_ptr<Session>& session) override;
     void OnRequest(const std::shared_ptr<Session>& session, Request request) override;
@@ -34,7 +31,7 @@ class ChatService final : public Service {
     std::string UserOf(const Session& session);
 
     const ChatSettings settings;
-    ChatTokenCheck tokenCheck;
+    TokenCheck tokenCheck;
     ChatHub hub;
     // The user id each authenticated connection acts as; only looked up and changed here.
     std::mutex usersMutex;

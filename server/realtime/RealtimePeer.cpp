@@ -17,7 +17,7 @@ struct Refusal {
 }  // namespace
 
 RealtimePeer::RealtimePeer(std::shared_ptr<Session> session, RoomHub& hub, const RealtimeSettings& settings,
-                           RealtimeTokenCheck tokenCheck)
+                           TokenCheck tokenCheck)
     : session(std::move(session)),
       hub(hub),
       settings(settings),

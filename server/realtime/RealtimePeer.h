@@ -13,19 +13,16 @@
 #include "server/realtime/RealtimeCommand.h"
 #include "server/realtime/RealtimeSettings.h"
 #include "server/realtime/RoomHub.h"
+#include "server/realtime/TokenCheck.h"
 
 namespace tiravel::server {
-
-// Checks a client's custom authentication: true when `token` was issued to `userId` for `appId`.
-using RealtimeTokenCheck =
-    std::function<bool(std::string_view token, std::string_view userId, std::string_view appId)>;
 
 // One /realtime connection: its authentication, whether it is in the lobby, the room it is in, its event
 // budget and its background keep-alive. Lives on the session's strand; every call comes from there.
 class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
   public:
     RealtimePeer(std::shared_ptr<Session> session, RoomHub& hub, const RealtimeSettings& settings,
-                 RealtimeTokenCheck tokenCheck);
+                 TokenCheck tokenCheck);
 
     void Handle(const Request& request);
     // The connection is gone: leave the lobby and the room, as if the client had.
@@ -51,7 +48,7 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
     std::shared_ptr<Session> session;
     RoomHub& hub;
     const RealtimeSettings& settings;
-    RealtimeTokenCheck tokenCheck;
+    TokenCheck tokenCheck;
 
     std::optional<std::string> userId;  // set once the custom authentication passed
     std::string gameVersion;

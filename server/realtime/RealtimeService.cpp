@@ -3,7 +3,7 @@
 namespace tiravel::server {
 
 RealtimeService::RealtimeService(boost::asio::any_io_executor executor, RealtimeSettings settings,
-                                 RealtimeTokenCheck tokenCheck)
+                                 TokenCheck tokenCheck)
     : settings(std::move(settings)),
       tokenCheck(std::move(tokenCheck)),
       hub(executor, this->settings.limits) {}

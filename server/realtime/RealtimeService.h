@@ -16,8 +16,7 @@ namespace tiravel::server {
 // The /realtime endpoint: one RealtimePeer per connection, all of them meeting in one RoomHub.
 class RealtimeService final : public Service {
   public:
-    RealtimeService(boost::asio::any_io_executor executor, RealtimeSettings settings,
-                    RealtimeTokenCheck tokenCheck);
+    RealtimeService(boost::asio::any_io_executor executor, RealtimeSettings settings, TokenCheck tokenCheck);
 
     void OnOpen(const std::shared_ptr<Session>& session) override;
     void OnRequest(const std::shared_ptr<Session>& session, Request request) override;
@@ -27,7 +26,7 @@ class RealtimeService final : public Service {
     std::shared_ptr<RealtimePeer> PeerOf(const Session& session);
 
     const RealtimeSettings settings;
-    RealtimeTokenCheck tokenCheck;
+    TokenCheck tokenCheck;
     RoomHub hub;
     // Only finds a connection's peer; the peer itself is used on its session's strand alone.
     std::mutex peersMutex;
