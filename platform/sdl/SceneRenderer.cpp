@@ -70,7 +70,10 @@ std::string Masked(const std::string& text) {
 // highlight ring and the dice shadow.
 bool LooksLikeAWidget(const GameObject& object) {
     const auto* image = object.GetComponent<Image>();
-    if (image == nullptr || image->sprite.empty()) {
+    if (image == nullptr) {
+        return false;  // a piece whose pictures are its children
+    }
+    if (image->sprite.empty()) {
         return true;
     }
     const std::string& name = image->sprite.name;
@@ -258,9 +261,10 @@ void SceneRenderer::DrawImage(const Image& image, const Box& box, Color tint) {
 }
 
 void SceneRenderer::DrawTexture(const SpriteTextures::Entry& entry, const Box& box, Color color) {
-    ApplyColor(entry.texture, color);
+    SDL_Texture* texture = entry.ForWidth(box.w);
+    ApplyColor(texture, color);
     const SDL_FRect target = ToRect(box.x, box.y, box.w, box.h);
-    SDL_RenderCopyF(renderer_, entry.texture, nullptr, &target);
+    SDL_RenderCopyF(renderer_, texture, nullptr, &target);
 }
 
 // Nine slices: the corners keep their size (in layout units, like the rest of the screen), the edges

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Sprite.h"
 #include "platform/sdl/art/ArtLibrary.h"
@@ -23,6 +24,12 @@ class SpriteTextures {
         int width = 0;
         int height = 0;
         int sliceBorder = 0;
+        // Copies at half, quarter... size, each made by averaging the one before, so a picture drawn much
+        // smaller than it was painted stays smooth instead of flickering (what mipmaps do).
+        std::vector<SDL_Texture*> smaller;
+
+        // The copy to draw at `pixelWidth` pixels wide: the smallest one still at least that wide.
+        SDL_Texture* ForWidth(float pixelWidth) const;
     };
 
     SpriteTextures(SDL_Renderer* renderer, const art::ArtLibrary& art);
@@ -47,6 +54,8 @@ class SpriteTextures {
     };
 
     Entry Upload(const PixelImage& image, int sliceBorder) const;
+    SDL_Texture* MakeTexture(const PixelImage& image) const;
+    static void Release(Entry& entry);
 
     SDL_Renderer* renderer_;
     const art::ArtLibrary& art_;

@@ -12,7 +12,7 @@ namespace {
 // One pawn standing with its foot at `foot`, `height` pixels tall: a foot, a cone-shaped body, a head.
 void PaintStandingPawn(Canvas& canvas, Vec2 foot, float height, Color color) {
     const float unit = height / 100;
-    const Color outline = Darker(color, 0.45f);
+    const Color outline = Darker(color, 0.3f);
     const Color light = Lighter(color, 0.45f);
     canvas.DrawShadow(EllipseShape(foot + Vec2{0, unit * 2}, {unit * 34, unit * 10}), {0, unit * 3}, unit * 6,
                       Color{0, 0, 0, 90});
@@ -30,7 +30,7 @@ void PaintStandingPawn(Canvas& canvas, Vec2 foot, float height, Color color) {
         canvas.Draw(layer(*part, unit * 8.0f), WithAlpha(Color::White(), 235));
     }
     for (const Shape* part : {&base, &body, &collar, &head}) {
-        canvas.Draw(layer(*part, unit * 3.5f), outline);
+        canvas.Draw(layer(*part, unit * 3.0f), outline);
     }
     const Vec2 top = foot - Vec2{0, unit * 95};
     const Paint shading =
