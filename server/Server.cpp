@@ -34,7 +34,6 @@ Server::Server(ServerConfig config) : Server(std::move(config), DefaultClock()) 
 
 Server::Server(ServerConfig configuration, const Clock& clock)
     : config(std::move(configuration)),
-      clock(clock),
       database(OpenDatabase(config.databaseUrl, std::max(1u, config.databaseThreads))),
       tokens(clock, config.limits.realtimeTokenLifetime),
       blockingWork(std::max(1u, config.databaseThreads)) {

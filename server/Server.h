@@ -42,7 +42,6 @@ class Server {
 
   private:
     ServerConfig config;
-    const Clock& clock;
     std::unique_ptr<SqlDatabase> database;
     std::unique_ptr<Storage> storage;
     TokenService tokens;
