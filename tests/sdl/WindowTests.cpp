@@ -38,7 +38,6 @@ constexpr struct {
     int y = 640;
 } kWindowSize;
 #endif
-constexpr Color kHighlightGold{255, 214, 10, 255};
 
 int Distance(Color a, Color b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
@@ -231,15 +230,19 @@ TEST_F(WindowTest, AWholeOfflineMatchPlaysToTheResultsAndBackToTheStartScreen) {
     Frames(4);  // the bubble pops in
     ASSERT_TRUE(SaveScreenshot("board-mid-match.png"));
     const PixelImage frame = window->CaptureFrame();
-    int gold = 0;
+    // The ring is what changes around the pawn when it is hidden for one frame.
+    GameObject& ring = *highlighted->Find("Highlight");
+    ring.SetActive(false);
+    const PixelImage withoutRing = window->CaptureFrame();
+    ring.SetActive(true);
+    int changed = 0;
     for (float dx = -40; dx <= 40; dx += 2) {
         for (float dy = -40; dy <= 40; dy += 2) {
-            gold += Distance(SeenAt(frame, highlighted->WorldPosition() + Vec2{dx, dy}), kHighlightGold) < 100
-                        ? 1
-                        : 0;
+            const Vec2 at = highlighted->WorldPosition() + Vec2{dx, dy};
+            changed += Distance(SeenAt(frame, at), SeenAt(withoutRing, at)) > 60 ? 1 : 0;
         }
     }
-    EXPECT_GT(gold, 20) << "the highlight ring shows around the pawn to choose";
+    EXPECT_GT(changed, 20) << "the highlight ring shows around the pawn to choose";
     GameObject& bubble = *flow->PlayersChatBubbles[0];
     EXPECT_TRUE(bubble.activeInHierarchy());
     EXPECT_GT(Distance(SeenAt(frame, bubble.WorldPosition() + Vec2{-130, 0}), art::kBackground), 200)
