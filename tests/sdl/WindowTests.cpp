@@ -180,6 +180,17 @@ TEST_F(WindowTest, TheStartScreenTakesClicksAndShowsTheChoice) {
               60);
 }
 
+TEST_F(WindowTest, AStillScreenIsNotRedrawnUntilSomethingChanges) {
+    Frames(5);
+    const std::uint64_t drawn = window->framesDrawn();
+    const std::uint64_t skipped = window->framesSkipped();
+    Frames(20);
+    EXPECT_EQ(window->framesDrawn(), drawn) << "the start screen stands still";
+    EXPECT_EQ(window->framesSkipped(), skipped + 20);
+    Click(MenuPart(MenuScene::kMasterButton));
+    EXPECT_GT(window->framesDrawn(), drawn) << "a click changes the screen and it is drawn again";
+}
+
 TEST_F(WindowTest, TheBoardRendersAndAClickOnTheLocalDiceRollsIt) {
     StartOfflineMatch(4, MenuScene::kClassicButton);
     ASSERT_TRUE(SaveScreenshot("board-start.png"));
