@@ -201,6 +201,7 @@ void LudoBoardBuilder::BuildSuperDicePanel(GameObject& board, LudoBoard& built) 
     Picture(opener, "super_dice");
     GameObject& count = Child(opener, "IconCount", {40, 40}, {50, 50});
     power.iconCount = &count.AddComponent<Text>();
+    power.iconCount->color = Color::White();  // on the dark bar under the board
 
     GameObject& window = Child(panel, "SuperDiceWindow", kSuperDiceWindowOffset, kSuperDiceWindowSize);
     window.SetActive(false);  // shown by its button

@@ -212,6 +212,7 @@ void GameGUIController::PlaceSeats() {
     for (std::size_t slot = 0; slot < taken.size(); ++slot) {
         if (!taken[slot]) {
             Show(Players[slot], false);
+            Show(PlayersDices[slot], false);
             for (const auto& pawn : PlayersPawns[slot].objectsArray) {
                 Show(pawn, false);
             }

@@ -222,9 +222,11 @@ class Builder {
         bar.transform().anchoredPosition = {0, kScreenHalfHeight - 90};
         bar.transform().sizeDelta = {1080, 180};
         GameObject& superSix = Box(bar, "SuperDice", {-420, 0}, {150, 90}, art::DiceFace(6), Color::White());
-        flow.superSixCount = Label(superSix, "Count", {55, 30}, {60, 40}, "0", 28).GetComponent<Text>();
+        flow.superSixCount =
+            Label(superSix, "Count", {60, 32}, {60, 40}, "0", 30, art::kLightText).GetComponent<Text>();
         GameObject& immunity = Box(bar, "Immunity", {-250, 0}, {150, 90}, art::Star(), Color::White());
-        flow.immunityCount = Label(immunity, "Count", {55, 30}, {60, 40}, "0", 28).GetComponent<Text>();
+        flow.immunityCount =
+            Label(immunity, "Count", {60, 32}, {60, 40}, "0", 30, art::kLightText).GetComponent<Text>();
         GameObject& chatButton = PushButton(bar, "ChatButton", {380, 0}, {220, 100}, "CHAT",
                                             [&flow] { flow.ShowHideChatWindow(); });
         flow.ChatButton = &chatButton;

@@ -275,8 +275,11 @@ void SceneRenderer::DrawSliced(const SpriteTextures::Entry& entry, const Box& bo
     const float corner = std::min({static_cast<float>(b) * viewport_.scale, box.w / 2, box.h / 2});
     const int sourceX[] = {0, b, entry.width - b, entry.width};
     const int sourceY[] = {0, b, entry.height - b, entry.height};
-    const float targetX[] = {box.x, box.x + corner, box.x + box.w - corner, box.x + box.w};
-    const float targetY[] = {box.y, box.y + corner, box.y + box.h - corner, box.y + box.h};
+    // Slice edges on whole pixels, so neighbouring slices meet without a seam of background between them.
+    const float targetX[] = {std::round(box.x), std::round(box.x + corner),
+                             std::round(box.x + box.w - corner), std::round(box.x + box.w)};
+    const float targetY[] = {std::round(box.y), std::round(box.y + corner),
+                             std::round(box.y + box.h - corner), std::round(box.y + box.h)};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             const SDL_Rect source{sourceX[col], sourceY[row], sourceX[col + 1] - sourceX[col],

@@ -64,6 +64,7 @@ TEST_P(SeatLayout, EveryClientSitsAtTheBottomAndAgreesOnTheSeatOrder) {
         const auto s = static_cast<std::size_t>(slot);
         EXPECT_FALSE(flow.Players[s]->activeSelf()) << "slot " << slot;
         EXPECT_FALSE(flow.PlayersPawns[s].objectsArray.front()->activeSelf()) << "slot " << slot;
+        EXPECT_FALSE(flow.PlayersDices[s]->activeSelf()) << "slot " << slot;
     }
 }
 
