@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Widgets.h"
 #include "platform/services/Application.h"
+#include "scenes/GameScene.h"
 
 namespace tiravel {
 namespace {
@@ -216,6 +217,8 @@ void MenuScene::Register(SceneManager& scenes) {
 }
 
 void MenuScene::Build(Engine& engine) {
+    // The computer seats of the match this screen starts take their pictures from the shared holder.
+    GameScene::EnsureSharedPictures(engine);
     GameObject& canvas = Place(engine.CreateObject(std::string(kCanvas)), {0, 0}, kReferenceLayout);
     AddImage(canvas, Sprite{}, art::kBackground);
     auto& controller = canvas.AddComponent<OfflineStartController>();

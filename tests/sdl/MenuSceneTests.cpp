@@ -87,6 +87,11 @@ TEST_F(MenuSceneTest, PlayStartsAnOfflineMatchStakedAtFiveHundred) {
     EXPECT_TRUE(game.roomOwner);
     EXPECT_EQ(game.payoutCoins, 500);
     ASSERT_EQ(game.playerObjects.size(), 2u);
+    for (const auto& seat : game.playerObjects) {
+        if (seat->isBot) {
+            EXPECT_FALSE(seat->avatar.empty()) << seat->name << " has a picture from the first match on";
+        }
+    }
 }
 
 TEST_F(MenuSceneTest, TooFewCoinsForTheStakeStartsNothingAndSaysWhy) {
