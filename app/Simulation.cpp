@@ -8,7 +8,7 @@
 
 #include "app/Autoplay.h"
 #include "app/MatchTracer.h"
-#include "app/SimulationBackend.h"
+#include "app/LocalGuestBackend.h"
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "ludo/LudoPawnController.h"
@@ -197,7 +197,7 @@ class Simulator {
     SilentAudioOutput silence_;
     Engine engine_;
     HeadlessDriver driver_;
-    SimulationBackend record_;
+    LocalGuestBackend record_;
     BackendManager* backend_ = nullptr;
 };
 

@@ -16,7 +16,8 @@
 
 namespace tiravel {
 
-WindowGame::WindowGame(Engine& engine, sdl::WindowDriver& window)
+WindowGame::WindowGame(Engine& engine, sdl::WindowDriver& window,
+                       const std::optional<std::filesystem::path>& guestRecordFile)
     : engine_(engine), record_(engine.dispatcher(), kGuestId) {
     window.context().art().SetBoard(BoardPictureFromLayout());
     engine_.services().backend = &record_;
@@ -25,7 +26,9 @@ WindowGame::WindowGame(Engine& engine, sdl::WindowDriver& window)
     engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
     BackendManager::BackendId = kGuestId;
 
-    record_.ResetRecord(MyPlayerData::InitialUserData(false));
+    if (!guestRecordFile || !record_.KeepRecordIn(*guestRecordFile)) {
+        record_.ResetRecord(MyPlayerData::InitialUserData(false));
+    }
     GameManager& game = GameManager::Instance();
     game.myPlayerData = MyPlayerData(record_.record(), false);
     game.nameMy = kGuestName;
@@ -57,7 +60,9 @@ int RunWindowApp(const LaunchOptions& options) {
         std::cerr << "tiravel: the window could not open: " << window.error() << "\n";
         return 1;
     }
-    WindowGame game(engine, window);
+    // The guest's coins and statistics outlive the program, in the profile's folder.
+    const auto profile = ProfileFolder(options.profile);
+    WindowGame game(engine, window, profile ? std::optional(*profile / "guest-record.json") : std::nullopt);
     game.Start();
     window.Run();
     Log::Info("Window closed");

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/LaunchOptions.h"
-#include "app/SimulationBackend.h"
+#include "app/LocalGuestBackend.h"
 
 namespace tiravel {
 
@@ -14,15 +16,17 @@ class WindowDriver;
 }
 
 // What the window plays: the start screen and the board scene, the long-lived BackendManager, and the
-// local player. Until the sign-in screen exists, the player is a guest of this device whose record (the
-// initial record of a new account) lives in memory for the session, so the stake and the prizes of offline
-// matches land in it as they would on the hosted backend.
+// local player. Until the sign-in screen exists, the player is a guest of this device whose record (at
+// first the record of a new account) is kept in the profile's folder, so the stake and the prizes of
+// offline matches land in it as they would on the hosted backend, and stay.
 class WindowGame {
   public:
     static constexpr const char* kGuestId = "LocalPlayer";
     static constexpr const char* kGuestName = "You";
 
-    WindowGame(Engine& engine, sdl::WindowDriver& window);
+    // Without a file the guest's record lives in memory only.
+    WindowGame(Engine& engine, sdl::WindowDriver& window,
+               const std::optional<std::filesystem::path>& guestRecordFile = std::nullopt);
     ~WindowGame();
     WindowGame(const WindowGame&) = delete;
     WindowGame& operator=(const WindowGame&) = delete;
@@ -30,11 +34,11 @@ class WindowGame {
     // Shows the start screen.
     void Start();
 
-    SimulationBackend& record() { return record_; }
+    LocalGuestBackend& record() { return record_; }
 
   private:
     Engine& engine_;
-    SimulationBackend record_;
+    LocalGuestBackend record_;
 };
 
 // `tiravel` without --headless: the game in a window, from the start screen to the board and back, until

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/BoardArt.h"
-#include "app/SimulationBackend.h"
+#include "app/LocalGuestBackend.h"
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "match/GameGUIController.h"
@@ -62,7 +62,7 @@ class BoardScene {
 
   private:
     Engine engine_{EngineOptions{{}, 5}};
-    SimulationBackend record_;
+    LocalGuestBackend record_;
 };
 
 void BM_BoardFrame(benchmark::State& state) {

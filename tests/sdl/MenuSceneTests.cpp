@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/SimulationBackend.h"
+#include "app/LocalGuestBackend.h"
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
@@ -60,7 +60,7 @@ class MenuSceneTest : public ::testing::Test {
 
     Engine engine{EngineOptions{{}, 3}};
     HeadlessDriver driver{engine};
-    SimulationBackend record{engine.dispatcher(), "LocalPlayer"};
+    LocalGuestBackend record{engine.dispatcher(), "LocalPlayer"};
     RecordingApplication application;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "platform/MainThreadDispatcher.h"
@@ -7,17 +8,21 @@
 
 namespace tiravel {
 
-// The backend of a simulated device: one signed-in guest whose user data lives in memory, so that the
-// stake and the prizes of simulated matches land in a record as they would on the hosted backend. Answers
-// come through the dispatcher on a later frame, like a real service's. What a simulated offline match never
-// asks for (other accounts, e-mail, friends, realtime tokens) answers with an error saying so.
-class SimulationBackend : public IGameBackend {
+// The backend of a device playing offline on its own (the window's guest, a simulated device): one signed-in
+// guest whose user data lives in memory, and in a file when one is given, so that the stake and the prizes
+// of offline matches land in a record as they would on the hosted backend. Answers come through the
+// dispatcher on a later frame, like a real service's. What an offline match never asks for (other
+// accounts, e-mail, friends, realtime tokens) answers with an error saying so.
+class LocalGuestBackend : public IGameBackend {
   public:
-    SimulationBackend(MainThreadDispatcher& dispatcher, std::string playerId)
+    LocalGuestBackend(MainThreadDispatcher& dispatcher, std::string playerId)
         : dispatcher_(dispatcher), playerId_(std::move(playerId)) {}
 
     // Replaces the guest's whole record.
     void ResetRecord(const std::map<std::string, std::string>& values);
+    // Keeps the record in `file` from now on, written atomically after every change. Reads the record
+    // the file holds; false (and the record unchanged) when there is none or it does not parse.
+    bool KeepRecordIn(std::filesystem::path file);
     const UserDataMap& record() const { return data_; }
 
     void LoginWithCustomId(const std::string& titleId, const std::string& customId, bool createAccount,
@@ -50,9 +55,12 @@ class SimulationBackend : public IGameBackend {
   private:
     void Refuse(const std::string& operation, ErrorCallback onError);
 
+    void SaveRecord() const;
+
     MainThreadDispatcher& dispatcher_;
     std::string playerId_;
     UserDataMap data_;
+    std::filesystem::path recordFile_;
 };
 
 }  // namespace tiravel

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/LocalGuestBackend.h"
+#include "platform/MainThreadDispatcher.h"
+
+namespace tiravel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GuestRecordFile : ::testing::Test {
+    fs::path file = fs::path(::testing::TempDir()) / "tiravel-guest-record" / "guest-record.json";
+    MainThreadDispatcher dispatcher;
+
+    void SetUp() override { fs::remove_all(file.parent_path()); }
+    void TearDown() override { fs::remove_all(file.parent_path()); }
+};
+
+TEST_F(GuestRecordFile, TheRecordOutlivesTheProgram) {
+    {
+        LocalGuestBackend first(dispatcher, "LocalPlayer");
+        EXPECT_FALSE(first.KeepRecordIn(file)) << "no record yet";
+        first.ResetRecord({{"Coins", "2000"}, {"GamesPlayed", "0"}});
+        first.UpdateUserData({{"Coins", "1500"}, {"GamesPlayed", "1"}}, UserDataVisibility::Public, {}, {});
+        dispatcher.Drain();
+    }
+    LocalGuestBackend next(dispatcher, "LocalPlayer");
+    ASSERT_TRUE(next.KeepRecordIn(file));
+    EXPECT_EQ(next.record().at("Coins").value, "1500");
+    EXPECT_EQ(next.record().at("GamesPlayed").value, "1");
+    EXPECT_EQ((fs::status(file).permissions() & fs::perms::others_read), fs::perms::none);
+}
+
+TEST_F(GuestRecordFile, ARecordThatDoesNotParseStartsOver) {
+    fs::create_directories(file.parent_path());
+    for (const char* broken : {"{\"Coins\":", "[1]", "{\"Coins\":1500}"}) {
+        std::ofstream(file) << broken;
+        LocalGuestBackend backend(dispatcher, "LocalPlayer");
+        EXPECT_FALSE(backend.KeepRecordIn(file)) << broken;
+        EXPECT_TRUE(backend.record().empty()) << broken;
+    }
+}
+
+}  // namespace
+}  // namespace tiravel
