@@ -19,7 +19,7 @@ void BlockingService::OnClose(const std::shared_ptr<Session>& session) {
 
 void BlockingService::OnRequest(const std::shared_ptr<Session>& session, Request request) {
     if (!Knows(request.op)) {
-        throw ServiceError(ErrorCode::UnknownOperation, "unknown operation", {{"op", request.op}});
+        throw UnknownOperation(request.op);
     }
     std::optional<Lane> lane;
     {

@@ -63,4 +63,8 @@ nlohmann::json ServiceError::ToJson() const {
     return error;
 }
 
+ServiceError UnknownOperation(const std::string& op) {
+    return ServiceError(ErrorCode::UnknownOperation, "unknown operation", {{"op", op}});
+}
+
 }  // namespace tiravel::server

@@ -52,4 +52,7 @@ class ServiceError : public std::runtime_error {
     nlohmann::json details;
 };
 
+// The refusal of an operation the service does not speak.
+ServiceError UnknownOperation(const std::string& op);
+
 }  // namespace tiravel::server

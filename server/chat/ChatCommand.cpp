@@ -1,8 +1,6 @@
 #include "server/chat/ChatCommand.h"
 
-#include <functional>
-#include <map>
-
+#include "server/OperationTable.h"
 #include "server/ServiceError.h"
 
 namespace tiravel::server {
@@ -68,10 +66,8 @@ SetStatusCommand DecodeSetStatus(const json& args, const ChatLimits&) {
     return {status->get<int>()};
 }
 
-using Decoder = std::function<ChatCommand(const json&, const ChatLimits&)>;
-
-const std::map<std::string, Decoder, std::less<>>& Decoders() {
-    static const std::map<std::string, Decoder, std::less<>> decoders = {
+const OperationDecoders<ChatCommand, ChatLimits>& Decoders() {
+    static const OperationDecoders<ChatCommand, ChatLimits> decoders = {
         {"connect", DecodeConnect},
         {"subscribe",
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
@@ -108,12 +104,7 @@ const std::map<std::string, Decoder, std::less<>>& Decoders() {
 }  // namespace
 
 ChatCommand DecodeChatCommand(const Request& request, const ChatLimits& limits) {
-    const auto& decoders = Decoders();
-    const auto decoder = decoders.find(request.op);
-    if (decoder == decoders.end()) {
-        throw ServiceError(ErrorCode::UnknownOperation, "unknown operation", {{"op", request.op}});
-    }
-    return decoder->second(request.args, limits);
+    return DecodeOperation(Decoders(), request, limits);
 }
 
 }  // namespace tiravel::server

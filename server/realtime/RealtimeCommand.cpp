@@ -1,9 +1,8 @@
 #include "server/realtime/RealtimeCommand.h"
 
-#include <functional>
 #include <limits>
-#include <map>
 
+#include "server/OperationTable.h"
 #include "server/ServiceError.h"
 #include "server/realtime/RealtimeJson.h"
 
@@ -127,10 +126,8 @@ SetBackgroundTimeoutCommand DecodeBackgroundTimeout(const json& args, const Real
     return {seconds->get<double>()};
 }
 
-using Decoder = std::function<RealtimeCommand(const json&, const RealtimeLimits&)>;
-
-const std::map<std::string, Decoder, std::less<>>& Decoders() {
-    static const std::map<std::string, Decoder, std::less<>> decoders = {
+const OperationDecoders<RealtimeCommand, RealtimeLimits>& Decoders() {
+    static const OperationDecoders<RealtimeCommand, RealtimeLimits> decoders = {
         {"connect", DecodeConnect},
         {"joinLobby",
          [](const json&, const RealtimeLimits&) -> RealtimeCommand { return JoinLobbyCommand{}; }},
@@ -176,12 +173,7 @@ const std::map<std::string, Decoder, std::less<>>& Decoders() {
 }  // namespace
 
 RealtimeCommand DecodeRealtimeCommand(const Request& request, const RealtimeLimits& limits) {
-    const auto& decoders = Decoders();
-    const auto decoder = decoders.find(request.op);
-    if (decoder == decoders.end()) {
-        throw ServiceError(ErrorCode::UnknownOperation, "unknown operation", {{"op", request.op}});
-    }
-    return decoder->second(request.args, limits);
+    return DecodeOperation(Decoders(), request, limits);
 }
 
 }  // namespace tiravel::server
