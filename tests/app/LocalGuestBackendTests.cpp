@@ -12,7 +12,11 @@ namespace {
 namespace fs = std::filesystem;
 
 struct GuestRecordFile : ::testing::Test {
-    fs::path file = fs::path(::testing::TempDir()) / "tiravel-guest-record" / "guest-record.json";
+    // One folder per test: ctest runs the tests of this file side by side.
+    fs::path file = fs::path(::testing::TempDir()) /
+                    ("tiravel-guest-record-" +
+                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) /
+                    "guest-record.json";
     MainThreadDispatcher dispatcher;
 
     void SetUp() override { fs::remove_all(file.parent_path()); }
