@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Autoplay.h"
-#include "app/MatchTracer.h"
 #include "app/LocalGuestBackend.h"
+#include "app/MatchTracer.h"
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "ludo/LudoPawnController.h"

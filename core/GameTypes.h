@@ -5,9 +5,16 @@
 
 namespace tiravel {
 
-enum class MyGameType : std::int32_t { TwoPlayer = 0, FourPlayer = 1, ThreePlayers = 2, Private = 3, Offline = 4 };
+enum class MyGameType : std::int32_t {
+    TwoPlayer = 0,
+    FourPlayer = 1,
+    ThreePlayers = 2,
+    Private = 3,
+    Offline = 4
+};
 
-// Classic: no home lock, no blockades. Master: home lock, pairs block. Quick: home lock, first pawn home wins.
+// Classic: no home lock, no blockades. Master: home lock, pairs block. Quick: home lock, first pawn home
+// wins.
 enum class MyGameMode : std::int32_t { Classic = 0, Master = 1, Quick = 2 };
 
 // The names the enumerations have in room properties and logs.
@@ -16,7 +23,7 @@ std::string_view ToString(MyGameMode mode);
 
 // The board game behind the match flow.
 class IMiniGame {
-public:
+  public:
     virtual ~IMiniGame() = default;
     // It is now the local player's turn.
     virtual void setMyTurn() = 0;

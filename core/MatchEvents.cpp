@@ -32,7 +32,8 @@ std::optional<std::string_view> StringContent(const EventContent& content, std::
 
 // The decimal fields of a content, each checked against its exclusive upper bound.
 std::optional<std::vector<int>> NumberFields(const EventContent& content, std::string_view event,
-                                             const std::vector<int>& bounds, const std::vector<int>& minimums) {
+                                             const std::vector<int>& bounds,
+                                             const std::vector<int>& minimums) {
     const auto text = StringContent(content, event);
     if (!text) {
         return std::nullopt;
@@ -70,7 +71,9 @@ std::optional<int> ParseDecimal(std::string_view text) {
     return value;
 }
 
-EventContent DiceRollEvent::Encode() const { return std::to_string(steps) + kSeparator + std::to_string(player); }
+EventContent DiceRollEvent::Encode() const {
+    return std::to_string(steps) + kSeparator + std::to_string(player);
+}
 
 std::optional<DiceRollEvent> DiceRollEvent::Decode(const EventContent& content, int seats) {
     const auto fields = NumberFields(content, "dice roll", {kDiceFaces + 1, seats}, {1, 0});
@@ -92,7 +95,9 @@ std::optional<PawnMoveEvent> PawnMoveEvent::Decode(const EventContent& content, 
     return PawnMoveEvent{(*fields)[0], (*fields)[1], (*fields)[2]};
 }
 
-EventContent PawnRemoveEvent::Encode() const { return std::to_string(player) + kSeparator + std::to_string(pawn); }
+EventContent PawnRemoveEvent::Encode() const {
+    return std::to_string(player) + kSeparator + std::to_string(pawn);
+}
 
 std::optional<PawnRemoveEvent> PawnRemoveEvent::Decode(const EventContent& content, int seats) {
     const auto fields = NumberFields(content, "pawn remove", {seats, kPawnsPerSeat}, {0, 0});
@@ -102,7 +107,9 @@ std::optional<PawnRemoveEvent> PawnRemoveEvent::Decode(const EventContent& conte
     return PawnRemoveEvent{(*fields)[0], (*fields)[1]};
 }
 
-EventContent NextPlayerTurnEvent::Encode() const { return std::int32_t{player}; }
+EventContent NextPlayerTurnEvent::Encode() const {
+    return std::int32_t{player};
+}
 
 std::optional<NextPlayerTurnEvent> NextPlayerTurnEvent::Decode(const EventContent& content, int seats) {
     const auto* index = std::get_if<std::int32_t>(&content);
@@ -113,7 +120,9 @@ std::optional<NextPlayerTurnEvent> NextPlayerTurnEvent::Decode(const EventConten
     return NextPlayerTurnEvent{*index};
 }
 
-EventContent ChatMessageEvent::Encode() const { return phrase + kSeparator + playerName; }
+EventContent ChatMessageEvent::Encode() const {
+    return phrase + kSeparator + playerName;
+}
 
 std::optional<ChatMessageEvent> ChatMessageEvent::Decode(const EventContent& content) {
     const auto text = StringContent(content, "chat message");
@@ -128,7 +137,9 @@ std::optional<ChatMessageEvent> ChatMessageEvent::Decode(const EventContent& con
     return ChatMessageEvent{std::string(text->substr(0, last)), std::string(text->substr(last + 1))};
 }
 
-EventContent ChatEmojiEvent::Encode() const { return std::to_string(emoji) + kSeparator + playerName; }
+EventContent ChatEmojiEvent::Encode() const {
+    return std::to_string(emoji) + kSeparator + playerName;
+}
 
 std::optional<ChatEmojiEvent> ChatEmojiEvent::Decode(const EventContent& content) {
     const auto text = StringContent(content, "chat emoji");
@@ -159,11 +170,14 @@ std::optional<AddFriendEvent> AddFriendEvent::Decode(const EventContent& content
         Log::Warn("Dropped add friend event: \"{}\" has fewer than three fields", *text);
         return std::nullopt;
     }
-    return AddFriendEvent{std::string(text->substr(0, first)), std::string(text->substr(first + 1, last - first - 1)),
+    return AddFriendEvent{std::string(text->substr(0, first)),
+                          std::string(text->substr(first + 1, last - first - 1)),
                           std::string(text->substr(last + 1))};
 }
 
-EventContent FinishedGameEvent::Encode() const { return playerName; }
+EventContent FinishedGameEvent::Encode() const {
+    return playerName;
+}
 
 std::optional<FinishedGameEvent> FinishedGameEvent::Decode(const EventContent& content) {
     const auto text = StringContent(content, "finished game");

@@ -31,8 +31,12 @@ inline constexpr std::uint8_t GameInit = 198;           // no content
 inline constexpr std::uint8_t MatchSetup = 199;         // content: "a-b"
 }  // namespace PlainEventCode
 
-constexpr std::uint8_t Code(EnumGame code) { return static_cast<std::uint8_t>(code); }
-constexpr std::uint8_t Code(MatchEventCode code) { return static_cast<std::uint8_t>(code); }
+constexpr std::uint8_t Code(EnumGame code) {
+    return static_cast<std::uint8_t>(code);
+}
+constexpr std::uint8_t Code(MatchEventCode code) {
+    return static_cast<std::uint8_t>(code);
+}
 
 inline constexpr int kPawnsPerSeat = 4;
 

@@ -4,9 +4,9 @@
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
-#include "menus/Settings.h"
 #include "core/Ticks.h"
 #include "match/StaticGameVariablesController.h"
+#include "menus/Settings.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -71,18 +71,42 @@ int MyPlayerData::ReadInt(std::string_view key, int missing) const {
     return value;
 }
 
-int MyPlayerData::GetCoins() const { return ReadInt(CoinsKey, 0); }
-int MyPlayerData::GetRuby() const { return ReadInt(RubyKey, 0); }
-int MyPlayerData::GetImmunity() const { return ReadInt(ImmunityKey, 0); }
-int MyPlayerData::GetSuperSix() const { return ReadInt(SuperSixKey, 0); }
-int MyPlayerData::GetTotalEarnings() const { return ReadInt(TotalEarningsKey, 0); }
-int MyPlayerData::GetTwoPlayerWins() const { return ReadInt(TwoPlayerWinsKey, 0); }
-int MyPlayerData::GetFourPlayerWins() const { return ReadInt(FourPlayerWinsKey, 0); }
-int MyPlayerData::GetPlayedGamesCount() const { return data ? ReadInt(GamesPlayedKey, 0) : -1; }
-std::string MyPlayerData::GetAvatarIndex() const { return Value(AvatarIndexKey).value_or("0"); }
-std::string MyPlayerData::GetChats() const { return Value(ChatsKey).value_or(""); }
-std::string MyPlayerData::GetEmoji() const { return Value(EmojiKey).value_or("error"); }
-std::string MyPlayerData::GetPlayerName() const { return Value(PlayerName).value_or("Error"); }
+int MyPlayerData::GetCoins() const {
+    return ReadInt(CoinsKey, 0);
+}
+int MyPlayerData::GetRuby() const {
+    return ReadInt(RubyKey, 0);
+}
+int MyPlayerData::GetImmunity() const {
+    return ReadInt(ImmunityKey, 0);
+}
+int MyPlayerData::GetSuperSix() const {
+    return ReadInt(SuperSixKey, 0);
+}
+int MyPlayerData::GetTotalEarnings() const {
+    return ReadInt(TotalEarningsKey, 0);
+}
+int MyPlayerData::GetTwoPlayerWins() const {
+    return ReadInt(TwoPlayerWinsKey, 0);
+}
+int MyPlayerData::GetFourPlayerWins() const {
+    return ReadInt(FourPlayerWinsKey, 0);
+}
+int MyPlayerData::GetPlayedGamesCount() const {
+    return data ? ReadInt(GamesPlayedKey, 0) : -1;
+}
+std::string MyPlayerData::GetAvatarIndex() const {
+    return Value(AvatarIndexKey).value_or("0");
+}
+std::string MyPlayerData::GetChats() const {
+    return Value(ChatsKey).value_or("");
+}
+std::string MyPlayerData::GetEmoji() const {
+    return Value(EmojiKey).value_or("error");
+}
+std::string MyPlayerData::GetPlayerName() const {
+    return Value(PlayerName).value_or("Error");
+}
 
 std::string MyPlayerData::GetLastFortuneTime() {
     if (auto stored = Value(FortuneWheelLastFreeKey)) {

@@ -16,7 +16,7 @@ namespace tiravel {
 // the counters read 0, GetPlayedGamesCount reads 0 (it reads -1 only when there is no map at all),
 // GetAvatarIndex reads "0" (the first built-in avatar) and GetChats reads "" (no pack bought).
 class MyPlayerData {
-public:
+  public:
     static constexpr std::string_view TitleFirstLoginKey = "TitleFirstLogin";
     static constexpr std::string_view TotalEarningsKey = "TotalEarnings";
     static constexpr std::string_view GamesPlayedKey = "GamesPlayed";
@@ -68,7 +68,7 @@ public:
     // The list after buying pack `pack`.
     static std::string AppendPack(std::string_view packList, int pack);
 
-private:
+  private:
     std::optional<std::string> Value(std::string_view key) const;
     int ReadInt(std::string_view key, int missing) const;
     void ApplyLocalIdentity() const;

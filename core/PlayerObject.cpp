@@ -18,7 +18,9 @@ PlayerObject::PlayerObject(std::string name_, std::string id_, Sprite avatar_)
 void PlayerObject::InventBotRecord() {
     Random& random = Engine::Current().random();
     const auto draw = [&](int low, int high) { return std::to_string(random.Range(low, high + 1)); };
-    const auto hundreds = [&](int low, int high) { return std::to_string(random.Range(low, high + 1) * 100LL); };
+    const auto hundreds = [&](int low, int high) {
+        return std::to_string(random.Range(low, high + 1) * 100LL);
+    };
     data = MyPlayerData::FromValues({
         {std::string(MyPlayerData::GamesPlayedKey), draw(500, 999)},
         {std::string(MyPlayerData::TwoPlayerWinsKey), draw(1, 249)},

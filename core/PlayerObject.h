@@ -15,7 +15,7 @@ namespace tiravel {
 // One seat of a match. Its index in GameManager::playerObjects is the seat index that pawns, turns and
 // events use; the scene objects it names belong to the board scene and read absent once it is gone.
 class PlayerObject {
-public:
+  public:
     PlayerObject(std::string name, std::string id, Sprite avatar);
     ~PlayerObject() { *alive_ = false; }
     PlayerObject(const PlayerObject&) = delete;
@@ -44,7 +44,7 @@ public:
 
     static bool IsBotId(const std::string& id) { return id.find("_BOT") != std::string::npos; }
 
-private:
+  private:
     void InventBotRecord();
     // Records arrive asynchronously; the seat may be gone by then.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -23,7 +23,8 @@ std::int64_t DaysFromYearOne(int year, int month, int day) {
 }  // namespace
 
 Ticks TicksFromLocalDateTime(int year, int month, int day, int hour, int minute, int second) {
-    const std::int64_t seconds = DaysFromYearOne(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    const std::int64_t seconds =
+        DaysFromYearOne(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return seconds * kTicksPerSecond;
 }
 
@@ -39,6 +40,8 @@ Ticks TicksAt(WallClock::TimePoint moment) {
     return wholeTicks + fraction.count() / 100;
 }
 
-std::string CurrentTicksText() { return std::to_string(TicksAt(Engine::Current().wallClock().Now())); }
+std::string CurrentTicksText() {
+    return std::to_string(TicksAt(Engine::Current().wallClock().Now()));
+}
 
 }  // namespace tiravel

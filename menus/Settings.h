@@ -6,7 +6,7 @@ namespace tiravel {
 
 // The long-lived settings object: the debug-logging switch that optional log lines consult.
 class Settings : public Behaviour {
-public:
+  public:
     // The live instance, or nullptr before one is created.
     static Settings* Instance() { return instance_; }
     // The switch of the live instance; without one, the switch the program was started with.
@@ -16,7 +16,7 @@ public:
 
     bool ShowDebugLog = configuredShowDebugLog_;
 
-protected:
+  protected:
     void Awake() override {
         if (instance_ == nullptr) {
             instance_ = this;
@@ -28,7 +28,7 @@ protected:
         }
     }
 
-private:
+  private:
     static inline Settings* instance_ = nullptr;
     static inline bool configuredShowDebugLog_ = false;
 };

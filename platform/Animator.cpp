@@ -7,7 +7,9 @@
 
 namespace tiravel {
 
-void Animator::AddClip(std::string name, AnimationClip clip) { clips_.insert_or_assign(std::move(name), std::move(clip)); }
+void Animator::AddClip(std::string name, AnimationClip clip) {
+    clips_.insert_or_assign(std::move(name), std::move(clip));
+}
 
 void Animator::Play(std::string_view name, std::function<void()> onEnd) {
     const auto found = clips_.find(name);

@@ -19,7 +19,7 @@ struct AnimationClip {
 // Plays the named animations of its object on the engine clock. Playing a clip replaces the one playing;
 // a clip that is not looped ends after its duration and then calls the play's end callback.
 class Animator : public Behaviour {
-public:
+  public:
     void AddClip(std::string name, AnimationClip clip);
     bool HasClip(std::string_view name) const { return clips_.contains(name); }
     // Logs and plays nothing for a name without a clip.
@@ -30,10 +30,10 @@ public:
     const std::string& currentClip() const { return current_; }
     float normalizedTime() const;
 
-protected:
+  protected:
     void Update() override;
 
-private:
+  private:
     std::map<std::string, AnimationClip, std::less<>> clips_;
     const AnimationClip* playing_ = nullptr;
     std::string current_;

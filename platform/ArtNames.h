@@ -17,49 +17,105 @@ inline constexpr int kEmojiPerPack = 12;
 inline constexpr int kEmojiCount = kEmojiPacks * kEmojiPerPack;
 inline constexpr int kPlaceCount = 4;
 
-inline Sprite Named(std::string name) { return Sprite{std::move(name), nullptr}; }
+inline Sprite Named(std::string name) {
+    return Sprite{std::move(name), nullptr};
+}
 
 // The board: yards, track, star squares and home columns in the four slot colours.
-inline Sprite Board() { return Named("board"); }
+inline Sprite Board() {
+    return Named("board");
+}
 // A pawn of a slot's colour, and the picture of two pawns of that slot moving as a pair.
-inline Sprite Pawn(int slot) { return Named("pawn_" + std::to_string(slot)); }
-inline Sprite PawnPair(int slot) { return Named("pawn_pair_" + std::to_string(slot)); }
+inline Sprite Pawn(int slot) {
+    return Named("pawn_" + std::to_string(slot));
+}
+inline Sprite PawnPair(int slot) {
+    return Named("pawn_pair_" + std::to_string(slot));
+}
 // The glowing ring around a pawn that may be chosen.
-inline Sprite PawnHighlight() { return Named("pawn_highlight"); }
+inline Sprite PawnHighlight() {
+    return Named("pawn_highlight");
+}
 // Dice faces 1..6, the blurred face shown while the dice rolls, and the grey shadow of a dice at rest.
-inline Sprite DiceFace(int value) { return Named("dice_" + std::to_string(value)); }
-inline Sprite DiceRolling() { return Named("dice_rolling"); }
-inline Sprite DiceShadow() { return Named("dice_shadow"); }
+inline Sprite DiceFace(int value) {
+    return Named("dice_" + std::to_string(value));
+}
+inline Sprite DiceRolling() {
+    return Named("dice_rolling");
+}
+inline Sprite DiceShadow() {
+    return Named("dice_shadow");
+}
 // The arrow pointing at the dice the player may roll (also under the name "dice_arrow"), and the plate
 // under each seat's dice.
-inline Sprite Arrow() { return Named("arrow"); }
-inline Sprite DiceFrame() { return Named("dice_frame"); }
+inline Sprite Arrow() {
+    return Named("arrow");
+}
+inline Sprite DiceFrame() {
+    return Named("dice_frame");
+}
 // The super dice: its button, the window of values, and the lock over the values when none is owned.
-inline Sprite SuperDice() { return Named("super_dice"); }
-inline Sprite SuperDiceWindow() { return Named("super_dice_window"); }
-inline Sprite SuperDiceLock() { return Named("super_dice_lock"); }
+inline Sprite SuperDice() {
+    return Named("super_dice");
+}
+inline Sprite SuperDiceWindow() {
+    return Named("super_dice_window");
+}
+inline Sprite SuperDiceLock() {
+    return Named("super_dice_lock");
+}
 // The cover over a home column while its place must still capture before entering home.
-inline Sprite HomeLock() { return Named("home_lock"); }
+inline Sprite HomeLock() {
+    return Named("home_lock");
+}
 // A square's own marker (the board shows the squares; the marker is hidden in play).
-inline Sprite Square() { return Named("square"); }
+inline Sprite Square() {
+    return Named("square");
+}
 // The clock ring of a seat (drawn with a radial fill).
-inline Sprite ClockRing() { return Named("clock_ring"); }
+inline Sprite ClockRing() {
+    return Named("clock_ring");
+}
 // Built-in avatar pictures 0..kAvatarCount-1.
-inline Sprite Avatar(int index) { return Named("avatar_" + std::to_string(index)); }
+inline Sprite Avatar(int index) {
+    return Named("avatar_" + std::to_string(index));
+}
 // Emoji pictures, pack after pack: index = pack * kEmojiPerPack + entry.
-inline Sprite Emoji(int index) { return Named("emoji_" + std::to_string(index)); }
+inline Sprite Emoji(int index) {
+    return Named("emoji_" + std::to_string(index));
+}
 // Place badges 1..kPlaceCount, the crown of the first place, the home lock, the left-room cross.
-inline Sprite PlaceBadge(int place) { return Named("place_" + std::to_string(place)); }
-inline Sprite Crown() { return Named("crown"); }
-inline Sprite Lock() { return Named("lock"); }
-inline Sprite LeftRoom() { return Named("left_room"); }
-inline Sprite Coin() { return Named("coin"); }
-inline Sprite Star() { return Named("star"); }
+inline Sprite PlaceBadge(int place) {
+    return Named("place_" + std::to_string(place));
+}
+inline Sprite Crown() {
+    return Named("crown");
+}
+inline Sprite Lock() {
+    return Named("lock");
+}
+inline Sprite LeftRoom() {
+    return Named("left_room");
+}
+inline Sprite Coin() {
+    return Named("coin");
+}
+inline Sprite Star() {
+    return Named("star");
+}
 // Rounded shapes that stretch to any size without distorting their corners.
-inline Sprite Panel() { return Named("panel"); }
-inline Sprite Button() { return Named("button"); }
-inline Sprite Bubble() { return Named("bubble"); }
-inline Sprite Circle() { return Named("circle"); }
+inline Sprite Panel() {
+    return Named("panel");
+}
+inline Sprite Button() {
+    return Named("button");
+}
+inline Sprite Bubble() {
+    return Named("bubble");
+}
+inline Sprite Circle() {
+    return Named("circle");
+}
 
 // Slot colours: slot 0 is always the local player's place.
 inline constexpr Color SlotColor(int slot) {

@@ -8,7 +8,7 @@ namespace tiravel {
 
 // Where sounds go: the window's mixer, or the headless recorder below. Sounds are named ("dice", "step").
 class IAudioOutput {
-public:
+  public:
     virtual ~IAudioOutput() = default;
     // Starts a sound; returns a voice number for Stop.
     virtual int Play(std::string_view sound, float volume, bool loop) = 0;
@@ -18,7 +18,7 @@ public:
 
 // Headless output: remembers what was played, plays nothing.
 class RecordingAudioOutput : public IAudioOutput {
-public:
+  public:
     int Play(std::string_view sound, float volume, bool loop) override {
         played_.emplace_back(sound);
         static_cast<void>(volume);
@@ -36,14 +36,14 @@ public:
     }
     const std::vector<std::string>& played() const { return played_; }
 
-private:
+  private:
     std::vector<std::string> played_;
     std::vector<bool> playing_;
 };
 
 // The global volume and the output sounds go to.
 class AudioSystem {
-public:
+  public:
     explicit AudioSystem(IAudioOutput& output) : output_(&output), initial_(&output) {}
     IAudioOutput& output() const { return *output_; }
     void SetOutput(IAudioOutput& output) { output_ = &output; }
@@ -52,7 +52,7 @@ public:
     float masterVolume() const { return masterVolume_; }
     void SetMasterVolume(float volume) { masterVolume_ = volume < 0 ? 0 : (volume > 1 ? 1 : volume); }
 
-private:
+  private:
     IAudioOutput* output_;
     IAudioOutput* initial_;
     float masterVolume_ = 1.0f;

@@ -9,7 +9,7 @@ namespace tiravel {
 
 // Plays a named sound of the game through the engine's audio output, at the master volume.
 class AudioSource : public Component {
-public:
+  public:
     std::string clip;
     float volume = 1.0f;
     bool loop = false;
@@ -19,7 +19,7 @@ public:
     void Stop();
     bool isPlaying() const;
 
-private:
+  private:
     int voice_ = 0;
 };
 

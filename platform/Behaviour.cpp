@@ -7,9 +7,13 @@ namespace tiravel {
 
 Behaviour::~Behaviour() = default;
 
-Engine& Behaviour::engine() const { return gameObject().engine(); }
+Engine& Behaviour::engine() const {
+    return gameObject().engine();
+}
 
-bool Behaviour::isActiveAndEnabled() const { return enabled_ && IsAlive() && gameObject().activeInHierarchy(); }
+bool Behaviour::isActiveAndEnabled() const {
+    return enabled_ && IsAlive() && gameObject().activeInHierarchy();
+}
 
 void Behaviour::SetEnabled(bool enabled) {
     if (enabled == enabled_) {
@@ -69,11 +73,17 @@ void Behaviour::Invoke(std::string name, double seconds, std::function<void()> c
                                  });
 }
 
-void Behaviour::CancelInvoke(std::string_view name) { engine().scheduler().Cancel(id(), name); }
+void Behaviour::CancelInvoke(std::string_view name) {
+    engine().scheduler().Cancel(id(), name);
+}
 
-void Behaviour::CancelInvoke() { engine().scheduler().CancelNamed(id()); }
+void Behaviour::CancelInvoke() {
+    engine().scheduler().CancelNamed(id());
+}
 
-bool Behaviour::IsInvoking(std::string_view name) const { return engine().scheduler().IsPending(id(), name); }
+bool Behaviour::IsInvoking(std::string_view name) const {
+    return engine().scheduler().IsPending(id(), name);
+}
 
 TimerId Behaviour::StartRoutine(double firstWait, RoutineStep step) {
     Engine& runtime = engine();
@@ -87,8 +97,12 @@ TimerId Behaviour::StartRoutine(double firstWait, RoutineStep step) {
                                         });
 }
 
-void Behaviour::StopRoutine(TimerId routine) { engine().scheduler().Cancel(routine); }
+void Behaviour::StopRoutine(TimerId routine) {
+    engine().scheduler().Cancel(routine);
+}
 
-void Behaviour::StopAllRoutines() { engine().scheduler().Cancel(id(), ""); }
+void Behaviour::StopAllRoutines() {
+    engine().scheduler().Cancel(id(), "");
+}
 
 }  // namespace tiravel

@@ -26,7 +26,7 @@ using RoutineStep = std::function<Wait()>;
 // first Update), Update (every frame while active), OnDisable (becomes inactive), OnDestroy (destroyed).
 // Every timer a behaviour starts belongs to it and ends when it is destroyed.
 class Behaviour : public Component {
-public:
+  public:
     ~Behaviour() override;
 
     bool enabled() const { return enabled_; }
@@ -48,7 +48,7 @@ public:
     void StopRoutine(TimerId routine);
     void StopAllRoutines();
 
-protected:
+  protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
@@ -56,7 +56,7 @@ protected:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
 

@@ -9,7 +9,7 @@ namespace tiravel {
 // Something to press. A press reaches the listeners only while the button is interactable and its object
 // is active.
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     Signal<> onClick;
 

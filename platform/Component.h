@@ -9,13 +9,13 @@ struct RectTransform;
 
 // Something attached to a game object. The object owns its components and destroys them with itself.
 class Component : public Object {
-public:
+  public:
     ~Component() override = default;
 
     GameObject& gameObject() const { return *owner_; }
     RectTransform& transform() const;
 
-private:
+  private:
     friend class GameObject;
     GameObject* owner_ = nullptr;
 };

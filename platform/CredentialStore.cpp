@@ -51,9 +51,9 @@ bool KeyringCredentialStore::Store(std::string_view account, std::string_view se
     GError* error = nullptr;
     const std::string accountText(account);
     const std::string secretText(secret);
-    const gboolean stored =
-        secret_password_store_sync(&TiravelSchema(), SECRET_COLLECTION_DEFAULT, "Tiravel account", secretText.c_str(),
-                                   nullptr, &error, "profile", profile_.c_str(), "account", accountText.c_str(), nullptr);
+    const gboolean stored = secret_password_store_sync(
+        &TiravelSchema(), SECRET_COLLECTION_DEFAULT, "Tiravel account", secretText.c_str(), nullptr, &error,
+        "profile", profile_.c_str(), "account", accountText.c_str(), nullptr);
     LogAndFree(error, "store");
     return stored != FALSE;
 }
@@ -61,8 +61,8 @@ bool KeyringCredentialStore::Store(std::string_view account, std::string_view se
 std::optional<std::string> KeyringCredentialStore::Load(std::string_view account) {
     GError* error = nullptr;
     const std::string accountText(account);
-    gchar* secret = secret_password_lookup_sync(&TiravelSchema(), nullptr, &error, "profile", profile_.c_str(),
-                                                "account", accountText.c_str(), nullptr);
+    gchar* secret = secret_password_lookup_sync(&TiravelSchema(), nullptr, &error, "profile",
+                                                profile_.c_str(), "account", accountText.c_str(), nullptr);
     LogAndFree(error, "lookup");
     if (secret == nullptr) {
         return std::nullopt;
@@ -135,7 +135,8 @@ std::unique_ptr<ICredentialStore> OpenCredentialStore(const std::string& profile
         return std::make_unique<KeyringCredentialStore>(profile);
     }
     const auto file = profileFolder / "credentials.json";
-    Log::Warn("No desktop keyring answers; secrets are kept in {}, readable only by this user", file.string());
+    Log::Warn("No desktop keyring answers; secrets are kept in {}, readable only by this user",
+              file.string());
     return std::make_unique<FileCredentialStore>(file);
 }
 

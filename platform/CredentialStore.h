@@ -10,7 +10,7 @@ namespace tiravel {
 
 // Protected storage for secrets (the e-mail account's password). Never the plain settings store.
 class ICredentialStore {
-public:
+  public:
     virtual ~ICredentialStore() = default;
     virtual bool Store(std::string_view account, std::string_view secret) = 0;
     virtual std::optional<std::string> Load(std::string_view account) = 0;
@@ -19,7 +19,7 @@ public:
 
 // The desktop keyring through libsecret (Secret Service), items labelled with the profile.
 class KeyringCredentialStore : public ICredentialStore {
-public:
+  public:
     explicit KeyringCredentialStore(std::string profile);
     // True when a Secret Service answers on this session's bus.
     static bool IsAvailable();
@@ -28,20 +28,20 @@ public:
     std::optional<std::string> Load(std::string_view account) override;
     void Erase(std::string_view account) override;
 
-private:
+  private:
     std::string profile_;
 };
 
 // Fallback without a keyring: one file readable and writable only by its user (mode 0600).
 class FileCredentialStore : public ICredentialStore {
-public:
+  public:
     explicit FileCredentialStore(std::filesystem::path file);
 
     bool Store(std::string_view account, std::string_view secret) override;
     std::optional<std::string> Load(std::string_view account) override;
     void Erase(std::string_view account) override;
 
-private:
+  private:
     std::filesystem::path file_;
 };
 

@@ -36,7 +36,9 @@ Engine& Engine::Current() {
     return *current_;
 }
 
-bool Engine::HasCurrent() { return current_ != nullptr; }
+bool Engine::HasCurrent() {
+    return current_ != nullptr;
+}
 
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
     GameObject* container = parent ? parent : sceneRoot_.get();

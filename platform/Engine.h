@@ -14,8 +14,8 @@
 #include "platform/Input.h"
 #include "platform/MainThreadDispatcher.h"
 #include "platform/Random.h"
-#include "platform/Scheduler.h"
 #include "platform/SceneManager.h"
+#include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
 #include "platform/WallClock.h"
 #include "platform/services/PlatformServices.h"
@@ -38,7 +38,7 @@ struct EngineOptions {
 // A frame (Step) runs: clock, main-thread completions, input, Start, Update, due timers, a requested scene
 // load, and finally the release of objects destroyed during the frame.
 class Engine {
-public:
+  public:
     explicit Engine(EngineOptions options = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -76,7 +76,7 @@ public:
     // Roots in draw order: the current scene's objects, then the survivors.
     void ForEachRoot(const std::function<void(GameObject&)>& visit) const;
 
-private:
+  private:
     friend class GameObject;
     friend class Behaviour;
     friend class SceneManager;

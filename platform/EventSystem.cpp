@@ -17,14 +17,16 @@ bool Contains(const GameObject& object, Vec2 point) {
     const Vec2 centre = object.WorldPosition();
     const Vec2 scale = object.WorldScale();
     const Vec2 half = object.transform().sizeDelta * scale * 0.5f;
-    return std::abs(point.x - centre.x) <= std::abs(half.x) && std::abs(point.y - centre.y) <= std::abs(half.y);
+    return std::abs(point.x - centre.x) <= std::abs(half.x) &&
+           std::abs(point.y - centre.y) <= std::abs(half.y);
 }
 
 bool CatchesPointer(const GameObject& object) {
     const auto* image = object.GetComponent<Image>();
     const auto* text = object.GetComponent<Text>();
-    return (image && image->raycastTarget) || (text && text->raycastTarget) || object.GetComponent<Button>() ||
-           object.GetComponent<Toggle>() || object.GetComponent<InputField>();
+    return (image && image->raycastTarget) || (text && text->raycastTarget) ||
+           object.GetComponent<Button>() || object.GetComponent<Toggle>() ||
+           object.GetComponent<InputField>();
 }
 
 // Topmost first: later siblings and children are drawn over earlier ones.

@@ -16,14 +16,14 @@ class InputField;
 // is released over the same widget. Typing goes to the focused text field, scrolling to the list under the
 // pointer, and keys become pollable for the frame (InputState).
 class EventSystem {
-public:
+  public:
     explicit EventSystem(Engine& engine) : engine_(engine) {}
 
     void Dispatch(std::span<const InputEvent> events, InputState& state);
     // The object that would take a press at this point of the reference layout.
     GameObject* Pick(Vec2 point) const;
 
-private:
+  private:
     void OnPointerDown(Vec2 point);
     void OnPointerUp(Vec2 point);
     void OnScroll(const Scroll& scroll);

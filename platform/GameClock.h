@@ -7,7 +7,7 @@ namespace tiravel {
 // The one clock of the game. It moves only when the driver steps it: by real frame time in the window,
 // by fixed virtual steps headless. Kept in whole microseconds so that virtual time adds up exactly.
 class GameClock {
-public:
+  public:
     Micros nowMicros() const { return now_; }
     double time() const { return ToSeconds(now_); }
     double deltaTime() const { return ToSeconds(delta_); }
@@ -17,7 +17,7 @@ public:
         now_ += delta;
     }
 
-private:
+  private:
     Micros now_ = 0;
     Micros delta_ = 0;
 };

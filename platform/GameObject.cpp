@@ -7,7 +7,9 @@
 
 namespace tiravel {
 
-RectTransform& Component::transform() const { return owner_->transform(); }
+RectTransform& Component::transform() const {
+    return owner_->transform();
+}
 
 GameObject::GameObject(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
 
@@ -31,7 +33,9 @@ Vec2 GameObject::WorldPosition() const {
     return up->WorldPosition() + transform_.anchoredPosition * up->WorldScale();
 }
 
-GameObject& GameObject::CreateChild(std::string name) { return engine_.CreateObject(std::move(name), this); }
+GameObject& GameObject::CreateChild(std::string name) {
+    return engine_.CreateObject(std::move(name), this);
+}
 
 void GameObject::SetParent(GameObject* newParent) {
     GameObject* target = newParent ? newParent : engine_.sceneRoot_.get();
@@ -68,7 +72,8 @@ int GameObject::GetSiblingIndex() const {
         return 0;
     }
     const auto& siblings = parent_->children_;
-    const auto found = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
+    const auto found =
+        std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
     return static_cast<int>(found - siblings.begin());
 }
 
@@ -84,9 +89,13 @@ void GameObject::SetSiblingIndex(int index) {
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(to), std::move(self));
 }
 
-void GameObject::SetAsLastSibling() { SetSiblingIndex(parent_ ? static_cast<int>(parent_->children_.size()) : 0); }
+void GameObject::SetAsLastSibling() {
+    SetSiblingIndex(parent_ ? static_cast<int>(parent_->children_.size()) : 0);
+}
 
-void GameObject::SetAsFirstSibling() { SetSiblingIndex(0); }
+void GameObject::SetAsFirstSibling() {
+    SetSiblingIndex(0);
+}
 
 std::unique_ptr<GameObject> GameObject::DetachChild(GameObject& child) {
     const auto found =

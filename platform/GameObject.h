@@ -18,7 +18,7 @@ class Behaviour;
 // A named node of a scene: it owns its children and its components. Create objects through
 // Engine::CreateObject or GameObject::CreateChild, and end them with Engine::Destroy.
 class GameObject : public Object {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;
 
@@ -86,7 +86,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     bool isDestroyed() const { return destroyed_; }
 
-private:
+  private:
     friend class Engine;
 
     void Attach(std::unique_ptr<Component> component);

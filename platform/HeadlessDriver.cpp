@@ -12,7 +12,9 @@ void HeadlessDriver::Advance(double seconds) {
     }
 }
 
-void HeadlessDriver::StepOnce() { Step(fixedStep_); }
+void HeadlessDriver::StepOnce() {
+    Step(fixedStep_);
+}
 
 void HeadlessDriver::Click(Vec2 point) {
     pending_.emplace_back(PointerDown{point});

@@ -11,7 +11,7 @@ namespace tiravel {
 // Runs the engine without a window: virtual time in fixed steps, input given as data. A test says
 // Advance(5.0) and five seconds of game time pass in a few microseconds of real time.
 class HeadlessDriver {
-public:
+  public:
     explicit HeadlessDriver(Engine& engine, double fixedStepSeconds = 0.01)
         : engine_(engine), fixedStep_(ToMicros(fixedStepSeconds)) {}
 
@@ -28,7 +28,7 @@ public:
     Engine& engine() const { return engine_; }
     double fixedStep() const { return ToSeconds(fixedStep_); }
 
-private:
+  private:
     void Step(Micros delta);
 
     Engine& engine_;

@@ -12,7 +12,7 @@ enum class FillMethod { None, Horizontal, Radial };
 
 // A picture (or a plain coloured rectangle when it has no sprite).
 class Image : public Component {
-public:
+  public:
     Sprite sprite;
     Color color = Color::White();
     FillMethod fillMethod = FillMethod::None;
@@ -23,7 +23,7 @@ public:
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
 
-private:
+  private:
     float fillAmount_ = 1.0f;
 };
 

@@ -31,7 +31,7 @@ using InputEvent = std::variant<PointerDown, PointerUp, Scroll, KeyPress, TextEn
 
 // What the game can poll during a frame.
 class InputState {
-public:
+  public:
     bool GetKeyDown(Key key) const {
         for (Key pressed : keysThisFrame_) {
             if (pressed == key) {
@@ -41,7 +41,7 @@ public:
         return false;
     }
 
-private:
+  private:
     friend class EventSystem;
     std::vector<Key> keysThisFrame_;
 };

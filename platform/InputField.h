@@ -9,7 +9,7 @@ namespace tiravel {
 
 // A text entry. Typing reaches the field that was clicked last (it has the focus).
 class InputField : public Component {
-public:
+  public:
     bool interactable = true;
     bool isPassword = false;
     std::size_t characterLimit = 0;  // 0: no limit
@@ -23,7 +23,7 @@ public:
     void Backspace();
     bool isFocused() const { return focused_; }
 
-private:
+  private:
     friend class EventSystem;
     std::string text_;
     bool focused_ = false;

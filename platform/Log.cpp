@@ -19,7 +19,7 @@ spdlog::logger& Log::Logger() {
 }
 
 class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {
-public:
+  public:
     std::vector<std::string> Lines() {
         std::lock_guard lock(mutex_);
         return lines_;
@@ -29,33 +29,42 @@ public:
         lines_.clear();
     }
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& message) override {
         lines_.emplace_back(message.payload.data(), message.payload.size());
     }
     void flush_() override {}
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) { Log::Logger().sinks().push_back(sink_); }
+LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
+    Log::Logger().sinks().push_back(sink_);
+}
 
 LogCapture::~LogCapture() {
     auto& sinks = Log::Logger().sinks();
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
 }
 
-std::vector<std::string> LogCapture::Lines() const { return sink_->Lines(); }
+std::vector<std::string> LogCapture::Lines() const {
+    return sink_->Lines();
+}
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 std::size_t LogCapture::Count(std::string_view text) const {
     const auto lines = Lines();
-    return static_cast<std::size_t>(std::count_if(
-        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
 }
 
-void LogCapture::Clear() { sink_->Clear(); }
+void LogCapture::Clear() {
+    sink_->Clear();
+}
 
 }  // namespace tiravel

@@ -31,7 +31,7 @@ void Error(spdlog::format_string_t<Args...> format, Args&&... args) {
 
 // Collects every line logged while it lives (tests).
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -42,7 +42,7 @@ public:
     std::size_t Count(std::string_view text) const;
     void Clear();
 
-private:
+  private:
     class Sink;
     std::shared_ptr<Sink> sink_;
 };

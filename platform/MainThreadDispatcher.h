@@ -9,7 +9,7 @@ namespace tiravel {
 // Completions posted from any thread run on the main thread, in posting order, when the frame loop drains
 // the queue before the next frame's updates. Work posted while draining waits for the next drain.
 class MainThreadDispatcher {
-public:
+  public:
     void Post(std::function<void()> work) {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(work));
@@ -32,7 +32,7 @@ public:
         return !queue_.empty();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> queue_;
 };

@@ -45,6 +45,8 @@ Object* ObjectRegistry::Resolve(ObjectId id) {
     return slots[id.index].object;
 }
 
-std::size_t ObjectRegistry::LiveCount() { return Slots().size() - 1 - FreeSlots().size(); }
+std::size_t ObjectRegistry::LiveCount() {
+    return Slots().size() - 1 - FreeSlots().size();
+}
 
 }  // namespace tiravel

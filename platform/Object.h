@@ -17,13 +17,13 @@ class Object;
 
 // Table of live objects. Main thread only, like everything the engine runs.
 class ObjectRegistry {
-public:
+  public:
     static ObjectId Register(Object* object);
     static void Unregister(ObjectId id);
     static Object* Resolve(ObjectId id);
     static std::size_t LiveCount();
 
-private:
+  private:
     struct Slot {
         Object* object = nullptr;
         std::uint32_t generation = 1;
@@ -34,7 +34,7 @@ private:
 
 // Base of everything a handle can point at (game objects and their components).
 class Object {
-public:
+  public:
     Object() : id_(ObjectRegistry::Register(this)) {}
     virtual ~Object() { Release(); }
     Object(const Object&) = delete;
@@ -43,7 +43,7 @@ public:
     ObjectId id() const { return id_; }
     bool IsAlive() const { return alive_; }
 
-protected:
+  protected:
     friend class Engine;
     // Handles to this object read as absent from now on; the memory may live a little longer.
     void Release() {
@@ -53,7 +53,7 @@ protected:
         }
     }
 
-private:
+  private:
     ObjectId id_;
     bool alive_ = true;
 };
@@ -61,9 +61,10 @@ private:
 // A weak reference: reading it after its object was destroyed gives nullptr, never a dangling pointer.
 template <class T>
 class Handle {
-public:
+  public:
     Handle() = default;
-    Handle(T* target) : target_(target), id_(target ? target->id() : ObjectId{}) {}  // NOLINT: implicit by design
+    Handle(T* target)
+        : target_(target), id_(target ? target->id() : ObjectId{}) {}  // NOLINT: implicit by design
 
     T* Get() const { return target_ && ObjectRegistry::Resolve(id_) ? target_ : nullptr; }
     T* operator->() const { return Get(); }
@@ -72,7 +73,7 @@ public:
     bool operator==(const Handle& other) const { return Get() == other.Get(); }
     void Reset() { *this = Handle(); }
 
-private:
+  private:
     T* target_ = nullptr;
     ObjectId id_;
 };

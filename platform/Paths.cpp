@@ -15,9 +15,10 @@ std::filesystem::path UserDataFolder() {
 }
 
 bool IsValidProfileName(std::string_view profile) {
-    return !profile.empty() && profile.size() <= 32 && std::all_of(profile.begin(), profile.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-    });
+    return !profile.empty() && profile.size() <= 32 &&
+           std::all_of(profile.begin(), profile.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+           });
 }
 
 std::optional<std::filesystem::path> ProfileFolder(std::string_view profile) {

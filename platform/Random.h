@@ -7,7 +7,7 @@ namespace tiravel {
 
 // The one source of chance of the game. Seed it and every draw that follows is repeatable.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed = std::random_device{}()) : engine_(seed) {}
 
     void Seed(std::uint64_t seed) { engine_.seed(seed); }
@@ -30,7 +30,7 @@ public:
 
     std::uint64_t NextBits() { return engine_(); }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

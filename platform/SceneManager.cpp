@@ -5,9 +5,13 @@
 
 namespace tiravel {
 
-void SceneManager::Register(std::string name, Builder builder) { builders_.insert_or_assign(std::move(name), std::move(builder)); }
+void SceneManager::Register(std::string name, Builder builder) {
+    builders_.insert_or_assign(std::move(name), std::move(builder));
+}
 
-bool SceneManager::IsRegistered(std::string_view name) const { return builders_.contains(name); }
+bool SceneManager::IsRegistered(std::string_view name) const {
+    return builders_.contains(name);
+}
 
 bool SceneManager::LoadScene(std::string_view name) {
     if (!IsRegistered(name)) {

@@ -14,7 +14,7 @@ class Engine;
 // destroys the objects of the current scene (but those that survive scene changes) and with them their
 // timers, then builds the new scene. A load requested during a frame happens at the end of that frame.
 class SceneManager {
-public:
+  public:
     using Builder = std::function<void(Engine&)>;
 
     explicit SceneManager(Engine& engine) : engine_(engine) {}
@@ -26,7 +26,7 @@ public:
     const std::string& activeSceneName() const { return active_; }
     bool HasPendingLoad() const { return pending_.has_value(); }
 
-private:
+  private:
     friend class Engine;
     void RunPendingLoad();
     void Load(const std::string& name);

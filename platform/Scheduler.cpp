@@ -60,7 +60,7 @@ std::optional<Micros> Scheduler::NextDue() const {
 }
 
 std::map<Scheduler::Key, Scheduler::Entry>::iterator Scheduler::FirstRunnable(Micros now,
-                                                                            std::uint64_t passStart) {
+                                                                              std::uint64_t passStart) {
     for (auto it = entries_.begin(); it != entries_.end() && it->first.due <= now; ++it) {
         if (it->first.sequence < passStart) {
             return it;

@@ -15,14 +15,18 @@ namespace tiravel {
 using TimerId = std::uint64_t;
 using Micros = std::int64_t;
 
-inline constexpr Micros ToMicros(double seconds) { return static_cast<Micros>(seconds * 1e6 + (seconds >= 0 ? 0.5 : -0.5)); }
-inline constexpr double ToSeconds(Micros micros) { return static_cast<double>(micros) / 1e6; }
+inline constexpr Micros ToMicros(double seconds) {
+    return static_cast<Micros>(seconds * 1e6 + (seconds >= 0 ? 0.5 : -0.5));
+}
+inline constexpr double ToSeconds(Micros micros) {
+    return static_cast<double>(micros) / 1e6;
+}
 
 // Pending timed calls, each addressed by (owner, name). A call whose time has come runs in the pass that
 // reaches its time; a call added during a pass runs on a later pass at the earliest, and one cancelled during
 // a pass does not run. A step returns the delay before it runs again, or nothing when it is finished.
 class Scheduler {
-public:
+  public:
     using Step = std::function<std::optional<Micros>()>;
 
     TimerId Schedule(ObjectId owner, std::string name, Micros due, Step step);
@@ -37,7 +41,7 @@ public:
 
     void RunDue(Micros now);
 
-private:
+  private:
     struct Key {
         Micros due;
         std::uint64_t sequence;

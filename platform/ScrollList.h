@@ -9,7 +9,7 @@ class GameObject;
 // A vertical list: its items are the children of its "Content" child, stacked from the top with `spacing`
 // between them; the list shows the part of them that fits in its own rectangle and scrolls through the rest.
 class ScrollList : public Component {
-public:
+  public:
     float spacing = 10;
 
     GameObject& content();
@@ -19,7 +19,7 @@ public:
     float scrollOffset() const { return scrollOffset_; }
     float contentHeight() const;
 
-private:
+  private:
     float scrollOffset_ = 0;
 };
 

@@ -12,7 +12,9 @@ namespace {
 constexpr int kFormatVersion = 1;
 }
 
-SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) { Load(); }
+SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
+    Load();
+}
 
 SettingsStore::~SettingsStore() {
     if (dirty_ && file_) {
@@ -39,7 +41,8 @@ void SettingsStore::Load() {
         }
     } catch (const std::exception& error) {
         values_.clear();
-        Log::Error("Settings file {} is corrupt ({}); starting with empty settings", file_->string(), error.what());
+        Log::Error("Settings file {} is corrupt ({}); starting with empty settings", file_->string(),
+                   error.what());
     }
 }
 
@@ -71,7 +74,9 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) {
     dirty_ = true;
 }
 
-bool SettingsStore::HasKey(std::string_view key) const { return values_.contains(key); }
+bool SettingsStore::HasKey(std::string_view key) const {
+    return values_.contains(key);
+}
 
 void SettingsStore::DeleteKey(std::string_view key) {
     if (const auto found = values_.find(key); found != values_.end()) {

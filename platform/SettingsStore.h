@@ -14,7 +14,7 @@ namespace tiravel {
 // a store with a file also saves pending changes when it is destroyed. A missing or corrupt file reads as
 // an empty store and is reported in the log.
 class SettingsStore {
-public:
+  public:
     // A store kept only in memory (tests).
     SettingsStore() = default;
     explicit SettingsStore(std::filesystem::path file);
@@ -34,7 +34,7 @@ public:
 
     const std::optional<std::filesystem::path>& file() const { return file_; }
 
-private:
+  private:
     void Load();
 
     std::optional<std::filesystem::path> file_;

@@ -10,7 +10,7 @@ namespace tiravel {
 // Listeners added or removed while the signal is being invoked take effect from the next invocation.
 template <class... Args>
 class Signal {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
 
     void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
@@ -24,7 +24,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<Listener> listeners_;
 };
 

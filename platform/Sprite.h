@@ -21,7 +21,9 @@ struct Sprite {
     std::shared_ptr<const PixelImage> pixels;
 
     bool empty() const { return name.empty() && !pixels; }
-    friend bool operator==(const Sprite& a, const Sprite& b) { return a.name == b.name && a.pixels == b.pixels; }
+    friend bool operator==(const Sprite& a, const Sprite& b) {
+        return a.name == b.name && a.pixels == b.pixels;
+    }
 };
 
 }  // namespace tiravel

@@ -11,7 +11,7 @@ enum class TextAlignment { Left, Center, Right };
 
 // A label.
 class Text : public Component {
-public:
+  public:
     std::string text;
     int fontSize = 40;
     Color color = Color::Black();

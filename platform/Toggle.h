@@ -8,7 +8,7 @@ namespace tiravel {
 
 // An on/off switch; onValueChanged tells every change of isOn.
 class Toggle : public Component {
-public:
+  public:
     bool interactable = true;
     Signal<bool> onValueChanged;
 
@@ -26,7 +26,7 @@ public:
         }
     }
 
-private:
+  private:
     bool isOn_ = true;
 };
 

@@ -7,14 +7,14 @@ namespace tiravel {
 
 // The calendar time of the device (not game time). Tests set a fixed moment.
 class WallClock {
-public:
+  public:
     using TimePoint = std::chrono::system_clock::time_point;
 
     TimePoint Now() const { return fixed_ ? *fixed_ : std::chrono::system_clock::now(); }
     void SetFixed(TimePoint moment) { fixed_ = moment; }
     void UseSystemTime() { fixed_.reset(); }
 
-private:
+  private:
     std::optional<TimePoint> fixed_;
 };
 

@@ -11,8 +11,8 @@ namespace tiravel {
 
 namespace {
 std::size_t CodePoints(const std::string& utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 }  // namespace
 
@@ -111,6 +111,8 @@ void AudioSource::Stop() {
     }
 }
 
-bool AudioSource::isPlaying() const { return voice_ != 0 && gameObject().engine().audio().output().IsPlaying(voice_); }
+bool AudioSource::isPlaying() const {
+    return voice_ != 0 && gameObject().engine().audio().output().IsPlaying(voice_);
+}
 
 }  // namespace tiravel

@@ -24,7 +24,7 @@ struct ChatAuth {
 
 // What the chat service reports; every call happens inside IChatClient::Service.
 class IChatListener {
-public:
+  public:
     virtual ~IChatListener() = default;
     virtual void OnConnected() = 0;
     virtual void OnDisconnected() = 0;
@@ -33,7 +33,8 @@ public:
     virtual void OnUnsubscribed(const std::vector<std::string>& /*channels*/) {}
     virtual void OnGetMessages(const std::string& /*channel*/, const std::vector<std::string>& /*senders*/,
                                const std::vector<std::string>& /*messages*/) {}
-    virtual void OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) = 0;
+    virtual void OnStatusUpdate(const std::string& user, int status, bool gotMessage,
+                                const std::string& message) = 0;
     virtual void OnPrivateMessage(const std::string& sender, const std::string& message,
                                   const std::string& channelName) = 0;
     virtual void DebugReturn(const std::string& /*message*/) {}
@@ -41,7 +42,7 @@ public:
 
 // The chat and presence service client.
 class IChatClient {
-public:
+  public:
     virtual ~IChatClient() = default;
     virtual bool Connect(const std::string& appId, const std::string& appVersion, const ChatAuth& auth) = 0;
     // Delivers everything that arrived since the last call to the listener; call it every frame.

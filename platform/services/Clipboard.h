@@ -6,7 +6,7 @@ namespace tiravel {
 
 // The system clipboard (text only).
 class IClipboard {
-public:
+  public:
     virtual ~IClipboard() = default;
     virtual void SetText(const std::string& text) = 0;
     // Empty when the clipboard holds no text.

@@ -7,7 +7,7 @@ namespace tiravel {
 // A handler registered with the realtime client for as long as this object lives: a behaviour keeps one
 // from its creation to its destruction.
 class EventSubscription {
-public:
+  public:
     EventSubscription() = default;
     EventSubscription(IRealtimeClient& client, RoomEventHandler handler)
         : client_(&client), id_(client.AddEventHandler(std::move(handler))) {}
@@ -34,7 +34,7 @@ public:
         }
     }
 
-private:
+  private:
     IRealtimeClient* client_ = nullptr;
     EventHandlerId id_ = 0;
 };

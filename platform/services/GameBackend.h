@@ -46,19 +46,22 @@ using DoneCallback = std::function<void()>;
 // is asynchronous and ends in exactly one of its two callbacks, on the main thread; calls may overlap and
 // their callbacks come in any order.
 class IGameBackend {
-public:
+  public:
     virtual ~IGameBackend() = default;
 
-    virtual void LoginWithCustomId(const std::string& titleId, const std::string& customId, bool createAccount,
-                                   ResultCallback<LoginResult> onSuccess, ErrorCallback onError) = 0;
+    virtual void LoginWithCustomId(const std::string& titleId, const std::string& customId,
+                                   bool createAccount, ResultCallback<LoginResult> onSuccess,
+                                   ErrorCallback onError) = 0;
     virtual void LoginWithEmailAddress(const std::string& titleId, const std::string& email,
                                        const std::string& password, ResultCallback<LoginResult> onSuccess,
                                        ErrorCallback onError) = 0;
     // Registers without a user name; the new account is signed in.
-    virtual void RegisterUser(const std::string& titleId, const std::string& email, const std::string& password,
-                              ResultCallback<LoginResult> onSuccess, ErrorCallback onError) = 0;
-    virtual void LoginWithSocialToken(const std::string& titleId, const std::string& accessToken, bool createAccount,
-                                      ResultCallback<LoginResult> onSuccess, ErrorCallback onError) = 0;
+    virtual void RegisterUser(const std::string& titleId, const std::string& email,
+                              const std::string& password, ResultCallback<LoginResult> onSuccess,
+                              ErrorCallback onError) = 0;
+    virtual void LoginWithSocialToken(const std::string& titleId, const std::string& accessToken,
+                                      bool createAccount, ResultCallback<LoginResult> onSuccess,
+                                      ErrorCallback onError) = 0;
     // Links the social account to the signed-in account; with forceLink it is taken from any other account.
     virtual void LinkSocialAccount(const std::string& accessToken, bool forceLink, DoneCallback onSuccess,
                                    ErrorCallback onError) = 0;
@@ -66,16 +69,20 @@ public:
     virtual void GetUserData(const std::string& playerId, ResultCallback<UserDataMap> onSuccess,
                              ErrorCallback onError) = 0;
     // Writes the keys into the signed-in player's user data.
-    virtual void UpdateUserData(const std::map<std::string, std::string>& values, UserDataVisibility visibility,
-                                DoneCallback onSuccess, ErrorCallback onError) = 0;
-    virtual void UpdateDisplayName(const std::string& displayName, DoneCallback onSuccess, ErrorCallback onError) = 0;
-    virtual void SendAccountRecoveryEmail(const std::string& titleId, const std::string& email, DoneCallback onSuccess,
-                                          ErrorCallback onError) = 0;
+    virtual void UpdateUserData(const std::map<std::string, std::string>& values,
+                                UserDataVisibility visibility, DoneCallback onSuccess,
+                                ErrorCallback onError) = 0;
+    virtual void UpdateDisplayName(const std::string& displayName, DoneCallback onSuccess,
+                                   ErrorCallback onError) = 0;
+    virtual void SendAccountRecoveryEmail(const std::string& titleId, const std::string& email,
+                                          DoneCallback onSuccess, ErrorCallback onError) = 0;
 
     virtual void GetFriendsList(bool includeSocialFriends, ResultCallback<std::vector<FriendInfo>> onSuccess,
                                 ErrorCallback onError) = 0;
-    virtual void AddFriend(const std::string& friendPlayerId, DoneCallback onSuccess, ErrorCallback onError) = 0;
-    virtual void RemoveFriend(const std::string& friendPlayerId, DoneCallback onSuccess, ErrorCallback onError) = 0;
+    virtual void AddFriend(const std::string& friendPlayerId, DoneCallback onSuccess,
+                           ErrorCallback onError) = 0;
+    virtual void RemoveFriend(const std::string& friendPlayerId, DoneCallback onSuccess,
+                              ErrorCallback onError) = 0;
 
     virtual void GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
                                   ErrorCallback onError) = 0;

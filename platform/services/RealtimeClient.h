@@ -47,7 +47,7 @@ struct RealtimeAuth {
 
 // Everything the room service reports. Override what you need; the rest does nothing.
 class IRealtimeCallbacks {
-public:
+  public:
     virtual ~IRealtimeCallbacks() = default;
     virtual void OnConnectedToMaster() {}
     virtual void OnJoinedLobby() {}
@@ -73,7 +73,7 @@ using EventHandlerId = std::uint64_t;
 // The realtime room service client: lobby, rooms with custom properties, a master client per room, and
 // events between room members. Callbacks and events arrive on the main thread.
 class IRealtimeClient {
-public:
+  public:
     virtual ~IRealtimeClient() = default;
 
     virtual void AddCallbackTarget(IRealtimeCallbacks& target) = 0;

@@ -6,7 +6,7 @@ namespace tiravel {
 
 // Opens an address in the system's browser (or the app that handles it); false when nothing could.
 class IUrlOpener {
-public:
+  public:
     virtual ~IUrlOpener() = default;
     virtual bool OpenUrl(const std::string& address) = 0;
 };

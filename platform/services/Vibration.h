@@ -4,7 +4,7 @@ namespace tiravel {
 
 // The device's vibration motor: one short buzz per call.
 class IVibration {
-public:
+  public:
     virtual ~IVibration() = default;
     virtual void Vibrate() = 0;
 };
