@@ -1,6 +1,8 @@
 #include "match/GameFinishWindowController.h"
 
 #include "core/GameManager.h"
+#include "core/StaticStrings.h"
+#include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
 
@@ -48,6 +50,9 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     }
     SetText(prizeText, 0, std::to_string(first));
     SetText(prizeText, 1, std::to_string(second));
+    if (socialShareButton) {
+        socialShareButton->SetActive(engine().settings().GetString(SettingsKeys::LoggedType) == "Facebook");
+    }
     if (Window) {
         Window->SetActive(true);
     }

@@ -23,6 +23,8 @@ class GameFinishWindowController : public Behaviour {
     // Rows 0 and 1 only.
     std::vector<Handle<GameObject>> PrizeMainObjects;
     std::vector<Handle<GameObject>> prizeText;
+    // The button that shares a link through the social login: shown only to a player signed in with it.
+    Handle<GameObject> socialShareButton;
 
     void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
                     const std::vector<std::shared_ptr<PlayerObject>>& others, int first, int second);

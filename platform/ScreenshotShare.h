@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/Component.h"
@@ -14,6 +15,9 @@ namespace tiravel {
 // platform's share sheet.
 class ScreenshotShare : public Component {
   public:
+    // Runs once the picture was shared, so the screen can say so; it must not outlive what it touches.
+    std::function<void()> onShared;
+
     void CaptureAndShare(const std::string& text) const {
         IShareSheet* sheet = gameObject().engine().services().shareSheet;
         if (sheet == nullptr) {
@@ -21,7 +25,13 @@ class ScreenshotShare : public Component {
             return;
         }
         sheet->ShareScreenshot(
-            text, [] { Log::Info("Screenshot shared"); },
+            text,
+            [self = Handle<const ScreenshotShare>(this)] {
+                Log::Info("Screenshot shared");
+                if (self && self->onShared) {
+                    self->onShared();
+                }
+            },
             [](const std::string& error) { Log::Warn("Screenshot share failed: {}", error); });
     }
 };
