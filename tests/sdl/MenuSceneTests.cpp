@@ -95,13 +95,17 @@ TEST_F(MenuSceneTest, PlayStartsAnOfflineMatchStakedAtFiveHundred) {
 }
 
 TEST_F(MenuSceneTest, TooFewCoinsForTheStakeStartsNothingAndSaysWhy) {
-    GiveCoins(499);
-    Press(MenuScene::kPlayButton);
-    driver.Advance(0.5);
-    EXPECT_EQ(engine.scenes().activeSceneName(), MenuScene::kName);
-    EXPECT_FALSE(GameManager::Instance().offlineMode);
-    EXPECT_EQ(Notice(), "You need 500 coins to play");
-    EXPECT_EQ(Part(MenuScene::kCoinsLabel).GetComponent<Text>()->text, "Your coins: 499");
+    // A negative balance shows as it is stored and lets no stake through either.
+    for (const int coins : {499, -500}) {
+        GiveCoins(coins);
+        Press(MenuScene::kPlayButton);
+        driver.Advance(0.5);
+        EXPECT_EQ(engine.scenes().activeSceneName(), MenuScene::kName) << coins;
+        EXPECT_FALSE(GameManager::Instance().offlineMode) << coins;
+        EXPECT_EQ(Notice(), "You need 500 coins to play") << coins;
+        EXPECT_EQ(Part(MenuScene::kCoinsLabel).GetComponent<Text>()->text,
+                  "Your coins: " + std::to_string(coins));
+    }
 }
 
 TEST_F(MenuSceneTest, TheBackKeyQuitsFromTheStartScreen) {
