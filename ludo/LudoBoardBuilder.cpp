@@ -23,7 +23,7 @@ namespace {
 
 constexpr double kRollSeconds = 0.5;
 constexpr int kFaces = 6;
-constexpr Vec2 kHighlightSize{84, 84};
+constexpr Vec2 kHighlightSize{104, 104};
 constexpr const char* kHighlightPulse = "HighlightPulse";
 constexpr Vec2 kArrowOffset{0, -110};
 constexpr Vec2 kArrowSize{60, 60};

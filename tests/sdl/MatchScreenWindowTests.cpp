@@ -223,6 +223,21 @@ TEST_P(MatchScreenPictures, AreSavedAtPhoneSizes) {
     Click(*Flow()->ChatButton);
     Frames(3);
     ASSERT_TRUE(SaveScreenshot("match-" + size + "-chat.png"));
+    Click(*Flow()->ChatButton);
+
+    // The local player to choose between pawns, their rings pulsing.
+    Autoplay autoplay(0.5);
+    const auto highlighted = [&] {
+        for (const Handle<GameObject>& pawn : Flow()->PlayersPawns[0].objectsArray) {
+            if (pawn && pawn->Find("Highlight")->activeInHierarchy()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(RunWhile([&] { return !highlighted(); }, 600, &autoplay));
+    Frames(4);
+    ASSERT_TRUE(SaveScreenshot("match-" + size + "-highlight.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, MatchScreenPictures,

@@ -107,9 +107,9 @@ PixelImage PaintPawnHighlight(int side) {
     Canvas canvas(side, side);
     const auto s = static_cast<float>(side);
     const Vec2 centre = canvas.centre();
-    canvas.DrawShadow(RingShape(centre, s * 0.4f, s * 0.1f), {0, 0}, s * 0.08f, Color{255, 255, 255, 170});
-    canvas.Draw(RingShape(centre, s * 0.4f, s * 0.11f), Color{28, 32, 48, 235});
-    canvas.Draw(RingShape(centre, s * 0.4f, s * 0.065f), Color{255, 255, 255, 255});
+    canvas.DrawShadow(RingShape(centre, s * 0.39f, s * 0.12f), {0, 0}, s * 0.08f, Color{255, 255, 255, 190});
+    canvas.Draw(RingShape(centre, s * 0.39f, s * 0.13f), Color{28, 32, 48, 240});
+    canvas.Draw(RingShape(centre, s * 0.39f, s * 0.08f), Color{255, 255, 255, 255});
     return std::move(canvas).Take();
 }
 
