@@ -19,7 +19,7 @@
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
-#include "tests/sdl/WindowFixture.h"
+#include "tests/platform/sdl/WindowFixture.h"
 
 namespace tiravel::sdl {
 namespace {

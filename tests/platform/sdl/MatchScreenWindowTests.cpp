@@ -9,7 +9,7 @@
 #include "platform/Image.h"
 #include "platform/ScrollList.h"
 #include "platform/Text.h"
-#include "tests/sdl/WindowFixture.h"
+#include "tests/platform/sdl/WindowFixture.h"
 
 namespace tiravel::sdl {
 namespace {
