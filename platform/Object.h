@@ -63,8 +63,11 @@ template <class T>
 class Handle {
   public:
     Handle() = default;
+    // Qualified: a game class may have a field of its own named id.
     Handle(T* target)
-        : target_(target), id_(target ? target->id() : ObjectId{}) {}  // NOLINT: implicit by design
+        : target_(target), id_(target ? target->Object::id() : ObjectId{}) {}  // NOLINT: implicit by design
+    // A view of `target` that lives as long as `lifetime`: for an interface an object implements.
+    Handle(T* target, const Object& lifetime) : target_(target), id_(lifetime.id()) {}
 
     T* Get() const { return target_ && ObjectRegistry::Resolve(id_) ? target_ : nullptr; }
     T* operator->() const { return Get(); }

@@ -133,11 +133,11 @@ TEST(Dispatcher, WorkPostedFromAnotherThreadRunsOnTheNextFrameBeforeUpdates) {
       private:
         std::vector<std::string>& order_;
     };
-    engine.CreateObject("U").AddComponent<Updater>(order);
+    const Updater& updater = engine.CreateObject("U").AddComponent<Updater>(order);
     driver.StepOnce();
     order.clear();
 
-    std::thread network([&] { engine.dispatcher().Post([&] { order.push_back("completion"); }); });
+    std::thread network([&] { engine.dispatcher().Post(updater, [&] { order.push_back("completion"); }); });
     network.join();
     driver.StepOnce();
     EXPECT_EQ(order, (std::vector<std::string>{"completion", "Update"}));
