@@ -126,7 +126,7 @@ void GameDiceController::SetDiceValue() {
 
 void GameDiceController::EnableShot() {
     if (CurrentSeatIsBot()) {
-        if (IMiniGame* game = GameManager::Instance().miniGame) {
+        if (IMiniGame* game = GameManager::Instance().miniGame.Get()) {
             game->BotTurn(false);
         }
         DisableDiceShadow();

@@ -7,6 +7,7 @@
 #include "match/UiHelpers.h"
 #include "online/BackendManager.h"
 #include "platform/Animator.h"
+#include "platform/BoundCallback.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
@@ -84,7 +85,8 @@ void ChatWindowController::AddPhraseButton(const std::string& phrase) {
     }
     if (auto* button = made.GetComponent<Button>()) {
         button->onClick.RemoveAllListeners();
-        button->onClick.AddListener([this, phrase] { SendMessageEvent(phrase); });
+        button->onClick.AddListener(
+            BindTo(*this, [phrase](ChatWindowController& chat) { chat.SendMessageEvent(phrase); }));
     }
 }
 
@@ -100,7 +102,8 @@ void ChatWindowController::AddEmojiButton(int index) {
     }
     if (auto* button = made.GetComponent<Button>()) {
         button->onClick.RemoveAllListeners();
-        button->onClick.AddListener([this, index] { SendMessageEventEmoji(index); });
+        button->onClick.AddListener(
+            BindTo(*this, [index](ChatWindowController& chat) { chat.SendMessageEventEmoji(index); }));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "menus/Settings.h"
 #include "online/BackendManager.h"
 #include "online/InvitationListener2.h"
+#include "platform/BoundCallback.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
@@ -253,7 +254,8 @@ void GameGUIController::PlaceSeat(int seat, int placement, int slot) {
     if (seat != myIndex) {
         if (auto* button = ComponentOf<Button>(PlayersAvatarsButton[s])) {
             button->onClick.RemoveAllListeners();
-            button->onClick.AddListener([this, id = player.id] { ButtonClick(id); });
+            button->onClick.AddListener(
+                BindTo(*this, [id = player.id](GameGUIController& flow) { flow.ButtonClick(id); }));
         }
     }
     if (static_cast<std::size_t>(placement) < ActivePlayers.size()) {
@@ -378,7 +380,7 @@ void GameGUIController::SetTurn() {
 void GameGUIController::SetMyTurn() {
     GameManager& game = GameManager::Instance();
     game.isMyTurn = true;
-    if (game.miniGame != nullptr) {
+    if (game.miniGame) {
         game.miniGame->setMyTurn();
     }
     StartTimer();
@@ -401,7 +403,7 @@ void GameGUIController::BotTurn() {
     game.isMyTurn = false;
     Log::Info("Bot Turn");
     StartTimer();
-    if (game.miniGame != nullptr) {
+    if (game.miniGame) {
         game.miniGame->BotTurn(true);
     }
 }
@@ -434,7 +436,7 @@ void GameGUIController::SendFinishTurn() {
     setCurrentPlayerIndex(myIndex);
     Log::Info("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
     SetTurn();
-    if (IMiniGame* miniGame = GameManager::Instance().miniGame) {
+    if (IMiniGame* miniGame = GameManager::Instance().miniGame.Get()) {
         miniGame->setOpponentTurn();
     }
 }
