@@ -4,7 +4,6 @@
 #include "core/MatchEvents.h"
 #include "core/StaticStrings.h"
 #include "match/StaticGameVariablesController.h"
-#include "match/UiHelpers.h"
 #include "online/BackendManager.h"
 #include "platform/Animator.h"
 #include "platform/BoundCallback.h"
@@ -14,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/ScrollList.h"
 #include "platform/Text.h"
+#include "platform/UiHelpers.h"
 
 namespace tiravel {
 

@@ -12,7 +12,6 @@
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
 #include "match/StaticGameVariablesController.h"
-#include "match/UiHelpers.h"
 #include "match/UpdatePlayerTimer.h"
 #include "menus/Settings.h"
 #include "online/BackendManager.h"
@@ -23,6 +22,7 @@
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/ScreenshotShare.h"
+#include "platform/UiHelpers.h"
 #include "platform/services/AdvertService.h"
 #include "platform/services/GameBackend.h"
 

@@ -4,17 +4,12 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
+#include "platform/UiHelpers.h"
 #include "platform/services/GameBackend.h"
 
 namespace tiravel {
 
-namespace {
-void Show(const Handle<GameObject>& object, bool visible) {
-    if (object) {
-        object->SetActive(visible);
-    }
-}
-}  // namespace
+using ui::Show;
 
 void InvitationListener2::Awake() {
     GameManager::Instance().invitationDialog = &gameObject();

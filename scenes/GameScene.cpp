@@ -11,7 +11,6 @@
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
 #include "match/StaticGameVariablesController.h"
-#include "match/UiHelpers.h"
 #include "match/UpdatePlayerTimer.h"
 #include "match/WindowTransitionController.h"
 #include "online/InvitationListener2.h"
@@ -20,6 +19,7 @@
 #include "platform/BoundCallback.h"
 #include "platform/Engine.h"
 #include "platform/ScreenshotShare.h"
+#include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
 
 namespace tiravel {
