@@ -681,26 +681,21 @@ void GameGUIController::AddFriendButtonClick() {
         Show(addedFriendWindow, true);
         return;
     }
-    const Handle<GameGUIController> self(this);
     const std::string target = CurrentPlayerID;
     backend->AddFriend(
         target,
-        [self, target] {
-            if (!self) {
-                return;
-            }
-            self->RaiseEvent(
-                Code(MatchEventCode::AddFriend),
-                AddFriendEvent{self->LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
-            Show(self->addedFriendWindow, true);
-            Log::Info("Added friend successfully");
-        },
-        [self](const BackendError& error) {
-            if (self) {
-                Show(self->addedFriendWindow, true);
-            }
+        BindTo(*this,
+               [target](GameGUIController& flow) {
+                   flow.RaiseEvent(
+                       Code(MatchEventCode::AddFriend),
+                       AddFriendEvent{flow.LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
+                   Show(flow.addedFriendWindow, true);
+                   Log::Info("Added friend successfully");
+               }),
+        BindTo(*this, [](GameGUIController& flow, const BackendError& error) {
+            Show(flow.addedFriendWindow, true);
             Log::Info("Error adding friend: {}", error.code);
-        });
+        }));
 }
 
 void GameGUIController::ShowHideChatWindow() {
@@ -731,13 +726,8 @@ void GameGUIController::FacebookShare() {
         Log::Info("ShareLink Error: no social client");
         return;
     }
-    const Handle<GameGUIController> self(this);
     social->ShareLink({StorePageLink(), StaticStrings::facebookShareLinkTitle, "", ""},
-                      [self](const ShareLinkResult& result) {
-                          if (self) {
-                              self->ShareCallback(result);
-                          }
-                      });
+                      BindTo(*this, &GameGUIController::ShareCallback));
 }
 
 void GameGUIController::ShareCallback(const ShareLinkResult& result) {
