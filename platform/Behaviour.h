@@ -52,7 +52,8 @@ class Behaviour : public Component {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // Every frame while active and enabled. A behaviour that does not override it is not called per frame.
+    virtual void Update() { hasUpdate_ = false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -68,7 +69,11 @@ class Behaviour : public Component {
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;
-    std::size_t engineSlot_ = 0;
+    // The runtime's bookkeeping: when it was created, and which hook lists hold it.
+    std::uint64_t creationOrder_ = 0;
+    bool awaitingStart_ = false;
+    bool updating_ = false;
+    bool hasUpdate_ = true;
 };
 
 }  // namespace tiravel
