@@ -56,6 +56,9 @@ class Behaviour : public Component {
     virtual void Update() { hasUpdate_ = false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // Whether this frame's Update matters (an animation that plays, a clock that runs); while no behaviour
+    // says so, a headless driver may pass the frames before the next timer in one step.
+    virtual bool NeedsEveryFrame() const { return true; }
 
   private:
     friend class Engine;

@@ -28,6 +28,16 @@ class BehaviourList {
         cursor_ = kNoPass;
     }
 
+    template <class Predicate>
+    bool AnyOf(Predicate holds) const {
+        for (const Entry& entry : entries_) {
+            if (entry.behaviour != nullptr && holds(*entry.behaviour)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void Compact();
 
   private:

@@ -184,6 +184,11 @@ void Engine::Step(double seconds, std::span<const InputEvent> input) {
     destroyed_.clear();
 }
 
+bool Engine::IdleUntilNextTimer() const {
+    return awaitingStart_.empty() && !dispatcher_.HasPending() && !scenes_.HasPendingLoad() &&
+           !updating_.AnyOf([](const Behaviour& behaviour) { return behaviour.NeedsEveryFrame(); });
+}
+
 void Engine::ClearScene() {
     while (sceneRoot_->childCount() > 0) {
         Destroy(&sceneRoot_->GetChild(sceneRoot_->childCount() - 1));

@@ -59,6 +59,9 @@ class Engine {
     GameObject* Find(std::string_view name) const;
 
     void Step(double seconds, std::span<const InputEvent> input = {});
+    // Nothing waits for the next frame: no behaviour to start, no Update that needs the frame, no
+    // completion queued, no scene to load. Until the next timer falls due, a frame would change nothing.
+    bool IdleUntilNextTimer() const;
     bool inFrame() const { return inFrame_; }
 
     GameClock& clock() { return clock_; }
