@@ -2,7 +2,7 @@
 
 #include "core/GameManager.h"
 #include "match/GameGUIController.h"
-#include "match/UiHelpers.h"
+#include "platform/UiHelpers.h"
 
 namespace tiravel {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/StaticGameVariablesController.h"
 #include "ludo/GamePowerPlay.h"
 #include "ludo/LudoBoardBuilder.h"
 #include "ludo/LudoGameController.h"
@@ -13,15 +14,16 @@
 #include "match/MatchBackKey.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
-#include "core/StaticGameVariablesController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "match/WindowTransitionController.h"
 #include "online/InvitationListener2.h"
 #include "platform/Animations.h"
 #include "platform/ArtNames.h"
+#include "platform/BoundCallback.h"
 #include "platform/Engine.h"
 #include "platform/ScreenshotShare.h"
 #include "platform/ScrollList.h"
+#include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
 
 namespace tiravel {
@@ -53,6 +55,61 @@ class ShownOnceStarted : public Behaviour {
     void Start() override { transform().localScale = {1, 1}; }
 };
 
+// ---- pieces
+
+GameObject& Box(GameObject& parent, std::string name, Vec2 position, Vec2 size, Sprite sprite, Color color) {
+    GameObject& object = parent.CreateChild(std::move(name));
+    object.transform().anchoredPosition = position;
+    object.transform().sizeDelta = size;
+    Image& image = object.AddComponent<Image>();
+    image.sprite = std::move(sprite);
+    image.color = color;
+    return object;
+}
+
+GameObject& Label(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string text,
+                  int fontSize, Color color = art::kPanelText) {
+    GameObject& object = parent.CreateChild(std::move(name));
+    object.transform().anchoredPosition = position;
+    object.transform().sizeDelta = size;
+    Text& label = object.AddComponent<Text>();
+    label.text = std::move(text);
+    label.fontSize = fontSize;
+    label.color = color;
+    return object;
+}
+
+GameObject& PushButton(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string caption,
+                       std::function<void()> onClick, Color color = art::kAccent) {
+    GameObject& object = Box(parent, std::move(name), position, size, art::Button(), color);
+    object.AddComponent<Button>().onClick.AddListener(std::move(onClick));
+    Label(object, "Text", {0, 0}, size, std::move(caption), 40, art::kLightText);
+    return object;
+}
+
+// A window that plays its show and hide animations.
+GameObject& Window(GameObject& parent, std::string name, Vec2 size) {
+    GameObject& window = Box(parent, std::move(name), {0, 0}, size, art::Panel(), art::kPanel);
+    window.SetActive(false);
+    Animator& animator = window.AddComponent<Animator>();
+    animator.AddClip("ShowScreen", animations::ShowScreen());
+    animator.AddClip("HideScreen", animations::HideScreen());
+    window.AddComponent<WindowTransitionController>();
+    return window;
+}
+
+void HideWindow(GameObject& window) {
+    window.GetComponent<WindowTransitionController>()->HideScreen();
+}
+
+void OpenOwnInfo(GameGUIController& flow) {
+    if (auto* info = ui::ComponentOf<PlayerInfoController>(flow.PlayerInfoWindow)) {
+        info->ShowPlayerInfo(0);
+    }
+}
+
+// Builds the scene; every listener it wires is bound to a scene object, never to the builder, which is
+// gone once the scene is built.
 class Builder {
   public:
     explicit Builder(Engine& engine) : engine_(engine) {}
@@ -83,50 +140,6 @@ class Builder {
     }
 
   private:
-    // ---- pieces
-
-    GameObject& Box(GameObject& parent, std::string name, Vec2 position, Vec2 size, Sprite sprite,
-                    Color color) {
-        GameObject& object = parent.CreateChild(std::move(name));
-        object.transform().anchoredPosition = position;
-        object.transform().sizeDelta = size;
-        Image& image = object.AddComponent<Image>();
-        image.sprite = std::move(sprite);
-        image.color = color;
-        return object;
-    }
-
-    GameObject& Label(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string text,
-                      int fontSize, Color color = art::kPanelText) {
-        GameObject& object = parent.CreateChild(std::move(name));
-        object.transform().anchoredPosition = position;
-        object.transform().sizeDelta = size;
-        Text& label = object.AddComponent<Text>();
-        label.text = std::move(text);
-        label.fontSize = fontSize;
-        label.color = color;
-        return object;
-    }
-
-    GameObject& PushButton(GameObject& parent, std::string name, Vec2 position, Vec2 size,
-                           std::string caption, std::function<void()> onClick, Color color = art::kAccent) {
-        GameObject& object = Box(parent, std::move(name), position, size, art::Button(), color);
-        object.AddComponent<Button>().onClick.AddListener(std::move(onClick));
-        Label(object, "Text", {0, 0}, size, std::move(caption), 40, art::kLightText);
-        return object;
-    }
-
-    // A window that plays its show and hide animations.
-    GameObject& Window(GameObject& parent, std::string name, Vec2 size) {
-        GameObject& window = Box(parent, std::move(name), {0, 0}, size, art::Panel(), art::kPanel);
-        window.SetActive(false);
-        Animator& animator = window.AddComponent<Animator>();
-        animator.AddClip("ShowScreen", animations::ShowScreen());
-        animator.AddClip("HideScreen", animations::HideScreen());
-        window.AddComponent<WindowTransitionController>();
-        return window;
-    }
-
     // ---- one place of the screen: panel, clock, bubble, and the board's dice, pawns and lock of that place
 
     void BuildPlace(GameObject& canvas, const LudoBoard& board, int slot) {
@@ -175,7 +188,7 @@ class Builder {
         flow.PlayersTimers[s] = &clock;
         flow.PlayersAvatarsButton[s] = panel.Avatar;
         if (slot == 0) {
-            panel.Avatar->GetComponent<Button>()->onClick.AddListener([this] { OpenOwnInfo(); });
+            panel.Avatar->GetComponent<Button>()->onClick.AddListener(BindTo(flow, &OpenOwnInfo));
         }
 
         GameObject& bubble = Box(canvas, "ChatBubble" + std::to_string(slot), BubbleSpot(slot), {300, 120},
@@ -193,14 +206,6 @@ class Builder {
         flow.HomeLockObjects[s] = board.homeLocks[s];
     }
 
-    void OpenOwnInfo() {
-        if (auto* info = flow_->PlayerInfoWindow
-                             ? flow_->PlayerInfoWindow->GetComponent<PlayerInfoController>()
-                             : nullptr) {
-            info->ShowPlayerInfo(0);
-        }
-    }
-
     // ---- bars above and below the board
 
     void BuildTopBar(GameObject& canvas) {
@@ -208,17 +213,16 @@ class Builder {
         GameObject& bar = canvas.CreateChild("TopBar");
         bar.transform().anchoredPosition = {0, -kScreenHalfHeight + 90};
         bar.transform().sizeDelta = {1080, 180};
-        PushButton(
-            bar, "LeaveButton", {-420, 0}, {180, 90}, "LEAVE", [&dialog = *leaveDialog_] { dialog.Ask(); },
-            art::SlotColor(1));
+        PushButton(bar, "LeaveButton", {-420, 0}, {180, 90}, "LEAVE",
+                   BindTo(*leaveDialog_, &LeaveMatchDialog::Ask), art::SlotColor(1));
         GameObject& first = PrizeChip(bar, "FirstPrize", {-120, 0}, "1ST PRIZE");
         flow.firstPrizeText = first.Find("Amount");
         GameObject& second = PrizeChip(bar, "SecondPrize", {120, 0}, "2ND PRIZE");
         flow.secondPrizeText = second.Find("Amount");
         flow.firstPrizeObject = &first;
         flow.SecondPrizeObject = &second;
-        GameObject& tipButton =
-            PushButton(bar, "TipButton", {420, 0}, {140, 90}, "TIP", [&flow] { flow.TIPButton(); });
+        GameObject& tipButton = PushButton(bar, "TipButton", {420, 0}, {140, 90}, "TIP",
+                                           BindTo(flow, &GameGUIController::TIPButton));
         tipButton.SetActive(false);
         flow.TIPButtonObject = &tipButton;
         GameObject& tip = Box(canvas, "TipPanel", {0, -300}, {900, 260}, art::Panel(), art::kPanel);
@@ -258,7 +262,7 @@ class Builder {
         flow.superSixCount = &PowerUpChip(bar, "SuperDice", {-410, 0}, art::DiceFace(6));
         flow.immunityCount = &PowerUpChip(bar, "Immunity", {-200, 0}, art::Star());
         GameObject& chatButton = PushButton(bar, "ChatButton", {380, 0}, {220, 100}, "CHAT",
-                                            [&flow] { flow.ShowHideChatWindow(); });
+                                            BindTo(flow, &GameGUIController::ShowHideChatWindow));
         flow.ChatButton = &chatButton;
         BuildChatWindow(canvas, chatButton);
     }
@@ -282,13 +286,13 @@ class Builder {
         auto& chat = window.AddComponent<ChatWindowController>();
         chat.gridView = grid.Find("Content");
         chat.horizontalEmojiView = emojiGrid.Find("Content");
-        chat.ChatMessageButtonTemplate = [this](GameObject& parent) -> GameObject& {
+        chat.ChatMessageButtonTemplate = [](GameObject& parent) -> GameObject& {
             GameObject& button = Box(parent, "Phrase", {0, 0}, {920, 80}, art::Button(), art::kAccent);
             button.AddComponent<Button>();
             Label(button, "Text", {0, 0}, {900, 70}, "", 34, art::kLightText);
             return button;
         };
-        chat.ChatEmojiButtonTemplate = [this](GameObject& parent) -> GameObject& {
+        chat.ChatEmojiButtonTemplate = [](GameObject& parent) -> GameObject& {
             GameObject& button = Box(parent, "Emoji", {0, 0}, {120, 120}, art::Emoji(0), Color::White());
             button.AddComponent<Button>();
             return button;
@@ -334,25 +338,21 @@ class Builder {
                 results.prizeText.emplace_back(&Label(prize, "Amount", {25, 0}, {140, 60}, "0", 32));
             }
         }
-        PushButton(
-            window, "LeaveButton", {-250, 500}, {360, 110}, "MENU", [&flow] { flow.LeaveGame(true); },
-            art::kConfirm);
+        PushButton(window, "LeaveButton", {-250, 500}, {360, 110}, "MENU",
+                   BindTo(flow, [](GameGUIController& f) { f.LeaveGame(true); }), art::kConfirm);
         GameObject& share = PushButton(window, "ShareButton", {200, 500}, {260, 110}, "SHARE",
-                                       [&flow] { flow.ShareScreenShot(); });
+                                       BindTo(flow, &GameGUIController::ShareScreenShot));
         GameObject& toast = Box(window, "SharedToast", {0, 370}, {700, 100}, art::Bubble(), art::kPanelText);
         Label(toast, "Text", {0, 0}, {660, 80}, "Picture saved, text copied", 36, art::kLightText);
-        toast.AddComponent<Animator>().AddClip("Toast", animations::MessageBubble(1.8));
+        auto& toastAnimator = toast.AddComponent<Animator>();
+        toastAnimator.AddClip("Toast", animations::MessageBubble(1.8));
         toast.SetActive(false);
         share.AddComponent<ScreenshotShare>().onShared =
-            [shown = Handle<Animator>(toast.GetComponent<Animator>())] {
-                if (shown) {
-                    shown->Play("Toast");
-                }
-            };
+            BindTo(toastAnimator, [](Animator& shown) { shown.Play("Toast"); });
         flow.ScreenShotController = &share;
-        results.socialShareButton = &PushButton(
-            window, "FacebookShareButton", {400, -520}, {120, 90}, "f", [&flow] { flow.FacebookShare(); },
-            art::SlotColor(0));
+        results.socialShareButton =
+            &PushButton(window, "FacebookShareButton", {400, -520}, {120, 90}, "f",
+                        BindTo(flow, &GameGUIController::FacebookShare), art::SlotColor(0));
         flow.GameFinishWindow = &window;
     }
 
@@ -376,12 +376,11 @@ class Builder {
         info.TwoPlayerWinsValue = &row("Two player wins", 270);
         info.FourPlayerWinsValue = &row("Four player wins", 340);
         info.FourPlayerWinsText = window.Find("Four player winsText");
-        info.addFriendButton = &PushButton(
-            window, "AddFriendButton", {-200, 440}, {360, 100}, "ADD FRIEND",
-            [&flow] { flow.AddFriendButtonClick(); }, art::kConfirm);
+        info.addFriendButton =
+            &PushButton(window, "AddFriendButton", {-200, 440}, {360, 100}, "ADD FRIEND",
+                        BindTo(flow, &GameGUIController::AddFriendButtonClick), art::kConfirm);
         // The profile is edited in the menu: the match screen's window has no edit button.
-        PushButton(window, "CloseButton", {250, 440}, {240, 100}, "CLOSE",
-                   [&window] { window.GetComponent<WindowTransitionController>()->HideScreen(); });
+        PushButton(window, "CloseButton", {250, 440}, {240, 100}, "CLOSE", BindTo(window, &HideWindow));
         flow.PlayerInfoWindow = &holder;
     }
 
@@ -389,9 +388,8 @@ class Builder {
         GameGUIController& flow = *flow_;
         GameObject& notice = Window(canvas, "AddedFriendWindow", {800, 360});
         Label(notice, "Text", {0, -60}, {740, 120}, "Friend request sent!", 44);
-        PushButton(
-            notice, "OkButton", {0, 100}, {240, 100}, "OK",
-            [&notice] { notice.GetComponent<WindowTransitionController>()->HideScreen(); }, art::kConfirm);
+        PushButton(notice, "OkButton", {0, 100}, {240, 100}, "OK", BindTo(notice, &HideWindow),
+                   art::kConfirm);
         flow.addedFriendWindow = &notice;
 
         GameObject& dialog = canvas.CreateChild("InvitationDialog");
@@ -414,12 +412,11 @@ class Builder {
                                                   }});
         auto& listener = dialog.AddComponent<InvitationListener2>();
         listener.text = &Label(body, "Text", {0, -90}, {800, 140}, "", 40);
-        listener.acceptButton = &PushButton(
-            body, "AcceptButton", {-200, 110}, {300, 100}, "ACCEPT", [&listener] { listener.accept(); },
-            art::kConfirm);
+        listener.acceptButton = &PushButton(body, "AcceptButton", {-200, 110}, {300, 100}, "ACCEPT",
+                                            BindTo(listener, &InvitationListener2::accept), art::kConfirm);
         listener.rejectButton = &PushButton(
             body, "RejectButton", {200, 110}, {300, 100}, "REJECT",
-            [&listener] { listener.hideDialog("rejected"); }, art::SlotColor(1));
+            BindTo(listener, [](InvitationListener2& l) { l.hideDialog("rejected"); }), art::SlotColor(1));
         listener.addedFriendWindow = &notice;
         flow.invitiationDialog = &dialog;
     }
@@ -433,11 +430,10 @@ class Builder {
         dialog.flow = flow_;
         dialog.question = Label(window, "Question", {0, -80}, {780, 180}, LeaveMatchDialog::Question(0), 42)
                               .GetComponent<Text>();
-        PushButton(
-            window, "YesButton", {-200, 120}, {300, 110}, "YES", [&dialog] { dialog.Yes(); },
-            art::SlotColor(1));
-        PushButton(
-            window, "NoButton", {200, 120}, {300, 110}, "NO", [&dialog] { dialog.No(); }, art::kConfirm);
+        PushButton(window, "YesButton", {-200, 120}, {300, 110}, "YES",
+                   BindTo(dialog, &LeaveMatchDialog::Yes), art::SlotColor(1));
+        PushButton(window, "NoButton", {200, 120}, {300, 110}, "NO", BindTo(dialog, &LeaveMatchDialog::No),
+                   art::kConfirm);
         leaveDialog_ = &dialog;
     }
 
@@ -447,22 +443,15 @@ class Builder {
         auto& back = canvas.AddComponent<MatchBackKey>();
         back.flow = &flow;
         back.leaveDialog = leaveDialog_;
-        const auto hide = [](Handle<GameObject> window) {
-            return [window] {
-                if (auto* transition =
-                        window ? window->GetComponent<WindowTransitionController>() : nullptr) {
-                    transition->HideScreen();
-                }
-            };
-        };
-        const Handle<GameObject> superDice = board.powerPlay->superDiceWindow;
-        const Handle<GameObject> info = flow.PlayerInfoWindow->GetComponent<PlayerInfoController>()->window;
+        const auto hideNow = [](GameObject& panel) { panel.SetActive(false); };
+        GameObject& superDice = *board.powerPlay->superDiceWindow;
+        GameObject& info = *flow.PlayerInfoWindow->GetComponent<PlayerInfoController>()->window;
         back.panels = {
-            {flow.TIPObject, [tip = flow.TIPObject] { tip->SetActive(false); }},
-            {flow.ChatWindow, [&flow] { flow.ShowHideChatWindow(); }},
-            {superDice, [superDice] { superDice->SetActive(false); }},
-            {info, hide(info)},
-            {flow.addedFriendWindow, hide(flow.addedFriendWindow)},
+            {flow.TIPObject, BindTo(*flow.TIPObject, hideNow)},
+            {flow.ChatWindow, BindTo(flow, &GameGUIController::ShowHideChatWindow)},
+            {&superDice, BindTo(superDice, hideNow)},
+            {&info, BindTo(info, &HideWindow)},
+            {flow.addedFriendWindow, BindTo(*flow.addedFriendWindow, &HideWindow)},
         };
     }
 
