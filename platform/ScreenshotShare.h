@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/BoundCallback.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -15,7 +16,7 @@ namespace tiravel {
 // platform's share sheet.
 class ScreenshotShare : public Component {
   public:
-    // Runs once the picture was shared, so the screen can say so; it must not outlive what it touches.
+    // Runs once the picture was shared, so the screen can say so (bind it to what it touches).
     std::function<void()> onShared;
 
     void CaptureAndShare(const std::string& text) const {
@@ -26,12 +27,13 @@ class ScreenshotShare : public Component {
         }
         sheet->ShareScreenshot(
             text,
-            [self = Handle<const ScreenshotShare>(this)] {
-                Log::Info("Screenshot shared");
-                if (self && self->onShared) {
-                    self->onShared();
-                }
-            },
+            BindTo(*this,
+                   [](const ScreenshotShare& self) {
+                       Log::Info("Screenshot shared");
+                       if (self.onShared) {
+                           self.onShared();
+                       }
+                   }),
             [](const std::string& error) { Log::Warn("Screenshot share failed: {}", error); });
     }
 };
