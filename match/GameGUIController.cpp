@@ -9,6 +9,7 @@
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPawnController.h"
 #include "ludo/Stalemate.h"
+#include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
@@ -132,6 +133,10 @@ void GameGUIController::Start() {
         if (!seat->isBot && IsPlaying(*seat)) {
             stakesPaidByHumans_ += game.payoutCoins;
         }
+    }
+    if (!ComputerSeatsCanPlay()) {
+        AbandonMatch("the room's computer-player sequence was refused; computer seats cannot play");
+        return;
     }
     CheckPlayersIfShouldFinishGame();
     WaitForReadyPlayers();
@@ -345,6 +350,32 @@ void GameGUIController::CountReadySeats() {
         Log::Info("Ready players: {}", game.readyPlayersCount);
         setPlayerDisconnected(static_cast<int>(i));
     }
+}
+
+bool GameGUIController::ComputerSeatsCanPlay() const {
+    const GameManager& game = GameManager::Instance();
+    const bool sequence = !game.botDelays.empty() && game.botDiceValues.size() == game.botDelays.size();
+    return sequence || std::none_of(playerObjects.begin(), playerObjects.end(),
+                                    [](const auto& seat) { return seat->isBot; });
+}
+
+// A match that cannot be played is left at once rather than stalling silently: the player sees the
+// connection-lost dialog and is back in the menu.
+void GameGUIController::AbandonMatch(const std::string& reason) {
+    Log::Error("Leaving the match: {}", reason);
+    if (IRealtimeClient* realtime = Realtime()) {
+        realtime->LeaveRoom();
+    }
+    GameManager& game = GameManager::Instance();
+    if (BackendManager* backend = game.backendManager.Get()) {
+        backend->roomOwner = false;
+    }
+    game.roomOwner = false;
+    game.resetAllData();
+    if (ConnectionLostController* dialog = game.connectionLost.Get()) {
+        dialog->showDialog();
+    }
+    engine().scenes().LoadScene("MenuScene");
 }
 
 void GameGUIController::WaitForReadyPlayers() {
@@ -753,13 +784,21 @@ void GameGUIController::ShareCallback(const ShareLinkResult& result) {
         Log::Info("ShareLink Error: {}", result.error);
         return;
     }
-    if (!result.postId.empty()) {
-        Log::Info("{}", result.postId);
+    // Only a post that exists earns the reward, and only once per match however often the player shares.
+    if (result.postId.empty()) {
+        Log::Info("ShareLink Error: no post id came back");
         return;
     }
-    if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
-        backend->addCoinsRequest(StaticStrings::rewardCoinsForShareViaFacebook);
+    Log::Info("{}", result.postId);
+    if (shareRewarded_) {
+        return;
     }
+    BackendManager* backend = GameManager::Instance().backendManager.Get();
+    if (backend == nullptr) {
+        return;
+    }
+    shareRewarded_ = true;
+    backend->addCoinsRequest(StaticStrings::rewardCoinsForShareViaFacebook);
     Log::Info("ShareLink success!");
 }
 

@@ -167,6 +167,9 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void SetUpPrizes();
     void SetUpHomeLocks();
     void CountReadySeats();
+    // Computer seats play from the room's pre-drawn sequence; without a usable one they never roll.
+    bool ComputerSeatsCanPlay() const;
+    void AbandonMatch(const std::string& reason);
     void WaitForReadyPlayers();
 
     // events
@@ -200,6 +203,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     std::unique_ptr<RoomListener> roomListener_;
     // The stakes the human seats present at the start have paid in.
     int stakesPaidByHumans_ = 0;
+    // A shared link pays its reward once per match.
+    bool shareRewarded_ = false;
 };
 
 }  // namespace tiravel
