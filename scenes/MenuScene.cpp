@@ -228,7 +228,7 @@ GameObject& Tile(Builder& b, GameObject& parent, std::string name, std::string_v
 // A round shortcut with a caption under it.
 GameObject& Shortcut(Builder& b, GameObject& parent, std::string name, std::string_view icon,
                      std::string_view key, float x, Color color) {
-    Button& button = Builder::IconButton(parent, std::move(name), icon, {x, 560}, 170, color);
+    Button& button = Builder::IconButton(parent, std::move(name), icon, {x, 640}, 170, color);
     b.Label(button.gameObject(), "Caption", key, 38, art::kLightText, {0, 120}, {230, 56}, true);
     return button.gameObject();
 }
@@ -237,10 +237,10 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
     GameObject& main = Place(b.canvas().CreateChild("MainMenu"), {0, 0}, kReferenceLayout);
     menu.menuCanvas = &main;
     Language& language = b.language();
-    GameObject& online = Tile(b, main, "PlayOnline", "playOnline", "globe", {-245, -160}, kBlue);
-    GameObject& privateTable = Tile(b, main, "PrivateTable", "playWithFriend", "key", {245, -160}, kPurple);
-    GameObject& computer = Tile(b, main, "VsComputer", "vsComputer", "robot", {-245, 270}, kGreen);
-    GameObject& friends = Tile(b, main, "Friends", "friends", "friends", {245, 270}, kRed);
+    GameObject& online = Tile(b, main, "PlayOnline", "playOnline", "globe", {-245, -140}, kBlue);
+    GameObject& privateTable = Tile(b, main, "PrivateTable", "playWithFriend", "key", {245, -140}, kPurple);
+    GameObject& computer = Tile(b, main, "VsComputer", "vsComputer", "robot", {-245, 290}, kGreen);
+    GameObject& friends = Tile(b, main, "Friends", "friends", "friends", {245, 290}, kRed);
     language.playOnline = online.Find("Label")->GetComponent<Text>();
     language.playWithFriend = privateTable.Find("Label")->GetComponent<Text>();
     language.vsComputer = computer.Find("Label")->GetComponent<Text>();
@@ -261,9 +261,9 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
         OnClick(*later, [&menu] { menu.ShowNotice(Language::Tr("comingSoon")); });
     }
     menu.videoRewardText =
-        &Builder::Plain(video, "Reward", "", 34, Color{255, 214, 90, 255}, {0, -100}, {200, 46}, true);
+        &Builder::Plain(video, "Reward", "", 34, Color{255, 214, 90, 255}, {0, -112}, {200, 46}, true);
     menu.FacebookLinkReward =
-        &Builder::Plain(link, "Reward", "", 34, Color{255, 214, 90, 255}, {0, -100}, {220, 46}, true);
+        &Builder::Plain(link, "Reward", "", 34, Color{255, 214, 90, 255}, {0, -112}, {220, 46}, true);
     menu.FacebookLinkButton = &link;
     OnClick(link, [&menu] { menu.LinkToFacebook(); });
 }
@@ -337,7 +337,7 @@ void BuildModeToggles(Builder& b, GameObject& panel, GameConfigrationController&
         AddImage(row, art::Button(), kIdle);
         b.Label(row, "Name", mode.key, 44, art::kPanelText, {-210, -34}, {420, 60}, true).alignment =
             TextAlignment::Left;
-        b.Label(row, "Info", mode.info, 30, kMuted, {-80, 30}, {680, 70}).alignment = TextAlignment::Left;
+        b.Label(row, "Info", mode.info, 30, kMuted, {-120, 30}, {600, 70}).alignment = TextAlignment::Left;
         configuration.Toggles.emplace_back(&row.AddComponent<Toggle>());
         y += 160;
     }
@@ -379,6 +379,7 @@ void BuildConfiguration(Builder& b, InitMenuScript& menu) {
 
     Button& enterCode = b.TextButton(panel, "EnterCode", "enterCode", {0, 300}, {600, 140}, kPurple, 48);
     configuration.privateRoomJoin = &enterCode.gameObject();
+    enterCode.gameObject().SetActive(false);
     Button& play = b.TextButton(panel, "Play", "play", {0, 520}, {640, 170}, art::kConfirm, 64);
     play.onClick.AddListener([&configuration] { configuration.startGame(); });
     configuration.GamePlayButton = &play.gameObject();

@@ -20,6 +20,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
 #include "tests/platform/sdl/SdlTestEnvironment.h"
+#include "tests/support/InMemoryBackend.h"
 
 namespace tiravel::sdl {
 namespace {
@@ -347,9 +348,35 @@ TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirs
     Click(MenuPart(MenuScene::kEditNameButton));
     Save("change-name");
     Escape();
+    // Two friends on a backend of their own, one of them online.
+    tiravel::testing::InMemoryBackendStore store;
+    tiravel::testing::InMemoryBackend me(store, engine.dispatcher());
+    std::vector<std::string> ids;
+    for (const char* name : {"me", "Alexandra Smith", "Bob"}) {
+        tiravel::testing::InMemoryBackend other(store, engine.dispatcher());
+        other.LoginWithCustomId(
+            "7A3F1", name, true, [&](const LoginResult& r) { ids.push_back(r.playerId); }, nullptr);
+        Frames(1);
+        other.UpdateUserData(
+            {{"PlayerName", name}, {"AvatarIndex", std::to_string(ids.size() + 3)}},
+            UserDataVisibility::Public, [] {}, nullptr);
+        Frames(1);
+    }
+    me.LoginWithCustomId(
+        "7A3F1", "me", false, [](const LoginResult&) {}, nullptr);
+    Frames(1);
+    me.AddFriend(
+        ids[1], [] {}, nullptr);
+    me.AddFriend(
+        ids[2], [] {}, nullptr);
+    Frames(1);
+    GameManager::Instance().friendsStatuses = {{ids[1], "2"}, {ids[2], "0"}};
+    IGameBackend* guest = engine.services().backend;
+    engine.services().backend = &me;
     Click(MenuPart(MenuScene::kFriendsButton));
     Frames(4);
     Save("friends");
+    engine.services().backend = guest;
     Escape();
     EXPECT_FALSE(Shown(MenuScene::kFriends));
     Escape();
