@@ -51,8 +51,7 @@ void FriendsFilteringScript::Awake() {
     if (field == nullptr) {
         return;
     }
-    Handle<GameObject> self(&gameObject());
-    field->onValueChanged.AddListener([self](const std::string&) {
+    field->onValueChanged.AddListener([](const std::string&) {
         if (FacebookFriendsMenu* menu = GameManager::Instance().facebookFriendsMenu.Get()) {
             menu->FilterFriends();
         }
