@@ -213,23 +213,29 @@ TEST_F(MatchFixture, APlayerWhoHasFinishedIsNotAskedBeforeLeaving) {
     EXPECT_TRUE(Flow().FinishWindowActive) << "leave shows the results, as it always did after finishing";
 }
 
-TEST_F(Sharing, OnlyAFacebookPlayerSharesTheLinkAndOnlyASilentSuccessPays) {
+TEST_F(Sharing, OnlyAFacebookPlayerSharesTheLinkAndOnlyARealPostPaysOncePerMatch) {
     Flow().FacebookShare();
     EXPECT_TRUE(social.shared.empty()) << "a guest has no Facebook";
 
+    const int afterStake = kStartCoins - kStake;
     engine.settings().SetString("LoggedType", "Facebook");
+    social.answer = {false, "", ""};
     Flow().FacebookShare();
     ASSERT_EQ(social.shared.size(), 1u);
     EXPECT_EQ(social.shared[0].title, StaticStrings::facebookShareLinkTitle);
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey),
-              kStartCoins - kStake + StaticStrings::rewardCoinsForShareViaFacebook);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake) << "no post id, no post, no reward";
+
+    social.answer = {true, "", ""};
+    Flow().FacebookShare();
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake) << "cancelled";
 
     social.answer = {false, "", "post-17"};
     Flow().FacebookShare();
-    social.answer = {true, "", ""};
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake + StaticStrings::rewardCoinsForShareViaFacebook);
+    social.answer = {false, "", "post-18"};
     Flow().FacebookShare();
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey),
-              kStartCoins - kStake + StaticStrings::rewardCoinsForShareViaFacebook);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake + StaticStrings::rewardCoinsForShareViaFacebook)
+        << "once per match";
 }
 
 }  // namespace

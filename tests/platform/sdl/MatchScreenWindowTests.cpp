@@ -45,7 +45,7 @@ class MatchScreen : public testing::WindowFixture {
     void SetUp() override {
         WindowFixture::SetUp();
         if (!IsSkipped() && !HasFatalFailure()) {
-            StartOfflineMatch(4, MenuScene::kClassicButton);
+            StartOfflineMatch(4, MenuScene::kClassicToggle);
         }
     }
 
@@ -58,8 +58,6 @@ class MatchScreen : public testing::WindowFixture {
     GameObject& SuperDiceWindow() { return Part("SuperDicePanel/SuperDiceWindow"); }
     GameObject& InfoWindow() { return Part("PlayerInfoWindow/Window"); }
     GameObject& LeaveDialog() { return Part("LeaveDialog"); }
-    // The window's animations have played out.
-    void Settle() { Frames(10); }
 
     // Pixels inside `box` (every fourth window pixel each way) that differ between two frames.
     int Differences(const PixelImage& a, const PixelImage& b, const LayoutBox& box) {
@@ -184,8 +182,10 @@ TEST_F(MatchScreen, AScrolledListDrawsAndTakesPressesOnlyInsideItsOwnRectangle) 
 class MatchScreenStart : public testing::WindowFixture {};
 
 TEST_F(MatchScreenStart, NothingIsDrawnBeforeTheMatchScreenIsSetUp) {
-    Click(MenuPart(MenuScene::kFourPlayersButton));
-    Click(MenuPart(MenuScene::kPlayButton));
+    Click(MenuPart(MenuScene::kVsComputerButton));
+    Settle();
+    Click(MenuPart(MenuScene::kOfflineFour));
+    Click(MenuPart(MenuScene::kOfflinePlay));
     ASSERT_TRUE(RunWhile([&] { return Flow() == nullptr; }, 5));
     ASSERT_EQ(Flow()->playerObjects.size(), 0u) << "this frame comes before the set-up";
     const PixelImage first = window->CaptureFrame();
@@ -207,11 +207,11 @@ TEST_F(MatchScreenStart, NothingIsDrawnBeforeTheMatchScreenIsSetUp) {
 class MatchScreenPictures : public testing::WindowFixture,
                             public ::testing::WithParamInterface<std::pair<int, int>> {
   protected:
-    void SetUp() override { OpenWindow(GetParam().first, GetParam().second); }
+    void SetUp() override { Open(GetParam().first, GetParam().second); }
 };
 
 TEST_P(MatchScreenPictures, AreSavedAtPhoneSizes) {
-    StartOfflineMatch(4, MenuScene::kClassicButton);
+    StartOfflineMatch(4, MenuScene::kClassicToggle);
     const std::string size = std::to_string(GetParam().first) + "x" + std::to_string(GetParam().second);
     Frames(5);
     ASSERT_TRUE(SaveScreenshot("match-" + size + ".png"));

@@ -23,6 +23,19 @@
 namespace tiravel::sdl::testing {
 
 inline constexpr double kFrame = 1.0 / 20;
+// Under the sanitizers every drawn pixel costs many times more, so the window is smaller there; the normal
+// build's screenshots are the ones to look at.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr struct WindowSize {
+    int x = 180;
+    int y = 320;
+} kWindowSize;
+#else
+inline constexpr struct WindowSize {
+    int x = 360;
+    int y = 640;
+} kWindowSize;
+#endif
 
 inline int Distance(Color a, Color b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
@@ -32,25 +45,9 @@ inline int Distance(Color a, Color b) {
 // window's own event queue: clicks are SDL mouse events at the window position of what is clicked.
 class WindowFixture : public ::testing::Test {
   protected:
-    // Under the sanitizers every drawn pixel costs many times more, so the window is smaller there; the
-    // normal build's screenshots are the ones to look at.
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr int kWidth = 180;
-    static constexpr int kHeight = 320;
-#else
-    static constexpr int kWidth = 360;
-    static constexpr int kHeight = 640;
-#endif
+    void SetUp() override { Open(kWindowSize.x, kWindowSize.y); }
 
-    void SetUp() override {
-        OpenWindow(kWidth, kHeight);
-    }
-
-    void TearDown() override {
-        CloseWindow();
-    }
-
-    void OpenWindow(int width, int height) {
+    void Open(int width, int height) {
         if (std::getenv("DISPLAY") == nullptr) {
             if (std::getenv("CI") != nullptr) {
                 FAIL() << "no X display: run the tests through scripts/with-xvfb";
@@ -74,7 +71,7 @@ class WindowFixture : public ::testing::Test {
         Frames(3);
     }
 
-    void CloseWindow() {
+    void TearDown() override {
         game.reset();
         window.reset();
         GameManager::ResetInstanceForTests();
@@ -106,22 +103,7 @@ class WindowFixture : public ::testing::Test {
         Frames(1);
     }
 
-    void Click(const GameObject& object) {
-        ClickAt(object.WorldPosition());
-    }
-
-    // A key pressed and released in the window, then one frame.
-    void PressKey(SDL_Keycode key) {
-        for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event event{};
-            event.type = type;
-            event.key.keysym.sym = key;
-            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.key.windowID = SDL_GetWindowID(window->window());
-            SDL_PushEvent(&event);
-        }
-        Frames(1);
-    }
+    void Click(const GameObject& object) { ClickAt(object.WorldPosition()); }
 
     GameObject& MenuPart(std::string_view path) {
         GameObject* canvas = engine.Find(MenuScene::kCanvas);
@@ -159,17 +141,33 @@ class WindowFixture : public ::testing::Test {
         return object ? object->GetComponent<GameGUIController>() : nullptr;
     }
 
+    // A key pressed and released in the window, then one frame.
+    void PressKey(SDL_Keycode key) {
+        for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.key.keysym.sym = key;
+            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.key.windowID = SDL_GetWindowID(window->window());
+            SDL_PushEvent(&event);
+        }
+        Frames(1);
+    }
+
+    // Waits out the opening animation of a window.
+    void Settle() { Frames(static_cast<int>(0.4 / kFrame)); }
+
     void StartOfflineMatch(int players, std::string_view mode) {
-        Click(MenuPart(players == 2 ? MenuScene::kTwoPlayersButton : MenuScene::kFourPlayersButton));
+        Click(MenuPart(MenuScene::kVsComputerButton));
+        Settle();
         Click(MenuPart(mode));
-        Click(MenuPart(MenuScene::kPlayButton));
+        Click(MenuPart(players == 2 ? MenuScene::kOfflineTwo : MenuScene::kOfflineFour));
+        Click(MenuPart(MenuScene::kOfflinePlay));
         ASSERT_TRUE(RunWhile([&] { return Flow() == nullptr; }, 5)) << "the board scene did not open";
         ASSERT_TRUE(RunWhile([&] { return !Flow()->AllPlayersReady; }, 5)) << "the match did not start";
     }
 
-    bool SaveScreenshot(const std::string& name) {
-        return window->SaveScreenshot(ScreenshotFolder() / name);
-    }
+    bool SaveScreenshot(const std::string& name) { return window->SaveScreenshot(ScreenshotFolder() / name); }
 
     Engine engine{EngineOptions{{}, 11}};
     std::optional<WindowDriver> window;
