@@ -95,15 +95,8 @@ std::uint64_t Bits(Color color) {
            static_cast<std::uint64_t>(color.b) << 16 | static_cast<std::uint64_t>(color.a) << 24;
 }
 
-void SignatureOf(const GameObject& object, std::uint64_t& hash) {
-    if (!object.activeInHierarchy()) {
-        return;
-    }
-    const RectTransform& t = object.transform();
-    for (float value : {t.anchoredPosition.x, t.anchoredPosition.y, t.sizeDelta.x, t.sizeDelta.y,
-                        t.localScale.x, t.localScale.y}) {
-        HashCombine(hash, Bits(value));
-    }
+// What the object's own components show.
+void ComponentsSignature(const GameObject& object, std::uint64_t& hash) {
     if (const auto* image = object.GetComponent<Image>()) {
         HashCombine(hash, std::hash<std::string>{}(image->sprite.name));
         HashCombine(hash, reinterpret_cast<std::uintptr_t>(image->sprite.pixels.get()));
@@ -127,16 +120,32 @@ void SignatureOf(const GameObject& object, std::uint64_t& hash) {
     if (const auto* list = object.GetComponent<ScrollList>()) {
         HashCombine(hash, Bits(list->scrollOffset()));
     }
+}
+
+void SignatureOf(const GameObject& object, std::uint64_t& hash) {
+    if (!object.activeInHierarchy()) {
+        return;
+    }
+    const RectTransform& t = object.transform();
+    for (float value : {t.anchoredPosition.x, t.anchoredPosition.y, t.sizeDelta.x, t.sizeDelta.y,
+                        t.localScale.x, t.localScale.y}) {
+        HashCombine(hash, Bits(value));
+    }
+    ComponentsSignature(object, hash);
     HashCombine(hash, object.childCount());
     for (std::size_t i = 0; i < object.childCount(); ++i) {
         SignatureOf(object.GetChild(i), hash);
     }
 }
 
+bool CaretShown(const InputField& field, double caretClock) {
+    return field.isFocused() && std::fmod(caretClock, 1.0) < 0.55;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels)
-    : renderer_(renderer), sprites_(sprites), labels_(labels) {}
+    : renderer_(renderer), sprites_(sprites), labels_(labels), still_(renderer) {}
 
 std::uint64_t SceneRenderer::Signature(const Engine& engine) {
     std::uint64_t hash = 0;
@@ -147,19 +156,40 @@ std::uint64_t SceneRenderer::Signature(const Engine& engine) {
 void SceneRenderer::Render(const Engine& engine, const Viewport& viewport, double caretClock) {
     viewport_ = viewport;
     caretClock_ = caretClock;
+    still_.Fit(static_cast<int>(viewport.windowSize.x), static_cast<int>(viewport.windowSize.y));
+    if (!still_.CanReuse() || !DrawPass(engine, StillLayer::Pass::Reuse)) {
+        DrawPass(engine, StillLayer::Pass::Whole);
+    }
+    if (still_.WantsRebuild()) {
+        SDL_Texture* screen = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, still_.texture());
+        DrawPass(engine, StillLayer::Pass::Rebuild);
+        SDL_SetRenderTarget(renderer_, screen);
+    }
+    sprites_.EndFrame();
+    labels_.EndFrame();
+}
+
+bool SceneRenderer::DrawPass(const Engine& engine, StillLayer::Pass pass) {
+    still_.BeginPass(pass);
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, bars.r, bars.g, bars.b, 255);
-    SDL_RenderClear(renderer_);
-    FillBox({viewport.offset.x, viewport.offset.y, kReferenceLayout.x * viewport.scale,
-             kReferenceLayout.y * viewport.scale},
-            background);
+    if (pass != StillLayer::Pass::Reuse) {
+        DrawBackdrop();  // a Reuse pass shows it with the layer
+    }
     const Placement top{kReferenceLayout * 0.5f, {1, 1}, 1, {}, Color::White()};
     engine.ForEachRoot([&](GameObject& root) { DrawObject(root, top); });
     SDL_RenderSetClipRect(renderer_, nullptr);
-    sprites_.EndFrame();
-    labels_.EndFrame();
+    return still_.EndPass();
+}
+
+void SceneRenderer::DrawBackdrop() {
+    SDL_SetRenderDrawColor(renderer_, bars.r, bars.g, bars.b, 255);
+    SDL_RenderClear(renderer_);
+    FillBox({viewport_.offset.x, viewport_.offset.y, kReferenceLayout.x * viewport_.scale,
+             kReferenceLayout.y * viewport_.scale},
+            background);
 }
 
 SceneRenderer::Box SceneRenderer::ToWindow(Vec2 centre, Vec2 size, const Placement& placement) const {
@@ -193,16 +223,8 @@ void SceneRenderer::DrawObject(const GameObject& object, const Placement& placem
     const Box box = ToWindow(centre, transform.sizeDelta * scale, own);
     const float pixelsPerUnit = std::abs(scale.y) * own.pressScale * viewport_.scale;
 
-    if (const auto* image = object.GetComponent<Image>()) {
-        DrawImage(*image, box, own.tint);
-    }
-    if (const auto* toggle = object.GetComponent<Toggle>()) {
-        DrawToggle(*toggle, box, own.tint);
-    }
-    if (const auto* field = object.GetComponent<InputField>()) {
-        DrawInputField(object, *field, box, pixelsPerUnit, own.tint);
-    } else if (const auto* text = object.GetComponent<Text>()) {
-        DrawText(*text, box, pixelsPerUnit, own.tint);
+    if (still_.Visit(DrawnSignature(object, box, own.tint), !clips_.empty())) {
+        DrawComponents(object, box, pixelsPerUnit, own.tint);
     }
 
     const bool clipped = object.GetComponent<ScrollList>() != nullptr;
@@ -217,6 +239,35 @@ void SceneRenderer::DrawObject(const GameObject& object, const Placement& placem
     }
     if (clipped) {
         PopClip();
+    }
+}
+
+// How the object is drawn: where, in which tint, showing what.
+std::uint64_t SceneRenderer::DrawnSignature(const GameObject& object, const Box& box, Color tint) const {
+    std::uint64_t hash = 0;
+    for (float value : {box.x, box.y, box.w, box.h}) {
+        HashCombine(hash, Bits(value));
+    }
+    HashCombine(hash, Bits(tint));
+    ComponentsSignature(object, hash);
+    if (const auto* field = object.GetComponent<InputField>()) {
+        HashCombine(hash, CaretShown(*field, caretClock_) ? 17u : 19u);
+    }
+    return hash;
+}
+
+void SceneRenderer::DrawComponents(const GameObject& object, const Box& box, float pixelsPerUnit,
+                                   Color tint) {
+    if (const auto* image = object.GetComponent<Image>()) {
+        DrawImage(*image, box, tint);
+    }
+    if (const auto* toggle = object.GetComponent<Toggle>()) {
+        DrawToggle(*toggle, box, tint);
+    }
+    if (const auto* field = object.GetComponent<InputField>()) {
+        DrawInputField(object, *field, box, pixelsPerUnit, tint);
+    } else if (const auto* text = object.GetComponent<Text>()) {
+        DrawText(*text, box, pixelsPerUnit, tint);
     }
 }
 
@@ -367,8 +418,7 @@ void SceneRenderer::DrawInputField(const GameObject& object, const InputField& f
         empty ? field.placeholder : (field.isPassword ? Masked(field.text()) : field.text());
     const Color color = empty ? kPlaceholder : (style ? style->color : kDefaultFieldText);
     DrawLabel(shown, pixelSize, style && style->bold, TextAlignment::Left, Multiply(color, tint), inner);
-    const bool caretOn = field.isFocused() && std::fmod(caretClock_, 1.0) < 0.55;
-    if (caretOn) {
+    if (CaretShown(field, caretClock_)) {
         float caretX = inner.x;
         if (!empty) {
             if (const TextTextures::Label* label =
