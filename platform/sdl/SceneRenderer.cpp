@@ -27,6 +27,9 @@ constexpr Color kDefaultFieldText{40, 44, 52, 255};
 constexpr Color kSwitchOn{46, 204, 113, 255};
 constexpr Color kSwitchOff{170, 176, 186, 255};
 constexpr int kRadialSegments = 120;
+// Styles of sized copies: the whole picture, or its nine slices with a corner of so many pixels.
+constexpr int kWholePicture = 0;
+constexpr int kSlicedWithCorner = 1;
 
 Color Multiply(Color a, Color b) {
     const auto channel = [](std::uint8_t x, std::uint8_t y) {
@@ -313,17 +316,55 @@ void SceneRenderer::DrawImage(const Image& image, const Box& box, Color tint) {
 
 void SceneRenderer::DrawTexture(const SpriteTextures::Entry& entry, const Box& box, Color color) {
     SDL_Texture* texture = entry.ForWidth(box.w);
+    const auto paint = [&] {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        ApplyColor(texture, Color::White());
+        SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    };
+    if (DrawSizedCopy(texture, kWholePicture, box, color, paint)) {
+        return;
+    }
     ApplyColor(texture, color);
     const SDL_FRect target = ToRect(box.x, box.y, box.w, box.h);
     SDL_RenderCopyF(renderer_, texture, nullptr, &target);
 }
 
+bool SceneRenderer::DrawSizedCopy(SDL_Texture* source, int style, const Box& box, Color color,
+                                  const SizedCopies::Paint& paint) {
+    // Whole pixels the way the software renderer takes them from a box (cut, not rounded).
+    const int width = static_cast<int>(box.w);
+    const int height = static_cast<int>(box.h);
+    SDL_Texture* copy = sprites_.copies().Get(source, style, width, height, paint);
+    if (copy == nullptr) {
+        return false;
+    }
+    ApplyColor(copy, color);
+    const SDL_Rect target{static_cast<int>(box.x), static_cast<int>(box.y), width, height};
+    SDL_RenderCopy(renderer_, copy, nullptr, &target);
+    return true;
+}
+
 // Nine slices: the corners keep their size (in layout units, like the rest of the screen), the edges
 // stretch one way and the middle both.
 void SceneRenderer::DrawSliced(const SpriteTextures::Entry& entry, const Box& box, Color color) {
+    const float corner =
+        std::min({static_cast<float>(entry.sliceBorder) * viewport_.scale, box.w / 2, box.h / 2});
+    const auto paint = [&] {
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_NONE);  // the slices do not overlap
+        DrawSlices(entry, {0, 0, std::round(box.w), std::round(box.h)}, corner, Color::White());
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    };
+    if (!DrawSizedCopy(entry.texture, kSlicedWithCorner + static_cast<int>(std::lround(corner)), box, color,
+                       paint)) {
+        DrawSlices(entry, box, corner, color);
+    }
+}
+
+void SceneRenderer::DrawSlices(const SpriteTextures::Entry& entry, const Box& box, float corner,
+                               Color color) {
     ApplyColor(entry.texture, color);
     const int b = entry.sliceBorder;
-    const float corner = std::min({static_cast<float>(b) * viewport_.scale, box.w / 2, box.h / 2});
     const int sourceX[] = {0, b, entry.width - b, entry.width};
     const int sourceY[] = {0, b, entry.height - b, entry.height};
     // Slice edges on whole pixels, so neighbouring slices meet without a seam of background between them.

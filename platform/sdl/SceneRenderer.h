@@ -11,6 +11,7 @@
 
 struct SDL_Renderer;
 struct SDL_FRect;
+struct SDL_Texture;
 
 namespace tiravel {
 class Engine;
@@ -75,6 +76,10 @@ class SceneRenderer {
                    const Box& box);
     void DrawTexture(const SpriteTextures::Entry& entry, const Box& box, Color color);
     void DrawSliced(const SpriteTextures::Entry& entry, const Box& box, Color color);
+    void DrawSlices(const SpriteTextures::Entry& entry, const Box& box, float corner, Color color);
+    // Draws the sized copy of `source` for `box` if there is one.
+    bool DrawSizedCopy(SDL_Texture* source, int style, const Box& box, Color color,
+                       const SizedCopies::Paint& paint);
     void DrawRadial(const SpriteTextures::Entry* entry, const Box& box, Color color, float fill);
     void FillBox(const Box& box, Color color);
     void PushClip(const Box& box);

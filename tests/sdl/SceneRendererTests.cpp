@@ -234,6 +234,20 @@ class StillLayerTest : public SceneRendererTest {
         return fresh.Capture();
     }
 
+    // The share of pixels that differ by more than the rounding of a scaled copy (a step of a few levels
+    // at an edge, the copy placed on whole pixels).
+    static double PixelsApart(const PixelImage& a, const PixelImage& b) {
+        std::size_t apart = 0;
+        for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+            int distance = 0;
+            for (std::size_t c = 0; c < 3; ++c) {
+                distance += std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]});
+            }
+            apart += distance > 48 ? 1 : 0;
+        }
+        return static_cast<double>(apart) / static_cast<double>(a.rgba.size() / 4);
+    }
+
     void DrawFrames(int frames) {
         for (int i = 0; i < frames; ++i) {
             Draw();
@@ -280,6 +294,17 @@ TEST_F(StillLayerTest, AnObjectAddedAfterTheLayerIsDrawnOverIt) {
     Draw();
     EXPECT_EQ(Seen({300, 300}), kBlue);
     EXPECT_EQ(Seen({200, 200}), kRed);
+}
+
+TEST_F(StillLayerTest, PicturesDrawnAgainAtTheSameSizeLookAsWhenScaledEachFrame) {
+    GameObject& avatar = Box({300, 300}, {230, 230}, Color::White(), nullptr, art::Avatar(1));
+    GameObject& panel = Box({700, 900}, {330, 170}, kBlue, nullptr, art::Panel());
+    for (int frame = 0; frame < 4; ++frame) {
+        avatar.transform().anchoredPosition.x += 20;  // moving, so drawn in every frame
+        panel.transform().anchoredPosition.y += 20;
+        Draw();
+        EXPECT_LT(PixelsApart(target.Capture(), DrawnWhole()), 0.001) << "frame " << frame;
+    }
 }
 
 }  // namespace
