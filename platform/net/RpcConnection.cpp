@@ -67,6 +67,7 @@ void RpcConnection::Send(const std::string& op, json args) {
 }
 
 void RpcConnection::Close() {
+    closedByOwner_ = true;
     asio::post(thread_.Context(), [self = shared_from_this()] {
         self->End(RpcError::From(ClientErrors::ConnectionLost, "the connection was closed"), false);
     });
@@ -253,7 +254,11 @@ void RpcConnection::End(const RpcError& cause, bool report) {
 }
 
 void RpcConnection::Deliver(std::function<void()> work) {
-    PostToMainThread(dispatcher_, owner_, std::move(work));
+    PostToMainThread(dispatcher_, owner_, [self = shared_from_this(), work = std::move(work)] {
+        if (!self->closedByOwner_) {
+            work();
+        }
+    });
 }
 
 }  // namespace tiravel::net

@@ -59,7 +59,8 @@ class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
     void Request(const std::string& op, nlohmann::json args, ReplyHandler onReply);
     // A request whose relay gets no reply (raiseEvent); a refusal is only logged.
     void Send(const std::string& op, nlohmann::json args);
-    // Ends the connection quietly: waiting requests fail as ConnectionLost, OnClosed is not called.
+    // Ends the connection quietly: from the moment it returns, nothing more of this connection reaches the
+    // main thread (no reply, push or OnClosed).
     void Close();
 
     RpcConnection(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings,
@@ -92,8 +93,9 @@ class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
     Owner owner_;
     Listener listener_;
 
-    // Main thread: the next request id.
+    // Main thread.
     std::uint64_t nextId_ = 1;
+    bool closedByOwner_ = false;
 
     // Network thread.
     State state_ = State::Idle;
