@@ -101,7 +101,8 @@ bool NetChatClient::RequestReported(const std::string& op, json args) {
     }
     connection_->Request(op, std::move(args), [this, op](const RpcReply& reply) {
         if (reply.error) {
-            const std::string line = "chat " + op + " failed: " + reply.error->name + " (" + reply.error->message + ")";
+            const std::string line =
+                "chat " + op + " failed: " + reply.error->name + " (" + reply.error->message + ")";
             spdlog::warn("{}", line);
             Queue([line](IChatListener& listener) { listener.DebugReturn(line); });
         }

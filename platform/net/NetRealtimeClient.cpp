@@ -61,7 +61,8 @@ void NetRealtimeClient::ConnectUsingSettings(const RealtimeAuth& auth, const std
         [this](const RpcError& cause) { OnConnectionClosed(cause); },
     };
     connection_ = RpcConnection::Create(thread_, dispatcher_, settings_, kPath, alive_, std::move(listener));
-    json args = {{"appId", appId}, {"gameVersion", gameVersion}, {"userId", auth.userId}, {"auth", auth.parameters}};
+    json args = {
+        {"appId", appId}, {"gameVersion", gameVersion}, {"userId", auth.userId}, {"auth", auth.parameters}};
     connection_->Request("connect", std::move(args), [this](const RpcReply& reply) {
         if (reply.error) {
             spdlog::warn("realtime connection refused: {} ({})", reply.error->name, reply.error->message);
@@ -345,7 +346,8 @@ void NetRealtimeClient::OnPush(const std::string& push, const json& data) {
 
 void NetRealtimeClient::OnPlayerLeft(const RealtimePlayer& player) {
     const RealtimePlayer described = Described(player);
-    std::erase_if(room_->players, [&](const RealtimePlayer& member) { return member.actorNumber == player.actorNumber; });
+    std::erase_if(room_->players,
+                  [&](const RealtimePlayer& member) { return member.actorNumber == player.actorNumber; });
     Notify([described](IRealtimeCallbacks& target) { target.OnPlayerLeftRoom(described); });
 }
 

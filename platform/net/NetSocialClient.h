@@ -17,7 +17,8 @@ class NetSocialClient final : public ISocialClient, public ISocialLoginClient {
     NetSocialClient(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings);
     ~NetSocialClient() override;
 
-    void LogInWithReadPermissions(const SocialCredentials& credentials, const std::vector<std::string>& permissions,
+    void LogInWithReadPermissions(const SocialCredentials& credentials,
+                                  const std::vector<std::string>& permissions,
                                   std::function<void(const SocialLoginResult&)> onResult) override;
     std::optional<SocialAccessToken> CurrentAccessToken() const override { return token_; }
     void UseAccessToken(const SocialAccessToken& token) override { token_ = token; }
@@ -26,7 +27,8 @@ class NetSocialClient final : public ISocialClient, public ISocialLoginClient {
     void GraphRequest(const std::string& path, std::function<void(const GraphResult&)> onResult) override;
     void AppRequest(const std::string& message, const std::vector<std::string>& to,
                     std::function<void(const AppRequestResult&)> onResult) override;
-    void ShareLink(const ShareLinkRequest& request, std::function<void(const ShareLinkResult&)> onResult) override;
+    void ShareLink(const ShareLinkRequest& request,
+                   std::function<void(const ShareLinkResult&)> onResult) override;
 
   private:
     // Sends `op` with the current token; without one, `onFailure` hears so at once (on a later drain).

@@ -99,7 +99,9 @@ void RpcConnection::OpenTransport() {
     state_ = State::Opening;
     ++generation_;
     transport_ = WebSocketTransport::Make(thread_.Context(), settings_);
-    transport_->Open(path_, settings_.requestDeadline,
+    // Requests keep their own deadlines; connecting gets longer, so that a request that waits for a
+    // connection that never completes ends as timed out rather than as a failed connection.
+    transport_->Open(path_, 2 * settings_.requestDeadline,
                      [self = shared_from_this(), transport = transport_,
                       generation = generation_](beast::error_code error) {
                          if (generation == self->generation_) {
