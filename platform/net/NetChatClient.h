@@ -37,7 +37,7 @@ class NetChatClient final : public IChatClient {
     void OnPush(const std::string& push, const nlohmann::json& data);
     void Lost(const RpcError& cause);
     // Sends a request whose refusal is only worth a debug line.
-    bool RequestReported(const std::string& op, nlohmann::json args);
+    bool RequestReported(std::string_view op, nlohmann::json args);
 
     NetworkThread& thread_;
     MainThreadDispatcher& dispatcher_;

@@ -66,14 +66,14 @@ class NetRealtimeClient final : public IRealtimeClient {
     void Notify(const std::function<void(IRealtimeCallbacks&)>& callback);
     void OnPush(const std::string& push, const nlohmann::json& data);
     void OnConnectionClosed(const RpcError& cause);
-    void EnterRoom(Entry entry, const std::string& op, nlohmann::json args);
+    void EnterRoom(Entry entry, std::string_view op, nlohmann::json args);
     void OnRoomEntered(Entry entry, const nlohmann::json& room);
     void OnRoomListed(const nlohmann::json& data);
     void OnPlayerLeft(const RealtimePlayer& player);
     RealtimePlayer Described(RealtimePlayer player) const;
     void EndConnection(const std::string& cause);
     // A request whose failure has no callback of its own: it is logged.
-    void RequestLogged(const std::string& op, nlohmann::json args);
+    void RequestLogged(std::string_view op, nlohmann::json args);
 
     NetworkThread& thread_;
     MainThreadDispatcher& dispatcher_;
