@@ -24,7 +24,7 @@ bool NetChatClient::Connect(const std::string& appId, const std::string& appVers
         [this](const std::string& push, const json& data) { OnPush(push, data); },
         [this](const RpcError& cause) { Lost(cause); },
     };
-    connection_ = RpcConnection::Create(thread_, dispatcher_, settings_, std::string(wire::kChatPath), alive_,
+    connection_ = RpcConnection::Create(thread_, dispatcher_, settings_, std::string(wire::kChatPath), id(),
                                         std::move(listener));
     json args = {{"appId", appId},
                  {"appVersion", appVersion},

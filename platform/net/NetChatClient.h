@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/MainThreadDispatcher.h"
+#include "platform/Object.h"
 #include "platform/net/RpcConnection.h"
 #include "platform/services/ChatClient.h"
 
@@ -14,7 +15,7 @@ namespace tiravel::net {
 // the next Service(), which hands it to the listener in arrival order. A lost or refused connection is
 // reported through OnDisconnected; Disconnect() itself ends quietly (the caller knows), so a listener
 // that reconnects on OnDisconnected does not undo a deliberate disconnection.
-class NetChatClient final : public IChatClient {
+class NetChatClient final : public Object, public IChatClient {
   public:
     NetChatClient(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings,
                   IChatListener& listener);
@@ -43,7 +44,6 @@ class NetChatClient final : public IChatClient {
     MainThreadDispatcher& dispatcher_;
     ClientSettings settings_;
     IChatListener& listener_;
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     std::shared_ptr<RpcConnection> connection_;
     bool connected_ = false;
     std::vector<Delivery> arrived_;

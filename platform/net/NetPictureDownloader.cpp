@@ -233,11 +233,11 @@ NetPictureDownloader::~NetPictureDownloader() {
 void NetPictureDownloader::Download(const std::string& address, std::function<void(const Sprite&)> onLoaded) {
     if (!policy_.Allows(address)) {
         spdlog::info("picture {} is not from this game's server: the placeholder stands in", address);
-        PostToMainThread(dispatcher_, alive_, [onLoaded = std::move(onLoaded)] { onLoaded(Placeholder()); });
+        PostToMainThread(dispatcher_, id(), [onLoaded = std::move(onLoaded)] { onLoaded(Placeholder()); });
         return;
     }
     // Runs on the network thread, perhaps after this downloader is gone: it holds only what outlives it.
-    transfers_->Start(address, [&dispatcher = dispatcher_, owner = Owner(alive_),
+    transfers_->Start(address, [&dispatcher = dispatcher_, owner = id(),
                                 onLoaded = std::move(onLoaded)](std::optional<PixelImage> image) {
         Sprite picture =
             image ? Sprite{"", std::make_shared<const PixelImage>(std::move(*image))} : Placeholder();

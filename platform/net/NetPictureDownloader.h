@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/MainThreadDispatcher.h"
+#include "platform/Object.h"
 #include "platform/PictureDecoder.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/net/PictureAddressPolicy.h"
@@ -26,7 +27,7 @@ struct PictureLimits {
 
 // Pictures over HTTP(S) through libcurl, on the network thread: only from the addresses the policy allows,
 // only PNG, no redirects, within the limits; anything else ends in the placeholder picture.
-class NetPictureDownloader final : public IPictureDownloader {
+class NetPictureDownloader final : public Object, public IPictureDownloader {
   public:
     NetPictureDownloader(NetworkThread& thread, MainThreadDispatcher& dispatcher,
                          const IPictureDecoder& decoder, PictureAddressPolicy policy,
@@ -43,7 +44,6 @@ class NetPictureDownloader final : public IPictureDownloader {
 
     MainThreadDispatcher& dispatcher_;
     PictureAddressPolicy policy_;
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     std::shared_ptr<Transfers> transfers_;
 };
 

@@ -61,7 +61,7 @@ void NetRealtimeClient::ConnectUsingSettings(const RealtimeAuth& auth, const std
         [this](const RpcError& cause) { OnConnectionClosed(cause); },
     };
     connection_ =
-        RpcConnection::Create(thread_, dispatcher_, settings_, std::string(wire::kRealtimePath), alive_,
+        RpcConnection::Create(thread_, dispatcher_, settings_, std::string(wire::kRealtimePath), id(),
                               std::move(listener), {wire::kEventsPerSecond, wire::kEventBurst});
     json args = {
         {"appId", appId}, {"gameVersion", gameVersion}, {"userId", auth.userId}, {"auth", auth.parameters}};
@@ -90,7 +90,7 @@ void NetRealtimeClient::Disconnect() {
     inLobby_ = false;
     room_.reset();
     if (wasConnected) {
-        PostToMainThread(dispatcher_, alive_, [this] {
+        PostToMainThread(dispatcher_, id(), [this] {
             Notify([](IRealtimeCallbacks& target) { target.OnDisconnected(kDisconnectByClient); });
         });
     }

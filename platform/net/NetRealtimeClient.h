@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/MainThreadDispatcher.h"
+#include "platform/Object.h"
 #include "platform/net/RpcConnection.h"
 #include "platform/services/RealtimeClient.h"
 
@@ -15,7 +16,7 @@ namespace tiravel::net {
 // (connection, lobby, the room and its players) on the main thread, where every callback and event arrives.
 // A lost connection ends in OnDisconnected with the cause ("ConnectionLost", "RequestTimedOut", ...);
 // connecting again is the game's decision.
-class NetRealtimeClient final : public IRealtimeClient {
+class NetRealtimeClient final : public Object, public IRealtimeClient {
   public:
     NetRealtimeClient(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings);
     ~NetRealtimeClient() override;
@@ -78,7 +79,6 @@ class NetRealtimeClient final : public IRealtimeClient {
     NetworkThread& thread_;
     MainThreadDispatcher& dispatcher_;
     ClientSettings settings_;
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     std::shared_ptr<RpcConnection> connection_;
 
     std::vector<IRealtimeCallbacks*> targets_;
