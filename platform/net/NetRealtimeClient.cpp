@@ -15,6 +15,9 @@ namespace {
 
 // The cause the service's clients report for a disconnection the game asked for.
 constexpr const char* kDisconnectByClient = "DisconnectByClientLogic";
+// Events leave a little below the server's allowance, so that the network's jitter (two events sent a
+// refill apart may arrive closer together) never makes the server drop one.
+constexpr SendPacing kEventPacing{wire::kEventsPerSecond * 0.9, wire::kEventBurst - 2};
 
 }  // namespace
 
@@ -60,9 +63,8 @@ void NetRealtimeClient::ConnectUsingSettings(const RealtimeAuth& auth, const std
         [this](const std::string& push, const json& data) { OnPush(push, data); },
         [this](const RpcError& cause) { OnConnectionClosed(cause); },
     };
-    connection_ =
-        RpcConnection::Create(thread_, dispatcher_, settings_, std::string(wire::kRealtimePath), id(),
-                              std::move(listener), {wire::kEventsPerSecond, wire::kEventBurst});
+    connection_ = RpcConnection::Create(thread_, dispatcher_, settings_, std::string(wire::kRealtimePath),
+                                        id(), std::move(listener), kEventPacing);
     json args = {
         {"appId", appId}, {"gameVersion", gameVersion}, {"userId", auth.userId}, {"auth", auth.parameters}};
     connection_->Request(wire::RealtimeOp::kConnect, std::move(args), [this](const RpcReply& reply) {
