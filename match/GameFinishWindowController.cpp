@@ -47,9 +47,20 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
             Show(At(PrizeMainObjects, 1), false);
         }
         ShowRow(r, *others[j]);
-        // Several players still playing share the places that are left: no number for them.
-        if (others.size() >= 2) {
+        // Several players still playing share the places that are left, and a stalemate gives none: no
+        // number for them.
+        if (others.size() >= 2 || stalemate_) {
             Show(At(placeIndicators, r), false);
+        }
+    }
+}
+
+void GameFinishWindowController::ShowStalemate() {
+    stalemate_ = true;
+    if (notice) {
+        notice->SetActive(true);
+        if (auto* label = notice->GetComponent<Text>()) {
+            label->text = kStalemateText;
         }
     }
 }

@@ -307,6 +307,9 @@ class Builder {
                 results.prizeText.emplace_back(&Label(prize, "Amount", {25, 0}, {140, 60}, "0", 32));
             }
         }
+        GameObject& notice = Label(window, "Notice", {0, 370}, {880, 80}, "", 40);
+        notice.SetActive(false);
+        results.notice = &notice;
         PushButton(window, "LeaveButton", {-250, 500}, {360, 110}, "MENU",
                    BindTo(flow, [](GameGUIController& f) { f.LeaveGame(true); }), art::kConfirm);
         GameObject& share = PushButton(window, "ShareButton", {200, 500}, {260, 110}, "SHARE",
