@@ -42,8 +42,8 @@ Server::Server(ServerConfig configuration, const Clock& clock)
     const auto address = boost::asio::ip::make_address(config.listenHost);
     listener = std::make_shared<Listener>(io, boost::asio::ip::tcp::endpoint(address, config.listenPort),
                                           HttpSession::Routes{endpoints, pages, config.limits, tracker});
-    context = std::make_unique<ServerContext>(ServerContext{config, clock, tokens, *storage, io, blockingWork,
-                                                            pages, config.PublicUrl(listener->Port())});
+    context = std::make_unique<ServerContext>(ServerContext{
+        config, clock, tokens, *storage, io, blockingWork, pages, config.PublicUrl(listener->Port()), rooms});
     spdlog::info("tiravel-server on {}:{} with database {}", config.listenHost, listener->Port(),
                  RedactDatabaseUrl(config.databaseUrl));
 }

@@ -51,6 +51,7 @@ class Server {
     EndpointRegistry endpoints;
     HttpRouter pages;
     SessionTracker tracker;
+    RoomWitnessBoard rooms;
     std::shared_ptr<Listener> listener;
     std::unique_ptr<ServerContext> context;
     std::vector<std::thread> networkThreads;

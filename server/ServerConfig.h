@@ -23,6 +23,7 @@ struct ServerConfig {
     std::string realtimeAppId;
     std::string chatAppId;
     std::filesystem::path socialSeedFile;  // empty: no seed
+    std::filesystem::path catalogueFile;   // the economy's prices and amounts; empty: the shipped ones
     unsigned networkThreads = 0;           // 0: one per core, at most 8
     unsigned databaseThreads = 8;
     ServerLimits limits;

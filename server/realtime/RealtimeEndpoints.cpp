@@ -7,6 +7,7 @@ namespace tiravel::server {
 void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoints) {
     RealtimeSettings settings;
     settings.appId = context.config.realtimeAppId;
+    settings.witnessBoard = &context.rooms;
     TokenService& tokens = context.tokens;
     endpoints.Register(
         "/realtime", std::make_shared<RealtimeService>(
