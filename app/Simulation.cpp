@@ -110,7 +110,7 @@ class Simulator {
         int turnsChecked = 0;
         bool deadlocked = false;
         while (engine_.scenes().activeSceneName() != kMenuScene) {
-            driver_.StepOnce();
+            driver_.StepToNextEvent(autoplay.NextPressDue());
             tracer.Observe(engine_);
             autoplay.Tick(engine_);
             if (!deadlocked && tracer.tally().turns != turnsChecked) {

@@ -13,15 +13,16 @@
 #include "match/GameFinishWindowController.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
-#include "match/UiHelpers.h"
 #include "match/UpdatePlayerTimer.h"
 #include "online/BackendManager.h"
 #include "online/InvitationListener2.h"
+#include "platform/BoundCallback.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/ScreenshotShare.h"
+#include "platform/UiHelpers.h"
 #include "platform/services/AdvertService.h"
 #include "platform/services/GameBackend.h"
 
@@ -253,7 +254,8 @@ void GameGUIController::PlaceSeat(int seat, int placement, int slot) {
     if (seat != myIndex) {
         if (auto* button = ComponentOf<Button>(PlayersAvatarsButton[s])) {
             button->onClick.RemoveAllListeners();
-            button->onClick.AddListener([this, id = player.id] { ButtonClick(id); });
+            button->onClick.AddListener(
+                BindTo(*this, [id = player.id](GameGUIController& flow) { flow.ButtonClick(id); }));
         }
     }
     if (static_cast<std::size_t>(placement) < ActivePlayers.size()) {
@@ -378,7 +380,7 @@ void GameGUIController::SetTurn() {
 void GameGUIController::SetMyTurn() {
     GameManager& game = GameManager::Instance();
     game.isMyTurn = true;
-    if (game.miniGame != nullptr) {
+    if (game.miniGame) {
         game.miniGame->setMyTurn();
     }
     StartTimer();
@@ -401,7 +403,7 @@ void GameGUIController::BotTurn() {
     game.isMyTurn = false;
     Log::Info("Bot Turn");
     StartTimer();
-    if (game.miniGame != nullptr) {
+    if (game.miniGame) {
         game.miniGame->BotTurn(true);
     }
 }
@@ -434,7 +436,7 @@ void GameGUIController::SendFinishTurn() {
     setCurrentPlayerIndex(myIndex);
     Log::Info("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
     SetTurn();
-    if (IMiniGame* miniGame = GameManager::Instance().miniGame) {
+    if (IMiniGame* miniGame = GameManager::Instance().miniGame.Get()) {
         miniGame->setOpponentTurn();
     }
 }
@@ -679,26 +681,21 @@ void GameGUIController::AddFriendButtonClick() {
         Show(addedFriendWindow, true);
         return;
     }
-    const Handle<GameGUIController> self(this);
     const std::string target = CurrentPlayerID;
     backend->AddFriend(
         target,
-        [self, target] {
-            if (!self) {
-                return;
-            }
-            self->RaiseEvent(
-                Code(MatchEventCode::AddFriend),
-                AddFriendEvent{self->LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
-            Show(self->addedFriendWindow, true);
-            Log::Info("Added friend successfully");
-        },
-        [self](const BackendError& error) {
-            if (self) {
-                Show(self->addedFriendWindow, true);
-            }
+        BindTo(*this,
+               [target](GameGUIController& flow) {
+                   flow.RaiseEvent(
+                       Code(MatchEventCode::AddFriend),
+                       AddFriendEvent{flow.LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
+                   Show(flow.addedFriendWindow, true);
+                   Log::Info("Added friend successfully");
+               }),
+        BindTo(*this, [](GameGUIController& flow, const BackendError& error) {
+            Show(flow.addedFriendWindow, true);
             Log::Info("Error adding friend: {}", error.code);
-        });
+        }));
 }
 
 void GameGUIController::ShowHideChatWindow() {
@@ -729,13 +726,8 @@ void GameGUIController::FacebookShare() {
         Log::Info("ShareLink Error: no social client");
         return;
     }
-    const Handle<GameGUIController> self(this);
     social->ShareLink({StorePageLink(), StaticStrings::facebookShareLinkTitle, "", ""},
-                      [self](const ShareLinkResult& result) {
-                          if (self) {
-                              self->ShareCallback(result);
-                          }
-                      });
+                      BindTo(*this, &GameGUIController::ShareCallback));
 }
 
 void GameGUIController::ShareCallback(const ShareLinkResult& result) {

@@ -7,6 +7,7 @@
 #include "core/StaticStrings.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
+#include "platform/BoundCallback.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Widgets.h"
@@ -188,9 +189,9 @@ void BuildOptions(GameObject& canvas, OfflineStartController& controller) {
 
     AddLabel(panel, "PlayersLabel", "Players", 40, art::kPanelText, {0, -300}, {880, 60});
     AddButton(panel, "TwoPlayers", "2 PLAYERS", {-225, -200}, {410, 130}, kOptionIdle, 48)
-        .onClick.AddListener([&controller] { controller.ChoosePlayers(2); });
+        .onClick.AddListener(BindTo(controller, [](OfflineStartController& c) { c.ChoosePlayers(2); }));
     AddButton(panel, "FourPlayers", "4 PLAYERS", {225, -200}, {410, 130}, kOptionIdle, 48)
-        .onClick.AddListener([&controller] { controller.ChoosePlayers(4); });
+        .onClick.AddListener(BindTo(controller, [](OfflineStartController& c) { c.ChoosePlayers(4); }));
 
     AddLabel(panel, "ModeLabel", "Mode", 40, art::kPanelText, {0, -70}, {880, 60});
     float x = -300;
@@ -198,7 +199,8 @@ void BuildOptions(GameObject& canvas, OfflineStartController& controller) {
         const std::string name(choice.button.substr(choice.button.rfind('/') + 1));
         const MyGameMode mode = choice.mode;
         AddButton(panel, name, choice.label, {x, 30}, {280, 120}, kOptionIdle, 40)
-            .onClick.AddListener([&controller, mode] { controller.ChooseMode(mode); });
+            .onClick.AddListener(
+                BindTo(controller, [mode](OfflineStartController& c) { c.ChooseMode(mode); }));
         x += 300;
     }
     AddLabel(panel, "ModeInfo", "", 36, art::kPanelText, {0, 180}, {860, 130});
@@ -233,7 +235,7 @@ void MenuScene::Build(Engine& engine) {
     GameObject& play = Place(canvas.CreateChild("PlayButton"), {0, 830}, {720, 170});
     AddImage(play, art::Button(), art::kConfirm);
     AddLabel(play, "Label", "PLAY", 72, art::kLightText, {0, -6}, {680, 140}, true);
-    play.AddComponent<Button>().onClick.AddListener([&controller] { controller.PlayOffline(); });
+    play.AddComponent<Button>().onClick.AddListener(BindTo(controller, &OfflineStartController::PlayOffline));
 }
 
 }  // namespace tiravel

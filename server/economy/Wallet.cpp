@@ -10,6 +10,7 @@
 #include "server/ServiceError.h"
 #include "server/economy/EconomyKeys.h"
 #include "server/economy/Ticks.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server {
 
@@ -19,8 +20,6 @@ using nlohmann::json;
 
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 const std::string kOpen = "open";
-const std::string kPrivateStakeProperty = "pc";
-const std::string kTableProperty = "m";
 
 struct Table {
     std::string gameType;
@@ -57,7 +56,7 @@ std::optional<Table> TableOf(const WitnessedRoom& room) {
     static const std::array<std::string_view, 3> kModes = {"Classic", "Master", "Quick"};
     static const std::array<std::pair<std::string_view, int>, 3> kTypes = {
         {{"TwoPlayer", 2}, {"ThreePlayers", 3}, {"FourPlayer", 4}}};
-    if (const auto filter = room.customProperties.find(kTableProperty);
+    if (const auto filter = room.customProperties.find(std::string(wire::RoomProperty::kMatchFilter));
         filter != room.customProperties.end()) {
         const auto* text = std::get_if<std::string>(&filter->second);
         if (text == nullptr) {
@@ -78,7 +77,7 @@ std::optional<Table> TableOf(const WitnessedRoom& room) {
         }
         return std::nullopt;
     }
-    if (const auto stake = room.customProperties.find(kPrivateStakeProperty);
+    if (const auto stake = room.customProperties.find(std::string(wire::RoomProperty::kPrivateStake));
         stake != room.customProperties.end()) {
         if (const auto* amount = std::get_if<std::int32_t>(&stake->second)) {
             return Table{"Private", static_cast<int>(room.memberIds.size()), *amount};
