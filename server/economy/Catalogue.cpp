@@ -1,6 +1,7 @@
 #include "server/economy/Catalogue.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <numeric>
@@ -49,6 +50,16 @@ Catalogue::Prizes ParsePrizes(const json& entry) {
     return {Amount(entry, "first"), Amount(entry, "second")};
 }
 
+int ParseSeats(const std::string& text) {
+    int seats = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seats);
+    if (error != std::errc{} || end != text.data() + text.size() || seats < 1) {
+        throw std::invalid_argument(
+            "catalogue: the prizes are keyed by a number of seats or \"other\", not \"" + text + "\"");
+    }
+    return seats;
+}
+
 void ParseWheel(const json& wheel, Catalogue& catalogue) {
     catalogue.paidSpinCost = Amount(wheel, "paidSpinCost");
     catalogue.freeSpinIntervalSeconds = Amount(wheel, "freeSpinIntervalSeconds");
@@ -81,7 +92,7 @@ Catalogue Catalogue::Parse(std::string_view jsonText) {
         if (seats == "other") {
             catalogue.otherPrizes = ParsePrizes(prizes);
         } else {
-            catalogue.prizesBySeats[std::stoi(seats)] = ParsePrizes(prizes);
+            catalogue.prizesBySeats[ParseSeats(seats)] = ParsePrizes(prizes);
         }
     }
     catalogue.chatPackPrices = Amounts(root, "chatPackPrices");

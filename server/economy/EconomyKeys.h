@@ -19,6 +19,8 @@ struct EconomyKeys {
     static constexpr std::string_view kFourPlayerWins = "FourPlayerWins";
     static constexpr std::string_view kTotalEarnings = "TotalEarnings";
     static constexpr std::string_view kWheelLastFreeTime = "FortuneWheelLastFreeTime";
+    // Not an economy key, but the initial record's mark, which the server writes with it.
+    static constexpr std::string_view kTitleFirstLogin = "TitleFirstLogin";
 
     static constexpr std::array kAll = {kCoins,          kImmunity,      kSuperSix,         kRuby,
                                         kChats,          kEmoji,         kGamesPlayed,      kTwoPlayerWins,

@@ -40,6 +40,13 @@ struct Report {
     }
 };
 
+// The reports of a match whose stakers have all reported or left.
+struct MatchReports {
+    std::vector<std::string> stakers;
+    std::vector<std::string> reporters;
+    std::vector<Report> reports;  // reporters[i] sent reports[i]
+};
+
 std::optional<std::int64_t> PlainDecimal(std::string_view text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -118,6 +125,99 @@ std::string_view WinsKey(const std::string& gameType) {
     return {};  // other tables count no win
 }
 
+// The payout of a match whose reports agree, to the players who staked it.
+class MatchPayout {
+  public:
+    MatchPayout(EconomyTransaction& transaction, const MatchRecord& match, const Catalogue& catalogue,
+                std::int64_t today, bool confirmed)
+        : transaction(transaction),
+          match(match),
+          catalogue(catalogue),
+          today(today),
+          confirmed(confirmed),
+          reason(confirmed ? "prize" : "unconfirmedPrize") {}
+
+    // The table's prizes for the first and second place; the first place counts a win.
+    void PayPlaces(const Report& agreed, const std::vector<std::string>& stakers) {
+        const Catalogue::Prizes prizes = catalogue.PrizesFor(match.seats);
+        const std::array<std::int64_t, 2> placePrizes = {prizes.firstTimesStake * match.stake,
+                                                         prizes.secondTimesStake * match.stake};
+        for (std::size_t place = 0; place < std::min<std::size_t>(2, agreed.order.size()); ++place) {
+            const std::string& seat = agreed.order[place];
+            if (!Contains(stakers, seat)) {
+                continue;  // a computer seat, or a player who never staked
+            }
+            const std::int64_t paid = Pay(seat, placePrizes[place], reason);
+            paidToHumans += paid;
+            if (paid > 0) {
+                Add(seat, EconomyKeys::kTotalEarnings, paid, reason);
+            }
+            if (place == 0 && !WinsKey(match.gameType).empty()) {
+                Add(seat, WinsKey(match.gameType), 1, reason);
+            }
+        }
+    }
+
+    // What the humans staked and have not won back goes evenly to the humans still playing.
+    void PayStalemate(const Report& agreed, const MatchReports& reports) {
+        std::vector<std::string> unfinished;
+        for (const std::string& reporter : reports.reporters) {
+            if (!Contains(agreed.order, reporter)) {
+                unfinished.push_back(reporter);
+            }
+        }
+        const auto humans = static_cast<std::int64_t>(reports.stakers.size());
+        const std::int64_t remainder = std::max<std::int64_t>(0, match.stake * humans - paidToHumans);
+        for (const std::string& playerId : unfinished) {
+            Pay(playerId, remainder / static_cast<std::int64_t>(unfinished.size()), "stalemate");
+        }
+    }
+
+  private:
+    // Pays the coins; unconfirmed, what they bring beyond the player's own stake comes out of the day's
+    // allowance. Returns what was paid.
+    std::int64_t Pay(const std::string& playerId, std::int64_t amount, std::string_view why) {
+        if (!confirmed) {
+            const std::int64_t gain = std::max<std::int64_t>(0, amount - match.stake);
+            amount -= gain - transaction.UseAllowance(playerId, "unconfirmedGain", today, gain,
+                                                      catalogue.unconfirmedGainPerDay);
+        }
+        if (amount > 0) {
+            Add(playerId, EconomyKeys::kCoins, amount, why);
+        }
+        return amount;
+    }
+    void Add(const std::string& playerId, std::string_view key, std::int64_t delta, std::string_view why) {
+        transaction.Add(LedgerRow{playerId, std::string(key), delta, std::string(why), match.matchId});
+    }
+
+    EconomyTransaction& transaction;
+    const MatchRecord& match;
+    const Catalogue& catalogue;
+    const std::int64_t today;
+    const bool confirmed;
+    const std::string reason;
+    std::int64_t paidToHumans = 0;
+};
+
+// The stakers' reports, or empty while a staker still plays: one not gone that has not reported.
+std::optional<MatchReports> CollectReports(EconomyTransaction& transaction, const MatchRecord& match,
+                                           const std::vector<std::string>& inRoom) {
+    MatchReports collected;
+    for (const MatchPlayerRecord& player : transaction.MatchPlayers(match.matchId)) {
+        const bool gone = player.left || (!match.roomName.empty() && !Contains(inRoom, player.playerId));
+        if (!player.report && !gone) {
+            return std::nullopt;
+        }
+        collected.stakers.push_back(player.playerId);
+        if (player.report) {
+            collected.reports.push_back(Report::Parse(*player.report));
+            collected.reporters.push_back(player.playerId);
+        }
+    }
+    return collected;
+}
+
 ServiceError NotLinked() {
     return ServiceError(ErrorCode::RewardNotEarned, "link a social account first");
 }
@@ -182,7 +282,7 @@ json Wallet::Once(const std::string& playerId, std::string_view operation, const
 
 void Wallet::GrantInitialRecord(const std::string& playerId, bool socialAccount) {
     Once(playerId, "initialRecord", "account", [&](Operation& run) {
-        if (run.Transaction().Value(playerId, "TitleFirstLogin")) {
+        if (run.Transaction().Value(playerId, EconomyKeys::kTitleFirstLogin)) {
             return run.Answer({{"granted", false}});
         }
         const std::int64_t coins = socialAccount ? catalogue.initialCoinsSocial : catalogue.initialCoinsGuest;
@@ -198,7 +298,7 @@ void Wallet::GrantInitialRecord(const std::string& playerId, bool socialAccount)
         run.Set(EconomyKeys::kEmoji, "");
         run.Set(EconomyKeys::kWheelLastFreeTime,
                 std::to_string(Ticks::FromUnixMilliseconds(clock.NowMilliseconds())));
-        run.Set("TitleFirstLogin", "1");
+        run.Set(EconomyKeys::kTitleFirstLogin, "1");
         return run.Answer({{"granted", true}});
     });
 }
@@ -280,20 +380,18 @@ json Wallet::Settle(const std::string& playerId, const std::string& matchId,
             throw ServiceError(ErrorCode::NotInMatch, "the player did not stake this match",
                                {{"matchId", matchId}});
         }
-        if (!me->report && match->state == kOpen) {
+        std::string state = match->state;
+        if (!me->report && state == kOpen) {
             transaction.SetReport(matchId, playerId, Report{order, stalemate}.Text());
-            SettleIfComplete(transaction, *match);
+            state = SettleIfComplete(transaction, *match);
         }
-        const MatchRecord now = *transaction.LockMatch(matchId);
         json values = json::object();
         for (std::string_view key : {EconomyKeys::kCoins, EconomyKeys::kTotalEarnings,
                                      EconomyKeys::kTwoPlayerWins, EconomyKeys::kFourPlayerWins}) {
             values[std::string(key)] = std::to_string(transaction.Amount(playerId, key));
         }
-        answer = {{"matchId", matchId},
-                  {"state", now.state},
-                  {"repeated", me->report.has_value()},
-                  {"values", values}};
+        answer = {
+            {"matchId", matchId}, {"state", state}, {"repeated", me->report.has_value()}, {"values", values}};
     });
     return answer;
 }
@@ -313,92 +411,41 @@ void Wallet::MemberLeft(const std::string& matchId, const std::string& playerId)
     });
 }
 
-void Wallet::SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match) {
-    const std::vector<MatchPlayerRecord> players = transaction.MatchPlayers(match.matchId);
-    const std::vector<std::string> inRoom = PlayersInRoom(match);
-    std::vector<std::string> stakers;
-    std::vector<Report> reports;
-    std::vector<std::string> reporters;
-    for (const MatchPlayerRecord& player : players) {
-        const bool gone = player.left || (!match.roomName.empty() && !Contains(inRoom, player.playerId));
-        if (!player.report && !gone) {
-            return;  // still playing: wait for its report or its leaving
-        }
-        stakers.push_back(player.playerId);
-        if (player.report) {
-            reports.push_back(Report::Parse(*player.report));
-            reporters.push_back(player.playerId);
-        }
+std::string Wallet::SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match) {
+    const std::optional<MatchReports> reports = CollectReports(transaction, match, PlayersInRoom(match));
+    if (!reports) {
+        return kOpen;
     }
-    transaction.LockPlayers(stakers);
+    transaction.LockPlayers(reports->stakers);
     {
         const std::lock_guard lock(openRoomMatchesMutex);
         openRoomMatches.erase(match.matchId);
     }
-    if (reports.empty()) {
-        transaction.SetMatchState(match.matchId, "abandoned");
-        return;
+    const auto conclude = [&](const std::string& state) {
+        transaction.SetMatchState(match.matchId, state);
+        return state;
+    };
+    if (reports->reports.empty()) {
+        return conclude("abandoned");
     }
-    const std::optional<Report> agreed = AgreedReport(reports);
+    const std::optional<Report> agreed = AgreedReport(reports->reports);
     if (!agreed) {
-        for (std::size_t i = 0; i < reports.size(); ++i) {
-            spdlog::warn("match {}: {} reported {}", match.matchId, reporters[i], reports[i].Text());
+        for (std::size_t i = 0; i < reports->reports.size(); ++i) {
+            spdlog::warn("match {}: {} reported {}", match.matchId, reports->reporters[i],
+                         reports->reports[i].Text());
         }
         spdlog::warn("match {}: the reports disagree; nothing is paid", match.matchId);
-        transaction.SetMatchState(match.matchId, "disputed");
-        return;
+        return conclude("disputed");
     }
     // A lone reporter's word is all there is: paid, but as unconfirmed, under the daily cap.
-    const bool confirmed = reports.size() >= 2;
-    const std::string reason = confirmed ? "prize" : "unconfirmedPrize";
-    const auto pay = [&](const std::string& playerId, std::int64_t amount, std::string_view why) {
-        if (!confirmed) {
-            const std::int64_t gain = std::max<std::int64_t>(0, amount - match.stake);
-            amount -= gain - transaction.UseAllowance(playerId, "unconfirmedGain", Today(), gain,
-                                                      catalogue.unconfirmedGainPerDay);
-        }
-        if (amount > 0) {
-            transaction.Add(LedgerRow{playerId, std::string(EconomyKeys::kCoins), amount, std::string(why),
-                                      match.matchId});
-        }
-        return amount;
-    };
-
-    const Catalogue::Prizes prizes = catalogue.PrizesFor(match.seats);
-    const std::array<std::int64_t, 2> placePrizes = {prizes.firstTimesStake * match.stake,
-                                                     prizes.secondTimesStake * match.stake};
-    std::int64_t paidToHumans = 0;
-    for (std::size_t place = 0; place < std::min<std::size_t>(2, agreed->order.size()); ++place) {
-        const std::string& seat = agreed->order[place];
-        if (!Contains(stakers, seat)) {
-            continue;  // a computer seat, or a player who never staked
-        }
-        const std::int64_t paid = pay(seat, placePrizes[place], reason);
-        paidToHumans += paid;
-        if (paid > 0) {
-            transaction.Add(
-                LedgerRow{seat, std::string(EconomyKeys::kTotalEarnings), paid, reason, match.matchId});
-        }
-        if (place == 0 && !WinsKey(match.gameType).empty()) {
-            transaction.Add(LedgerRow{seat, std::string(WinsKey(match.gameType)), 1, reason, match.matchId});
-        }
-    }
+    const bool confirmed = reports->reports.size() >= 2;
+    MatchPayout payout(transaction, match, catalogue, Today(), confirmed);
+    payout.PayPlaces(*agreed, reports->stakers);
     if (agreed->stalemate) {
-        // What the humans staked and have not won back goes evenly to the humans still playing.
-        std::vector<std::string> unfinished;
-        for (const std::string& reporter : reporters) {
-            if (!Contains(agreed->order, reporter)) {
-                unfinished.push_back(reporter);
-            }
-        }
-        const std::int64_t remainder =
-            std::max<std::int64_t>(0, match.stake * static_cast<std::int64_t>(stakers.size()) - paidToHumans);
-        for (const std::string& playerId : unfinished) {
-            pay(playerId, remainder / static_cast<std::int64_t>(unfinished.size()), "stalemate");
-        }
+        payout.PayStalemate(*agreed, *reports);
     }
-    transaction.SetMatchState(match.matchId, "settled");
     spdlog::info("match {} settled{}: {}", match.matchId, confirmed ? "" : " unconfirmed", agreed->Text());
+    return conclude("settled");
 }
 
 json Wallet::BuyPack(const std::string& playerId, std::string_view listKey, std::int64_t index,

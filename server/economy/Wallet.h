@@ -54,7 +54,8 @@ class Wallet {
     nlohmann::json Once(const std::string& playerId, std::string_view operation, const std::string& reference,
                         const std::function<nlohmann::json(Operation&)>& work);
     nlohmann::json Stake(const std::string& playerId, const MatchRecord& proposed);
-    void SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match);
+    // Settles the match once no staker is awaited; returns its state afterwards.
+    std::string SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match);
     std::vector<std::string> PlayersInRoom(const MatchRecord& match) const;
     std::int64_t Today() const;
 
