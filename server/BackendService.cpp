@@ -117,6 +117,7 @@ BackendService::BackendService(ServerContext& context)
       mailer(context.config.outboxDirectory, context.config.mailFrom),
       attemptsPerAddress(context.clock, limits.signInAttemptsPerAddress, limits.signInWindow),
       failedPasswordsPerAccount(context.clock, limits.failedPasswordsPerAccount, limits.signInWindow),
+      rooms(context.rooms),
       wallet(context.storage, CatalogueOf(context.config), context.clock, context.rooms),
       operations{
           {"loginWithCustomId", {&BackendService::LoginWithCustomId, false}},
@@ -143,7 +144,7 @@ BackendService::BackendService(ServerContext& context)
           {"shareReward", {&BackendService::ShareReward, true}},
       } {
     // Leavers settle their matches on the database threads, never on the room's network thread.
-    context.rooms.OnMemberLeft([this](const std::string& matchId, const std::string& playerId) {
+    rooms.OnMemberLeft([this](const std::string& matchId, const std::string& playerId) {
         boost::asio::post(this->context.blockingWork, [this, matchId, playerId] {
             try {
                 wallet.MemberLeft(matchId, playerId);
@@ -155,7 +156,8 @@ BackendService::BackendService(ServerContext& context)
 }
 
 BackendService::~BackendService() {
-    context.rooms.OnMemberLeft(nullptr);
+    // The server's context is gone by now; the board outlives the services.
+    rooms.OnMemberLeft(nullptr);
 }
 
 json BackendService::Run(Session& session, const Request& request) {

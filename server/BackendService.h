@@ -67,6 +67,7 @@ class BackendService final : public BlockingService {
     RecoveryMailer mailer;
     AttemptLimiter attemptsPerAddress;
     AttemptLimiter failedPasswordsPerAccount;
+    RoomWitnessBoard& rooms;
     Wallet wallet;
     const std::map<std::string_view, OperationEntry, std::less<>> operations;
 };
