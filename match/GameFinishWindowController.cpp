@@ -1,6 +1,8 @@
 #include "match/GameFinishWindowController.h"
 
 #include "core/GameManager.h"
+#include "core/StaticStrings.h"
+#include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
 #include "platform/UiHelpers.h"
@@ -35,6 +37,7 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     }
     SetLabel(At(prizeText, 0), std::to_string(first));
     SetLabel(At(prizeText, 1), std::to_string(second));
+    Show(socialShareButton, engine().settings().GetString(SettingsKeys::LoggedType) == "Facebook");
     if (Window) {
         Window->SetActive(true);
     }
@@ -47,9 +50,20 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
             Show(At(PrizeMainObjects, 1), false);
         }
         ShowRow(r, *others[j]);
-        // Several players still playing share the places that are left: no number for them.
-        if (others.size() >= 2) {
+        // Several players still playing share the places that are left, and a stalemate gives none: no
+        // number for them.
+        if (others.size() >= 2 || stalemate_) {
             Show(At(placeIndicators, r), false);
+        }
+    }
+}
+
+void GameFinishWindowController::ShowStalemate() {
+    stalemate_ = true;
+    if (notice) {
+        notice->SetActive(true);
+        if (auto* label = notice->GetComponent<Text>()) {
+            label->text = kStalemateText;
         }
     }
 }
