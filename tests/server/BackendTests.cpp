@@ -59,8 +59,10 @@ TEST_P(BackendTest, WrongTitleIsRefusedAndSignsNobodyIn) {
 
 TEST_P(BackendTest, EveryPlayerOperationRefusesAConnectionThatHasNotSignedIn) {
     WebSocketTestClient client = Backend();
-    for (const std::string op : {"linkSocial", "getUserData", "updateUserData", "updateDisplayName",
-                                 "getFriends", "addFriend", "removeFriend", "getRealtimeToken"}) {
+    for (const std::string op :
+         {"linkSocial", "getUserData", "updateUserData", "updateDisplayName", "getFriends", "addFriend",
+          "removeFriend", "getRealtimeToken", "getCatalogue", "getLedger", "stake", "settle", "buyPack",
+          "spinWheel", "linkBonus", "inviteReward", "shareReward"}) {
         const json reply = client.Call(op, {{"playerId", "0000000000000000"}, {"data", {{"Coins", "1"}}}});
         EXPECT_EQ(reply["error"]["name"], "NotSignedIn") << op;
         EXPECT_EQ(reply["error"]["code"], 1010) << op;
