@@ -24,12 +24,19 @@ struct ServerConfig {
     std::string chatAppId;
     std::filesystem::path socialSeedFile;  // empty: no seed
     std::filesystem::path catalogueFile;   // the economy's prices and amounts; empty: the shipped ones
-    unsigned networkThreads = 0;           // 0: one per core, at most 8
+    // A certificate chain and its private key (PEM): with both, every connection speaks TLS (wss://,
+    // https://).
+    std::filesystem::path tlsCertificateFile;
+    std::filesystem::path tlsKeyFile;
+    unsigned networkThreads = 0;  // 0: one per core, at most 8
     unsigned databaseThreads = 8;
     ServerLimits limits;
 
+    bool ServesTls() const { return !tlsCertificateFile.empty(); }
+
     std::string PublicUrl(std::uint16_t boundPort) const {
-        return publicUrl.empty() ? "http://" + listenHost + ":" + std::to_string(boundPort) : publicUrl;
+        const std::string scheme = ServesTls() ? "https://" : "http://";
+        return publicUrl.empty() ? scheme + listenHost + ":" + std::to_string(boundPort) : publicUrl;
     }
 };
 
