@@ -17,6 +17,9 @@ namespace tiravel {
 class PlayerObject {
   public:
     PlayerObject(std::string name, std::string id, Sprite avatar);
+    // A human seat of a pass-and-play match, played on this device: it has no backend record to ask for.
+    struct LocalHuman {};
+    PlayerObject(std::string name, std::string id, Sprite avatar, LocalHuman);
     ~PlayerObject() { *alive_ = false; }
     PlayerObject(const PlayerObject&) = delete;
     PlayerObject& operator=(const PlayerObject&) = delete;

@@ -142,6 +142,9 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void setPlayerDisconnected(int i);
     void LeaveGame(bool finishWindow);
 
+    // A seat played on this device by a human: the local player's, or in pass-and-play every human seat.
+    bool IsLocalHuman(const PlayerObject& seat) const;
+    bool PassAndPlay() const;
     // The panel of a seat, or nullptr before the seat is placed.
     PlayerAvatarController* AvatarOf(const PlayerObject& seat) const;
     // The address of the game's store page, which shared links point at.
@@ -195,6 +198,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     IRealtimeClient* Realtime() const;
     std::string LocalRoomName() const;
     bool IsLocalSeat(const PlayerObject& seat) const { return seat.id == myId; }
+    // Pass-and-play: the last seat still playing takes the last place and the match is over.
+    void PlaceLastSeatAndFinish();
     PlayerObject& CurrentSeat() const {
         return *playerObjects.at(static_cast<std::size_t>(currentPlayerIndex));
     }
@@ -203,6 +208,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     std::unique_ptr<RoomListener> roomListener_;
     // The stakes the human seats present at the start have paid in.
     int stakesPaidByHumans_ = 0;
+    // Every human seat of this match is played on this device.
+    bool passAndPlay_ = false;
     // A shared link pays its reward once per match.
     bool shareRewarded_ = false;
 };

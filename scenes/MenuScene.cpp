@@ -5,6 +5,7 @@
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
+#include "menus/PassAndPlayChooser.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
@@ -230,10 +231,18 @@ void MenuScene::Build(Engine& engine) {
     BuildOptions(canvas, controller);
 
     AddLabel(canvas, "Notice", "", 38, kNoticeColor, {0, 720}, {1000, 70}, true);
-    GameObject& play = Place(canvas.CreateChild("PlayButton"), {0, 830}, {720, 170});
+    GameObject& play = Place(canvas.CreateChild("PlayButton"), {-200, 830}, {560, 170});
     AddImage(play, art::Button(), art::kConfirm);
-    AddLabel(play, "Label", "PLAY", 72, art::kLightText, {0, -6}, {680, 140}, true);
+    AddLabel(play, "Label", "PLAY", 72, art::kLightText, {0, -6}, {520, 140}, true);
     play.AddComponent<Button>().onClick.AddListener([&controller] { controller.PlayOffline(); });
+
+    // Pass-and-play plays in the mode chosen above; the chooser is a window of its own over the screen.
+    PassAndPlayChooser& chooser = PassAndPlayChooser::Build(canvas);
+    GameObject& together = Place(canvas.CreateChild(std::string(kPassAndPlayButton)), {300, 830}, {400, 170});
+    AddImage(together, art::Button(), art::kAccent);
+    AddLabel(together, "Label", "PASS & PLAY", 48, art::kLightText, {0, -6}, {370, 140}, true);
+    together.AddComponent<Button>().onClick.AddListener(
+        [&chooser] { chooser.Open(GameManager::Instance().nameMy); });
 }
 
 }  // namespace tiravel

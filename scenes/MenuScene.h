@@ -10,7 +10,8 @@ class Engine;
 class SceneManager;
 
 // The start screen: the player picks two or four players and a game mode and starts an offline match
-// against computer players; the results window of the match leads back here.
+// against computer players, or opens the pass-and-play seat chooser; the results window of the match
+// leads back here.
 class MenuScene {
   public:
     static constexpr std::string_view kName = SceneNames::MenuScene;
@@ -22,6 +23,7 @@ class MenuScene {
     static constexpr std::string_view kMasterButton = "OfflinePanel/Master";
     static constexpr std::string_view kQuickButton = "OfflinePanel/Quick";
     static constexpr std::string_view kPlayButton = "PlayButton";
+    static constexpr std::string_view kPassAndPlayButton = "PassAndPlayButton";
     static constexpr std::string_view kCoinsLabel = "OfflinePanel/Coins";
     static constexpr std::string_view kNotice = "Notice";
 

@@ -11,10 +11,12 @@
 #include "ludo/BoardLayout.h"
 #include "ludo/GameDiceController.h"
 #include "match/GameGUIController.h"
+#include "menus/PassAndPlayChooser.h"
 #include "platform/ArtNames.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
+#include "platform/InputField.h"
 #include "platform/Log.h"
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
@@ -175,7 +177,7 @@ TEST_F(WindowTest, TheStartScreenTakesClicksAndShowsTheChoice) {
     EXPECT_GT(Distance(SeenAt(frame, MenuPart(MenuScene::kFourPlayersButton).WorldPosition() + Vec2{-150, 0}),
                        art::kAccent),
               150);
-    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kPlayButton).WorldPosition() + Vec2{-300, 0}),
+    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kPlayButton).WorldPosition() + Vec2{-200, 0}),
                        art::kConfirm),
               60);
 }
@@ -274,6 +276,46 @@ TEST_F(WindowTest, AWholeOfflineMatchPlaysToTheResultsAndBackToTheStartScreen) {
         << "the results window did not lead back to the start screen";
     Frames(2);
     EXPECT_NE(engine.Find(MenuScene::kCanvas), nullptr);
+}
+
+// Friends at one device: the seat chooser opens from the start screen, and each human seat rolls and
+// moves on its own turn while the board stays turned to the first player.
+TEST_F(WindowTest, PassAndPlayStartsFromTheSeatChooserAndEveryHumanPlaysHisOwnTurn) {
+    Click(MenuPart(MenuScene::kMasterButton));
+    Click(MenuPart(MenuScene::kPassAndPlayButton));
+    GameObject& chooser = MenuPart(PassAndPlayChooser::kWindow);
+    ASSERT_TRUE(chooser.activeSelf());
+    Click(*chooser.Find("Panel/Seats4"));
+    Click(*chooser.Find("Panel/Seat3/Kind"));
+    chooser.Find("Panel/Seat1/Name")->GetComponent<InputField>()->SetText("Ann");
+    chooser.Find("Panel/Seat3/Name")->GetComponent<InputField>()->SetText("Ben");
+    Frames(2);
+    ASSERT_TRUE(SaveScreenshot("pass-and-play-chooser.png"));
+    auto& seats = *chooser.GetComponent<PassAndPlayChooser>();
+    EXPECT_EQ(seats.seatCount(), 4);
+    EXPECT_FALSE(seats.isComputer(2));
+    EXPECT_TRUE(seats.isComputer(1));
+
+    Click(*chooser.Find("Panel/StartButton"));
+    ASSERT_TRUE(RunWhile([&] { return Flow() == nullptr; }, 5)) << "the board scene did not open";
+    ASSERT_TRUE(RunWhile([&] { return !Flow()->AllPlayersReady; }, 5));
+    GameGUIController& flow = *Flow();
+    ASSERT_EQ(flow.playerObjects[2]->name, "Ben");
+    Autoplay autoplay(0.4);
+    const auto bensChoice = [&] {
+        if (flow.currentPlayerIndex != 2) {
+            return false;
+        }
+        int highlighted = 0;
+        for (const auto& pawn : flow.playerObjects[2]->pawns) {
+            GameObject* ring = pawn->Find("Highlight");
+            highlighted += ring != nullptr && ring->activeInHierarchy() ? 1 : 0;
+        }
+        return highlighted >= 2;
+    };
+    ASSERT_TRUE(RunWhile([&] { return !bensChoice(); }, 1800, &autoplay)) << "Ben never had to choose";
+    EXPECT_FALSE(flow.playerObjects[0]->dice->GetComponent<GameDiceController>()->button->CanPress());
+    ASSERT_TRUE(SaveScreenshot("pass-and-play-turn.png"));
 }
 
 }  // namespace
