@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
@@ -46,14 +44,7 @@ bool ReplayRequested(const LaunchOptions& launch) {
 }
 
 ReplayScript ReadReplay(const ReplayOptions& options, std::optional<ReplayFault>& fault) {
-    std::ifstream file(options.traceFile);
-    if (!file) {
-        fault = ReplayFault{0, "cannot read " + options.traceFile};
-        return {};
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ReplayScript::Read(text.str(), options.match, fault);
+    return ReplayScript::ReadFile(options.traceFile, options.match, fault);
 }
 
 int RunHeadlessReplay(const LaunchOptions& launch, std::ostream& out, std::ostream& err) {

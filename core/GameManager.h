@@ -55,6 +55,11 @@ class GameManager {
         bool computer = false;
     };
     std::vector<LocalSeat> localSeats;
+    // The trace of the last match this device recorded (empty: none), which "Watch again" replays.
+    std::string lastMatchTrace;
+    // What the replay screen plays: match `replayMatch` (1 the first) of the trace file `replayTrace`.
+    std::string replayTrace;
+    int replayMatch = 1;
     bool roomOwner = false;
     bool JoinedByID = false;
     std::string privateRoomID;

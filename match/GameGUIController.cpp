@@ -1165,7 +1165,22 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     SettingsStore& settings = engine().settings();
     settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
     settings.Save();
-    engine().scenes().LoadScene("MenuScene");
+    LeaveMatchFor(SceneNames::MenuScene);
+}
+
+void GameGUIController::WatchAgain() {
+    GameManager& game = GameManager::Instance();
+    if (!FinishWindowActive || game.lastMatchTrace.empty()) {
+        Log::Warn("No finished match to watch again");
+        return;
+    }
+    game.replayTrace = game.lastMatchTrace;
+    game.replayMatch = 1;
+    LeaveMatchFor(SceneNames::ReplayScene);
+}
+
+void GameGUIController::LeaveMatchFor(std::string_view scene) {
+    engine().scenes().LoadScene(scene);
     if (IRealtimeClient* realtime = Realtime()) {
         realtime->SetBackgroundTimeout(StaticStrings::realtimeDisconnectTimeoutLong);
         realtime->LeaveRoom();

@@ -141,6 +141,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void OnRealtimePlayerDisconnected(const RealtimePlayer& player);
     void setPlayerDisconnected(int i);
     void LeaveGame(bool finishWindow);
+    // The results window's "Watch again": leaves the match and replays its trace.
+    void WatchAgain();
 
     // A seat played on this device by a human: the local player's, or in pass-and-play every human seat.
     bool IsLocalHuman(const PlayerObject& seat) const;
@@ -187,6 +189,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     // The room name of the member with that actor number; empty when nobody in the room has it.
     std::string SenderName(int actorNumber) const;
 
+    // Leaves the room and the match's state behind and opens `scene`.
+    void LeaveMatchFor(std::string_view scene);
     void PayOut(int place);
     int PrizeOfPlace(int place) const;
     void EndInStalemate();

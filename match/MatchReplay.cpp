@@ -1,6 +1,7 @@
 #include "match/MatchReplay.h"
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "core/GameManager.h"
@@ -88,6 +89,17 @@ ReplayScript ReplayScript::Read(const std::string& text, int match, std::optiona
     return script;
 }
 
+ReplayScript ReplayScript::ReadFile(const std::string& path, int match, std::optional<ReplayFault>& fault) {
+    std::ifstream file(path);
+    if (!file) {
+        fault = ReplayFault{0, "cannot read " + path};
+        return {};
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return Read(text.str(), match, fault);
+}
+
 // ---------------------------------------------------------------- loading
 
 bool ReplayDirector::Load(ReplayScript script) {
@@ -153,6 +165,15 @@ bool ReplayDirector::Load(ReplayScript script) {
             controller->isMyDice = false;
         }
     }
+    // The places nobody sits at show nothing, as on the match screen.
+    for (std::size_t place = 0; place < board.pawns.size(); ++place) {
+        const bool used = std::any_of(game.playerObjects.begin(), game.playerObjects.end(),
+                                      [&](const auto& seat) { return seat->dice == board.dice[place]; });
+        board.dice[place]->SetActive(used);
+        for (const Handle<GameObject>& pawn : board.pawns[place]) {
+            pawn->SetActive(used);
+        }
+    }
     board.controller->GameGui = &gameObject();
     game.myPlayerIndex = 0;
     Reset();
@@ -174,9 +195,6 @@ void ReplayDirector::Reset() {
         seat->finishedPawns = 0;
         if (seat->homeLockObjects) {
             seat->homeLockObjects->SetActive(game.needToKillOpponentToEnterHome);
-        }
-        if (seat->dice) {
-            seat->dice->SetActive(true);
         }
     }
     SettleWalks();
@@ -227,7 +245,7 @@ bool ReplayDirector::Step(bool instant) {
         fault_ = ReplayFault{script_.lastLine + 1, "the trace ends before the match does"};
     }
     if (fault_) {
-        ShowStatus("Line " + std::to_string(fault_->line) + ": " + fault_->reason);
+        ShowFault(*fault_);
     }
     return !fault_;
 }
@@ -408,6 +426,10 @@ nlohmann::json ReplayDirector::Positions() const {
         seats.push_back(pawns);
     }
     return {{"positions", seats}};
+}
+
+void ReplayDirector::ShowFault(const ReplayFault& fault) {
+    ShowStatus("Line " + std::to_string(fault.line) + ": " + fault.reason);
 }
 
 void ReplayDirector::ShowStatus(const std::string& text) {

@@ -35,6 +35,8 @@ struct ReplayScript {
 
     // Match `match` (1 = the first) of the trace text; a fault when it cannot be read.
     static ReplayScript Read(const std::string& text, int match, std::optional<ReplayFault>& fault);
+    // The same, from a file.
+    static ReplayScript ReadFile(const std::string& path, int match, std::optional<ReplayFault>& fault);
 };
 
 // Plays a recorded match on the real board: the recorded rolls and moves are applied as the replay of
@@ -64,6 +66,8 @@ class ReplayDirector : public Behaviour, public IMatchFlow {
     int turnCount() const { return static_cast<int>(turnLines_.size()); }
     bool finished() const { return next_ >= script_.lines.size(); }
     const std::optional<ReplayFault>& fault() const { return fault_; }
+    // Shows where and why the replay stopped.
+    void ShowFault(const ReplayFault& fault);
     // Every pawn's path position, seat by seat: {"positions":[[...],...]}.
     nlohmann::json Positions() const;
 

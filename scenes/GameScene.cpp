@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/StaticGameVariablesController.h"
 #include "ludo/LudoBoardBuilder.h"
 #include "ludo/LudoGameController.h"
 #include "match/ChatWindowController.h"
@@ -10,7 +11,6 @@
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
-#include "core/StaticGameVariablesController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "match/WindowTransitionController.h"
 #include "online/InvitationListener2.h"
@@ -307,9 +307,13 @@ class Builder {
         notice.SetActive(false);
         results.notice = &notice;
         PushButton(
-            window, "LeaveButton", {-250, 500}, {360, 110}, "MENU", [&flow] { flow.LeaveGame(true); },
+            window, "LeaveButton", {-300, 500}, {300, 110}, "MENU", [&flow] { flow.LeaveGame(true); },
             art::kConfirm);
-        GameObject& share = PushButton(window, "ShareButton", {200, 500}, {260, 110}, "SHARE",
+        // Shown once the match's trace is kept (the window's games keep theirs in the profile).
+        PushButton(window, std::string(GameScene::kWatchAgainButton), {40, 500}, {340, 110}, "WATCH AGAIN",
+                   [&flow] { flow.WatchAgain(); })
+            .SetActive(false);
+        GameObject& share = PushButton(window, "ShareButton", {330, 500}, {200, 110}, "SHARE",
                                        [&flow] { flow.ShareScreenShot(); });
         share.AddComponent<ScreenshotShare>();
         flow.ScreenShotController = &share;

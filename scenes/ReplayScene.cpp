@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "core/GameManager.h"
+#include "core/SceneNames.h"
 #include "ludo/LudoBoardBuilder.h"
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
@@ -12,8 +14,9 @@ namespace tiravel {
 namespace {
 
 constexpr Color kIdle{255, 255, 255, 255};
-constexpr float kControlsY = 800;
-constexpr float kSpeedsY = 640;
+// Below the board's bottom dice: the speeds, then the turn controls.
+constexpr float kSpeedsY = 735;
+constexpr float kControlsY = 860;
 
 GameObject& Place(GameObject& object, Vec2 position, Vec2 size) {
     object.transform().anchoredPosition = position;
@@ -69,12 +72,26 @@ class ReplayControls : public Behaviour {
 
 }  // namespace
 
+void ReplayScene::Register(SceneManager& scenes) {
+    scenes.Register(std::string(kName), [](Engine& engine) {
+        const GameManager& game = GameManager::Instance();
+        std::optional<ReplayFault> fault;
+        ReplayScript script = ReplayScript::ReadFile(game.replayTrace, game.replayMatch, fault);
+        ReplayDirector& director = Build(engine, std::move(script));
+        if (fault) {
+            director.Pause(true);
+            director.ShowFault(*fault);
+        }
+    });
+}
+
 ReplayDirector& ReplayScene::Build(Engine& engine, ReplayScript script) {
     GameObject& canvas = engine.CreateObject(std::string(kCanvas));
     Place(canvas, {0, 0}, {1080, 1920});
     auto& background = canvas.AddComponent<Image>();
     background.color = art::kBackground;
     const LudoBoard board = LudoBoardBuilder::Build(canvas);
+    board.superDicePanel->SetActive(false);  // a replay spends no super dice
     GameObject& directorObject = canvas.CreateChild(std::string(kDirectorObject));
     auto& director = directorObject.AddComponent<ReplayDirector>();
     director.board = board;
@@ -88,21 +105,23 @@ ReplayDirector& ReplayScene::Build(Engine& engine, ReplayScript script) {
 
     GameObject& controls = Place(canvas.CreateChild("Controls"), {0, 0}, {1080, 1920});
     Handle<ReplayDirector> replay(&director);
-    AddButton(controls, "Previous", "< TURN", {-340, kControlsY}, {300, 130}, [replay] {
+    AddButton(controls, "Previous", "< TURN", {-340, kControlsY}, {300, 110}, [replay] {
         if (replay) {
             replay->PreviousTurn();
         }
     });
-    GameObject& pause = AddButton(controls, "Pause", "PAUSE", {0, kControlsY}, {300, 130}, [replay] {
+    GameObject& pause = AddButton(controls, "Pause", "PAUSE", {0, kControlsY}, {300, 110}, [replay] {
         if (replay) {
             replay->Pause(!replay->paused());
         }
     });
-    AddButton(controls, "Next", "TURN >", {340, kControlsY}, {300, 130}, [replay] {
+    AddButton(controls, "Next", "TURN >", {340, kControlsY}, {300, 110}, [replay] {
         if (replay) {
             replay->NextTurn();
         }
     });
+    AddButton(controls, "Menu", "MENU", {-390, -820}, {240, 100},
+              [&engine] { engine.scenes().LoadScene(SceneNames::MenuScene); });
     auto& keeper = controls.AddComponent<ReplayControls>();
     keeper.director = &director;
     keeper.pause = &pause;
@@ -110,14 +129,14 @@ ReplayDirector& ReplayScene::Build(Engine& engine, ReplayScript script) {
         const int speed = 1 << i;
         keeper.speeds[static_cast<std::size_t>(i)] =
             &AddButton(controls, "Speed" + std::to_string(speed), std::to_string(speed) + "x",
-                       {-220.0f + 220.0f * static_cast<float>(i), kSpeedsY}, {180, 110}, [replay, speed] {
+                       {-220.0f + 220.0f * static_cast<float>(i), kSpeedsY}, {170, 90}, [replay, speed] {
                            if (replay) {
                                replay->SetSpeed(speed);
                            }
                        });
     }
     if (!director.Load(std::move(script)) && director.fault()) {
-        statusText.text = "Line " + std::to_string(director.fault()->line) + ": " + director.fault()->reason;
+        director.ShowFault(*director.fault());
     }
     return director;
 }

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "app/Autoplay.h"
+#include "app/MatchRecorder.h"
 #include "app/WindowApp.h"
 #include "core/GameManager.h"
 #include "ludo/BoardLayout.h"
@@ -21,6 +23,7 @@
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
+#include "scenes/ReplayScene.h"
 #include "tests/platform/sdl/SdlTestEnvironment.h"
 
 namespace tiravel::sdl {
@@ -316,6 +319,41 @@ TEST_F(WindowTest, PassAndPlayStartsFromTheSeatChooserAndEveryHumanPlaysHisOwnTu
     ASSERT_TRUE(RunWhile([&] { return !bensChoice(); }, 1800, &autoplay)) << "Ben never had to choose";
     EXPECT_FALSE(flow.playerObjects[0]->dice->GetComponent<GameDiceController>()->button->CanPress());
     ASSERT_TRUE(SaveScreenshot("pass-and-play-turn.png"));
+}
+
+// The window keeps the trace of the match it played; the results window replays it, and the replay can be
+// paused mid-match with its controls.
+TEST_F(WindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPausesWithItsControls) {
+    const std::filesystem::path folder = testing::ScreenshotFolder() / "traces";
+    std::filesystem::remove_all(folder);
+    engine.CreateObject("MatchRecorder").AddComponent<MatchRecorder>().folder = folder;
+    StartOfflineMatch(2, MenuScene::kQuickButton);
+    Autoplay autoplay(0.2);
+    GameGUIController* flow = Flow();
+    ASSERT_TRUE(RunWhile([&] { return !flow->FinishWindowActive; }, 3600, &autoplay));
+    Frames(3);
+    GameObject* watch = flow->GameFinishWindow->Find(GameScene::kWatchAgainButton);
+    ASSERT_TRUE(watch != nullptr && watch->activeInHierarchy()) << "the trace was kept";
+    ASSERT_TRUE(std::filesystem::exists(GameManager::Instance().lastMatchTrace));
+    ASSERT_TRUE(SaveScreenshot("results-watch-again.png"));
+
+    Click(*watch);
+    ASSERT_TRUE(RunWhile([&] { return ReplayScene::Director(engine) == nullptr; }, 5)) << "no replay screen";
+    ReplayDirector& replay = *ReplayScene::Director(engine);
+    GameObject& canvas = *engine.Find(ReplayScene::kCanvas);
+    Click(*canvas.Find("Controls/Speed4"));
+    ASSERT_TRUE(RunWhile([&] { return replay.turn() < replay.turnCount() / 2; }, 600))
+        << "the replay stalled";
+    Click(*canvas.Find(ReplayScene::kPauseButton));
+    EXPECT_TRUE(replay.paused());
+    const int turn = replay.turn();
+    Frames(40);
+    EXPECT_EQ(replay.turn(), turn) << "a paused replay stands still";
+    Click(*canvas.Find(ReplayScene::kNextButton));
+    EXPECT_EQ(replay.turn(), turn + 1);
+    EXPECT_FALSE(replay.fault()) << replay.fault()->reason;
+    Frames(2);
+    ASSERT_TRUE(SaveScreenshot("replay-paused.png"));
 }
 
 }  // namespace
