@@ -14,13 +14,13 @@ namespace tiravel {
 
 // One seat of a match. Its index in GameManager::playerObjects is the seat index that pawns, turns and
 // events use; the scene objects it names belong to the board scene and read absent once it is gone.
-class PlayerObject {
+// A runtime object, so that a record arriving after the seat is gone finds nothing to write into.
+class PlayerObject : public Object {
   public:
     PlayerObject(std::string name, std::string id, Sprite avatar);
     // A human seat of a pass-and-play match, played on this device: it has no backend record to ask for.
     struct LocalHuman {};
     PlayerObject(std::string name, std::string id, Sprite avatar, LocalHuman);
-    ~PlayerObject() { *alive_ = false; }
     PlayerObject(const PlayerObject&) = delete;
     PlayerObject& operator=(const PlayerObject&) = delete;
 
@@ -49,8 +49,6 @@ class PlayerObject {
 
   private:
     void InventBotRecord();
-    // Records arrive asynchronously; the seat may be gone by then.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tiravel

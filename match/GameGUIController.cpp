@@ -16,15 +16,16 @@
 #include "match/GameFinishWindowController.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
-#include "match/UiHelpers.h"
 #include "match/UpdatePlayerTimer.h"
 #include "online/BackendManager.h"
 #include "online/InvitationListener2.h"
+#include "platform/BoundCallback.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/ScreenshotShare.h"
+#include "platform/UiHelpers.h"
 #include "platform/services/AdvertService.h"
 #include "platform/services/GameBackend.h"
 
@@ -275,7 +276,8 @@ void GameGUIController::PlaceSeat(int seat, int placement, int slot) {
     if (seat != myIndex) {
         if (auto* button = ComponentOf<Button>(PlayersAvatarsButton[s])) {
             button->onClick.RemoveAllListeners();
-            button->onClick.AddListener([this, id = player.id] { ButtonClick(id); });
+            button->onClick.AddListener(
+                BindTo(*this, [id = player.id](GameGUIController& flow) { flow.ButtonClick(id); }));
         }
     }
     if (static_cast<std::size_t>(placement) < ActivePlayers.size()) {
@@ -430,14 +432,14 @@ void GameGUIController::SetTurn() {
 void GameGUIController::SetMyTurn() {
     GameManager& game = GameManager::Instance();
     game.isMyTurn = true;
-    if (game.miniGame != nullptr) {
+    if (game.miniGame) {
         game.miniGame->setMyTurn();
     }
     StartTimer();
 }
 
 void GameGUIController::SetOpponentTurn() {
-    Log::Info("Opponent turn");
+    Log::Debug("Opponent turn");
     if (oppoTurnSource) {
         oppoTurnSource->Play();
     }
@@ -451,9 +453,9 @@ void GameGUIController::BotTurn() {
     }
     GameManager& game = GameManager::Instance();
     game.isMyTurn = false;
-    Log::Info("Bot Turn");
+    Log::Debug("Bot Turn");
     StartTimer();
-    if (game.miniGame != nullptr) {
+    if (game.miniGame) {
         game.miniGame->BotTurn(true);
     }
 }
@@ -484,7 +486,7 @@ void GameGUIController::SendFinishTurn() {
     if (PassAndPlay()) {
         // The seat that played gives its dice up before the next seat, maybe another human here, takes its
         // own.
-        if (IMiniGame* miniGame = GameManager::Instance().miniGame) {
+        if (IMiniGame* miniGame = GameManager::Instance().miniGame.Get()) {
             miniGame->setOpponentTurn();
         }
         setCurrentPlayerIndex(currentPlayerIndex);
@@ -492,11 +494,11 @@ void GameGUIController::SendFinishTurn() {
         return;
     }
     RaiseEvent(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{myIndex}.Encode());
-    Log::Info("PLAYER BEFORE: {}", currentPlayerIndex);
+    Log::Debug("PLAYER BEFORE: {}", currentPlayerIndex);
     setCurrentPlayerIndex(myIndex);
-    Log::Info("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
+    Log::Debug("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
     SetTurn();
-    if (IMiniGame* miniGame = GameManager::Instance().miniGame) {
+    if (IMiniGame* miniGame = GameManager::Instance().miniGame.Get()) {
         miniGame->setOpponentTurn();
     }
 }
@@ -540,7 +542,7 @@ void GameGUIController::restartTimer() {
 // The service stamps every event with its sender: an event that speaks for a player is taken only from
 // that player.
 void GameGUIController::OnEvent(std::uint8_t eventcode, const EventContent& content, int senderid) {
-    Log::Info("received event: {}", eventcode);
+    Log::Debug("received event: {}", eventcode);
     const std::string sender = SenderName(senderid);
     switch (static_cast<MatchEventCode>(eventcode)) {
         case MatchEventCode::NextPlayerTurn:
@@ -741,26 +743,21 @@ void GameGUIController::AddFriendButtonClick() {
         Show(addedFriendWindow, true);
         return;
     }
-    const Handle<GameGUIController> self(this);
     const std::string target = CurrentPlayerID;
     backend->AddFriend(
         target,
-        [self, target] {
-            if (!self) {
-                return;
-            }
-            self->RaiseEvent(
-                Code(MatchEventCode::AddFriend),
-                AddFriendEvent{self->LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
-            Show(self->addedFriendWindow, true);
-            Log::Info("Added friend successfully");
-        },
-        [self](const BackendError& error) {
-            if (self) {
-                Show(self->addedFriendWindow, true);
-            }
+        BindTo(*this,
+               [target](GameGUIController& flow) {
+                   flow.RaiseEvent(
+                       Code(MatchEventCode::AddFriend),
+                       AddFriendEvent{flow.LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
+                   Show(flow.addedFriendWindow, true);
+                   Log::Info("Added friend successfully");
+               }),
+        BindTo(*this, [](GameGUIController& flow, const BackendError& error) {
+            Show(flow.addedFriendWindow, true);
             Log::Info("Error adding friend: {}", error.code);
-        });
+        }));
 }
 
 void GameGUIController::ShowHideChatWindow() {
@@ -791,13 +788,8 @@ void GameGUIController::FacebookShare() {
         Log::Info("ShareLink Error: no social client");
         return;
     }
-    const Handle<GameGUIController> self(this);
     social->ShareLink({StorePageLink(), StaticStrings::facebookShareLinkTitle, "", ""},
-                      [self](const ShareLinkResult& result) {
-                          if (self) {
-                              self->ShareCallback(result);
-                          }
-                      });
+                      BindTo(*this, &GameGUIController::ShareCallback));
 }
 
 void GameGUIController::ShareCallback(const ShareLinkResult& result) {

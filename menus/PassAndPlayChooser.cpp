@@ -106,6 +106,7 @@ PassAndPlayChooser& PassAndPlayChooser::Build(GameObject& parent) {
 
 void PassAndPlayChooser::Open(const std::string& ownName) {
     gameObject().SetActive(true);
+    gameObject().SetAsLastSibling();  // over the window it was opened from
     if (GameObject* field = Part(RowPath(0) + "/Name")) {
         if (auto* input = field->GetComponent<InputField>(); input != nullptr && input->text().empty()) {
             input->SetText(ownName);

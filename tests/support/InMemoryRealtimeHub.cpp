@@ -115,7 +115,6 @@ void InMemoryRealtimeHub::Detach(InMemoryRealtimeClient& client) {
 // ---- client
 
 InMemoryRealtimeClient::~InMemoryRealtimeClient() {
-    *alive_ = false;
     hub_.Detach(*this);
 }
 
@@ -130,10 +129,7 @@ void InMemoryRealtimeClient::RemoveCallbackTarget(IRealtimeCallbacks& target) {
 }
 
 void InMemoryRealtimeClient::Notify(std::function<void(IRealtimeCallbacks&)> callback) {
-    dispatcher_.Post([this, alive = alive_, callback = std::move(callback)] {
-        if (!*alive) {
-            return;
-        }
+    dispatcher_.Post(*this, [this, callback = std::move(callback)] {
         // A target may remove itself while it is called.
         const std::vector<IRealtimeCallbacks*> targets = targets_;
         for (IRealtimeCallbacks* target : targets) {
@@ -193,7 +189,7 @@ void InMemoryRealtimeClient::JoinRandomRoom(const RoomProperties& expectedProper
     InMemoryRealtimeHub::Room* room = hub_.FindRandom(expectedProperties, gameVersion_);
     if (room == nullptr) {
         Notify([](IRealtimeCallbacks& target) {
-            target.OnJoinRandomFailed(RealtimeErrors::kNoMatchFound, "No match found");
+            target.OnJoinRandomFailed(wire::RoomErrors::kNoMatchFound.code, "No match found");
         });
         return;
     }
@@ -206,7 +202,7 @@ void InMemoryRealtimeClient::CreateRoom(const std::string& name, const RoomOptio
     }
     if (!name.empty() && hub_.rooms_.contains(name)) {
         Notify([](IRealtimeCallbacks& target) {
-            target.OnCreateRoomFailed(RealtimeErrors::kRoomNameTaken,
+            target.OnCreateRoomFailed(wire::RoomErrors::kRoomNameTaken.code,
                                       "A game with the specified id already exist.");
         });
         return;
@@ -229,11 +225,11 @@ void InMemoryRealtimeClient::JoinRoom(const std::string& name) {
         Notify([code, message](IRealtimeCallbacks& target) { target.OnJoinRoomFailed(code, message); });
     };
     if (room == nullptr || room->gameVersion != gameVersion_) {
-        fail(RealtimeErrors::kRoomMissing, "Game does not exist");
+        fail(wire::RoomErrors::kRoomMissing.code, "Game does not exist");
     } else if (!room->options.isOpen) {
-        fail(RealtimeErrors::kRoomClosed, "Game closed");
+        fail(wire::RoomErrors::kRoomClosed.code, "Game closed");
     } else if (static_cast<int>(room->members.size()) >= room->options.maxPlayers) {
-        fail(RealtimeErrors::kRoomFull, "Game full");
+        fail(wire::RoomErrors::kRoomFull.code, "Game full");
     } else {
         hub_.Admit(*room, *this);
     }
@@ -330,10 +326,7 @@ void InMemoryRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& c
 }
 
 void InMemoryRealtimeClient::Deliver(std::uint8_t code, EventContent content, int senderActor) {
-    dispatcher_.Post([this, alive = alive_, code, content = std::move(content), senderActor] {
-        if (!*alive) {
-            return;
-        }
+    dispatcher_.Post(*this, [this, code, content = std::move(content), senderActor] {
         std::vector<RoomEventHandler> handlers;
         for (const auto& [id, handler] : handlers_) {
             handlers.push_back(handler);
