@@ -22,7 +22,7 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text) {
 // The options a mode reads itself, each followed by its value.
 bool IsModeOption(const std::string& argument) {
     return argument == "--simulate" || argument == "--players" || argument == "--mode" ||
-           argument == "--trace";
+           argument == "--humans" || argument == "--trace" || argument == "--replay" || argument == "--match";
 }
 
 // Options that are fine one by one but make no sense together.

@@ -12,7 +12,8 @@ namespace tiravel {
 
 ParsedReplay ParseReplayOptions(const std::vector<std::string>& arguments) {
     ReplayOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    // Every option takes one value.
+    for (std::size_t i = 0; i < arguments.size(); i += 2) {
         const std::string& argument = arguments[i];
         const std::string value = i + 1 < arguments.size() ? arguments[i + 1] : std::string();
         if (argument == "--replay") {
@@ -30,7 +31,6 @@ ParsedReplay ParseReplayOptions(const std::vector<std::string>& arguments) {
         } else {
             return {std::nullopt, "unknown option " + argument};
         }
-        ++i;
     }
     if (options.traceFile.empty()) {
         return {std::nullopt, "--replay needs a trace file"};
