@@ -41,6 +41,10 @@ TEST(CommandLineTest, ReadsEveryServeOption) {
         EXPECT_EQ(CommandLine::Parse({"--db", url}).config.databaseUrl, url);
     }
     EXPECT_EQ(CommandLine::Parse({"--log-level", "warn"}).logLevel, "warn");
+    const CommandLine tls = CommandLine::Parse({"--tls-cert", "server.crt", "--tls-key", "server.key"});
+    EXPECT_EQ(tls.config.tlsCertificateFile, "server.crt");
+    EXPECT_EQ(tls.config.tlsKeyFile, "server.key");
+    EXPECT_EQ(tls.config.PublicUrl(7350), "https://127.0.0.1:7350");
 }
 
 TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
@@ -56,6 +60,8 @@ TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
         {"--db", "redis:6379"},
         {"--log-level", "loud"},
         {"--log-level", "INFO"},
+        {"--tls-cert", "server.crt"},
+        {"--tls-key", "server.key"},
     };
     for (const auto& words : bad) {
         EXPECT_THROW(CommandLine::Parse(words), std::invalid_argument) << words[0];
