@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -25,6 +26,11 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// ctest runs every test in a process of its own, side by side: each keeps its files apart.
+std::string OwnFile(const std::string& name) {
+    return ::testing::TempDir() + "/" + std::to_string(::getpid()) + "-" + name;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) {
@@ -37,7 +43,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 class RecordedMatch : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const std::string file = ::testing::TempDir() + "/replay-source.jsonl";
+        const std::string file = OwnFile("replay-source.jsonl");
         LaunchOptions launch;
         launch.headless = true;
         launch.seed = 4509;
@@ -80,7 +86,7 @@ class RecordedMatch : public ::testing::Test {
         nlohmann::json line;
     };
     static Outcome ReplayHeadless(const std::vector<std::string>& lines) {
-        const std::string file = ::testing::TempDir() + "/replay-under-test.jsonl";
+        const std::string file = OwnFile("replay-under-test.jsonl");
         std::ofstream(file) << Joined(lines);
         LaunchOptions launch;
         launch.headless = true;

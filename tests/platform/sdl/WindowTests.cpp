@@ -12,6 +12,8 @@
 #include "core/GameManager.h"
 #include "ludo/BoardLayout.h"
 #include "ludo/GameDiceController.h"
+#include "ludo/LudoPathObjectController.h"
+#include "ludo/LudoPawnController.h"
 #include "match/GameGUIController.h"
 #include "menus/PassAndPlayChooser.h"
 #include "platform/ArtNames.h"
@@ -336,6 +338,28 @@ TEST_F(WindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPausesWithItsC
     EXPECT_FALSE(replay.fault()) << replay.fault()->reason;
     Frames(2);
     ASSERT_TRUE(SaveScreenshot("replay-paused.png"));
+}
+
+// A match nobody can move on again: the results window says so and lists the seats without a place.
+TEST_F(WindowTest, AStalemateOpensTheResultsWithItsNotice) {
+    StartOfflineMatch(2, MenuScene::kQuickToggle);
+    GameGUIController& flow = *Flow();
+    for (const auto& seat : flow.playerObjects) {
+        for (const auto& object : seat->pawns) {
+            auto& pawn = *object->GetComponent<LudoPawnController>();
+            const int locked = pawn.PathLength() - 7;  // the home lock holds every pawn here
+            pawn.currentPosition = locked;
+            pawn.isOnBoard = true;
+            pawn.path[static_cast<std::size_t>(locked)]->AddPawn(pawn);
+            pawn.RepositionPawns(pawn.path[static_cast<std::size_t>(locked)]->PawnCount(), locked);
+        }
+    }
+    flow.setCurrentPlayerIndex(flow.currentPlayerIndex);
+    flow.SetTurn();
+    Frames(static_cast<int>(1.0 / kFrame));
+    ASSERT_TRUE(flow.stalemate);
+    ASSERT_TRUE(flow.GameFinishWindow->activeInHierarchy());
+    ASSERT_TRUE(SaveScreenshot("results-stalemate.png"));
 }
 
 }  // namespace
