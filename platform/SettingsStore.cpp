@@ -41,8 +41,8 @@ void SettingsStore::Load() {
         }
     } catch (const std::exception& error) {
         values_.clear();
-        Log::Error("Settings file {} is corrupt ({}); starting with empty settings", file_->string(),
-                   error.what());
+        KeepCorruptCopy(*file_, "settings file", error.what());
+        Log::Info("Starting with empty settings");
     }
 }
 
