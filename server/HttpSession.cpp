@@ -66,7 +66,8 @@ void HttpSession::Upgrade(HttpRequest request) {
         Write(std::move(response));
         return;
     }
-    std::make_shared<WebSocketSession>(std::move(stream), path, *service, routes.limits, routes.tracker)
+    std::make_shared<WebSocketSession>(std::move(stream), path, *service, routes.limits, routes.tracker,
+                                       routes.heartbeats)
         ->Start(std::move(request));
 }
 

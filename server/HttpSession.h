@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "server/EndpointRegistry.h"
+#include "server/HeartbeatWheel.h"
 #include "server/HttpRouter.h"
 #include "server/ServerLimits.h"
 #include "server/SessionTracker.h"
@@ -21,6 +22,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         const HttpRouter& pages;
         const ServerLimits& limits;
         SessionTracker& tracker;
+        HeartbeatWheel& heartbeats;
     };
 
     HttpSession(boost::asio::ip::tcp::socket socket, Routes routes);

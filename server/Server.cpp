@@ -40,8 +40,9 @@ Server::Server(ServerConfig configuration, const Clock& clock)
     Migrations::Apply(*database);
     storage = std::make_unique<SqlStorage>(*database);
     const auto address = boost::asio::ip::make_address(config.listenHost);
-    listener = std::make_shared<Listener>(io, boost::asio::ip::tcp::endpoint(address, config.listenPort),
-                                          HttpSession::Routes{endpoints, pages, config.limits, tracker});
+    listener =
+        std::make_shared<Listener>(io, boost::asio::ip::tcp::endpoint(address, config.listenPort),
+                                   HttpSession::Routes{endpoints, pages, config.limits, tracker, heartbeats});
     context = std::make_unique<ServerContext>(ServerContext{config, clock, tokens, *storage, io, blockingWork,
                                                             pages, config.PublicUrl(listener->Port())});
     spdlog::info("tiravel-server on {}:{} with database {}", config.listenHost, listener->Port(),
@@ -58,6 +59,7 @@ std::uint16_t Server::Port() const {
 
 void Server::Start() {
     keepRunning.emplace(io.get_executor());
+    heartbeats.Start();
     listener->Start();
     const unsigned count = NetworkThreadCount(config.networkThreads);
     for (unsigned i = 0; i < count; ++i) {
@@ -79,6 +81,7 @@ void Server::Stop() {
             tracker.WaitUntilEmpty(kShutdownGrace);
         }
     }
+    heartbeats.Stop();
     keepRunning.reset();
     io.stop();
     for (std::thread& thread : networkThreads) {
