@@ -7,13 +7,13 @@
 #include "server/Database.h"
 #include "server/Listener.h"
 #include "server/Migrations.h"
+#include "server/ProcessLimits.h"
 #include "server/SqlStorage.h"
 
 namespace tiravel::server {
 
 namespace {
 
-constexpr unsigned kMaxDefaultNetworkThreads = 8;
 constexpr std::chrono::seconds kShutdownGrace{2};
 
 const SystemClock& DefaultClock() {
@@ -21,11 +21,9 @@ const SystemClock& DefaultClock() {
     return clock;
 }
 
+// One network thread per core the process may run on: pinned to one core (taskset), one thread.
 unsigned NetworkThreadCount(unsigned configured) {
-    if (configured > 0) {
-        return configured;
-    }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDefaultNetworkThreads);
+    return configured > 0 ? configured : UsableCores();
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct ServerConfig {
     std::string realtimeAppId;
     std::string chatAppId;
     std::filesystem::path socialSeedFile;  // empty: no seed
-    unsigned networkThreads = 0;           // 0: one per core, at most 8
+    unsigned networkThreads = 0;           // 0: one per core the process may run on
     unsigned databaseThreads = 8;
     ServerLimits limits;
 
