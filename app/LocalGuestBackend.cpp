@@ -15,14 +15,13 @@ bool LocalGuestBackend::KeepRecordIn(std::filesystem::path file) {
     }
     const nlohmann::json stored = nlohmann::json::parse(*text, nullptr, false);
     if (!stored.is_object()) {
-        Log::Warn("The guest record {} does not parse; starting a new one", recordFile_.string());
+        KeepCorruptCopy(recordFile_, "guest record", "not a JSON object");
         return false;
     }
     UserDataMap read;
     for (const auto& [key, value] : stored.items()) {
         if (!value.is_string()) {
-            Log::Warn("The guest record {} holds a value that is not text; starting a new one",
-                      recordFile_.string());
+            KeepCorruptCopy(recordFile_, "guest record", "the value of " + key + " is not text");
             return false;
         }
         read[key] = UserDataRecord{value.get<std::string>(), 0, UserDataVisibility::Public};
@@ -53,7 +52,7 @@ void LocalGuestBackend::ResetRecord(const std::map<std::string, std::string>& va
 }
 
 void LocalGuestBackend::Refuse(const std::string& operation, ErrorCallback onError) {
-    dispatcher_.Post([operation, onError = std::move(onError)] {
+    dispatcher_.Post(*this, [operation, onError = std::move(onError)] {
         if (onError) {
             onError({operation + " is not offered to a device playing offline", "NotOffered", 0, ""});
         }
@@ -63,7 +62,7 @@ void LocalGuestBackend::Refuse(const std::string& operation, ErrorCallback onErr
 void LocalGuestBackend::LoginWithCustomId(const std::string& /*titleId*/, const std::string& /*customId*/,
                                           bool /*createAccount*/, ResultCallback<LoginResult> onSuccess,
                                           ErrorCallback /*onError*/) {
-    dispatcher_.Post([this, onSuccess = std::move(onSuccess)] {
+    dispatcher_.Post(*this, [this, onSuccess = std::move(onSuccess)] {
         if (onSuccess) {
             onSuccess({playerId_, false});
         }
@@ -95,7 +94,7 @@ void LocalGuestBackend::GetUserData(const std::string& playerId, ResultCallback<
         Refuse("GetUserData of another player", std::move(onError));
         return;
     }
-    dispatcher_.Post([data = data_, onSuccess = std::move(onSuccess)] {
+    dispatcher_.Post(*this, [data = data_, onSuccess = std::move(onSuccess)] {
         if (onSuccess) {
             onSuccess(data);
         }
@@ -109,7 +108,7 @@ void LocalGuestBackend::UpdateUserData(const std::map<std::string, std::string>&
         data_[key] = UserDataRecord{value, 0, visibility};
     }
     SaveRecord();
-    dispatcher_.Post([onSuccess = std::move(onSuccess)] {
+    dispatcher_.Post(*this, [onSuccess = std::move(onSuccess)] {
         if (onSuccess) {
             onSuccess();
         }

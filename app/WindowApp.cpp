@@ -1,5 +1,6 @@
 #include "app/WindowApp.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <random>
 
@@ -45,6 +46,19 @@ void WindowGame::Start() {
     engine_.scenes().LoadScene(MenuScene::kName);
 }
 
+namespace {
+
+bool DisplayAvailable() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int RunWindowApp(const LaunchOptions& options) {
     EngineOptions engineOptions;
     if (const auto settings = SettingsFileOf(options)) {
@@ -55,9 +69,15 @@ int RunWindowApp(const LaunchOptions& options) {
 
     sdl::WindowOptions windowOptions;
     windowOptions.picturesFolder = UserDataFolder() / "pictures";
+    if (!DisplayAvailable()) {
+        std::cerr << "tiravel: no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "run with --headless to play without a window\n";
+        return 1;
+    }
     sdl::WindowDriver window(engine, windowOptions);
     if (!window.ok()) {
-        std::cerr << "tiravel: the window could not open: " << window.error() << "\n";
+        std::cerr << "tiravel: the window could not open: " << window.error()
+                  << "\n(--headless runs without a window)\n";
         return 1;
     }
     // The guest's coins and statistics outlive the program, in the profile's folder.

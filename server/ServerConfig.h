@@ -23,12 +23,19 @@ struct ServerConfig {
     std::string realtimeAppId;
     std::string chatAppId;
     std::filesystem::path socialSeedFile;  // empty: no seed
-    unsigned networkThreads = 0;           // 0: one per core the process may run on
+    // A certificate chain and its private key (PEM): with both, every connection speaks TLS (wss://,
+    // https://).
+    std::filesystem::path tlsCertificateFile;
+    std::filesystem::path tlsKeyFile;
+    unsigned networkThreads = 0;  // 0: one per core the process may run on
     unsigned databaseThreads = 8;
     ServerLimits limits;
 
+    bool ServesTls() const { return !tlsCertificateFile.empty(); }
+
     std::string PublicUrl(std::uint16_t boundPort) const {
-        return publicUrl.empty() ? "http://" + listenHost + ":" + std::to_string(boundPort) : publicUrl;
+        const std::string scheme = ServesTls() ? "https://" : "http://";
+        return publicUrl.empty() ? scheme + listenHost + ":" + std::to_string(boundPort) : publicUrl;
     }
 };
 

@@ -176,6 +176,7 @@ class Load {
         const double cpuBefore = server.CpuSeconds();
         std::this_thread::sleep_until(until);
         loadCpuShare = (server.CpuSeconds() - cpuBefore) / options.seconds;
+        residentAtEnd = server.ResidentBytes();
         std::this_thread::sleep_until(until + std::chrono::seconds(2));
     }
 
@@ -216,7 +217,8 @@ class Load {
                     static_cast<double>(latencies.size()) / options.seconds, latencies.size());
         std::printf("  delivery latency ms: p50 %.3f  p99 %.3f  p99.9 %.3f  max %.3f\n", at(0.50), at(0.99),
                     at(0.999), latencies.empty() ? 0.0 : latencies.back() / 1000.0);
-        std::printf("  server CPU under the load: %.1f%% of a core\n", loadCpuShare * 100.0);
+        std::printf("  server CPU under the load: %.1f%% of a core; its memory at the end: %.1f MiB\n",
+                    loadCpuShare * 100.0, static_cast<double>(residentAtEnd) / 1048576.0);
     }
 
   private:
@@ -283,6 +285,7 @@ class Load {
     std::vector<std::shared_ptr<LoadClient>> clients;
     std::size_t loadedClients = 0;
     double loadCpuShare = 0;
+    std::size_t residentAtEnd = 0;
 };
 
 int Main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 
 #include "server/Secrets.h"
 #include "tests/server/ServerFixture.h"
+#include "tests/support/ProgramRun.h"
 
 extern char** environ;
 
@@ -99,6 +100,21 @@ class ServerProcess {
     pid_t pid = 0;
     std::uint16_t port = 0;
 };
+
+TEST(ServerCommandLine, RefusesAnUnknownDatabaseOrLogLevelWithExitCodeTwo) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } refused[] = {
+        {{"--db", "mysql://u@h/db"}, "--db: unknown database \"mysql\""},
+        {{"--log-level", "loud"}, "--log-level: unknown level \"loud\""},
+    };
+    for (const auto& [arguments, says] : refused) {
+        const auto result = tiravel::testing::RunProgram(TIRAVEL_SERVER_PROGRAM, arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments.back();
+        EXPECT_NE(result.output.find(says), std::string::npos) << result.output;
+    }
+}
 
 class ProcessTest : public ::testing::TestWithParam<std::string> {
   protected:

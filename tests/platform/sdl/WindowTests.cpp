@@ -19,180 +19,53 @@
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
-#include "tests/platform/sdl/SdlTestEnvironment.h"
+#include "tests/platform/sdl/WindowFixture.h"
+#include "tests/support/InMemoryBackend.h"
 
 namespace tiravel::sdl {
 namespace {
 
-constexpr double kFrame = 1.0 / 20;
-// Under the sanitizers every drawn pixel costs many times more, so the window is smaller there; the normal
-// build's screenshots are the ones to look at.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr struct {
-    int x = 180;
-    int y = 320;
-} kWindowSize;
-#else
-constexpr struct {
-    int x = 360;
-    int y = 640;
-} kWindowSize;
-#endif
+using WindowTest = testing::WindowFixture;
+using testing::Distance;
+using testing::kFrame;
+using testing::kWindowSize;
+using testing::WindowSize;
 
-int Distance(Color a, Color b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
-// The game in a real window on the X display (scripts/with-xvfb gives one to CI), played through the
-// window's own event queue: clicks are SDL mouse events at the window position of what is clicked.
-class WindowTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "no X display: run the tests through scripts/with-xvfb";
-            }
-            GTEST_SKIP() << "no X display (scripts/with-xvfb provides one)";
-        }
-        GameManager::ResetInstanceForTests();
-        WindowOptions options;
-        options.title = "Tiravel (test)";
-        options.width = kWindowSize.x;
-        options.height = kWindowSize.y;
-        options.renderDriver = "software";
-        options.vsync = false;
-        options.silentAudio = true;
-        options.fixedFrameSeconds = kFrame;
-        options.picturesFolder = testing::ScreenshotFolder() / "shared";
-        window.emplace(engine, options);
-        ASSERT_TRUE(window->ok()) << window->error();
-        game.emplace(engine, *window);
-        game->Start();
-        Frames(3);
-    }
-
-    void TearDown() override {
-        game.reset();
-        window.reset();
-        GameManager::ResetInstanceForTests();
-    }
-
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            window->Frame();
-        }
-    }
-
-    void PushMouse(Uint32 type, Vec2 at) {
-        SDL_Event event{};
-        event.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.x = static_cast<int>(at.x);
-        event.button.y = static_cast<int>(at.y);
-        event.button.windowID = SDL_GetWindowID(window->window());
-        SDL_PushEvent(&event);
-    }
-
-    // A click at the window position of a layout point: press in one frame, release in the next.
-    void ClickAt(Vec2 layout) {
-        const Vec2 at = window->ToWindow(layout);
-        PushMouse(SDL_MOUSEBUTTONDOWN, at);
-        Frames(1);
-        PushMouse(SDL_MOUSEBUTTONUP, at);
-        Frames(1);
-    }
-
-    void Click(const GameObject& object) { ClickAt(object.WorldPosition()); }
-
-    GameObject& MenuPart(std::string_view path) {
-        GameObject* canvas = engine.Find(MenuScene::kCanvas);
-        GameObject* part = canvas ? canvas->Find(path) : nullptr;
-        EXPECT_NE(part, nullptr) << path;
-        return *part;
-    }
-
-    Color SeenAt(const PixelImage& frame, Vec2 layout) const {
-        const Vec2 p = window->ToWindow(layout);
-        const int x = std::clamp(static_cast<int>(p.x), 0, frame.width - 1);
-        const int y = std::clamp(static_cast<int>(p.y), 0, frame.height - 1);
-        const std::size_t i = (static_cast<std::size_t>(y) * frame.width + x) * 4;
-        return {frame.rgba[i], frame.rgba[i + 1], frame.rgba[i + 2], 255};
-    }
-
-    // Runs frames while `waiting` holds, the local player's turns played by `autoplay` if given; false
-    // when `limit` game seconds passed first.
-    bool RunWhile(const std::function<bool()>& waiting, double limit, Autoplay* autoplay = nullptr) {
-        const double end = engine.time() + limit;
-        while (waiting()) {
-            if (engine.time() > end) {
-                return false;
-            }
-            window->Frame();
-            if (autoplay) {
-                autoplay->Tick(engine);
-            }
-        }
-        return true;
-    }
-
-    GameGUIController* Flow() {
-        GameObject* object = engine.Find(GameScene::kMatchFlowObject);
-        return object ? object->GetComponent<GameGUIController>() : nullptr;
-    }
-
-    void StartOfflineMatch(int players, std::string_view mode) {
-        Click(MenuPart(players == 2 ? MenuScene::kTwoPlayersButton : MenuScene::kFourPlayersButton));
-        Click(MenuPart(mode));
-        Click(MenuPart(MenuScene::kPlayButton));
-        ASSERT_TRUE(RunWhile([&] { return Flow() == nullptr; }, 5)) << "the board scene did not open";
-        ASSERT_TRUE(RunWhile([&] { return !Flow()->AllPlayersReady; }, 5)) << "the match did not start";
-    }
-
-    bool SaveScreenshot(const std::string& name) {
-        return window->SaveScreenshot(testing::ScreenshotFolder() / name);
-    }
-
-    Engine engine{EngineOptions{{}, 11}};
-    std::optional<WindowDriver> window;
-    std::optional<WindowGame> game;
-};
-
-TEST_F(WindowTest, TheStartScreenTakesClicksAndShowsTheChoice) {
+TEST_F(WindowTest, TheMainMenuTakesClicksAndShowsThePressedChoice) {
     EXPECT_EQ(engine.scenes().activeSceneName(), MenuScene::kName);
-    Click(MenuPart(MenuScene::kTwoPlayersButton));
-    Click(MenuPart(MenuScene::kQuickButton));
-    EXPECT_EQ(GameManager::Instance().type, MyGameType::TwoPlayer);
+    Click(MenuPart(MenuScene::kVsComputerButton));
+    Settle();
+    Click(MenuPart(MenuScene::kQuickToggle));
+    Click(MenuPart(MenuScene::kOfflineTwo));
     EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Quick);
 
     const PixelImage frame = window->CaptureFrame();
     ASSERT_GT(frame.width, 0);
-    SavePng(frame, testing::ScreenshotFolder() / "menu.png");
-    // The chosen options wear the accent colour, the play button its green.
-    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kTwoPlayersButton).WorldPosition() + Vec2{-150, 0}),
+    // The chosen number of players wears the accent colour, the play button its green.
+    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kOfflineTwo).WorldPosition() + Vec2{-150, 0}),
                        art::kAccent),
               60);
-    EXPECT_GT(Distance(SeenAt(frame, MenuPart(MenuScene::kFourPlayersButton).WorldPosition() + Vec2{-150, 0}),
+    EXPECT_GT(Distance(SeenAt(frame, MenuPart(MenuScene::kOfflineFour).WorldPosition() + Vec2{-150, 0}),
                        art::kAccent),
               150);
-    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kPlayButton).WorldPosition() + Vec2{-300, 0}),
+    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kOfflinePlay).WorldPosition() + Vec2{-250, 0}),
                        art::kConfirm),
               60);
 }
 
 TEST_F(WindowTest, AStillScreenIsNotRedrawnUntilSomethingChanges) {
-    Frames(5);
+    Frames(static_cast<int>(3.0 / kFrame));  // the menu's entrance effects end
     const std::uint64_t drawn = window->framesDrawn();
     const std::uint64_t skipped = window->framesSkipped();
     Frames(20);
     EXPECT_EQ(window->framesDrawn(), drawn) << "the start screen stands still";
     EXPECT_EQ(window->framesSkipped(), skipped + 20);
-    Click(MenuPart(MenuScene::kMasterButton));
+    Click(MenuPart(MenuScene::kSettingsButton));
     EXPECT_GT(window->framesDrawn(), drawn) << "a click changes the screen and it is drawn again";
 }
 
 TEST_F(WindowTest, TheBoardRendersAndAClickOnTheLocalDiceRollsIt) {
-    StartOfflineMatch(4, MenuScene::kClassicButton);
+    StartOfflineMatch(4, MenuScene::kClassicToggle);
     ASSERT_TRUE(SaveScreenshot("board-start.png"));
     const PixelImage frame = window->CaptureFrame();
     for (int place = 0; place < BoardLayout::kPlaces; ++place) {
@@ -218,7 +91,7 @@ TEST_F(WindowTest, TheBoardRendersAndAClickOnTheLocalDiceRollsIt) {
 }
 
 TEST_F(WindowTest, AWholeOfflineMatchPlaysToTheResultsAndBackToTheStartScreen) {
-    StartOfflineMatch(2, MenuScene::kQuickButton);
+    StartOfflineMatch(2, MenuScene::kQuickToggle);
     Autoplay autoplay(0.2);
     GameGUIController* flow = Flow();
     // Mid-match: the first time the player must choose between highlighted pawns, with an emoji just sent.
@@ -275,6 +148,112 @@ TEST_F(WindowTest, AWholeOfflineMatchPlaysToTheResultsAndBackToTheStartScreen) {
     Frames(2);
     EXPECT_NE(engine.Find(MenuScene::kCanvas), nullptr);
 }
+
+// Every screen of the menu at the two phone sizes, saved for a look: menu-<screen>-<width>x<height>.png.
+class MenuScreens : public WindowTest, public ::testing::WithParamInterface<WindowSize> {
+  protected:
+    void SetUp() override { Open(GetParam().x, GetParam().y); }
+
+    void Save(const std::string& screen) {
+        Settle();
+        const std::string size = std::to_string(GetParam().x) + "x" + std::to_string(GetParam().y);
+        ASSERT_TRUE(SaveScreenshot("menu-" + screen + "-" + size + ".png")) << screen;
+    }
+    void Escape() {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDLK_ESCAPE;
+        event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        event.key.windowID = SDL_GetWindowID(window->window());
+        SDL_PushEvent(&event);
+        Frames(1);
+        event.type = SDL_KEYUP;
+        SDL_PushEvent(&event);
+        Frames(1);
+        Settle();
+    }
+    bool Shown(std::string_view path) { return MenuPart(path).activeInHierarchy(); }
+};
+
+TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirst) {
+    Save("main");
+    Click(MenuPart(MenuScene::kPlayOnlineButton));
+    Save("tables");
+    Click(MenuPart(MenuScene::kFourPlayerTables));
+    Save("configuration-online");
+    Escape();
+    EXPECT_FALSE(Shown(MenuScene::kConfiguration));
+    EXPECT_TRUE(Shown(MenuScene::kTables)) << "Escape closed the top-most window only";
+    Escape();
+    EXPECT_TRUE(Shown(MenuScene::kMainMenu));
+
+    Click(MenuPart(MenuScene::kPrivateTableButton));
+    Save("configuration-private");
+    Click(MenuPart(MenuScene::kEnterCode));
+    Click(MenuPart(MenuScene::kCodeField));
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "4815");
+    text.text.windowID = SDL_GetWindowID(window->window());
+    SDL_PushEvent(&text);
+    Frames(2);
+    Save("code");
+    Escape();
+    Escape();
+
+    Click(MenuPart(MenuScene::kVsComputerButton));
+    Save("configuration-offline");
+    Escape();
+    Click(MenuPart(MenuScene::kSettingsButton));
+    Save("settings");
+    Escape();
+    Click(MenuPart(MenuScene::kAvatarButton));
+    Save("profile");
+    Escape();
+    Click(MenuPart(MenuScene::kEditNameButton));
+    Save("change-name");
+    Escape();
+    // Two friends on a backend of their own, one of them online.
+    tiravel::testing::InMemoryBackendStore store;
+    tiravel::testing::InMemoryBackend me(store, engine.dispatcher());
+    std::vector<std::string> ids;
+    for (const char* name : {"me", "Alexandra Smith", "Bob"}) {
+        tiravel::testing::InMemoryBackend other(store, engine.dispatcher());
+        other.LoginWithCustomId(
+            "7A3F1", name, true, [&](const LoginResult& r) { ids.push_back(r.playerId); }, nullptr);
+        Frames(1);
+        other.UpdateUserData(
+            {{"PlayerName", name}, {"AvatarIndex", std::to_string(ids.size() + 3)}},
+            UserDataVisibility::Public, [] {}, nullptr);
+        Frames(1);
+    }
+    me.LoginWithCustomId(
+        "7A3F1", "me", false, [](const LoginResult&) {}, nullptr);
+    Frames(1);
+    me.AddFriend(
+        ids[1], [] {}, nullptr);
+    me.AddFriend(
+        ids[2], [] {}, nullptr);
+    Frames(1);
+    GameManager::Instance().friendsStatuses = {{ids[1], "2"}, {ids[2], "0"}};
+    IGameBackend* guest = engine.services().backend;
+    engine.services().backend = &me;
+    Click(MenuPart(MenuScene::kFriendsButton));
+    Frames(4);
+    Save("friends");
+    engine.services().backend = guest;
+    Escape();
+    EXPECT_FALSE(Shown(MenuScene::kFriends));
+    Escape();
+    EXPECT_TRUE(Shown(MenuScene::kExitWindow));
+    Save("exit");
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, MenuScreens,
+                         ::testing::Values(WindowSize{540, 960}, WindowSize{360, 640}),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) {
+                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
 
 }  // namespace
 }  // namespace tiravel::sdl
