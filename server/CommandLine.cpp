@@ -76,6 +76,7 @@ const std::map<std::string, Setter>& Options() {
         {"--public-url", [](const std::string& v, CommandLine& l) { l.config.publicUrl = v; }},
         {"--mail-from", [](const std::string& v, CommandLine& l) { l.config.mailFrom = v; }},
         {"--social-seed", [](const std::string& v, CommandLine& l) { l.config.socialSeedFile = v; }},
+        {"--catalogue", [](const std::string& v, CommandLine& l) { l.config.catalogueFile = v; }},
         {"--tls-cert", [](const std::string& v, CommandLine& l) { l.config.tlsCertificateFile = v; }},
         {"--tls-key", [](const std::string& v, CommandLine& l) { l.config.tlsKeyFile = v; }},
         {"--log-level", [](const std::string& v, CommandLine& l) { l.logLevel = LogLevel(v); }},
@@ -160,6 +161,7 @@ Options:
   --tls-key FILE            the certificate's private key (PEM)
   --mail-from ADDRESS       From: of recovery mail
   --social-seed FILE        JSON file of social identities and friendships loaded at start
+  --catalogue FILE          the economy's stakes, prizes, prices and rewards (default: the shipped ones)
   --threads N               network threads (default: one per core the process may run on)
   --db-threads N            database and password-hashing threads and connections (default 8)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)
