@@ -11,6 +11,7 @@ class IApplication;
 class IVibration;
 class IClipboard;
 class IUrlOpener;
+class ICredentialStore;
 
 // The hosted and platform facilities the game talks to, as the program (or a test) wired them. The
 // pointers do not own; whoever sets them keeps the services alive while the engine runs.
@@ -24,6 +25,8 @@ struct PlatformServices {
     IVibration* vibration = nullptr;
     IClipboard* clipboard = nullptr;
     IUrlOpener* urlOpener = nullptr;
+    // The protected store of this device's secrets for the server it plays on.
+    ICredentialStore* credentials = nullptr;
 };
 
 }  // namespace tiravel
