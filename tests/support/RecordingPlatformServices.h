@@ -1,8 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,40 +27,6 @@ class RecordingAdverts : public IAdvertService {
 
 class RecordingSocialClient : public ISocialClient {
   public:
-    void Init(std::function<void()> onInitComplete, std::function<void(bool)> onHideGame) override {
-        initialized = true;
-        hideGame = std::move(onHideGame);
-        if (onInitComplete) {
-            onInitComplete();
-        }
-    }
-    bool IsInitialized() const override { return initialized; }
-    void ActivateApp() override { ++activations; }
-
-    // Answers with `loginAnswer`; its token becomes the current one.
-    void LogInWithReadPermissions(const std::vector<std::string>& permissions,
-                                  std::function<void(const SocialLoginResult&)> onResult) override {
-        askedPermissions = permissions;
-        ++logins;
-        if (loginAnswer.accessToken) {
-            token = loginAnswer.accessToken;
-        }
-        if (onResult) {
-            onResult(loginAnswer);
-        }
-    }
-    bool IsLoggedIn() const override { return token.has_value(); }
-    std::optional<SocialAccessToken> CurrentAccessToken() const override { return token; }
-
-    // Answers from `graphAnswers` by path; a path without an answer is an error.
-    void Graph(const std::string& path, std::function<void(const GraphResult&)> onResult) override {
-        graphPaths.push_back(path);
-        const auto found = graphAnswers.find(path);
-        if (onResult) {
-            onResult(found != graphAnswers.end() ? found->second : GraphResult{"UnsupportedGraphPath", ""});
-        }
-    }
-
     void ShareLink(const ShareLinkRequest& request,
                    std::function<void(const ShareLinkResult&)> onResult) override {
         shared.push_back(request);
@@ -70,26 +34,6 @@ class RecordingSocialClient : public ISocialClient {
             onResult(answer);
         }
     }
-
-    // A user `userId` named `name` who logs in with `tokenString`, with the graph replies about him.
-    void LetLogIn(const std::string& userId, const std::string& tokenString, const std::string& name) {
-        loginAnswer.accessToken = SocialAccessToken{userId, tokenString, {"public_profile"}};
-        loginAnswer.grantedPermissions = {"public_profile"};
-        graphAnswers["me?fields=name"] = {"", R"({"id":")" + userId + R"(","name":")" + name + R"("})"};
-        graphAnswers["/me?fields=picture.width(200).height(200)"] = {
-            "", R"({"id":")" + userId + R"(","picture":{"data":{"url":"http://127.0.0.1/social/picture/)" +
-                    userId + R"(?size=200"}}})"};
-    }
-
-    bool initialized = false;
-    int activations = 0;
-    int logins = 0;
-    std::function<void(bool)> hideGame;
-    std::vector<std::string> askedPermissions;
-    SocialLoginResult loginAnswer{true, "", std::nullopt, {}};
-    std::optional<SocialAccessToken> token;
-    std::map<std::string, GraphResult> graphAnswers;
-    std::vector<std::string> graphPaths;
     // What every share reports.
     ShareLinkResult answer;
     std::vector<ShareLinkRequest> shared;
