@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "menus/Settings.h"
+#include "core/Settings.h"
 #include "platform/Behaviour.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"

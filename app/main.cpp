@@ -6,7 +6,7 @@
 #include "app/LaunchOptions.h"
 #include "app/Simulation.h"
 #include "app/WindowApp.h"
-#include "menus/Settings.h"
+#include "core/Settings.h"
 
 int main(int argc, char** argv) {
     using namespace tiravel;

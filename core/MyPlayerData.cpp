@@ -3,10 +3,10 @@
 #include <charconv>
 
 #include "core/GameManager.h"
+#include "core/Settings.h"
+#include "core/StaticGameVariablesController.h"
 #include "core/StaticStrings.h"
 #include "core/Ticks.h"
-#include "match/StaticGameVariablesController.h"
-#include "menus/Settings.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 

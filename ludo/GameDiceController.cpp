@@ -2,12 +2,12 @@
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
+#include "core/Settings.h"
 #include "core/StaticStrings.h"
 #include "ludo/DiceController2.h"
 #include "ludo/GamePowerPlay.h"
 #include "ludo/IMatchFlow.h"
 #include "ludo/LudoGameController.h"
-#include "menus/Settings.h"
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"

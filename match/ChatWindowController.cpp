@@ -2,8 +2,8 @@
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
+#include "core/StaticGameVariablesController.h"
 #include "core/StaticStrings.h"
-#include "match/StaticGameVariablesController.h"
 #include "match/UiHelpers.h"
 #include "online/BackendManager.h"
 #include "platform/Animator.h"

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/Settings.h"
+#include "core/StaticGameVariablesController.h"
 #include "core/StaticStrings.h"
-#include "match/StaticGameVariablesController.h"
-#include "menus/Settings.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"

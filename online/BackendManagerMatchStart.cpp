@@ -1,12 +1,12 @@
 #include <string>
 
 #include "core/GameManager.h"
-#include "match/StaticGameVariablesController.h"
-#include "menus/Settings.h"
+#include "core/SceneNames.h"
+#include "core/Settings.h"
+#include "core/StaticGameVariablesController.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "scenes/GameScene.h"
 
 namespace tiravel {
 
@@ -47,7 +47,7 @@ void BackendManager::PlayofflineMode() {
 
 void BackendManager::LoadGameScene() {
     GameManager& game = GameManager::Instance();
-    game.GameScene = std::string(GameScene::kName);
+    game.GameScene = std::string(SceneNames::GameScene);
     if (!game.gameSceneStarted) {
         engine().scenes().LoadScene(game.GameScene);
         game.gameSceneStarted = true;

@@ -2,17 +2,18 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/SceneNames.h"
+#include "core/Settings.h"
+#include "core/StaticGameVariablesController.h"
 #include "core/StaticStrings.h"
 #include "match/ConnectionLostController.h"
-#include "match/StaticGameVariablesController.h"
-#include "menus/Settings.h"
 #include "online/BackendManager.h"
 #include "online/DeviceCredentials.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/TextPattern.h"
-#include "platform/services/SocialClient.h"
+#include "platform/services/SocialLogin.h"
 #include "social/FacebookManager.h"
 
 namespace tiravel {
@@ -325,7 +326,7 @@ std::string BackendManager::FacebookUserId() const {
 }
 
 std::string BackendManager::FacebookToken() const {
-    const ISocialClient* social = engine().services().social;
+    const ISocialLoginClient* social = engine().services().socialLogin;
     const auto token = social ? social->CurrentAccessToken() : std::nullopt;
     return token ? token->tokenString : std::string();
 }
@@ -506,7 +507,7 @@ void BackendManager::getPlayerDataRequest() {
 void BackendManager::loadSceneMenu() {
     StartRoutine(0.1, [this]() -> Wait {
         if (isInMaster && isInLobby) {
-            engine().scenes().LoadScene("MenuScene");
+            engine().scenes().LoadScene(SceneNames::MenuScene);
             return Wait::Done();
         }
         return Wait::Seconds(0.1);
@@ -534,7 +535,7 @@ void BackendManager::switchUser() {
     game.avatarMy = Sprite{};
     game.logged = false;
     game.resetAllData();
-    running.scenes().LoadScene("LoginSplash");
+    running.scenes().LoadScene(SceneNames::LoginSplash);
 }
 
 }  // namespace tiravel

@@ -10,7 +10,7 @@
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
-#include "match/StaticGameVariablesController.h"
+#include "core/StaticGameVariablesController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "match/WindowTransitionController.h"
 #include "online/InvitationListener2.h"

@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "match/StaticGameVariablesController.h"
+#include "core/SceneNames.h"
+#include "core/StaticGameVariablesController.h"
 
 namespace tiravel {
 
@@ -17,7 +18,7 @@ class Handle;
 // the add-friend notice and the friend-request dialog, wired to the match flow and the rules.
 class GameScene {
   public:
-    static constexpr std::string_view kName = "GameScene";
+    static constexpr std::string_view kName = SceneNames::GameScene;
     // The names the scene's objects are found by.
     static constexpr std::string_view kMatchFlowObject = "GameGUI";
     static constexpr std::string_view kRulesObject = "GameSpecific";

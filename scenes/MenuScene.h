@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/SceneNames.h"
+
 namespace tiravel {
 
 class Engine;
@@ -11,7 +13,7 @@ class SceneManager;
 // against computer players; the results window of the match leads back here.
 class MenuScene {
   public:
-    static constexpr std::string_view kName = "MenuScene";
+    static constexpr std::string_view kName = SceneNames::MenuScene;
     // The screen's root object, and the paths of its parts under it.
     static constexpr std::string_view kCanvas = "MenuCanvas";
     static constexpr std::string_view kTwoPlayersButton = "OfflinePanel/TwoPlayers";

@@ -3,12 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/GameManager.h"
+#include "core/Settings.h"
 #include "core/StaticStrings.h"
-#include "menus/Settings.h"
 #include "online/BackendManager.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/services/PictureDownloader.h"
+#include "platform/services/SocialLoginPrompt.h"
 
 namespace tiravel {
 namespace {
@@ -36,8 +38,8 @@ void DebugLog(const char* text) {
 const std::vector<std::string> FacebookManager::kReadPermissions = {"public_profile", "email",
                                                                     "user_friends"};
 
-ISocialClient* FacebookManager::Social() {
-    return engine().services().social;
+ISocialLoginClient* FacebookManager::Social() {
+    return engine().services().socialLogin;
 }
 
 BackendManager* FacebookManager::Backend() {
@@ -59,26 +61,8 @@ void FacebookManager::Awake() {
     if (game.logged) {
         return;
     }
-    ISocialClient* social = Social();
-    if (social == nullptr) {
-        // Without a social network the other sign-ins still work.
-        initSession();
-    } else if (social->IsInitialized()) {
-        social->ActivateApp();
-        initSession();
-    } else {
-        social->Init(
-            [self = Self()] {
-                if (FacebookManager* me = self.Get()) {
-                    me->InitCallback();
-                }
-            },
-            [self = Self()](bool isGameShown) {
-                if (FacebookManager* me = self.Get()) {
-                    me->OnHideGame(isGameShown);
-                }
-            });
-    }
+    // The desktop's social client is ready as soon as it exists; without one the other sign-ins still work.
+    InitCallback();
     game.logged = true;
 }
 
@@ -100,12 +84,6 @@ void FacebookManager::OnDestroy() {
 }
 
 void FacebookManager::InitCallback() {
-    ISocialClient* social = Social();
-    if (social == nullptr || !social->IsInitialized()) {
-        Log::Error("Failed to Initialize the Facebook SDK");
-        return;
-    }
-    social->ActivateApp();
     initSession();
 }
 
@@ -117,7 +95,7 @@ void FacebookManager::initSession() {
     DebugLog("FbManager init session");
     const std::string loggedType = engine().settings().GetString(SettingsKeys::LoggedType);
     if (loggedType == "Facebook") {
-        const ISocialClient* social = Social();
+        const ISocialLoginClient* social = Social();
         if (social != nullptr && social->CurrentAccessToken()) {
             StartSocialSession();
         } else {
@@ -137,7 +115,7 @@ void FacebookManager::initSession() {
 }
 
 void FacebookManager::StartSocialSession() {
-    const ISocialClient* social = Social();
+    const ISocialLoginClient* social = Social();
     const auto token = social ? social->CurrentAccessToken() : std::nullopt;
     GameManager::Instance().facebookIDMy = token ? token->userId : std::string();
     callApiToGetName();
@@ -152,18 +130,49 @@ void FacebookManager::FBLogin() {
         startRandomGame();
         return;
     }
-    ISocialClient* social = Social();
-    if (social == nullptr) {
+    SetSignInButtonsInteractable(false);
+    AskForLogin("");
+}
+
+// The provider's dialog asks who logs in; the social client then logs in with what the player gave.
+void FacebookManager::AskForLogin(const std::string& problem) {
+    ISocialLoginPrompt* prompt = engine().services().socialLoginPrompt;
+    if (prompt == nullptr || Social() == nullptr) {
         Log::Error("No social network to log in with");
-        SetSignInButtonsInteractable(true);
+        AuthCallback(SocialLoginResult{std::nullopt, {}, "no social network"});
         return;
     }
-    SetSignInButtonsInteractable(false);
-    social->LogInWithReadPermissions(kReadPermissions, [self = Self()](const SocialLoginResult& result) {
-        if (FacebookManager* me = self.Get()) {
-            me->AuthCallback(result);
-        }
-    });
+    prompt->Ask(
+        problem,
+        [self = Self()](bool isGameShown) {
+            if (FacebookManager* me = self.Get()) {
+                me->OnHideGame(isGameShown);
+            }
+        },
+        [self = Self()](std::optional<SocialCredentials> credentials) {
+            FacebookManager* me = self.Get();
+            if (me == nullptr) {
+                return;
+            }
+            ISocialLoginClient* social = me->Social();
+            if (!credentials || social == nullptr) {
+                me->AuthCallback(SocialLoginResult{std::nullopt, {}, "cancelled"});
+                return;
+            }
+            social->LogInWithReadPermissions(*credentials, kReadPermissions,
+                                             [self](const SocialLoginResult& result) {
+                                                 FacebookManager* again = self.Get();
+                                                 if (again == nullptr) {
+                                                     return;
+                                                 }
+                                                 if (!result.token && result.error != "cancelled") {
+                                                     Log::Error("Social login refused: {}", result.error);
+                                                     again->AskForLogin(kRefusedLogin);
+                                                     return;
+                                                 }
+                                                 again->AuthCallback(result);
+                                             });
+        });
 }
 
 void FacebookManager::FBLinkAccount() {
@@ -208,13 +217,13 @@ void FacebookManager::SetSignInButtonsInteractable(bool interactable) {
 }
 
 void FacebookManager::AuthCallback(const SocialLoginResult& result) {
-    if (!result.accessToken) {
+    if (!result.token) {
         SetSignInButtonsInteractable(true);
         Log::Info("User cancelled login");
         return;
     }
     Log::Info("FaceBook Login Success");
-    for (const std::string& permission : result.grantedPermissions) {
+    for (const std::string& permission : result.token->permissions) {
         Log::Info("{}", permission);
     }
     // "LoggedType" is stored once the backend took the login (BackendManager), not here: a refused
@@ -227,8 +236,8 @@ void FacebookManager::AuthCallback(const SocialLoginResult& result) {
 }
 
 void FacebookManager::callApiToGetName() {
-    if (ISocialClient* social = Social()) {
-        social->Graph("me?fields=name", [self = Self()](const GraphResult& result) {
+    if (ISocialLoginClient* social = Social()) {
+        social->GraphRequest("me?fields=name", [self = Self()](const GraphResult& result) {
             if (FacebookManager* me = self.Get()) {
                 me->APICallbackName(result);
             }
@@ -251,41 +260,52 @@ void FacebookManager::APICallbackName(const GraphResult& result) {
 }
 
 void FacebookManager::getMyProfilePicture(const std::string& /*userID*/) {
-    ISocialClient* social = Social();
+    ISocialLoginClient* social = Social();
     if (social == nullptr) {
         return;
     }
-    social->Graph("/me?fields=picture.width(200).height(200)", [self = Self()](const GraphResult& result) {
-        FacebookManager* me = self.Get();
-        if (me == nullptr) {
-            return;
-        }
-        if (!result.error.empty()) {
-            Log::Error("Error retreiving image: {}", result.error);
-            return;
-        }
-        const auto reply = nlohmann::json::parse(result.rawResult, nullptr, false);
-        if (!reply.is_object()) {
-            Log::Info("JEST NULL");
-            return;
-        }
-        Log::Info("nie null");
-        const auto url = reply.value(nlohmann::json::json_pointer("/picture/data/url"), std::string());
-        GameManager& game = GameManager::Instance();
-        game.avatarMyUrl = url;
-        Log::Info("My avatar {}", url);
-        me->loadImageMy(url);
-        if (BackendManager* backend = me->Backend()) {
-            if (game.LinkFbAccount) {
-                backend->LinkFacebookAccount();
-            } else {
-                backend->LoginWithFacebook();
+    social->GraphRequest(
+        "/me?fields=picture.width(200).height(200)", [self = Self()](const GraphResult& result) {
+            FacebookManager* me = self.Get();
+            if (me == nullptr) {
+                return;
             }
-        }
-    });
+            if (!result.error.empty()) {
+                Log::Error("Error retreiving image: {}", result.error);
+                return;
+            }
+            const auto reply = nlohmann::json::parse(result.rawResult, nullptr, false);
+            if (!reply.is_object()) {
+                Log::Info("JEST NULL");
+                return;
+            }
+            Log::Info("nie null");
+            const auto url = reply.value(nlohmann::json::json_pointer("/picture/data/url"), std::string());
+            GameManager& game = GameManager::Instance();
+            game.avatarMyUrl = url;
+            Log::Info("My avatar {}", url);
+            me->loadImageMy(url);
+            if (BackendManager* backend = me->Backend()) {
+                if (game.LinkFbAccount) {
+                    backend->LinkFacebookAccount();
+                } else {
+                    backend->LoginWithFacebook();
+                }
+            }
+        });
 }
 
-void FacebookManager::loadImageMy(const std::string& /*url*/) {}
+void FacebookManager::loadImageMy(const std::string& url) {
+    IPictureDownloader* pictures = engine().services().pictures;
+    if (pictures == nullptr) {
+        return;
+    }
+    pictures->Download(url, [](const Sprite& picture) {
+        GameManager& game = GameManager::Instance();
+        game.avatarMy = picture;
+        game.facebookAvatar = picture;
+    });
+}
 
 // ---- matchmaking
 

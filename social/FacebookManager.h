@@ -6,7 +6,7 @@
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/InputField.h"
-#include "platform/services/SocialClient.h"
+#include "platform/services/SocialLogin.h"
 
 namespace tiravel {
 
@@ -48,6 +48,8 @@ class FacebookManager : public Behaviour {
     void initSession();
     void InitCallback();
     void OnHideGame(bool isGameShown);
+    // After a refused login the provider's dialog asks again, saying why.
+    static constexpr const char* kRefusedLogin = "Wrong identity or password";
 
     // ---- the social login
     void FBLogin();
@@ -88,7 +90,8 @@ class FacebookManager : public Behaviour {
 
   private:
     Handle<FacebookManager> Self() { return this; }
-    ISocialClient* Social();
+    ISocialLoginClient* Social();
+    void AskForLogin(const std::string& problem);
     BackendManager* Backend();
     // The "Facebook" branch of the automatic sign-in: name and picture, then the backend sign-in or link.
     void StartSocialSession();

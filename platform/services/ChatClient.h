@@ -3,17 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "wire/WireNames.h"
+
 namespace tiravel {
 
 // The service's standard status numbers.
 namespace ChatUserStatus {
-inline constexpr int Offline = 0;
-inline constexpr int Invisible = 1;
-inline constexpr int Online = 2;
-inline constexpr int Away = 3;
-inline constexpr int DoNotDisturb = 4;
-inline constexpr int LookingForGroup = 5;
-inline constexpr int Playing = 6;
+inline constexpr int Offline = wire::ChatStatus::kOffline;
+inline constexpr int Invisible = wire::ChatStatus::kInvisible;
+inline constexpr int Online = wire::ChatStatus::kOnline;
+inline constexpr int Away = wire::ChatStatus::kAway;
+inline constexpr int DoNotDisturb = wire::ChatStatus::kDoNotDisturb;
+inline constexpr int LookingForGroup = wire::ChatStatus::kLookingForGroup;
+inline constexpr int Playing = wire::ChatStatus::kPlaying;
 }  // namespace ChatUserStatus
 
 struct ChatAuth {

@@ -2,6 +2,7 @@
 
 #include "server/OperationTable.h"
 #include "server/ServiceError.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server {
 
@@ -68,35 +69,36 @@ SetStatusCommand DecodeSetStatus(const json& args, const ChatLimits&) {
 
 const OperationDecoders<ChatCommand, ChatLimits>& Decoders() {
     static const OperationDecoders<ChatCommand, ChatLimits> decoders = {
-        {"connect", DecodeConnect},
-        {"subscribe",
+        {std::string(wire::ChatOp::kConnect), DecodeConnect},
+        {std::string(wire::ChatOp::kSubscribe),
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
              return SubscribeCommand{
                  Strings(args, "channels", limits.maxChannelNameLength, limits.maxChannels)};
          }},
-        {"unsubscribe",
+        {std::string(wire::ChatOp::kUnsubscribe),
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
              return UnsubscribeCommand{
                  Strings(args, "channels", limits.maxChannelNameLength, limits.maxChannels)};
          }},
-        {"setStatus", DecodeSetStatus},
-        {"addFriends",
+        {std::string(wire::ChatOp::kSetStatus), DecodeSetStatus},
+        {std::string(wire::ChatOp::kAddFriends),
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
              return AddFriendsCommand{
                  Strings(args, "userIds", limits.maxUserIdLength, limits.maxIdsPerRequest)};
          }},
-        {"removeFriends",
+        {std::string(wire::ChatOp::kRemoveFriends),
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
              return RemoveFriendsCommand{
                  Strings(args, "userIds", limits.maxUserIdLength, limits.maxIdsPerRequest)};
          }},
-        {"sendPrivateMessage",
+        {std::string(wire::ChatOp::kSendPrivateMessage),
          [](const json& args, const ChatLimits& limits) -> ChatCommand {
              return PrivateMessageCommand{
                  String(args, "target", limits.maxUserIdLength),
                  String(args, "message", limits.maxMessageLength, ErrorCode::DataLimitExceeded)};
          }},
-        {"ping", [](const json&, const ChatLimits&) -> ChatCommand { return ChatPingCommand{}; }},
+        {std::string(wire::ChatOp::kPing),
+         [](const json&, const ChatLimits&) -> ChatCommand { return ChatPingCommand{}; }},
     };
     return decoders;
 }

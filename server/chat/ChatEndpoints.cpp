@@ -1,6 +1,8 @@
 #include "server/chat/ChatEndpoints.h"
 
+#include "server/TokenCheck.h"
 #include "server/chat/ChatService.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server {
 
@@ -8,13 +10,9 @@ void InstallChatEndpoints(ServerContext& context, EndpointRegistry& endpoints) {
     ChatSettings settings;
     settings.appId = context.config.chatAppId;
     settings.realtimeAppId = context.config.realtimeAppId;
-    TokenService& tokens = context.tokens;
-    endpoints.Register(
-        "/chat", std::make_shared<ChatService>(
-                     context.io.get_executor(), std::move(settings),
-                     [&tokens](std::string_view token, std::string_view userId, std::string_view appId) {
-                         return tokens.VerifyRealtimeToken(token, userId, appId);
-                     }));
+    endpoints.Register(std::string(wire::kChatPath),
+                       std::make_shared<ChatService>(context.io.get_executor(), std::move(settings),
+                                                     RealtimeTokenCheck(context.tokens)));
 }
 
 }  // namespace tiravel::server

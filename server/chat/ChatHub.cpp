@@ -13,7 +13,8 @@ namespace {
 
 std::string StatusUpdate(const std::string& userId, int status) {
     return MessageCodec::EncodePush(
-        "statusUpdate", {{"user", userId}, {"status", status}, {"gotMessage", false}, {"message", nullptr}});
+        wire::ChatPush::kStatusUpdate,
+        {{"user", userId}, {"status", status}, {"gotMessage", false}, {"message", nullptr}});
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ void ChatHub::Connect(const std::string& userId, std::shared_ptr<Session> sessio
         }
         const int before = user.VisibleStatus();
         user.session = session;
-        user.status = ChatStatus::Online;
+        user.status = ChatStatus::kOnline;
         session->Reply(requestId, {{"userId", userId}});
         if (user.VisibleStatus() != before) {
             const std::string update = StatusUpdate(userId, user.VisibleStatus());
@@ -71,7 +72,7 @@ void ChatHub::Connect(const std::string& userId, std::shared_ptr<Session> sessio
 
 void ChatHub::Disconnect(const std::string& userId, std::uint64_t connectionId) {
     WithConnection(userId, connectionId, [this, userId](ChatUser& user) {
-        ChangeStatus(userId, user, ChatStatus::Offline);
+        ChangeStatus(userId, user, ChatStatus::kOffline);
         DropConnectionState(userId, user);
         user.session.reset();
     });
@@ -195,7 +196,7 @@ void ChatHub::SendPrivateMessage(const std::string& senderId, std::shared_ptr<Se
     WithUser(target, [senderId, sender = std::move(sender), requestId, target,
                       message = std::move(message)](ChatUser& user) {
         const std::string text = MessageCodec::EncodePush(
-            "privateMessage",
+            wire::ChatPush::kPrivateMessage,
             {{"sender", senderId}, {"message", message}, {"channelName", senderId + ":" + target}});
         const bool delivered = user.session != nullptr;
         if (delivered && user.session != sender) {

@@ -9,10 +9,10 @@
 #include <unordered_map>
 
 #include "server/Service.h"
+#include "server/TokenCheck.h"
 #include "server/chat/ChatCommand.h"
 #include "server/chat/ChatHub.h"
 #include "server/chat/ChatSettings.h"
-#include "server/realtime/TokenCheck.h"
 
 namespace tiravel::server {
 

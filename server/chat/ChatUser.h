@@ -6,22 +6,17 @@
 #include <string>
 
 #include "server/Session.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server {
 
-// The standard status numbers of the chat service.
-namespace ChatStatus {
-inline constexpr int Offline = 0;
-inline constexpr int Invisible = 1;
-inline constexpr int Online = 2;
-inline constexpr int Playing = 6;
-}  // namespace ChatStatus
+namespace ChatStatus = wire::ChatStatus;
 
 // What the chat service knows of one user id: the connection it is on (none while offline), its status,
 // whom it follows, its channels, and who follows it. Touched only on the strand of the user's shard.
 struct ChatUser {
     std::shared_ptr<Session> session;
-    int status = ChatStatus::Offline;
+    int status = ChatStatus::kOffline;
     std::set<std::string> friends;
     std::set<std::string> channels;
     // Followers and the connection each of them followed from.
@@ -32,7 +27,7 @@ struct ChatUser {
     }
     // What followers see: an invisible user looks offline.
     int VisibleStatus() const {
-        return session == nullptr || status == ChatStatus::Invisible ? ChatStatus::Offline : status;
+        return session == nullptr || status == ChatStatus::kInvisible ? ChatStatus::kOffline : status;
     }
     bool Forgettable() const { return session == nullptr && followers.empty(); }
 };

@@ -5,6 +5,7 @@
 #include "server/OperationTable.h"
 #include "server/ServiceError.h"
 #include "server/realtime/RealtimeJson.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server {
 
@@ -128,36 +129,36 @@ SetBackgroundTimeoutCommand DecodeBackgroundTimeout(const json& args, const Real
 
 const OperationDecoders<RealtimeCommand, RealtimeLimits>& Decoders() {
     static const OperationDecoders<RealtimeCommand, RealtimeLimits> decoders = {
-        {"connect", DecodeConnect},
-        {"joinLobby",
+        {std::string(wire::RealtimeOp::kConnect), DecodeConnect},
+        {std::string(wire::RealtimeOp::kJoinLobby),
          [](const json&, const RealtimeLimits&) -> RealtimeCommand { return JoinLobbyCommand{}; }},
-        {"leaveLobby",
+        {std::string(wire::RealtimeOp::kLeaveLobby),
          [](const json&, const RealtimeLimits&) -> RealtimeCommand { return LeaveLobbyCommand{}; }},
-        {"createRoom", DecodeCreateRoom},
-        {"joinRoom",
+        {std::string(wire::RealtimeOp::kCreateRoom), DecodeCreateRoom},
+        {std::string(wire::RealtimeOp::kJoinRoom),
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
              return JoinRoomCommand{String(args, "name", limits.maxRoomNameLength)};
          }},
-        {"joinRandomRoom",
+        {std::string(wire::RealtimeOp::kJoinRandomRoom),
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
              return JoinRandomRoomCommand{OptionalProperties(args, "expectedProperties", limits)};
          }},
-        {"leaveRoom",
+        {std::string(wire::RealtimeOp::kLeaveRoom),
          [](const json&, const RealtimeLimits&) -> RealtimeCommand { return LeaveRoomCommand{}; }},
-        {"setRoomProperties",
+        {std::string(wire::RealtimeOp::kSetRoomProperties),
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
              if (Find(args, "properties") == nullptr) {
                  throw Invalid("properties", "\"properties\" is required");
              }
              return SetRoomPropertiesCommand{OptionalProperties(args, "properties", limits)};
          }},
-        {"setRoomFlags",
+        {std::string(wire::RealtimeOp::kSetRoomFlags),
          [](const json& args, const RealtimeLimits&) -> RealtimeCommand {
              return SetRoomFlagsCommand{OptionalBool(args, "isOpen"), OptionalBool(args, "isVisible")};
          }},
-        {"raiseEvent", DecodeRaiseEvent},
-        {"setBackgroundTimeout", DecodeBackgroundTimeout},
-        {"setPaused",
+        {std::string(wire::RealtimeOp::kRaiseEvent), DecodeRaiseEvent},
+        {std::string(wire::RealtimeOp::kSetBackgroundTimeout), DecodeBackgroundTimeout},
+        {std::string(wire::RealtimeOp::kSetPaused),
          [](const json& args, const RealtimeLimits&) -> RealtimeCommand {
              const auto paused = OptionalBool(args, "paused");
              if (!paused) {
@@ -165,7 +166,8 @@ const OperationDecoders<RealtimeCommand, RealtimeLimits>& Decoders() {
              }
              return SetPausedCommand{*paused};
          }},
-        {"ping", [](const json&, const RealtimeLimits&) -> RealtimeCommand { return PingCommand{}; }},
+        {std::string(wire::RealtimeOp::kPing),
+         [](const json&, const RealtimeLimits&) -> RealtimeCommand { return PingCommand{}; }},
     };
     return decoders;
 }

@@ -1,19 +1,17 @@
 #include "server/realtime/RealtimeEndpoints.h"
 
+#include "server/TokenCheck.h"
 #include "server/realtime/RealtimeService.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server {
 
 void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoints) {
     RealtimeSettings settings;
     settings.appId = context.config.realtimeAppId;
-    TokenService& tokens = context.tokens;
-    endpoints.Register(
-        "/realtime", std::make_shared<RealtimeService>(
-                         context.io.get_executor(), std::move(settings),
-                         [&tokens](std::string_view token, std::string_view userId, std::string_view appId) {
-                             return tokens.VerifyRealtimeToken(token, userId, appId);
-                         }));
+    endpoints.Register(std::string(wire::kRealtimePath),
+                       std::make_shared<RealtimeService>(context.io.get_executor(), std::move(settings),
+                                                         RealtimeTokenCheck(context.tokens)));
 }
 
 }  // namespace tiravel::server

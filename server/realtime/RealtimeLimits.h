@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 
+#include "wire/WireNames.h"
+
 namespace tiravel::server {
 
 // Bounds of the realtime room service; docs/protocol.md lists them. Tests and the load program shrink
@@ -16,8 +18,8 @@ struct RealtimeLimits {
     std::size_t maxPropertyStringLength = 4096;
     std::size_t maxPropertyBytes = 16 * 1024;  // keys and string values of one room together
     std::size_t maxEventStringLength = 4096;
-    double eventsPerSecond = 15.0;  // per client, with bursts of `eventBurst`
-    double eventBurst = 30.0;
+    double eventsPerSecond = wire::kEventsPerSecond;  // per client, with bursts of `eventBurst`
+    double eventBurst = wire::kEventBurst;
     std::size_t maxUserIdLength = 128;
     // How long a client may ask its connection to survive while its app is in the background.
     std::chrono::seconds maxBackgroundTimeout{600};

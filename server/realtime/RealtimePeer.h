@@ -10,10 +10,10 @@
 #include "server/MessageCodec.h"
 #include "server/RequestRateLimiter.h"
 #include "server/Session.h"
+#include "server/TokenCheck.h"
 #include "server/realtime/RealtimeCommand.h"
 #include "server/realtime/RealtimeSettings.h"
 #include "server/realtime/RoomHub.h"
-#include "server/realtime/TokenCheck.h"
 
 namespace tiravel::server {
 

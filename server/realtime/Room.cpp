@@ -56,7 +56,7 @@ void Room::Welcome(std::uint64_t connectionId, std::uint64_t requestId, bool cre
     }
     entered->session->Reply(requestId, {{"created", created}, {"room", StateFor(*entered)}});
     SendToOthers(connectionId,
-                 MessageCodec::EncodePush("playerEntered",
+                 MessageCodec::EncodePush(wire::RealtimePush::kPlayerEntered,
                                           {{"player", PlayerJson(entered->actorNumber, entered->userId)}}));
 }
 
@@ -72,17 +72,17 @@ bool Room::Remove(std::uint64_t connectionId, std::optional<std::uint64_t> reque
     members.erase(leaving);
     if (requestId) {
         left.session->Reply(*requestId, nlohmann::json::object());
-        left.session->Push("connectedToMaster", nlohmann::json::object());
+        left.session->Push(wire::RealtimePush::kConnectedToMaster, nlohmann::json::object());
     }
     if (members.empty()) {
         ended = true;
         return true;
     }
-    SendToAll(
-        MessageCodec::EncodePush("playerLeft", {{"player", PlayerJson(left.actorNumber, left.userId)}}));
+    SendToAll(MessageCodec::EncodePush(wire::RealtimePush::kPlayerLeft,
+                                       {{"player", PlayerJson(left.actorNumber, left.userId)}}));
     if (wasMaster) {
         const Member& master = members.front();
-        SendToAll(MessageCodec::EncodePush("masterClientSwitched",
+        SendToAll(MessageCodec::EncodePush(wire::RealtimePush::kMasterClientSwitched,
                                            {{"player", PlayerJson(master.actorNumber, master.userId)}}));
     }
     return true;
@@ -93,9 +93,10 @@ void Room::Relay(std::uint64_t connectionId, const RaiseEventCommand& event) {
     if (sender == nullptr) {
         return;
     }
-    SendToOthers(connectionId, MessageCodec::EncodePush("event", {{"code", event.code},
-                                                                  {"content", ContentToJson(event.content)},
-                                                                  {"sender", sender->actorNumber}}));
+    SendToOthers(connectionId, MessageCodec::EncodePush(wire::RealtimePush::kEvent,
+                                                        {{"code", event.code},
+                                                         {"content", ContentToJson(event.content)},
+                                                         {"sender", sender->actorNumber}}));
 }
 
 void Room::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, const RoomProperties& changed) {
@@ -114,7 +115,8 @@ void Room::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, co
         return;
     }
     options.customProperties = std::move(merged);
-    SendToAll(MessageCodec::EncodePush("roomPropertiesChanged", {{"properties", PropertiesToJson(changed)}}));
+    SendToAll(MessageCodec::EncodePush(wire::RealtimePush::kRoomPropertiesChanged,
+                                       {{"properties", PropertiesToJson(changed)}}));
     member->session->Reply(requestId, nlohmann::json::object());
 }
 

@@ -4,6 +4,7 @@
 
 #include "server/MessageCodec.h"
 #include "server/realtime/RealtimeJson.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server {
 
@@ -116,7 +117,8 @@ const std::string& RoomDirectory::FullList(Partition& partition) {
             }
         }
         partition.fullList = MessageCodec::EncodePush(
-            "roomList", {{"full", true}, {"rooms", std::move(rooms)}, {"removed", nlohmann::json::array()}});
+            wire::RealtimePush::kRoomList,
+            {{"full", true}, {"rooms", std::move(rooms)}, {"removed", nlohmann::json::array()}});
     }
     return *partition.fullList;
 }
@@ -152,7 +154,8 @@ void RoomDirectory::FlushChanges() {
             continue;
         }
         const std::string text = MessageCodec::EncodePush(
-            "roomList", {{"full", false}, {"rooms", std::move(rooms)}, {"removed", std::move(removed)}});
+            wire::RealtimePush::kRoomList,
+            {{"full", false}, {"rooms", std::move(rooms)}, {"removed", std::move(removed)}});
         for (const auto& [connectionId, session] : partition.lobby) {
             session->Send(text);
         }

@@ -193,7 +193,7 @@ void InMemoryRealtimeClient::JoinRandomRoom(const RoomProperties& expectedProper
     InMemoryRealtimeHub::Room* room = hub_.FindRandom(expectedProperties, gameVersion_);
     if (room == nullptr) {
         Notify([](IRealtimeCallbacks& target) {
-            target.OnJoinRandomFailed(RealtimeErrors::kNoMatchFound, "No match found");
+            target.OnJoinRandomFailed(wire::RoomErrors::kNoMatchFound.code, "No match found");
         });
         return;
     }
@@ -206,7 +206,7 @@ void InMemoryRealtimeClient::CreateRoom(const std::string& name, const RoomOptio
     }
     if (!name.empty() && hub_.rooms_.contains(name)) {
         Notify([](IRealtimeCallbacks& target) {
-            target.OnCreateRoomFailed(RealtimeErrors::kRoomNameTaken,
+            target.OnCreateRoomFailed(wire::RoomErrors::kRoomNameTaken.code,
                                       "A game with the specified id already exist.");
         });
         return;
@@ -229,11 +229,11 @@ void InMemoryRealtimeClient::JoinRoom(const std::string& name) {
         Notify([code, message](IRealtimeCallbacks& target) { target.OnJoinRoomFailed(code, message); });
     };
     if (room == nullptr || room->gameVersion != gameVersion_) {
-        fail(RealtimeErrors::kRoomMissing, "Game does not exist");
+        fail(wire::RoomErrors::kRoomMissing.code, "Game does not exist");
     } else if (!room->options.isOpen) {
-        fail(RealtimeErrors::kRoomClosed, "Game closed");
+        fail(wire::RoomErrors::kRoomClosed.code, "Game closed");
     } else if (static_cast<int>(room->members.size()) >= room->options.maxPlayers) {
-        fail(RealtimeErrors::kRoomFull, "Game full");
+        fail(wire::RoomErrors::kRoomFull.code, "Game full");
     } else {
         hub_.Admit(*room, *this);
     }

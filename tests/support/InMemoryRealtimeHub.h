@@ -8,19 +8,11 @@
 
 #include "platform/MainThreadDispatcher.h"
 #include "platform/services/RealtimeClient.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::testing {
 
 class InMemoryRealtimeClient;
-
-// Error codes the double reports; the server speaks the same ones.
-namespace RealtimeErrors {
-inline constexpr int kRoomNameTaken = 32766;
-inline constexpr int kRoomFull = 32765;
-inline constexpr int kRoomClosed = 32764;
-inline constexpr int kNoMatchFound = 32760;
-inline constexpr int kRoomMissing = 32758;
-}  // namespace RealtimeErrors
 
 // Test double of the realtime room service: the rooms and the lobby of one test, shared by the clients of
 // every simulated device. Not the product's service (that is tiravel-server's).

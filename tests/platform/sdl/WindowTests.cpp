@@ -19,7 +19,7 @@
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
-#include "tests/sdl/SdlTestEnvironment.h"
+#include "tests/platform/sdl/SdlTestEnvironment.h"
 
 namespace tiravel::sdl {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/sdl/SdlTestEnvironment.h"
+#include "tests/platform/sdl/SdlTestEnvironment.h"
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
