@@ -48,7 +48,8 @@ void BackendManager::Start() {
 }
 
 void BackendManager::OnDestroy() {
-    if (listenedRealtime_ != nullptr) {
+    // Only while the client is still wired: a program that shuts down takes its clients away first.
+    if (listenedRealtime_ != nullptr && engine().services().realtime == listenedRealtime_) {
         listenedRealtime_->RemoveCallbackTarget(*this);
     }
     GameManager& game = GameManager::Instance();
