@@ -149,9 +149,15 @@ class Builder {
         AddImage(canvas, Sprite{}, art::kBackground);
         BuildHeader(canvas);
         GameObject& splash = BuildSplash(canvas);
-        auto& facebookObject = engine_.CreateObject("FacebookManager");
-        facebookObject.SetActive(false);
-        facebook_ = &facebookObject.AddComponent<FacebookManager>();
+        // The social controller outlives the scene; a new one (and with it the automatic sign-in) comes only
+        // after a switch of user destroyed the old.
+        FacebookManager* surviving = GameManager::Instance().facebookManager.Get();
+        GameObject& facebookObject =
+            surviving ? surviving->gameObject() : engine_.CreateObject("FacebookManager");
+        if (surviving == nullptr) {
+            facebookObject.SetActive(false);
+        }
+        facebook_ = surviving ? surviving : &facebookObject.AddComponent<FacebookManager>();
         facebook_->splashCanvas = &splash;
 
         auto& start = canvas.AddComponent<StartScriptController>();
