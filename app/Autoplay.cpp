@@ -39,6 +39,13 @@ void Autoplay::Tick(Engine& engine) {
     }
 }
 
+std::optional<Micros> Autoplay::NextPressDue() const {
+    if (!pending_) {
+        return std::nullopt;
+    }
+    return pendingSince_ + reaction_;
+}
+
 void Autoplay::Remember(GameGUIController& flow) {
     remembered_ = &flow;
     const PlayerObject& me = *flow.playerObjects[static_cast<std::size_t>(flow.myIndex)];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/Object.h"
@@ -23,6 +24,8 @@ class Autoplay {
 
     // Looks at the current screen and presses what is due; call it after every engine step.
     void Tick(Engine& engine);
+    // When the press it waits for falls due, if it waits for one.
+    std::optional<Micros> NextPressDue() const;
 
   private:
     struct PawnButton {

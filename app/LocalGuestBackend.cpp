@@ -53,7 +53,7 @@ void LocalGuestBackend::ResetRecord(const std::map<std::string, std::string>& va
 }
 
 void LocalGuestBackend::Refuse(const std::string& operation, ErrorCallback onError) {
-    dispatcher_.Post([operation, onError = std::move(onError)] {
+    dispatcher_.Post(*this, [operation, onError = std::move(onError)] {
         if (onError) {
             onError({operation + " is not offered to a device playing offline", "NotOffered", 0, ""});
         }
@@ -63,7 +63,7 @@ void LocalGuestBackend::Refuse(const std::string& operation, ErrorCallback onErr
 void LocalGuestBackend::LoginWithCustomId(const std::string& /*titleId*/, const std::string& /*customId*/,
                                           bool /*createAccount*/, ResultCallback<LoginResult> onSuccess,
                                           ErrorCallback /*onError*/) {
-    dispatcher_.Post([this, onSuccess = std::move(onSuccess)] {
+    dispatcher_.Post(*this, [this, onSuccess = std::move(onSuccess)] {
         if (onSuccess) {
             onSuccess({playerId_, false});
         }
@@ -95,7 +95,7 @@ void LocalGuestBackend::GetUserData(const std::string& playerId, ResultCallback<
         Refuse("GetUserData of another player", std::move(onError));
         return;
     }
-    dispatcher_.Post([data = data_, onSuccess = std::move(onSuccess)] {
+    dispatcher_.Post(*this, [data = data_, onSuccess = std::move(onSuccess)] {
         if (onSuccess) {
             onSuccess(data);
         }
@@ -109,7 +109,7 @@ void LocalGuestBackend::UpdateUserData(const std::map<std::string, std::string>&
         data_[key] = UserDataRecord{value, 0, visibility};
     }
     SaveRecord();
-    dispatcher_.Post([onSuccess = std::move(onSuccess)] {
+    dispatcher_.Post(*this, [onSuccess = std::move(onSuccess)] {
         if (onSuccess) {
             onSuccess();
         }

@@ -13,7 +13,7 @@ namespace tiravel {
 // of offline matches land in a record as they would on the hosted backend. Answers come through the
 // dispatcher on a later frame, like a real service's. What an offline match never asks for (other
 // accounts, e-mail, friends, realtime tokens) answers with an error saying so.
-class LocalGuestBackend : public IGameBackend {
+class LocalGuestBackend : public IGameBackend, public Object {
   public:
     LocalGuestBackend(MainThreadDispatcher& dispatcher, std::string playerId)
         : dispatcher_(dispatcher), playerId_(std::move(playerId)) {}

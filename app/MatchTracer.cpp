@@ -45,12 +45,16 @@ bool MatchTracer::Observe(Engine& engine) {
     if (!started_) {
         Begin(*flow);
     }
-    ObserveTurn(*flow);
+    // In the order things follow one another within one step: a roll shown can force a move at once, an
+    // arrival captures and pairs, a finish or the arrival's end passes the turn, and a turn can begin in
+    // stalemate.
     ObserveRolls();
-    ObservePawns(*flow);
+    ObservePawns();
+    ObservePairs();
     ObserveFinishes(*flow);
+    ObserveTurn(*flow);
     if (flow->FinishWindowActive) {
-        End();
+        End(flow->stalemate);
     }
     return ended_;
 }
@@ -79,7 +83,8 @@ void MatchTracer::Begin(const GameGUIController& flow) {
         dice_.push_back({player.dice ? player.dice->GetComponent<GameDiceController>() : nullptr, false});
         for (std::size_t i = 0; i < player.pawns.size(); ++i) {
             if (auto* pawn = PawnOf(player.pawns[i])) {
-                pawns_.push_back({static_cast<int>(seat), static_cast<int>(i), pawn->currentPosition, pawn});
+                pawns_.push_back(
+                    {static_cast<int>(seat), static_cast<int>(i), pawn->currentPosition, kSingle, pawn});
             }
         }
     }
@@ -131,7 +136,7 @@ void MatchTracer::ObserveRolls() {
 }
 
 // A pawn's position holds the target as soon as it starts walking; back at -1 it was sent home.
-void MatchTracer::ObservePawns(const GameGUIController& flow) {
+void MatchTracer::ObservePawns() {
     for (PawnState& state : pawns_) {
         const LudoPawnController* pawn = state.controller.Get();
         if (pawn == nullptr || pawn->currentPosition == state.position) {
@@ -139,12 +144,10 @@ void MatchTracer::ObservePawns(const GameGUIController& flow) {
         }
         if (pawn->currentPosition < 0) {
             ++tally_.captures;
-            Write({{"ev", "capture"},
-                   {"seat", state.seat},
-                   {"pawn", state.pawn},
-                   {"by", flow.currentPlayerIndex}});
+            Write({{"ev", "capture"}, {"seat", state.seat}, {"pawn", state.pawn}, {"by", movingSeat_}});
         } else {
             ++tally_.moves;
+            movingSeat_ = state.seat;
             Write({{"ev", "move"},
                    {"seat", state.seat},
                    {"pawn", state.pawn},
@@ -152,6 +155,22 @@ void MatchTracer::ObservePawns(const GameGUIController& flow) {
                    {"to", pawn->currentPosition}});
         }
         state.position = pawn->currentPosition;
+    }
+}
+
+// A pair link shows as soon as it is made or cleared: on arrival, on a protected square, on a capture.
+void MatchTracer::ObservePairs() {
+    for (PawnState& state : pawns_) {
+        const LudoPawnController* pawn = state.controller.Get();
+        if (pawn == nullptr) {
+            continue;
+        }
+        const LudoPawnController* partner = pawn->pawnInJoint.Get();
+        const int with = partner != nullptr ? partner->index : kSingle;
+        if (with != state.partner) {
+            state.partner = with;
+            Write({{"ev", "pair"}, {"seat", state.seat}, {"pawn", state.pawn}, {"with", with}});
+        }
     }
 }
 
@@ -163,8 +182,12 @@ void MatchTracer::ObserveFinishes(const GameGUIController& flow) {
     }
 }
 
-void MatchTracer::End() {
+void MatchTracer::End(bool stalemate) {
     ended_ = true;
+    if (stalemate) {
+        tally_.stalemate = true;
+        Write({{"ev", "stalemate"}});
+    }
     Write({{"ev", "end"},
            {"places", tally_.places},
            {"coins", GameManager::Instance().myPlayerData.GetCoins()}});

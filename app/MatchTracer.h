@@ -22,6 +22,8 @@ struct MatchTally {
     int moves = 0;
     int captures = 0;
     std::vector<int> places;
+    // No pawn could move any more: the match ended without placing the seats still playing.
+    bool stalemate = false;
 };
 
 // Watches a match on the board scene after every engine step and writes what happened as one JSON object
@@ -37,10 +39,13 @@ class MatchTracer {
     const MatchTally& tally() const { return tally_; }
 
   private:
+    static constexpr int kSingle = -1;
     struct PawnState {
         int seat = 0;
         int pawn = 0;
         int position = -1;
+        // The pawn index of the partner, or kSingle.
+        int partner = -1;
         Handle<LudoPawnController> controller;
     };
     struct DiceState {
@@ -52,9 +57,10 @@ class MatchTracer {
     void WriteBoard(const GameGUIController& flow);
     void ObserveTurn(const GameGUIController& flow);
     void ObserveRolls();
-    void ObservePawns(const GameGUIController& flow);
+    void ObservePawns();
+    void ObservePairs();
     void ObserveFinishes(const GameGUIController& flow);
-    void End();
+    void End(bool stalemate);
     void Write(const nlohmann::ordered_json& line);
     int SeatIndexOf(const GameGUIController& flow, const void* seat) const;
 
@@ -63,6 +69,8 @@ class MatchTracer {
     bool started_ = false;
     bool ended_ = false;
     int currentSeat_ = -1;
+    // The seat of the latest move, which any capture is credited to.
+    int movingSeat_ = -1;
     std::vector<DiceState> dice_;
     std::vector<PawnState> pawns_;
     std::size_t finishedSeen_ = 0;

@@ -11,12 +11,8 @@
 #include "app/MatchTracer.h"
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
-#include "ludo/LudoPawnController.h"
-#include "match/GameGUIController.h"
-#include "match/PlayerAvatarController.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
-#include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Log.h"
@@ -32,7 +28,6 @@ constexpr const char* kLocalPlayerId = "LocalPlayer";
 constexpr const char* kLocalPlayerName = "Player";
 // A match still running after this much game time has stalled.
 constexpr double kStalledAfterSeconds = 8 * 3600.0;
-constexpr int kDiceFaces = 6;
 
 std::optional<int> ParseCount(const std::string& text) {
     int value = 0;
@@ -106,60 +101,20 @@ class Simulator {
         const Micros start = engine_.clock().nowMicros();
         MatchTracer tracer(trace_);
         Autoplay autoplay;
-        Handle<GameGUIController> flow;
-        int turnsChecked = 0;
-        bool deadlocked = false;
         while (engine_.scenes().activeSceneName() != kMenuScene) {
-            driver_.StepOnce();
+            driver_.StepToNextEvent(autoplay.NextPressDue());
             tracer.Observe(engine_);
             autoplay.Tick(engine_);
-            if (!deadlocked && tracer.tally().turns != turnsChecked) {
-                turnsChecked = tracer.tally().turns;
-                deadlocked = LeaveIfDeadlocked(GameScene::MatchFlow(engine_, flow));
-            }
             if (engine_.clock().nowMicros() - start > ToMicros(kStalledAfterSeconds)) {
                 return std::nullopt;
             }
         }
         auto summary = Summary(seed, tracer.tally(), ToSeconds(engine_.clock().nowMicros() - start));
-        summary["deadlocked"] = deadlocked;
+        summary["stalemate"] = tracer.tally().stalemate;
         return summary;
     }
 
   private:
-    // When no pawn of a seat still playing can move with any roll, nothing can ever change: the home lock
-    // holds every pawn short of home and the stacks in front of it cannot be captured. A player would
-    // leave such a match, and so does the simulated one, through the screen's leave button.
-    static bool LeaveIfDeadlocked(GameGUIController* flow) {
-        if (flow == nullptr || flow->FinishWindowActive || !NobodyCanMoveAgain(*flow)) {
-            return false;
-        }
-        if (GameObject* bar = flow->gameObject().engine().Find("TopBar")) {
-            if (GameObject* leave = bar->Find("LeaveButton")) {
-                leave->GetComponent<Button>()->Press();
-            }
-        }
-        return true;
-    }
-
-    static bool NobodyCanMoveAgain(const GameGUIController& flow) {
-        for (const auto& seat : flow.playerObjects) {
-            const PlayerAvatarController* panel = flow.AvatarOf(*seat);
-            if (panel == nullptr || !panel->Active || panel->finished) {
-                continue;
-            }
-            for (const auto& object : seat->pawns) {
-                const auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
-                for (int roll = 1; pawn != nullptr && roll <= kDiceFaces; ++roll) {
-                    if (pawn->CanMove(roll)) {
-                        return false;
-                    }
-                }
-            }
-        }
-        return true;
-    }
-
     void PrepareMatch() {
         GameManager& game = GameManager::Instance();
         record_.ResetRecord(MyPlayerData::InitialUserData(false));
@@ -272,7 +227,7 @@ int RunSimulation(const LaunchOptions& launch, const SimulationOptions& options,
     Simulator simulator(launch, options, traceFile.is_open() ? &traceFile : nullptr);
     const auto wallStart = std::chrono::steady_clock::now();
     long long turns = 0;
-    int deadlocked = 0;
+    int stalemates = 0;
     for (int match = 0; match < options.matches; ++match) {
         const std::uint64_t seed = launch.seed + static_cast<std::uint64_t>(match);
         const auto result = simulator.PlayMatch(seed);
@@ -281,7 +236,7 @@ int RunSimulation(const LaunchOptions& launch, const SimulationOptions& options,
             return 1;
         }
         turns += (*result)["turns"].get<long long>();
-        deadlocked += (*result)["deadlocked"].get<bool>() ? 1 : 0;
+        stalemates += (*result)["stalemate"].get<bool>() ? 1 : 0;
         out << result->dump() << "\n";
     }
     const double wallSeconds =
@@ -291,7 +246,7 @@ int RunSimulation(const LaunchOptions& launch, const SimulationOptions& options,
                                   {"matches_per_second",
                                    wallSeconds > 0 ? options.matches / wallSeconds : 0.0},
                                   {"average_turns", static_cast<double>(turns) / options.matches},
-                                  {"deadlocked", deadlocked}}
+                                  {"stalemates", stalemates}}
                .dump()
         << "\n";
     return 0;

@@ -59,7 +59,8 @@ class GameManager {
     std::vector<std::shared_ptr<PlayerObject>> playerObjects;
     std::shared_ptr<PlayerObject> currentPlayer;
     int myPlayerIndex = 0;
-    IMiniGame* miniGame = nullptr;
+    // The board game of the loaded board scene; reads absent once that scene is gone.
+    Handle<IMiniGame> miniGame;
     bool isMyTurn = false;
     bool diceShot = false;
     bool needToKillOpponentToEnterHome = false;

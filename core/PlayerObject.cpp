@@ -1,5 +1,6 @@
 #include "core/PlayerObject.h"
 
+#include "platform/BoundCallback.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -38,11 +39,8 @@ void PlayerObject::getPlayerDataRequest(const std::string& playerId) {
     }
     backend->GetUserData(
         playerId,
-        [this, alive = alive_](const UserDataMap& values) {
-            if (*alive) {
-                data = MyPlayerData(values, false);
-            }
-        },
+        BindTo(*this, [](PlayerObject& seat,
+                         const UserDataMap& values) { seat.data = MyPlayerData(values, false); }),
         [](const BackendError& error) { Log::Error("Data updated error {}", error.message); });
 }
 

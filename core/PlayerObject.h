@@ -14,10 +14,10 @@ namespace tiravel {
 
 // One seat of a match. Its index in GameManager::playerObjects is the seat index that pawns, turns and
 // events use; the scene objects it names belong to the board scene and read absent once it is gone.
-class PlayerObject {
+// A runtime object, so that a record arriving after the seat is gone finds nothing to write into.
+class PlayerObject : public Object {
   public:
     PlayerObject(std::string name, std::string id, Sprite avatar);
-    ~PlayerObject() { *alive_ = false; }
     PlayerObject(const PlayerObject&) = delete;
     PlayerObject& operator=(const PlayerObject&) = delete;
 
@@ -46,8 +46,6 @@ class PlayerObject {
 
   private:
     void InventBotRecord();
-    // Records arrive asynchronously; the seat may be gone by then.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tiravel

@@ -13,18 +13,13 @@
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
+#include "platform/UiHelpers.h"
 #include "platform/services/Vibration.h"
 
 namespace tiravel {
 namespace {
 
 constexpr int kFaces = 6;
-
-void SetShown(const Handle<GameObject>& object, bool shown) {
-    if (object) {
-        object->SetActive(shown);
-    }
-}
 
 }  // namespace
 
@@ -48,7 +43,7 @@ void GameDiceController::RollDice() {
         button->interactable = false;
     }
     Log::Info("Roll Dice");
-    SetShown(arrowObject, false);
+    ui::Show(arrowObject, false);
     int value = 0;
     GamePowerPlay* power = GamePowerPlay::Instance();
     if (power != nullptr && power->superDice) {
@@ -82,7 +77,7 @@ void GameDiceController::RollDiceBot(int value) {
 void GameDiceController::RollDiceStart(int value) {
     PlaySound(rollSound);
     steps = value;
-    SetShown(diceValueObject, false);
+    ui::Show(diceValueObject, false);
     Animator* animator = diceAnim ? diceAnim->GetComponent<Animator>() : nullptr;
     if (animator == nullptr || !animator->HasClip(kRollAnimation)) {
         // A dice without a roll animation shows its value on the next frame, after the roll is sent.
@@ -110,7 +105,7 @@ void GameDiceController::SetDiceValue() {
         }
         diceValueObject->SetActive(true);
     }
-    SetShown(diceAnim, false);
+    ui::Show(diceAnim, false);
     LudoGameController* turn = controller.Get();
     if (turn == nullptr) {
         return;
@@ -126,7 +121,7 @@ void GameDiceController::SetDiceValue() {
 
 void GameDiceController::EnableShot() {
     if (CurrentSeatIsBot()) {
-        if (IMiniGame* game = GameManager::Instance().miniGame) {
+        if (IMiniGame* game = GameManager::Instance().miniGame.Get()) {
             game->BotTurn(false);
         }
         DisableDiceShadow();
@@ -142,7 +137,7 @@ void GameDiceController::EnableShot() {
     if (button) {
         button->interactable = true;
     }
-    SetShown(arrowObject, true);
+    ui::Show(arrowObject, true);
 }
 
 void GameDiceController::DisableShot() {
@@ -150,15 +145,15 @@ void GameDiceController::DisableShot() {
     if (button) {
         button->interactable = false;
     }
-    SetShown(arrowObject, false);
+    ui::Show(arrowObject, false);
 }
 
 void GameDiceController::EnableDiceShadow() {
-    SetShown(notInteractable, true);
+    ui::Show(notInteractable, true);
 }
 
 void GameDiceController::DisableDiceShadow() {
-    SetShown(notInteractable, false);
+    ui::Show(notInteractable, false);
 }
 
 void GameDiceController::PauseTimers() const {

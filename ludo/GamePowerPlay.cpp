@@ -39,6 +39,14 @@ void GamePowerPlay::SuperDice() {
 
 void GamePowerPlay::SuperDiceValue(int value) {
     Log::Info("Super dice number selected {}", value);
+    // The lock is not the only guard: a choice without a super dice left is refused, so the count never
+    // goes below 0.
+    superDiceCount = GameManager::Instance().myPlayerData.GetSuperSix();
+    if (superDiceCount <= 0) {
+        Log::Warn("No super dice left; the value is not kept");
+        SuperDice();
+        return;
+    }
     BackendManager* backend = GameManager::Instance().backendManager.Get();
     if (backend == nullptr) {
         Log::Warn("No backend to spend a super dice with; the value is not kept");

@@ -27,7 +27,7 @@ LudoPawnController* PawnOf(const Handle<GameObject>& object) {
 }  // namespace
 
 void LudoGameController::Awake() {
-    GameManager::Instance().miniGame = this;
+    GameManager::Instance().miniGame = Handle<IMiniGame>(this, *this);
     if (IRealtimeClient* realtime = engine().services().realtime) {
         events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content,
                                                       int sender) { OnEvent(code, content, sender); });
@@ -36,10 +36,6 @@ void LudoGameController::Awake() {
 
 void LudoGameController::OnDestroy() {
     events_.Reset();
-    GameManager& game = GameManager::Instance();
-    if (game.miniGame == this) {
-        game.miniGame = nullptr;
-    }
 }
 
 void LudoGameController::Start() {

@@ -314,7 +314,8 @@ void LudoPawnController::CaptureOpponentsOn(LudoPathObjectController& square) {
             continue;
         }
         if (other->playerIndex == playerIndex) {
-            if (canMakeJoint && !InPair()) {
+            // A pawn already in a pair is never paired again: a third pawn of the seat stays single here.
+            if (canMakeJoint && !InPair() && !other->InPair()) {
                 JoinWith(*other);
             }
             continue;

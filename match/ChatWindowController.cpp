@@ -4,15 +4,16 @@
 #include "core/MatchEvents.h"
 #include "core/StaticGameVariablesController.h"
 #include "core/StaticStrings.h"
-#include "match/UiHelpers.h"
 #include "online/BackendManager.h"
 #include "platform/Animator.h"
+#include "platform/BoundCallback.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/ScrollList.h"
 #include "platform/Text.h"
+#include "platform/UiHelpers.h"
 
 namespace tiravel {
 
@@ -84,7 +85,8 @@ void ChatWindowController::AddPhraseButton(const std::string& phrase) {
     }
     if (auto* button = made.GetComponent<Button>()) {
         button->onClick.RemoveAllListeners();
-        button->onClick.AddListener([this, phrase] { SendMessageEvent(phrase); });
+        button->onClick.AddListener(
+            BindTo(*this, [phrase](ChatWindowController& chat) { chat.SendMessageEvent(phrase); }));
     }
 }
 
@@ -100,7 +102,8 @@ void ChatWindowController::AddEmojiButton(int index) {
     }
     if (auto* button = made.GetComponent<Button>()) {
         button->onClick.RemoveAllListeners();
-        button->onClick.AddListener([this, index] { SendMessageEventEmoji(index); });
+        button->onClick.AddListener(
+            BindTo(*this, [index](ChatWindowController& chat) { chat.SendMessageEventEmoji(index); }));
     }
 }
 

@@ -3,28 +3,15 @@
 #include "core/GameManager.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
+#include "platform/UiHelpers.h"
 
 namespace tiravel {
 
 namespace {
 
-const Handle<GameObject>* Entry(const std::vector<Handle<GameObject>>& row, std::size_t index) {
-    return index < row.size() && row[index] ? &row[index] : nullptr;
-}
-
-void Show(const std::vector<Handle<GameObject>>& row, std::size_t index, bool visible) {
-    if (const auto* object = Entry(row, index)) {
-        (*object)->SetActive(visible);
-    }
-}
-
-void SetText(const std::vector<Handle<GameObject>>& row, std::size_t index, const std::string& text) {
-    if (const auto* object = Entry(row, index)) {
-        if (auto* label = (*object)->GetComponent<Text>()) {
-            label->text = text;
-        }
-    }
-}
+using ui::At;
+using ui::SetLabel;
+using ui::Show;
 
 bool IsLocalPlayer(const PlayerObject& seat) {
     const GameManager& game = GameManager::Instance();
@@ -36,7 +23,7 @@ bool IsLocalPlayer(const PlayerObject& seat) {
 
 void GameFinishWindowController::Awake() {
     for (std::size_t row = 0; row < AvatarsMain.size(); ++row) {
-        Show(AvatarsMain, row, false);
+        Show(At(AvatarsMain, row), false);
     }
 }
 
@@ -44,10 +31,10 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
                                             const std::vector<std::shared_ptr<PlayerObject>>& others,
                                             int first, int second) {
     if (second == 0) {
-        Show(PrizeMainObjects, 1, false);
+        Show(At(PrizeMainObjects, 1), false);
     }
-    SetText(prizeText, 0, std::to_string(first));
-    SetText(prizeText, 1, std::to_string(second));
+    SetLabel(At(prizeText, 0), std::to_string(first));
+    SetLabel(At(prizeText, 1), std::to_string(second));
     if (Window) {
         Window->SetActive(true);
     }
@@ -57,26 +44,36 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     for (std::size_t j = 0; j < others.size(); ++j) {
         const std::size_t r = finished.size() + j;
         if (r == 1) {
-            Show(PrizeMainObjects, 1, false);
+            Show(At(PrizeMainObjects, 1), false);
         }
         ShowRow(r, *others[j]);
-        // Several players still playing share the places that are left: no number for them.
-        if (others.size() >= 2) {
-            Show(placeIndicators, r, false);
+        // Several players still playing share the places that are left, and a stalemate gives none: no
+        // number for them.
+        if (others.size() >= 2 || stalemate_) {
+            Show(At(placeIndicators, r), false);
+        }
+    }
+}
+
+void GameFinishWindowController::ShowStalemate() {
+    stalemate_ = true;
+    if (notice) {
+        notice->SetActive(true);
+        if (auto* label = notice->GetComponent<Text>()) {
+            label->text = kStalemateText;
         }
     }
 }
 
 void GameFinishWindowController::ShowRow(std::size_t row, const PlayerObject& seat) {
-    Show(AvatarsMain, row, true);
-    if (const auto* picture = Entry(AvatarsImage, row)) {
-        if (auto* image = (*picture)->GetComponent<Image>(); image != nullptr && !seat.avatar.empty()) {
-            image->sprite = seat.avatar;
-        }
+    Show(At(AvatarsMain, row), true);
+    if (auto* image = ui::ComponentOf<Image>(At(AvatarsImage, row));
+        image != nullptr && !seat.avatar.empty()) {
+        image->sprite = seat.avatar;
     }
-    SetText(Names, row, seat.name);
+    SetLabel(At(Names, row), seat.name);
     if (IsLocalPlayer(seat)) {
-        Show(Backgrounds, row, true);
+        Show(At(Backgrounds, row), true);
     }
 }
 

@@ -23,15 +23,24 @@ class GameFinishWindowController : public Behaviour {
     // Rows 0 and 1 only.
     std::vector<Handle<GameObject>> PrizeMainObjects;
     std::vector<Handle<GameObject>> prizeText;
+    // A line under the rows that says why the match ended early; hidden otherwise.
+    Handle<GameObject> notice;
+
+    static constexpr const char* kStalemateText = "No pawn can move any more";
 
     void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
                     const std::vector<std::shared_ptr<PlayerObject>>& others, int first, int second);
+
+    // The match ends in stalemate: the notice says so, and the seats still playing get no place number.
+    void ShowStalemate();
 
   protected:
     void Awake() override;
 
   private:
     void ShowRow(std::size_t row, const PlayerObject& seat);
+
+    bool stalemate_ = false;
 };
 
 }  // namespace tiravel

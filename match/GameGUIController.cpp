@@ -10,18 +10,21 @@
 #include "core/StaticStrings.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPawnController.h"
+#include "ludo/Stalemate.h"
+#include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
-#include "match/UiHelpers.h"
 #include "match/UpdatePlayerTimer.h"
 #include "online/BackendManager.h"
 #include "online/InvitationListener2.h"
+#include "platform/BoundCallback.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/ScreenshotShare.h"
+#include "platform/UiHelpers.h"
 #include "platform/services/AdvertService.h"
 #include "platform/services/GameBackend.h"
 
@@ -126,6 +129,16 @@ void GameGUIController::Start() {
     SetUpPrizes();
     SetUpHomeLocks();
     CountReadySeats();
+    stakesPaidByHumans_ = 0;
+    for (const auto& seat : playerObjects) {
+        if (!seat->isBot && IsPlaying(*seat)) {
+            stakesPaidByHumans_ += game.payoutCoins;
+        }
+    }
+    if (!ComputerSeatsCanPlay()) {
+        AbandonMatch("the room's computer-player sequence was refused; computer seats cannot play");
+        return;
+    }
     CheckPlayersIfShouldFinishGame();
     WaitForReadyPlayers();
 }
@@ -253,7 +266,8 @@ void GameGUIController::PlaceSeat(int seat, int placement, int slot) {
     if (seat != myIndex) {
         if (auto* button = ComponentOf<Button>(PlayersAvatarsButton[s])) {
             button->onClick.RemoveAllListeners();
-            button->onClick.AddListener([this, id = player.id] { ButtonClick(id); });
+            button->onClick.AddListener(
+                BindTo(*this, [id = player.id](GameGUIController& flow) { flow.ButtonClick(id); }));
         }
     }
     if (static_cast<std::size_t>(placement) < ActivePlayers.size()) {
@@ -340,6 +354,32 @@ void GameGUIController::CountReadySeats() {
     }
 }
 
+bool GameGUIController::ComputerSeatsCanPlay() const {
+    const GameManager& game = GameManager::Instance();
+    const bool sequence = !game.botDelays.empty() && game.botDiceValues.size() == game.botDelays.size();
+    return sequence || std::none_of(playerObjects.begin(), playerObjects.end(),
+                                    [](const auto& seat) { return seat->isBot; });
+}
+
+// A match that cannot be played is left at once rather than stalling silently: the player sees the
+// connection-lost dialog and is back in the menu.
+void GameGUIController::AbandonMatch(const std::string& reason) {
+    Log::Error("Leaving the match: {}", reason);
+    if (IRealtimeClient* realtime = Realtime()) {
+        realtime->LeaveRoom();
+    }
+    GameManager& game = GameManager::Instance();
+    if (BackendManager* backend = game.backendManager.Get()) {
+        backend->roomOwner = false;
+    }
+    game.roomOwner = false;
+    game.resetAllData();
+    if (ConnectionLostController* dialog = game.connectionLost.Get()) {
+        dialog->showDialog();
+    }
+    engine().scenes().LoadScene("MenuScene");
+}
+
 void GameGUIController::WaitForReadyPlayers() {
     StartRoutine(kReadyPollSeconds, [this]() -> Wait {
         if (GameManager::Instance().readyPlayersCount < requiredToStart) {
@@ -355,6 +395,9 @@ void GameGUIController::WaitForReadyPlayers() {
 
 void GameGUIController::SetTurn() {
     if (playerObjects.empty()) {
+        return;
+    }
+    if (EndIfStalemate()) {
         return;
     }
     if (Settings::DebugLogEnabled()) {
@@ -378,7 +421,7 @@ void GameGUIController::SetTurn() {
 void GameGUIController::SetMyTurn() {
     GameManager& game = GameManager::Instance();
     game.isMyTurn = true;
-    if (game.miniGame != nullptr) {
+    if (game.miniGame) {
         game.miniGame->setMyTurn();
     }
     StartTimer();
@@ -401,7 +444,7 @@ void GameGUIController::BotTurn() {
     game.isMyTurn = false;
     Log::Info("Bot Turn");
     StartTimer();
-    if (game.miniGame != nullptr) {
+    if (game.miniGame) {
         game.miniGame->BotTurn(true);
     }
 }
@@ -434,7 +477,7 @@ void GameGUIController::SendFinishTurn() {
     setCurrentPlayerIndex(myIndex);
     Log::Info("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
     SetTurn();
-    if (IMiniGame* miniGame = GameManager::Instance().miniGame) {
+    if (IMiniGame* miniGame = GameManager::Instance().miniGame.Get()) {
         miniGame->setOpponentTurn();
     }
 }
@@ -679,26 +722,21 @@ void GameGUIController::AddFriendButtonClick() {
         Show(addedFriendWindow, true);
         return;
     }
-    const Handle<GameGUIController> self(this);
     const std::string target = CurrentPlayerID;
     backend->AddFriend(
         target,
-        [self, target] {
-            if (!self) {
-                return;
-            }
-            self->RaiseEvent(
-                Code(MatchEventCode::AddFriend),
-                AddFriendEvent{self->LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
-            Show(self->addedFriendWindow, true);
-            Log::Info("Added friend successfully");
-        },
-        [self](const BackendError& error) {
-            if (self) {
-                Show(self->addedFriendWindow, true);
-            }
+        BindTo(*this,
+               [target](GameGUIController& flow) {
+                   flow.RaiseEvent(
+                       Code(MatchEventCode::AddFriend),
+                       AddFriendEvent{flow.LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
+                   Show(flow.addedFriendWindow, true);
+                   Log::Info("Added friend successfully");
+               }),
+        BindTo(*this, [](GameGUIController& flow, const BackendError& error) {
+            Show(flow.addedFriendWindow, true);
             Log::Info("Error adding friend: {}", error.code);
-        });
+        }));
 }
 
 void GameGUIController::ShowHideChatWindow() {
@@ -729,13 +767,8 @@ void GameGUIController::FacebookShare() {
         Log::Info("ShareLink Error: no social client");
         return;
     }
-    const Handle<GameGUIController> self(this);
     social->ShareLink({StorePageLink(), StaticStrings::facebookShareLinkTitle, "", ""},
-                      [self](const ShareLinkResult& result) {
-                          if (self) {
-                              self->ShareCallback(result);
-                          }
-                      });
+                      BindTo(*this, &GameGUIController::ShareCallback));
 }
 
 void GameGUIController::ShareCallback(const ShareLinkResult& result) {
@@ -743,13 +776,21 @@ void GameGUIController::ShareCallback(const ShareLinkResult& result) {
         Log::Info("ShareLink Error: {}", result.error);
         return;
     }
-    if (!result.postId.empty()) {
-        Log::Info("{}", result.postId);
+    // Only a post that exists earns the reward, and only once per match however often the player shares.
+    if (result.postId.empty()) {
+        Log::Info("ShareLink Error: no post id came back");
         return;
     }
-    if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
-        backend->addCoinsRequest(StaticStrings::rewardCoinsForShareViaFacebook);
+    Log::Info("{}", result.postId);
+    if (shareRewarded_) {
+        return;
     }
+    BackendManager* backend = GameManager::Instance().backendManager.Get();
+    if (backend == nullptr) {
+        return;
+    }
+    shareRewarded_ = true;
+    backend->addCoinsRequest(StaticStrings::rewardCoinsForShareViaFacebook);
     Log::Info("ShareLink success!");
 }
 
@@ -845,6 +886,10 @@ void GameGUIController::PayOut(int place) {
     }
 }
 
+int GameGUIController::PrizeOfPlace(int place) const {
+    return place == 1 ? firstPlacePrize : place == 2 ? secondPlacePrize : 0;
+}
+
 int GameGUIController::GetPlayerPosition(const std::string& id) const {
     for (std::size_t i = 0; i < playerObjects.size(); ++i) {
         if (playerObjects[i]->id == id) {
@@ -903,6 +948,73 @@ void GameGUIController::StopAndFinishGame() {
     ShowGameFinishWindow();
 }
 
+bool GameGUIController::IsPlaying(const PlayerObject& seat) const {
+    const PlayerAvatarController* panel = AvatarOf(seat);
+    return panel == nullptr || (panel->Active && !panel->finished);
+}
+
+// Every client judges the same board at the same turn start (walks still under way end first), so every
+// client reaches the same verdict after the same move.
+bool GameGUIController::EndIfStalemate() {
+    if (FinishWindowActive) {
+        return false;
+    }
+    std::vector<const PlayerObject*> seats;
+    std::vector<const PlayerObject*> playing;
+    for (const auto& seat : playerObjects) {
+        seats.push_back(seat.get());
+        if (IsPlaying(*seat)) {
+            playing.push_back(seat.get());
+        }
+    }
+    Stalemate::SettleWalks(seats);
+    if (playing.empty() || !Stalemate::NoPawnCanMove(playing)) {
+        return false;
+    }
+    EndInStalemate();
+    return true;
+}
+
+// The places already given stand; the seats still playing are listed without a place.
+void GameGUIController::EndInStalemate() {
+    Log::Info("No pawn can move any more");
+    stalemate = true;
+    StopTimers();
+    PayStalemateShare();
+    if (auto* window = ComponentOf<GameFinishWindowController>(GameFinishWindow)) {
+        window->ShowStalemate();
+    }
+    ShowGameFinishWindow();
+}
+
+// What the humans paid in and was not paid out to humans goes back in even shares (rounded down) to the
+// humans still playing, each paid by its own client and counting no win; computer seats paid nothing in
+// and get nothing. So no more is ever paid than the stakes taken.
+void GameGUIController::PayStalemateShare() {
+    int paidToHumans = 0;
+    for (std::size_t place = 0; place < playersFinished.size(); ++place) {
+        if (!playersFinished[place]->isBot) {
+            paidToHumans += PrizeOfPlace(static_cast<int>(place) + 1);
+        }
+    }
+    const int left = std::max(0, stakesPaidByHumans_ - paidToHumans);
+    const auto humansPlaying =
+        std::count_if(playerObjects.begin(), playerObjects.end(),
+                      [&](const auto& seat) { return !seat->isBot && IsPlaying(*seat); });
+    const auto local = static_cast<std::size_t>(myIndex);
+    if (iFinished || humansPlaying == 0 || local >= playerObjects.size() ||
+        !IsPlaying(*playerObjects[local])) {
+        return;
+    }
+    const int share = left / static_cast<int>(humansPlaying);
+    Log::Info("Stalemate share: {}", share);
+    if (share > 0) {
+        MyPlayerData& record = GameManager::Instance().myPlayerData;
+        record.UpdateUserData(
+            {{std::string(MyPlayerData::CoinsKey), std::to_string(record.GetCoins() + share)}});
+    }
+}
+
 void GameGUIController::ShowGameFinishWindow() {
     if (FinishWindowActive) {
         return;
@@ -943,21 +1055,23 @@ void GameGUIController::setPlayerDisconnected(int i) {
         --ActivePlayersInRoom;
     }
     Log::Info("Active players: {}", ActivePlayersInRoom);
-    if (i == currentPlayerIndex && ActivePlayersInRoom >= 2) {
-        setCurrentPlayerIndex(i);
-        if (AllPlayersReady) {
-            SetTurn();
-        }
-    }
     if (panel != nullptr) {
         panel->PlayerLeftRoom();
     }
     Show(seat.dice, false);
+    // The leaver's pawns leave the board before the next turn begins, so that the turn (and its stalemate
+    // verdict) sees the board without them.
     if (!hadFinished) {
         for (const auto& pawn : seat.pawns) {
             if (auto* controller = ComponentOf<LudoPawnController>(pawn)) {
                 controller->GoToInitPosition(false);
             }
+        }
+    }
+    if (i == currentPlayerIndex && ActivePlayersInRoom >= 2) {
+        setCurrentPlayerIndex(i);
+        if (AllPlayersReady) {
+            SetTurn();
         }
     }
 }

@@ -94,6 +94,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     int secondPlacePrize = 0;
     int superSix = 0;
     int immunity = 0;
+    // The match ended because no pawn of any seat still playing could move any more.
+    bool stalemate = false;
 
     // ---- turns
     void SetTurn();
@@ -133,6 +135,9 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void AddBotToListOfWinners();
     void StopAndFinishGame();
     void ShowGameFinishWindow();
+    // At a turn start: when nothing can move any more, ends the match without placing the seats still
+    // playing, and says whether it did.
+    bool EndIfStalemate();
     void OnRealtimePlayerDisconnected(const RealtimePlayer& player);
     void setPlayerDisconnected(int i);
     void LeaveGame(bool finishWindow);
@@ -162,6 +167,9 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void SetUpPrizes();
     void SetUpHomeLocks();
     void CountReadySeats();
+    // Computer seats play from the room's pre-drawn sequence; without a usable one they never roll.
+    bool ComputerSeatsCanPlay() const;
+    void AbandonMatch(const std::string& reason);
     void WaitForReadyPlayers();
 
     // events
@@ -177,6 +185,11 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     std::string SenderName(int actorNumber) const;
 
     void PayOut(int place);
+    int PrizeOfPlace(int place) const;
+    void EndInStalemate();
+    void PayStalemateShare();
+    // The seat takes turns: neither finished nor gone.
+    bool IsPlaying(const PlayerObject& seat) const;
     void ShowSeatInfo(const std::shared_ptr<PlayerObject>& seat);
     void RaiseEvent(std::uint8_t code, const EventContent& content) const;
     IRealtimeClient* Realtime() const;
@@ -188,6 +201,10 @@ class GameGUIController : public Behaviour, public IMatchFlow {
 
     EventSubscription events_;
     std::unique_ptr<RoomListener> roomListener_;
+    // The stakes the human seats present at the start have paid in.
+    int stakesPaidByHumans_ = 0;
+    // A shared link pays its reward once per match.
+    bool shareRewarded_ = false;
 };
 
 }  // namespace tiravel

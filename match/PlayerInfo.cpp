@@ -1,6 +1,7 @@
 #include "match/PlayerInfo.h"
 
 #include "platform/Log.h"
+#include "platform/UiHelpers.h"
 
 namespace tiravel {
 
@@ -13,9 +14,9 @@ void PlayerInfo::FillData(const Sprite& sprite, const std::string& name, const M
         Log::Info("{}", record);
     }
     PlayerStatisticsWindow::FillData(sprite, name, data);
-    SetValue(playerId, name);
-    SetValue(SuperDice, data ? std::to_string(data->GetSuperSix()) : std::string(kPendingValue));
-    SetValue(Immunity, data ? std::to_string(data->GetImmunity()) : std::string(kPendingValue));
+    ui::SetLabel(playerId, name);
+    ui::SetLabel(SuperDice, data ? std::to_string(data->GetSuperSix()) : std::string(kPendingValue));
+    ui::SetLabel(Immunity, data ? std::to_string(data->GetImmunity()) : std::string(kPendingValue));
 }
 
 }  // namespace tiravel

@@ -7,6 +7,7 @@
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
+#include "platform/UiHelpers.h"
 
 namespace tiravel {
 
@@ -76,35 +77,27 @@ void PlayerStatisticsWindow::FillData(const Sprite& sprite, const std::string& n
             image->sprite = sprite.empty() ? defaultAvatar : sprite;
         }
     }
-    SetValue(playername, name);
+    ui::SetLabel(playername, name);
     if (data == nullptr) {
         const std::string pending(kPendingValue);
         for (const auto* field : {&TotalEarningsValue, &GamesPlayedValue, &CurrentMoneyValue, &GamesWonValue,
                                   &WinRateValue, &TwoPlayerWinsValue, &FourPlayerWinsValue}) {
-            SetValue(*field, pending);
+            ui::SetLabel(*field, pending);
         }
         return;
     }
     const int wins = data->GetTwoPlayerWins() + data->GetFourPlayerWins();
     const int games = data->GetPlayedGamesCount();
-    SetValue(TotalEarningsValue, std::to_string(data->GetTotalEarnings()));
-    SetValue(GamesPlayedValue, std::to_string(games));
-    SetValue(CurrentMoneyValue, std::to_string(data->GetCoins()));
-    SetValue(GamesWonValue, std::to_string(wins));
+    ui::SetLabel(TotalEarningsValue, std::to_string(data->GetTotalEarnings()));
+    ui::SetLabel(GamesPlayedValue, std::to_string(games));
+    ui::SetLabel(CurrentMoneyValue, std::to_string(data->GetCoins()));
+    ui::SetLabel(GamesWonValue, std::to_string(wins));
     LogCounts(wins, games);
-    SetValue(WinRateValue, WinRate(wins, games));
-    SetValue(TwoPlayerWinsValue, std::to_string(data->GetTwoPlayerWins()));
-    SetValue(FourPlayerWinsValue, std::to_string(data->GetFourPlayerWins()));
+    ui::SetLabel(WinRateValue, WinRate(wins, games));
+    ui::SetLabel(TwoPlayerWinsValue, std::to_string(data->GetTwoPlayerWins()));
+    ui::SetLabel(FourPlayerWinsValue, std::to_string(data->GetFourPlayerWins()));
 }
 
 void PlayerStatisticsWindow::LogCounts(int /*wins*/, int /*games*/) const {}
-
-void PlayerStatisticsWindow::SetValue(const Handle<GameObject>& field, const std::string& text) const {
-    if (field) {
-        if (auto* label = field->GetComponent<Text>()) {
-            label->text = text;
-        }
-    }
-}
 
 }  // namespace tiravel

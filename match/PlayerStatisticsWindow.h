@@ -49,7 +49,6 @@ class PlayerStatisticsWindow : public Behaviour {
     // The add-friend and edit-profile buttons as the window of this kind shows them for `index`.
     virtual void ShowButtonsFor(int shownIndex) = 0;
     virtual void LogCounts(int wins, int games) const;
-    void SetValue(const Handle<GameObject>& field, const std::string& text) const;
 };
 
 }  // namespace tiravel

@@ -26,6 +26,7 @@ void UpdatePlayerTimer::OnDisable() {
     if (timer) {
         timer->SetFillAmount(1.0f);
         paused = false;
+        timeUpHandled_ = false;
         StopWarning();
     }
 }
@@ -37,6 +38,7 @@ void UpdatePlayerTimer::Pause() {
 
 void UpdatePlayerTimer::restartTimer() {
     paused = false;
+    timeUpHandled_ = false;
     if (timer) {
         timer->SetFillAmount(1.0f);
     }
@@ -54,7 +56,8 @@ void UpdatePlayerTimer::Step(float frameSeconds) {
         }
         timeSoundsStarted = true;
     }
-    if (timer->fillAmount() == 0.0f) {
+    if (timer->fillAmount() == 0.0f && !timeUpHandled_) {
+        timeUpHandled_ = true;
         TimeUp();
     }
 }

@@ -10,7 +10,8 @@
 namespace tiravel {
 
 // The clock of one place: a ring that empties while the seat's turn runs, a warning at a quarter of the
-// turn left, and, online, the end of the local player's turn when the ring is empty.
+// turn left, and, online, the end of the local player's turn when the ring is empty. An empty ring is dealt
+// with once ("TIME 0" in the log once, not every frame) until the ring is refilled.
 class UpdatePlayerTimer : public Behaviour {
   public:
     float playerTime = 20.0f;
@@ -38,6 +39,9 @@ class UpdatePlayerTimer : public Behaviour {
     void Step(float frameSeconds);
     void TimeUp();
     void StopWarning();
+
+    // The empty ring has been dealt with; it is dealt with once until the ring is refilled.
+    bool timeUpHandled_ = false;
 };
 
 }  // namespace tiravel

@@ -1,5 +1,6 @@
 #include "match/WindowTransitionController.h"
 
+#include "platform/BoundCallback.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 
@@ -20,11 +21,7 @@ void WindowTransitionController::HideScreen() {
         DisableWindowObject();
         return;
     }
-    animator->Play("HideScreen", [self = Handle<WindowTransitionController>(this)] {
-        if (self) {
-            self->DisableWindowObject();
-        }
-    });
+    animator->Play("HideScreen", BindTo(*this, &WindowTransitionController::DisableWindowObject));
 }
 
 void WindowTransitionController::DisableWindowObject() {

@@ -131,8 +131,10 @@ void BackendManager::addSupersixRequest(int count) {
     WriteNumber(MyPlayerData::SuperSixKey, GameManager::Instance().myPlayerData.GetSuperSix() + count);
 }
 
+// A count of super dice is never below 0, whatever is asked to be spent.
 void BackendManager::removeSupersixRequest(int count) {
-    WriteNumber(MyPlayerData::SuperSixKey, GameManager::Instance().myPlayerData.GetSuperSix() - count);
+    WriteNumber(MyPlayerData::SuperSixKey,
+                std::max(0, GameManager::Instance().myPlayerData.GetSuperSix() - count));
 }
 
 void BackendManager::addRupyRequest(int count) {

@@ -1,20 +1,16 @@
 #include "online/InvitationListener2.h"
 
 #include "core/GameManager.h"
+#include "platform/BoundCallback.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
+#include "platform/UiHelpers.h"
 #include "platform/services/GameBackend.h"
 
 namespace tiravel {
 
-namespace {
-void Show(const Handle<GameObject>& object, bool visible) {
-    if (object) {
-        object->SetActive(visible);
-    }
-}
-}  // namespace
+using ui::Show;
 
 void InvitationListener2::Awake() {
     GameManager::Instance().invitationDialog = &gameObject();
@@ -48,21 +44,16 @@ void InvitationListener2::accept() {
         Log::Info("Error adding friend: no backend is connected");
         return;
     }
-    const Handle<InvitationListener2> self(this);
-    backend->AddFriend(
-        friendID,
-        [self] {
-            if (self) {
-                Show(self->addedFriendWindow, true);
-            }
-            Log::Info("Added friend successfully");
-        },
-        [self](const BackendError& error) {
-            if (self) {
-                Show(self->addedFriendWindow, true);
-            }
-            Log::Info("Error adding friend: {}", error.errorName);
-        });
+    backend->AddFriend(friendID,
+                       BindTo(*this,
+                              [](InvitationListener2& dialog) {
+                                  Show(dialog.addedFriendWindow, true);
+                                  Log::Info("Added friend successfully");
+                              }),
+                       BindTo(*this, [](InvitationListener2& dialog, const BackendError& error) {
+                           Show(dialog.addedFriendWindow, true);
+                           Log::Info("Error adding friend: {}", error.errorName);
+                       }));
 }
 
 void InvitationListener2::hideDialog(const std::string& /*answer*/) {

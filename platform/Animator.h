@@ -32,6 +32,7 @@ class Animator : public Behaviour {
 
   protected:
     void Update() override;
+    bool NeedsEveryFrame() const override { return isPlaying(); }
 
   private:
     std::map<std::string, AnimationClip, std::less<>> clips_;

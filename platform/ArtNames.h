@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/Math.h"
 #include "platform/Sprite.h"
@@ -115,6 +116,11 @@ inline Sprite Bubble() {
 }
 inline Sprite Circle() {
     return Named("circle");
+}
+// White pictograms of the menu, tinted by their image: "gear", "friends", "wheel", "shop", "robot",
+// "globe", "key", "pencil", "video", "pawns".
+inline Sprite Icon(std::string_view name) {
+    return Named("icon_" + std::string(name));
 }
 
 // Slot colours: slot 0 is always the local player's place.

@@ -20,16 +20,16 @@ void Behaviour::SetEnabled(bool enabled) {
         return;
     }
     enabled_ = enabled;
-    if (!gameObject().activeInHierarchy() || !awoken_) {
-        return;
+    if (gameObject().activeInHierarchy() && awoken_) {
+        if (enabled && !enabledCalled_) {
+            enabledCalled_ = true;
+            OnEnable();
+        } else if (!enabled && enabledCalled_) {
+            enabledCalled_ = false;
+            OnDisable();
+        }
     }
-    if (enabled && !enabledCalled_) {
-        enabledCalled_ = true;
-        OnEnable();
-    } else if (!enabled && enabledCalled_) {
-        enabledCalled_ = false;
-        OnDisable();
-    }
+    engine().RefreshHooks(*this);
 }
 
 void Behaviour::HandleActivated() {
@@ -44,6 +44,7 @@ void Behaviour::HandleActivated() {
         enabledCalled_ = true;
         OnEnable();
     }
+    engine().RefreshHooks(*this);
 }
 
 void Behaviour::HandleDeactivated() {
@@ -51,6 +52,7 @@ void Behaviour::HandleDeactivated() {
         enabledCalled_ = false;
         OnDisable();
     }
+    engine().RefreshHooks(*this);
 }
 
 void Behaviour::HandleDestroyed() {

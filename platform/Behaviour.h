@@ -52,9 +52,13 @@ class Behaviour : public Component {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // Every frame while active and enabled. A behaviour that does not override it is not called per frame.
+    virtual void Update() { hasUpdate_ = false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // Whether this frame's Update matters (an animation that plays, a clock that runs); while no behaviour
+    // says so, a headless driver may pass the frames before the next timer in one step.
+    virtual bool NeedsEveryFrame() const { return true; }
 
   private:
     friend class Engine;
@@ -68,7 +72,11 @@ class Behaviour : public Component {
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;
-    std::size_t engineSlot_ = 0;
+    // The runtime's bookkeeping: when it was created, and which hook lists hold it.
+    std::uint64_t creationOrder_ = 0;
+    bool awaitingStart_ = false;
+    bool updating_ = false;
+    bool hasUpdate_ = true;
 };
 
 }  // namespace tiravel

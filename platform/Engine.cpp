@@ -120,43 +120,53 @@ void Engine::ForEachRoot(const std::function<void(GameObject&)>& visit) const {
     }
 }
 
+namespace {
+void SetMember(BehaviourList& list, bool& member, Behaviour& behaviour, std::uint64_t order, bool wanted) {
+    if (member == wanted) {
+        return;
+    }
+    member = wanted;
+    if (wanted) {
+        list.Add(behaviour, order);
+    } else {
+        list.Remove(order);
+    }
+}
+}  // namespace
+
 void Engine::RegisterBehaviour(Behaviour& behaviour) {
-    behaviour.engineSlot_ = behaviours_.size();
-    behaviours_.push_back(&behaviour);
+    behaviour.creationOrder_ = nextCreationOrder_++;
 }
 
 void Engine::UnregisterBehaviour(Behaviour& behaviour) {
-    if (behaviour.engineSlot_ < behaviours_.size() && behaviours_[behaviour.engineSlot_] == &behaviour) {
-        behaviours_[behaviour.engineSlot_] = nullptr;
-    }
+    SetMember(awaitingStart_, behaviour.awaitingStart_, behaviour, behaviour.creationOrder_, false);
+    SetMember(updating_, behaviour.updating_, behaviour, behaviour.creationOrder_, false);
 }
 
+void Engine::RefreshHooks(Behaviour& behaviour) {
+    const bool live = behaviour.enabled_ && behaviour.IsAlive() && behaviour.gameObject().activeInHierarchy();
+    const std::uint64_t order = behaviour.creationOrder_;
+    SetMember(awaitingStart_, behaviour.awaitingStart_, behaviour, order, live && !behaviour.started_);
+    SetMember(updating_, behaviour.updating_, behaviour, order,
+              live && behaviour.started_ && behaviour.hasUpdate_);
+}
+
+// Behaviours created during a pass wait for the next one, as they always have.
 void Engine::RunStarts() {
-    const std::size_t count = behaviours_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Behaviour* behaviour = behaviours_[i];
-        if (behaviour != nullptr && !behaviour->started_ && behaviour->isActiveAndEnabled()) {
-            behaviour->started_ = true;
-            behaviour->Start();
-        }
-    }
+    awaitingStart_.ForEach(nextCreationOrder_, [this](Behaviour& behaviour) {
+        behaviour.started_ = true;
+        RefreshHooks(behaviour);
+        behaviour.Start();
+    });
 }
 
 void Engine::RunUpdates() {
-    const std::size_t count = behaviours_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Behaviour* behaviour = behaviours_[i];
-        if (behaviour != nullptr && behaviour->started_ && behaviour->isActiveAndEnabled()) {
-            behaviour->Update();
+    updating_.ForEach(nextCreationOrder_, [this](Behaviour& behaviour) {
+        behaviour.Update();
+        if (!behaviour.hasUpdate_) {
+            RefreshHooks(behaviour);  // it has no Update of its own
         }
-    }
-}
-
-void Engine::CompactBehaviours() {
-    std::erase(behaviours_, nullptr);
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-        behaviours_[i]->engineSlot_ = i;
-    }
+    });
 }
 
 void Engine::Step(double seconds, std::span<const InputEvent> input) {
@@ -169,8 +179,14 @@ void Engine::Step(double seconds, std::span<const InputEvent> input) {
     scheduler_.RunDue(clock_.nowMicros());
     inFrame_ = false;
     scenes_.RunPendingLoad();
+    awaitingStart_.Compact();
+    updating_.Compact();
     destroyed_.clear();
-    CompactBehaviours();
+}
+
+bool Engine::IdleUntilNextTimer() const {
+    return awaitingStart_.empty() && !dispatcher_.HasPending() && !scenes_.HasPendingLoad() &&
+           !updating_.AnyOf([](const Behaviour& behaviour) { return behaviour.NeedsEveryFrame(); });
 }
 
 void Engine::ClearScene() {

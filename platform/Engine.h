@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Audio.h"
+#include "platform/BehaviourList.h"
 #include "platform/GameClock.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
@@ -58,6 +59,9 @@ class Engine {
     GameObject* Find(std::string_view name) const;
 
     void Step(double seconds, std::span<const InputEvent> input = {});
+    // Nothing waits for the next frame: no behaviour to start, no Update that needs the frame, no
+    // completion queued, no scene to load. Until the next timer falls due, a frame would change nothing.
+    bool IdleUntilNextTimer() const;
     bool inFrame() const { return inFrame_; }
 
     GameClock& clock() { return clock_; }
@@ -83,11 +87,13 @@ class Engine {
 
     void RegisterBehaviour(Behaviour& behaviour);
     void UnregisterBehaviour(Behaviour& behaviour);
+    // Puts the behaviour on the hook lists its state asks for: Start while it waits for its first frame,
+    // Update once started, while it is alive, enabled and its object active.
+    void RefreshHooks(Behaviour& behaviour);
     void DestroyTree(GameObject& object);
     void RunStarts();
     void RunUpdates();
     void ClearScene();
-    void CompactBehaviours();
 
     static Engine* current_;
     Engine* previous_ = nullptr;
@@ -109,7 +115,9 @@ class Engine {
     std::unique_ptr<GameObject> sceneRoot_;
     std::unique_ptr<GameObject> survivorRoot_;
     std::vector<std::unique_ptr<GameObject>> destroyed_;
-    std::vector<Behaviour*> behaviours_;
+    BehaviourList awaitingStart_;
+    BehaviourList updating_;
+    std::uint64_t nextCreationOrder_ = 0;
     bool inFrame_ = false;
 };
 

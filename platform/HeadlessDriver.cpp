@@ -5,11 +5,29 @@
 namespace tiravel {
 
 void HeadlessDriver::Advance(double seconds) {
-    for (Micros left = ToMicros(seconds); left > 0;) {
-        const Micros delta = std::min(left, fixedStep_);
-        Step(delta);
-        left -= delta;
+    Micros left = ToMicros(seconds);
+    while (left >= fixedStep_) {
+        left -= StepToNextEvent(std::nullopt, left / fixedStep_) * fixedStep_;
     }
+    if (left > 0) {
+        Step(left);
+    }
+}
+
+std::int64_t HeadlessDriver::StepToNextEvent(std::optional<Micros> alsoDue, std::int64_t maxSteps) {
+    std::int64_t steps = 1;
+    if (pending_.empty() && engine_.IdleUntilNextTimer()) {
+        const std::optional<Micros> timer = engine_.scheduler().NextDue();
+        const std::optional<Micros> due = timer && alsoDue ? std::min(*timer, *alsoDue)
+                                          : timer          ? timer
+                                                           : alsoDue;
+        if (due) {
+            const Micros ahead = *due - engine_.clock().nowMicros();
+            steps = std::clamp<std::int64_t>((ahead + fixedStep_ - 1) / fixedStep_, 1, maxSteps);
+        }
+    }
+    Step(steps * fixedStep_);
+    return steps;
 }
 
 void HeadlessDriver::StepOnce() {

@@ -4,27 +4,41 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Object.h"
+
 namespace tiravel {
 
 // Completions posted from any thread run on the main thread, in posting order, when the frame loop drains
 // the queue before the next frame's updates. Work posted while draining waits for the next drain.
+//
+// Every post names its owner, the runtime object whose state the work touches (the service that answers,
+// the seat that asked). Work whose owner has been destroyed by the time of the drain is dropped, not run.
+// Post only copies the owner's id, so it is safe from any thread; the owner is looked up on the main thread.
 class MainThreadDispatcher {
   public:
-    void Post(std::function<void()> work) {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(work));
-    }
+    using Work = std::function<void()>;
 
+    void Post(ObjectId owner, Work work) {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({owner, std::move(work)});
+    }
+    void Post(const Object& owner, Work work) { Post(owner.id(), std::move(work)); }
+
+    // Runs the work of owners still alive; returns how many ran.
     std::size_t Drain() {
-        std::vector<std::function<void()>> ready;
+        std::vector<Pending> ready;
         {
             std::lock_guard lock(mutex_);
             ready.swap(queue_);
         }
-        for (auto& work : ready) {
-            work();
+        std::size_t ran = 0;
+        for (auto& pending : ready) {
+            if (ObjectRegistry::Resolve(pending.owner) != nullptr) {
+                pending.work();
+                ++ran;
+            }
         }
-        return ready.size();
+        return ran;
     }
 
     bool HasPending() const {
@@ -33,8 +47,13 @@ class MainThreadDispatcher {
     }
 
   private:
+    struct Pending {
+        ObjectId owner;
+        Work work;
+    };
+
     mutable std::mutex mutex_;
-    std::vector<std::function<void()>> queue_;
+    std::vector<Pending> queue_;
 };
 
 }  // namespace tiravel

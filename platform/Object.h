@@ -15,21 +15,27 @@ struct ObjectId {
 
 class Object;
 
-// Table of live objects. Main thread only, like everything the engine runs.
+// Table of live objects. Main thread only, like everything the engine runs. Resolving an id is one
+// indexed read and a comparison of generations, no search.
 class ObjectRegistry {
   public:
     static ObjectId Register(Object* object);
     static void Unregister(ObjectId id);
-    static Object* Resolve(ObjectId id);
-    static std::size_t LiveCount();
+    static bool IsLive(ObjectId id) {
+        return id.index < slots_.size() && slots_[id.index].generation == id.generation;
+    }
+    static Object* Resolve(ObjectId id) { return IsLive(id) ? slots_[id.index].object : nullptr; }
+    static std::size_t LiveCount() { return slots_.empty() ? 0 : slots_.size() - 1 - freeSlots_.size(); }
 
   private:
     struct Slot {
         Object* object = nullptr;
         std::uint32_t generation = 1;
     };
-    static std::vector<Slot>& Slots();
-    static std::vector<std::uint32_t>& FreeSlots();
+    // Slot 0 stays empty, and a default id (generation 0) matches no slot, so it never resolves. Both
+    // tables start empty (constant-initialised), so objects made during static initialisation are safe.
+    static inline std::vector<Slot> slots_;
+    static inline std::vector<std::uint32_t> freeSlots_;
 };
 
 // Base of everything a handle can point at (game objects and their components).
@@ -63,10 +69,13 @@ template <class T>
 class Handle {
   public:
     Handle() = default;
+    // Qualified: a game class may have a field of its own named id.
     Handle(T* target)
-        : target_(target), id_(target ? target->id() : ObjectId{}) {}  // NOLINT: implicit by design
+        : target_(target), id_(target ? target->Object::id() : ObjectId{}) {}  // NOLINT: implicit by design
+    // A view of `target` that lives as long as `lifetime`: for an interface an object implements.
+    Handle(T* target, const Object& lifetime) : target_(target), id_(lifetime.id()) {}
 
-    T* Get() const { return target_ && ObjectRegistry::Resolve(id_) ? target_ : nullptr; }
+    T* Get() const { return target_ && ObjectRegistry::IsLive(id_) ? target_ : nullptr; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }

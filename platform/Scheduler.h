@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Object.h"
 
@@ -24,7 +25,8 @@ inline constexpr double ToSeconds(Micros micros) {
 
 // Pending timed calls, each addressed by (owner, name). A call whose time has come runs in the pass that
 // reaches its time; a call added during a pass runs on a later pass at the earliest, and one cancelled during
-// a pass does not run. A step returns the delay before it runs again, or nothing when it is finished.
+// a pass does not run. A step returns the delay before it runs again, counted from the time it was due (so a
+// repeat keeps its rhythm however late the pass that ran it), or nothing when it is finished.
 class Scheduler {
   public:
     using Step = std::function<std::optional<Micros>()>;
@@ -36,7 +38,7 @@ class Scheduler {
     void CancelNamed(ObjectId owner);
     void CancelAll(ObjectId owner);
     bool IsPending(ObjectId owner, std::string_view name) const;
-    std::size_t PendingCount() const { return entries_.size(); }
+    std::size_t PendingCount() const { return queue_.size(); }
     std::optional<Micros> NextDue() const;
 
     void RunDue(Micros now);
@@ -53,15 +55,24 @@ class Scheduler {
         std::string name;
         Step step;
     };
+    struct OwnerHash {
+        std::size_t operator()(ObjectId id) const {
+            return std::hash<std::uint64_t>{}((std::uint64_t{id.generation} << 32) | id.index);
+        }
+    };
+    using Queue = std::map<Key, Entry>;
 
     void Insert(Micros due, Entry entry);
-    std::map<Key, Entry>::iterator FirstRunnable(Micros now, std::uint64_t passStart);
+    Queue::iterator FirstRunnable(Micros now, std::uint64_t passStart);
+    // Cancels the owner's calls for which `matches` holds, the running one included.
+    template <class Matches>
+    void CancelOwned(ObjectId owner, Matches matches);
+    Entry Remove(Queue::iterator position);
 
-    void CancelWhere(const std::function<bool(const Entry&)>& matches);
-
-    std::map<Key, Entry> entries_;
+    Queue queue_;
     std::unordered_map<TimerId, Key> keys_;
-    // The entry whose step is running: it is out of the table while it runs, so a cancel that names it
+    std::unordered_map<ObjectId, std::vector<TimerId>, OwnerHash> byOwner_;
+    // The entry whose step is running: it is out of the tables while it runs, so a cancel that names it
     // is remembered here and keeps it from being scheduled again.
     const Entry* running_ = nullptr;
     bool runningCancelled_ = false;

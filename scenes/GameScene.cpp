@@ -16,8 +16,10 @@
 #include "online/InvitationListener2.h"
 #include "platform/Animations.h"
 #include "platform/ArtNames.h"
+#include "platform/BoundCallback.h"
 #include "platform/Engine.h"
 #include "platform/ScreenshotShare.h"
+#include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
 
 namespace tiravel {
@@ -41,6 +43,61 @@ Vec2 BubbleSpot(int slot) {
     return {panel.x, panel.y + (bottom ? -150.0f : 150.0f)};
 }
 
+// ---- pieces
+
+GameObject& Box(GameObject& parent, std::string name, Vec2 position, Vec2 size, Sprite sprite, Color color) {
+    GameObject& object = parent.CreateChild(std::move(name));
+    object.transform().anchoredPosition = position;
+    object.transform().sizeDelta = size;
+    Image& image = object.AddComponent<Image>();
+    image.sprite = std::move(sprite);
+    image.color = color;
+    return object;
+}
+
+GameObject& Label(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string text,
+                  int fontSize, Color color = art::kPanelText) {
+    GameObject& object = parent.CreateChild(std::move(name));
+    object.transform().anchoredPosition = position;
+    object.transform().sizeDelta = size;
+    Text& label = object.AddComponent<Text>();
+    label.text = std::move(text);
+    label.fontSize = fontSize;
+    label.color = color;
+    return object;
+}
+
+GameObject& PushButton(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string caption,
+                       std::function<void()> onClick, Color color = art::kAccent) {
+    GameObject& object = Box(parent, std::move(name), position, size, art::Button(), color);
+    object.AddComponent<Button>().onClick.AddListener(std::move(onClick));
+    Label(object, "Text", {0, 0}, size, std::move(caption), 40, art::kLightText);
+    return object;
+}
+
+// A window that plays its show and hide animations.
+GameObject& Window(GameObject& parent, std::string name, Vec2 size) {
+    GameObject& window = Box(parent, std::move(name), {0, 0}, size, art::Panel(), art::kPanel);
+    window.SetActive(false);
+    Animator& animator = window.AddComponent<Animator>();
+    animator.AddClip("ShowScreen", animations::ShowScreen());
+    animator.AddClip("HideScreen", animations::HideScreen());
+    window.AddComponent<WindowTransitionController>();
+    return window;
+}
+
+void HideWindow(GameObject& window) {
+    window.GetComponent<WindowTransitionController>()->HideScreen();
+}
+
+void OpenOwnInfo(GameGUIController& flow) {
+    if (auto* info = ui::ComponentOf<PlayerInfoController>(flow.PlayerInfoWindow)) {
+        info->ShowPlayerInfo(0);
+    }
+}
+
+// Builds the scene; every listener it wires is bound to a scene object, never to the builder, which is
+// gone once the scene is built.
 class Builder {
   public:
     explicit Builder(Engine& engine) : engine_(engine) {}
@@ -64,50 +121,6 @@ class Builder {
     }
 
   private:
-    // ---- pieces
-
-    GameObject& Box(GameObject& parent, std::string name, Vec2 position, Vec2 size, Sprite sprite,
-                    Color color) {
-        GameObject& object = parent.CreateChild(std::move(name));
-        object.transform().anchoredPosition = position;
-        object.transform().sizeDelta = size;
-        Image& image = object.AddComponent<Image>();
-        image.sprite = std::move(sprite);
-        image.color = color;
-        return object;
-    }
-
-    GameObject& Label(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string text,
-                      int fontSize, Color color = art::kPanelText) {
-        GameObject& object = parent.CreateChild(std::move(name));
-        object.transform().anchoredPosition = position;
-        object.transform().sizeDelta = size;
-        Text& label = object.AddComponent<Text>();
-        label.text = std::move(text);
-        label.fontSize = fontSize;
-        label.color = color;
-        return object;
-    }
-
-    GameObject& PushButton(GameObject& parent, std::string name, Vec2 position, Vec2 size,
-                           std::string caption, std::function<void()> onClick, Color color = art::kAccent) {
-        GameObject& object = Box(parent, std::move(name), position, size, art::Button(), color);
-        object.AddComponent<Button>().onClick.AddListener(std::move(onClick));
-        Label(object, "Text", {0, 0}, size, std::move(caption), 40, art::kLightText);
-        return object;
-    }
-
-    // A window that plays its show and hide animations.
-    GameObject& Window(GameObject& parent, std::string name, Vec2 size) {
-        GameObject& window = Box(parent, std::move(name), {0, 0}, size, art::Panel(), art::kPanel);
-        window.SetActive(false);
-        Animator& animator = window.AddComponent<Animator>();
-        animator.AddClip("ShowScreen", animations::ShowScreen());
-        animator.AddClip("HideScreen", animations::HideScreen());
-        window.AddComponent<WindowTransitionController>();
-        return window;
-    }
-
     // ---- one place of the screen: panel, clock, bubble, and the board's dice, pawns and lock of that place
 
     void BuildPlace(GameObject& canvas, const LudoBoard& board, int slot) {
@@ -155,7 +168,7 @@ class Builder {
         flow.PlayersTimers[s] = &clock;
         flow.PlayersAvatarsButton[s] = panel.Avatar;
         if (slot == 0) {
-            panel.Avatar->GetComponent<Button>()->onClick.AddListener([this] { OpenOwnInfo(); });
+            panel.Avatar->GetComponent<Button>()->onClick.AddListener(BindTo(flow, &OpenOwnInfo));
         }
 
         GameObject& bubble = Box(canvas, "ChatBubble" + std::to_string(slot), BubbleSpot(slot), {300, 120},
@@ -173,14 +186,6 @@ class Builder {
         flow.HomeLockObjects[s] = board.homeLocks[s];
     }
 
-    void OpenOwnInfo() {
-        if (auto* info = flow_->PlayerInfoWindow
-                             ? flow_->PlayerInfoWindow->GetComponent<PlayerInfoController>()
-                             : nullptr) {
-            info->ShowPlayerInfo(0);
-        }
-    }
-
     // ---- bars above and below the board
 
     void BuildTopBar(GameObject& canvas) {
@@ -188,9 +193,8 @@ class Builder {
         GameObject& bar = canvas.CreateChild("TopBar");
         bar.transform().anchoredPosition = {0, -kScreenHalfHeight + 90};
         bar.transform().sizeDelta = {1080, 180};
-        PushButton(
-            bar, "LeaveButton", {-420, 0}, {180, 90}, "LEAVE", [&flow] { flow.LeaveGame(false); },
-            art::SlotColor(1));
+        PushButton(bar, "LeaveButton", {-420, 0}, {180, 90}, "LEAVE",
+                   BindTo(flow, [](GameGUIController& f) { f.LeaveGame(false); }), art::SlotColor(1));
         GameObject& first = Box(bar, "FirstPrize", {-110, 0}, {200, 90}, art::Panel(), art::kPanel);
         Box(first, "Coin", {-65, 0}, {50, 50}, art::Coin(), Color::White());
         flow.firstPrizeText = &Label(first, "Amount", {25, 0}, {130, 60}, "0", 32);
@@ -199,8 +203,8 @@ class Builder {
         flow.secondPrizeText = &Label(second, "Amount", {25, 0}, {130, 60}, "0", 32);
         flow.firstPrizeObject = &first;
         flow.SecondPrizeObject = &second;
-        GameObject& tipButton =
-            PushButton(bar, "TipButton", {420, 0}, {140, 90}, "TIP", [&flow] { flow.TIPButton(); });
+        GameObject& tipButton = PushButton(bar, "TipButton", {420, 0}, {140, 90}, "TIP",
+                                           BindTo(flow, &GameGUIController::TIPButton));
         tipButton.SetActive(false);
         flow.TIPButtonObject = &tipButton;
         GameObject& tip = Box(canvas, "TipPanel", {0, -300}, {900, 260}, art::Panel(), art::kPanel);
@@ -228,7 +232,7 @@ class Builder {
         flow.immunityCount =
             Label(immunity, "Count", {60, 32}, {60, 40}, "0", 30, art::kLightText).GetComponent<Text>();
         GameObject& chatButton = PushButton(bar, "ChatButton", {380, 0}, {220, 100}, "CHAT",
-                                            [&flow] { flow.ShowHideChatWindow(); });
+                                            BindTo(flow, &GameGUIController::ShowHideChatWindow));
         flow.ChatButton = &chatButton;
         BuildChatWindow(canvas, chatButton);
     }
@@ -251,13 +255,13 @@ class Builder {
         auto& chat = window.AddComponent<ChatWindowController>();
         chat.gridView = grid.Find("Content");
         chat.horizontalEmojiView = emojiRow.Find("Content");
-        chat.ChatMessageButtonTemplate = [this](GameObject& parent) -> GameObject& {
+        chat.ChatMessageButtonTemplate = [](GameObject& parent) -> GameObject& {
             GameObject& button = Box(parent, "Phrase", {0, 0}, {920, 80}, art::Button(), art::kAccent);
             button.AddComponent<Button>();
             Label(button, "Text", {0, 0}, {900, 70}, "", 34, art::kLightText);
             return button;
         };
-        chat.ChatEmojiButtonTemplate = [this](GameObject& parent) -> GameObject& {
+        chat.ChatEmojiButtonTemplate = [](GameObject& parent) -> GameObject& {
             GameObject& button = Box(parent, "Emoji", {0, 0}, {90, 90}, art::Emoji(0), Color::White());
             button.AddComponent<Button>();
             return button;
@@ -303,16 +307,17 @@ class Builder {
                 results.prizeText.emplace_back(&Label(prize, "Amount", {25, 0}, {140, 60}, "0", 32));
             }
         }
-        PushButton(
-            window, "LeaveButton", {-250, 500}, {360, 110}, "MENU", [&flow] { flow.LeaveGame(true); },
-            art::kConfirm);
+        GameObject& notice = Label(window, "Notice", {0, 370}, {880, 80}, "", 40);
+        notice.SetActive(false);
+        results.notice = &notice;
+        PushButton(window, "LeaveButton", {-250, 500}, {360, 110}, "MENU",
+                   BindTo(flow, [](GameGUIController& f) { f.LeaveGame(true); }), art::kConfirm);
         GameObject& share = PushButton(window, "ShareButton", {200, 500}, {260, 110}, "SHARE",
-                                       [&flow] { flow.ShareScreenShot(); });
+                                       BindTo(flow, &GameGUIController::ShareScreenShot));
         share.AddComponent<ScreenshotShare>();
         flow.ScreenShotController = &share;
-        PushButton(
-            window, "FacebookShareButton", {400, -520}, {120, 90}, "f", [&flow] { flow.FacebookShare(); },
-            art::SlotColor(0));
+        PushButton(window, "FacebookShareButton", {400, -520}, {120, 90}, "f",
+                   BindTo(flow, &GameGUIController::FacebookShare), art::SlotColor(0));
         flow.GameFinishWindow = &window;
     }
 
@@ -336,12 +341,11 @@ class Builder {
         info.TwoPlayerWinsValue = &row("Two player wins", 270);
         info.FourPlayerWinsValue = &row("Four player wins", 340);
         info.FourPlayerWinsText = window.Find("Four player winsText");
-        info.addFriendButton = &PushButton(
-            window, "AddFriendButton", {-200, 440}, {360, 100}, "ADD FRIEND",
-            [&flow] { flow.AddFriendButtonClick(); }, art::kConfirm);
+        info.addFriendButton =
+            &PushButton(window, "AddFriendButton", {-200, 440}, {360, 100}, "ADD FRIEND",
+                        BindTo(flow, &GameGUIController::AddFriendButtonClick), art::kConfirm);
         // The profile is edited in the menu: the match screen's window has no edit button.
-        PushButton(window, "CloseButton", {250, 440}, {240, 100}, "CLOSE",
-                   [&window] { window.GetComponent<WindowTransitionController>()->HideScreen(); });
+        PushButton(window, "CloseButton", {250, 440}, {240, 100}, "CLOSE", BindTo(window, &HideWindow));
         flow.PlayerInfoWindow = &holder;
     }
 
@@ -349,9 +353,8 @@ class Builder {
         GameGUIController& flow = *flow_;
         GameObject& notice = Window(canvas, "AddedFriendWindow", {800, 360});
         Label(notice, "Text", {0, -60}, {740, 120}, "Friend request sent!", 44);
-        PushButton(
-            notice, "OkButton", {0, 100}, {240, 100}, "OK",
-            [&notice] { notice.GetComponent<WindowTransitionController>()->HideScreen(); }, art::kConfirm);
+        PushButton(notice, "OkButton", {0, 100}, {240, 100}, "OK", BindTo(notice, &HideWindow),
+                   art::kConfirm);
         flow.addedFriendWindow = &notice;
 
         GameObject& dialog = canvas.CreateChild("InvitationDialog");
@@ -374,12 +377,11 @@ class Builder {
                                                   }});
         auto& listener = dialog.AddComponent<InvitationListener2>();
         listener.text = &Label(body, "Text", {0, -90}, {800, 140}, "", 40);
-        listener.acceptButton = &PushButton(
-            body, "AcceptButton", {-200, 110}, {300, 100}, "ACCEPT", [&listener] { listener.accept(); },
-            art::kConfirm);
+        listener.acceptButton = &PushButton(body, "AcceptButton", {-200, 110}, {300, 100}, "ACCEPT",
+                                            BindTo(listener, &InvitationListener2::accept), art::kConfirm);
         listener.rejectButton = &PushButton(
             body, "RejectButton", {200, 110}, {300, 100}, "REJECT",
-            [&listener] { listener.hideDialog("rejected"); }, art::SlotColor(1));
+            BindTo(listener, [](InvitationListener2& l) { l.hideDialog("rejected"); }), art::SlotColor(1));
         listener.addedFriendWindow = &notice;
         flow.invitiationDialog = &dialog;
     }

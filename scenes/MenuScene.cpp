@@ -4,37 +4,46 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/Settings.h"
 #include "core/StaticStrings.h"
+#include "match/ConnectionLostController.h"
+#include "menus/DGameManager.h"
+#include "menus/EditProfileController.h"
+#include "menus/EnterPrivateCodeDialogController.h"
+#include "menus/GameConfigrationController.h"
+#include "menus/InitMenuScript.h"
+#include "menus/Language.h"
+#include "menus/MenuEffects.h"
+#include "menus/MenuWindow.h"
+#include "menus/PlayerNames.h"
+#include "menus/SelectedTabluButtonClicked.h"
+#include "menus/SettingsWindowController.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
-#include "platform/Log.h"
 #include "platform/Widgets.h"
-#include "platform/services/Application.h"
+#include "platform/services/UrlOpener.h"
 #include "scenes/GameScene.h"
+#include "social/FacebookFriendsMenu.h"
 
 namespace tiravel {
 namespace {
 
-constexpr Color kOptionIdle{255, 255, 255, 255};
-constexpr Color kNoticeColor{255, 120, 100, 255};
-constexpr Color kSubtleText{190, 205, 230, 255};
-
-struct ModeChoice {
-    MyGameMode mode;
-    std::string_view button;
-    const char* label;
-    const char* description;
-};
-
-constexpr std::array<ModeChoice, 3> kModes = {{
-    {MyGameMode::Classic, MenuScene::kClassicButton, "CLASSIC",
-     "Bring all four pawns home. Land on a lone pawn to send it back to its yard."},
-    {MyGameMode::Master, MenuScene::kMasterButton, "MASTER",
-     "Two pawns of a colour pair up and block the way. Capture a pawn before you may enter home."},
-    {MyGameMode::Quick, MenuScene::kQuickButton, "QUICK",
-     "The first pawn home wins. Capture a pawn before you may enter home."},
-}};
+constexpr Color kShade{8, 14, 28, 170};
+constexpr Color kBar{14, 26, 48, 255};
+constexpr Color kSubtle{190, 205, 230, 255};
+constexpr Color kMuted{110, 116, 128, 255};
+constexpr Color kWarning{214, 69, 65, 255};
+constexpr Color kBlue{46, 134, 222, 255};
+constexpr Color kPurple{142, 68, 173, 255};
+constexpr Color kGreen{39, 174, 96, 255};
+constexpr Color kRed{231, 76, 60, 255};
+constexpr Color kIdle{255, 255, 255, 255};
+constexpr Color kGrey{215, 219, 226, 255};
+constexpr int kBodyText = 42;
+constexpr const char* kVersion = "1.4";
+constexpr const char* kTermsAddress = "https://tiravel.quorvane.com/terms";
+constexpr const char* kPrivacyAddress = "https://tiravel.quorvane.com/privacy";
 
 GameObject& Place(GameObject& object, Vec2 position, Vec2 size) {
     object.transform().anchoredPosition = position;
@@ -49,165 +58,589 @@ Image& AddImage(GameObject& object, Sprite sprite, Color color) {
     return image;
 }
 
-Text& AddLabel(GameObject& parent, std::string name, std::string text, int fontSize, Color color,
-               Vec2 position, Vec2 size, bool bold = false) {
+GameObject& AddPicture(GameObject& parent, std::string name, Sprite sprite, Color color, Vec2 position,
+                       Vec2 size) {
     GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
-    auto& label = object.AddComponent<Text>();
-    label.text = std::move(text);
-    label.fontSize = fontSize;
-    label.color = color;
-    label.bold = bold;
-    return label;
+    AddImage(object, std::move(sprite), color).raycastTarget = false;
+    return object;
 }
 
-Button& AddButton(GameObject& parent, std::string_view name, const char* label, Vec2 position, Vec2 size,
-                  Color color, int fontSize) {
-    GameObject& object = Place(parent.CreateChild(std::string(name)), position, size);
-    AddImage(object, art::Button(), color);
-    AddLabel(object, "Label", label, fontSize, art::kPanelText, {0, -4}, size - Vec2{24, 12}, true);
-    return object.AddComponent<Button>();
-}
-
-// What the start screen does: remembers the choice, shows it, and starts the offline match.
-class OfflineStartController : public Behaviour {
+// The scene's builder: it knows the language, so every fixed label is shown in the player's language
+// and follows a change of it.
+class Builder {
   public:
-    Handle<GameObject> canvas;
+    Builder(Engine& engine, GameObject& canvas, Language& language)
+        : engine_(engine), canvas_(canvas), language_(language) {}
 
-    void ChoosePlayers(int players) {
-        GameManager::Instance().type = players == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
-        Refresh();
+    Text& Label(GameObject& parent, std::string name, std::string_view key, int fontSize, Color color,
+                Vec2 position, Vec2 size, bool bold = false) {
+        Text& label = Plain(parent, std::move(name), "", fontSize, color, position, size, bold);
+        language_.Register(std::string(key), label);
+        return label;
     }
 
-    void ChooseMode(MyGameMode mode) {
-        GameManager::Instance().mode = mode;
-        Refresh();
+    static Text& Plain(GameObject& parent, std::string name, std::string text, int fontSize, Color color,
+                       Vec2 position, Vec2 size, bool bold = false) {
+        GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
+        auto& label = object.AddComponent<Text>();
+        label.text = std::move(text);
+        label.fontSize = fontSize;
+        label.color = color;
+        label.bold = bold;
+        return label;
     }
 
-    // Offline play is staked at the first table's stake, whatever was chosen before.
-    void PlayOffline() {
-        GameManager& game = GameManager::Instance();
-        const int stake = StaticStrings::bidValues.front();
-        if (game.myPlayerData.GetCoins() < stake) {
-            ShowNotice("You need " + std::to_string(stake) + " coins to play");
-            return;
+    Button& TextButton(GameObject& parent, std::string name, std::string_view key, Vec2 position, Vec2 size,
+                       Color color, int fontSize = 48, Color textColor = art::kLightText) {
+        GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
+        AddImage(object, art::Button(), color);
+        Label(object, "Label", key, fontSize, textColor, {0, -4}, size - Vec2{30, 16}, true);
+        return object.AddComponent<Button>();
+    }
+
+    // A round button with a pictogram.
+    static Button& IconButton(GameObject& parent, std::string name, std::string_view icon, Vec2 position,
+                              float side, Color color) {
+        GameObject& object = Place(parent.CreateChild(std::move(name)), position, {side, side});
+        AddImage(object, art::Circle(), color);
+        AddPicture(object, "Icon", art::Icon(icon), Color::White(), {0, 0}, Vec2{side, side} * 0.62f);
+        return object.AddComponent<Button>();
+    }
+
+    // A window: a shade over the whole screen that catches clicks, and a panel in the middle.
+    GameObject& Window(std::string_view name, Vec2 panelSize, std::string_view titleKey) {
+        GameObject& window = Place(canvas_.CreateChild(std::string(name)), {0, 0}, kReferenceLayout);
+        AddImage(window, Sprite{}, kShade);
+        window.AddComponent<MenuWindow>();
+        GameObject& panel = Place(window.CreateChild("Panel"), {0, 0}, panelSize);
+        AddImage(panel, art::Panel(), art::kPanel);
+        Label(panel, "Title", titleKey, 58, art::kPanelText, {0, -panelSize.y / 2 + 90},
+              {panelSize.x - 220, 90}, true);
+        window.SetActive(false);
+        return window;
+    }
+
+    // The round close button at the panel's top-right corner.
+    Button& CloseButton(GameObject& window) {
+        GameObject& panel = *window.Find("Panel");
+        const Vec2 half = panel.transform().sizeDelta * 0.5f;
+        GameObject& object = Place(panel.CreateChild("Close"), {half.x - 70, -half.y + 70}, {96, 96});
+        AddImage(object, art::Circle(), kRed);
+        Plain(object, "X", "X", 50, art::kLightText, {0, -2}, {80, 80}, true);
+        auto& button = object.AddComponent<Button>();
+        MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
+        button.onClick.AddListener([menuWindow] { menuWindow->Back(); });
+        return button;
+    }
+
+    InputField& Field(GameObject& parent, std::string name, std::string_view placeholderKey, Vec2 position,
+                      Vec2 size, std::size_t limit) {
+        GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
+        AddImage(object, art::Button(), kGrey);
+        auto& field = object.AddComponent<InputField>();
+        field.characterLimit = limit;
+        field.placeholder = Language::Tr(placeholderKey);
+        Text& text = Plain(object, "Text", "", 48, art::kPanelText, {0, 0}, size - Vec2{50, 20});
+        text.alignment = TextAlignment::Left;
+        return field;
+    }
+
+    static GameObject& Spinner(GameObject& parent, Vec2 position, float radius) {
+        GameObject& spinner = Place(parent.CreateChild("Waiting"), position, {radius * 2, radius * 2});
+        constexpr int kDots = 8;
+        for (int i = 0; i < kDots; ++i) {
+            const float angle = static_cast<float>(i) * 6.2831853f / kDots - 1.5707963f;
+            AddPicture(spinner, "Dot", art::Circle(), art::kAccent,
+                       Vec2{std::cos(angle), std::sin(angle)} * radius, {radius * 0.42f, radius * 0.42f});
         }
-        BackendManager* backend = game.backendManager.Get();
-        if (backend == nullptr) {
-            ShowNotice("The game is still starting, try again in a moment");
-            return;
-        }
-        ShowNotice("");
-        game.offlineMode = true;
-        game.roomOwner = true;
-        game.payoutCoins = stake;
-        Log::Info("Offline {} players, {}", game.type == MyGameType::TwoPlayer ? 2 : 4, ToString(game.mode));
-        backend->PlayofflineMode();
+        spinner.AddComponent<tiravel::Spinner>();
+        spinner.SetActive(false);
+        return spinner;
     }
 
-  protected:
-    void Start() override {
-        GameManager& game = GameManager::Instance();
-        // The start screen offers two or four players: any other kind of match left over plays four.
-        if (game.type != MyGameType::TwoPlayer) {
-            game.type = MyGameType::FourPlayer;
-        }
-        Refresh();
-    }
-
-    void Update() override {
-        if (engine().input().GetKeyDown(Key::Back)) {
-            if (IApplication* application = engine().services().application) {
-                application->Quit();
-            }
-        }
-        SetText("OfflinePanel/Coins",
-                "Your coins: " + std::to_string(GameManager::Instance().myPlayerData.GetCoins()));
-    }
+    Engine& engine() { return engine_; }
+    GameObject& canvas() { return canvas_; }
+    Language& language() { return language_; }
 
   private:
-    void Refresh() {
-        const GameManager& game = GameManager::Instance();
-        Highlight(MenuScene::kTwoPlayersButton, game.type == MyGameType::TwoPlayer);
-        Highlight(MenuScene::kFourPlayersButton, game.type != MyGameType::TwoPlayer);
-        for (const ModeChoice& choice : kModes) {
-            Highlight(choice.button, game.mode == choice.mode);
-            if (game.mode == choice.mode) {
-                SetText("OfflinePanel/ModeInfo", choice.description);
-            }
-        }
-    }
-
-    void Highlight(std::string_view path, bool selected) {
-        GameObject* button = canvas ? canvas->Find(path) : nullptr;
-        if (button == nullptr) {
-            return;
-        }
-        button->GetComponent<Image>()->color = selected ? art::kAccent : kOptionIdle;
-        if (auto* label = button->GetComponentInChildren<Text>(true)) {
-            label->color = selected ? art::kLightText : art::kPanelText;
-        }
-    }
-
-    void SetText(std::string_view path, const std::string& text) {
-        if (GameObject* object = canvas ? canvas->Find(path) : nullptr) {
-            if (auto* label = object->GetComponent<Text>(); label != nullptr && label->text != text) {
-                label->text = text;
-            }
-        }
-    }
-
-    void ShowNotice(const std::string& text) { SetText(MenuScene::kNotice, text); }
-
-    static const char* ToString(MyGameMode mode) {
-        switch (mode) {
-            case MyGameMode::Master:
-                return "Master";
-            case MyGameMode::Quick:
-                return "Quick";
-            case MyGameMode::Classic:
-                break;
-        }
-        return "Classic";
-    }
+    Engine& engine_;
+    GameObject& canvas_;
+    Language& language_;
 };
 
-void BuildDecoration(GameObject& canvas) {
-    GameObject& row = Place(canvas.CreateChild("Pawns"), {0, -430}, {600, 140});
-    for (int slot = 0; slot < art::kSlotCount; ++slot) {
-        const float x = -270.0f + 120.0f * static_cast<float>(slot) + (slot >= 2 ? 180.0f : 0.0f);
-        AddImage(Place(row.CreateChild("Pawn"), {x, 0}, {120, 120}), art::Pawn(slot), Color::White());
-    }
-    AddImage(Place(row.CreateChild("Dice"), {0, 0}, {140, 140}), art::DiceFace(6), Color::White());
+void OnClick(GameObject& object, std::function<void()> action) {
+    object.GetComponent<Button>()->onClick.AddListener(std::move(action));
 }
 
-void BuildOptions(GameObject& canvas, OfflineStartController& controller) {
-    GameObject& panel = Place(canvas.CreateChild("OfflinePanel"), {0, 170}, {960, 960});
-    AddImage(panel, art::Panel(), art::kPanel);
-    AddLabel(panel, "Title", "Play offline against the computer", 46, art::kPanelText, {0, -400}, {880, 80},
-             true);
+void BuildTopBar(Builder& b, InitMenuScript& menu) {
+    GameObject& bar = Place(b.canvas().CreateChild("TopBar"), {0, -870}, {1080, 180});
+    AddImage(bar, Sprite{}, kBar);
+    GameObject& avatar = Place(bar.CreateChild("Avatar"), {-440, 0}, {150, 150});
+    AddImage(avatar, art::Circle(), art::kAccent);
+    GameObject& picture = AddPicture(avatar, "Picture", art::Avatar(0), Color::White(), {0, 0}, {134, 134});
+    avatar.AddComponent<Button>();
+    menu.playerAvatar = picture.GetComponent<Image>();
 
-    AddLabel(panel, "PlayersLabel", "Players", 40, art::kPanelText, {0, -300}, {880, 60});
-    AddButton(panel, "TwoPlayers", "2 PLAYERS", {-225, -200}, {410, 130}, kOptionIdle, 48)
-        .onClick.AddListener([&controller] { controller.ChoosePlayers(2); });
-    AddButton(panel, "FourPlayers", "4 PLAYERS", {225, -200}, {410, 130}, kOptionIdle, 48)
-        .onClick.AddListener([&controller] { controller.ChoosePlayers(4); });
+    Text& name = Builder::Plain(bar, "PlayerName", "", 46, art::kLightText, {-150, -20}, {380, 70}, true);
+    name.alignment = TextAlignment::Left;
+    menu.playerName = &name;
+    GameObject& edit = Place(bar.CreateChild("EditName"), {-150 + 140, 40}, {64, 64});
+    edit.transform().anchoredPosition = {-300, 42};
+    AddImage(edit, art::Icon("pencil"), kSubtle);
+    edit.AddComponent<Button>();
+    Text& id = Builder::Plain(bar, "Level", "", 32, kSubtle, {-120, 42}, {260, 50});
+    id.alignment = TextAlignment::Left;
+    b.language().Register("coins", id);
+    id.gameObject().SetActive(false);
 
-    AddLabel(panel, "ModeLabel", "Mode", 40, art::kPanelText, {0, -70}, {880, 60});
-    float x = -300;
-    for (const ModeChoice& choice : kModes) {
-        const std::string name(choice.button.substr(choice.button.rfind('/') + 1));
-        const MyGameMode mode = choice.mode;
-        AddButton(panel, name, choice.label, {x, 30}, {280, 120}, kOptionIdle, 40)
-            .onClick.AddListener([&controller, mode] { controller.ChooseMode(mode); });
-        x += 300;
+    GameObject& coins = Place(bar.CreateChild("Coins"), {215, 0}, {330, 96});
+    AddImage(coins, art::Button(), Color{40, 62, 102, 255});
+    AddPicture(coins, "Coin", art::Coin(), Color::White(), {-125, 0}, {84, 84});
+    Text& amount =
+        Builder::Plain(coins, "Amount", "0", 48, Color{255, 214, 90, 255}, {30, -2}, {230, 80}, true);
+    menu.coinsText = &amount;
+
+    Builder::IconButton(bar, "Settings", "gear", {450, 0}, 120, Color{40, 62, 102, 255});
+}
+
+void BuildTitle(Builder& b, InitMenuScript& menu) {
+    GameObject& title = Place(b.canvas().CreateChild("GameTitle"), {0, -580}, {1000, 360});
+    Builder::Plain(title, "Logo", "TIRAVEL", 150, art::kLightText, {0, -40}, {1000, 180}, true);
+    GameObject& row = Place(title.CreateChild("Pawns"), {0, 110}, {600, 110});
+    for (int slot = 0; slot < art::kSlotCount; ++slot) {
+        const float x = -240.0f + 160.0f * static_cast<float>(slot);
+        GameObject& pawn = AddPicture(row, "Pawn", art::Pawn(slot), Color::White(), {x, 0}, {100, 100});
+        pawn.AddComponent<MenuEffect>();
     }
-    AddLabel(panel, "ModeInfo", "", 36, art::kPanelText, {0, 180}, {860, 130});
+    menu.gameTitle = &title;
+}
 
-    GameObject& stake = Place(panel.CreateChild("Stake"), {0, 310}, {880, 70});
-    AddImage(Place(stake.CreateChild("Coin"), {-250, 0}, {64, 64}), art::Coin(), Color::White());
-    AddLabel(stake, "Amount", "Stake " + std::to_string(StaticStrings::bidValues.front()) + " coins", 40,
-             art::kPanelText, {40, 0}, {500, 70}, true);
-    AddLabel(panel, "Coins", "", 34, Color{110, 116, 128, 255}, {0, 390}, {880, 60});
+GameObject& Tile(Builder& b, GameObject& parent, std::string name, std::string_view labelKey,
+                 std::string_view icon, Vec2 position, Color color) {
+    GameObject& tile = Place(parent.CreateChild(std::move(name)), position, {470, 400});
+    AddImage(tile, art::Button(), color);
+    AddPicture(tile, "Icon", art::Icon(icon), Color::White(), {0, -50}, {200, 200});
+    b.Label(tile, "Label", labelKey, 52, art::kLightText, {0, 120}, {430, 80}, true);
+    tile.AddComponent<Button>();
+    return tile;
+}
+
+// A round shortcut with a caption under it.
+GameObject& Shortcut(Builder& b, GameObject& parent, std::string name, std::string_view icon,
+                     std::string_view key, float x, Color color) {
+    Button& button = Builder::IconButton(parent, std::move(name), icon, {x, 640}, 170, color);
+    b.Label(button.gameObject(), "Caption", key, 38, art::kLightText, {0, 120}, {230, 56}, true);
+    return button.gameObject();
+}
+
+void BuildMainMenu(Builder& b, InitMenuScript& menu) {
+    GameObject& main = Place(b.canvas().CreateChild("MainMenu"), {0, 0}, kReferenceLayout);
+    menu.menuCanvas = &main;
+    Language& language = b.language();
+    GameObject& online = Tile(b, main, "PlayOnline", "playOnline", "globe", {-245, -140}, kBlue);
+    GameObject& privateTable = Tile(b, main, "PrivateTable", "playWithFriend", "key", {245, -140}, kPurple);
+    GameObject& computer = Tile(b, main, "VsComputer", "vsComputer", "robot", {-245, 290}, kGreen);
+    GameObject& friends = Tile(b, main, "Friends", "friends", "friends", {245, 290}, kRed);
+    language.playOnline = online.Find("Label")->GetComponent<Text>();
+    language.playWithFriend = privateTable.Find("Label")->GetComponent<Text>();
+    language.vsComputer = computer.Find("Label")->GetComponent<Text>();
+    menu.FourPlayerMenuButton = &online;
+    OnClick(online, [&menu] { menu.showSelectTableScene(false); });
+    OnClick(privateTable, [&menu] { menu.ShowGameConfiguration(3); });
+    OnClick(computer, [&menu] { menu.ShowGameConfiguration(0); });
+    OnClick(friends, [&menu] { menu.showFacebookFriends(); });
+
+    const Color shortcut{40, 62, 102, 255};
+    GameObject& wheel = Shortcut(b, main, "Wheel", "wheel", "wheel", -390, shortcut);
+    GameObject& shop = Shortcut(b, main, "Shop", "shop", "shop", -130, shortcut);
+    GameObject& video = Shortcut(b, main, "FreeCoins", "video", "freeCoins", 130, shortcut);
+    GameObject& link =
+        Shortcut(b, main, "LinkAccount", "friends", "linkAccount", 390, Color{59, 89, 152, 255});
+    // The wheel, the shop and the rewarded video are screens of the economy that this version does not have.
+    for (GameObject* later : {&wheel, &shop, &video}) {
+        OnClick(*later, [&menu] { menu.ShowNotice(Language::Tr("comingSoon")); });
+    }
+    menu.videoRewardText =
+        &Builder::Plain(video, "Reward", "", 34, Color{255, 214, 90, 255}, {0, -112}, {200, 46}, true);
+    menu.FacebookLinkReward =
+        &Builder::Plain(link, "Reward", "", 34, Color{255, 214, 90, 255}, {0, -112}, {220, 46}, true);
+    menu.FacebookLinkButton = &link;
+    OnClick(link, [&menu] { menu.LinkToFacebook(); });
+}
+
+void BuildNotice(Builder& b, InitMenuScript& menu) {
+    GameObject& notice = Place(b.canvas().CreateChild("Notice"), {0, 790}, {980, 150});
+    AddImage(notice, art::Bubble(), Color{250, 247, 240, 245});
+    menu.noticeText = &Builder::Plain(notice, "Text", "", 38, art::kPanelText, {0, -6}, {920, 120}, true);
+    menu.notice = &notice;
+    notice.SetActive(false);
+}
+
+void BuildTables(Builder& b, InitMenuScript& menu) {
+    GameObject& window = b.Window(MenuScene::kTables, {980, 1500}, "tablesTitle");
+    window.GetComponent<MenuWindow>()->onBack = [&menu] { menu.backToMenuFromTableSelect(); };
+    GameObject& panel = *window.Find("Panel");
+    Button& two = b.TextButton(panel, "TwoPlayers", "twoPlayers", {-230, -440}, {420, 260}, kBlue, 54);
+    Button& four = b.TextButton(panel, "FourPlayers", "fourPlayers", {230, -440}, {420, 260}, kPurple, 54);
+    two.onClick.AddListener([&menu] { menu.ShowGameConfiguration(1); });
+    four.onClick.AddListener([&menu] { menu.ShowGameConfiguration(2); });
+    b.Label(panel, "QuickTables", "quickTables", 46, art::kPanelText, {0, -230}, {880, 70}, true);
+    struct Table {
+        const char* name;
+        const char* key;
+        int players;
+        int fee;
+    };
+    constexpr std::array<Table, 3> kTables{{{"Beginner", "tableBeginner", 2, 500},
+                                            {"Pro", "tablePro", 4, 10000},
+                                            {"TheMill", "tableMill", 2, 250000}}};
+    float y = -100;
+    for (const Table& table : kTables) {
+        GameObject& row = Place(panel.CreateChild(table.name), {0, y}, {860, 150});
+        AddImage(row, art::Button(), kIdle);
+        b.Label(row, "Name", table.key, 46, art::kPanelText, {-200, -4}, {380, 70}, true).alignment =
+            TextAlignment::Left;
+        Builder::Plain(row, "Players", std::to_string(table.players) + " x", 40, kMuted, {60, -4}, {120, 60});
+        AddPicture(row, "Coin", art::Coin(), Color::White(), {180, -4}, {64, 64});
+        Builder::Plain(row, "Fee", StaticStrings::bidValuesStrings[0], 46, art::kPanelText, {310, -4},
+                       {180, 70}, true);
+        for (std::size_t i = 0; i < StaticStrings::bidValues.size(); ++i) {
+            if (StaticStrings::bidValues[i] == table.fee) {
+                row.Find("Fee")->GetComponent<Text>()->text = StaticStrings::bidValuesStrings[i];
+            }
+        }
+        row.AddComponent<Button>();
+        auto& tableButton = row.AddComponent<SelectedTabluButtonClicked>();
+        tableButton.tableNumber = table.players;
+        tableButton.fee = table.fee;
+        y += 180;
+    }
+    menu.TheMillButton = panel.Find("TheMill");
+    b.TextButton(panel, "Back", "close", {0, 600}, {420, 140}, kGrey, 46, art::kPanelText)
+        .onClick.AddListener([&menu] { menu.backToMenuFromTableSelect(); });
+    menu.tablesCanvas = &window;
+}
+
+void BuildModeToggles(Builder& b, GameObject& panel, GameConfigrationController& configuration) {
+    GameObject& modes = Place(panel.CreateChild("Modes"), {0, -330}, {880, 480});
+    struct Mode {
+        const char* name;
+        const char* key;
+        const char* info;
+    };
+    constexpr std::array<Mode, 3> kModes{{{"Classic", "modeClassic", "modeClassicInfo"},
+                                          {"Quick", "modeQuick", "modeQuickInfo"},
+                                          {"Master", "modeMaster", "modeMasterInfo"}}};
+    float y = -160;
+    for (const Mode& mode : kModes) {
+        GameObject& row = Place(modes.CreateChild(mode.name), {0, y}, {880, 150});
+        AddImage(row, art::Button(), kIdle);
+        b.Label(row, "Name", mode.key, 44, art::kPanelText, {-210, -34}, {420, 60}, true).alignment =
+            TextAlignment::Left;
+        b.Label(row, "Info", mode.info, 30, kMuted, {-120, 30}, {600, 70}).alignment = TextAlignment::Left;
+        configuration.Toggles.emplace_back(&row.AddComponent<Toggle>());
+        y += 160;
+    }
+}
+
+void BuildConfiguration(Builder& b, InitMenuScript& menu) {
+    GameObject& window = b.Window(MenuScene::kConfiguration, {980, 1400}, "titleOnline");
+    GameObject& panel = *window.Find("Panel");
+    b.CloseButton(window);
+    auto& configuration = window.AddComponent<GameConfigrationController>();
+    configuration.TitleText = panel.Find("Title")->GetComponent<Text>();
+    BuildModeToggles(b, panel, configuration);
+
+    GameObject& stake = Place(panel.CreateChild("Stake"), {0, 60}, {880, 200});
+    b.Label(stake, "Label", "stake", 42, kMuted, {0, -70}, {600, 56}, true);
+    Button& minus = b.TextButton(stake, "Minus", "", {-330, 30}, {150, 130}, art::kAccent, 70);
+    minus.gameObject().Find("Label")->GetComponent<Text>()->text = "-";
+    Button& plus = b.TextButton(stake, "Plus", "", {330, 30}, {150, 130}, art::kAccent, 70);
+    plus.gameObject().Find("Label")->GetComponent<Text>()->text = "+";
+    AddPicture(stake, "Coin", art::Coin(), Color::White(), {-110, 30}, {90, 90});
+    configuration.bidText =
+        &Builder::Plain(stake, "Value", "500", 70, art::kPanelText, {50, 26}, {240, 100}, true);
+    configuration.MinusButton = &minus;
+    configuration.PlusButton = &plus;
+    configuration.stakeRow = &stake;
+    minus.onClick.AddListener([&configuration] { configuration.DecreaseBid(); });
+    plus.onClick.AddListener([&configuration] { configuration.IncreaseBid(); });
+
+    GameObject& offline = Place(panel.CreateChild("OfflineOptions"), {0, 60}, {880, 200});
+    Button& two =
+        b.TextButton(offline, "TwoPlayers", "twoPlayers", {-225, 0}, {410, 150}, kIdle, 48, art::kPanelText);
+    Button& four =
+        b.TextButton(offline, "FourPlayers", "fourPlayers", {225, 0}, {410, 150}, kIdle, 48, art::kPanelText);
+    two.onClick.AddListener([&configuration] { configuration.OfflineTwoPlayers(); });
+    four.onClick.AddListener([&configuration] { configuration.OfflineFourPlayers(); });
+    configuration.offlineTwoPlayersChoice = two.gameObject().GetComponent<Image>();
+    configuration.offlineFourPlayersChoice = four.gameObject().GetComponent<Image>();
+    configuration.OfflineGamePlayOptions = &offline;
+
+    Button& enterCode = b.TextButton(panel, "EnterCode", "enterCode", {0, 300}, {600, 140}, kPurple, 48);
+    configuration.privateRoomJoin = &enterCode.gameObject();
+    enterCode.gameObject().SetActive(false);
+    Button& play = b.TextButton(panel, "Play", "play", {0, 520}, {640, 170}, art::kConfirm, 64);
+    play.onClick.AddListener([&configuration] { configuration.startGame(); });
+    configuration.GamePlayButton = &play.gameObject();
+    Button& playOffline = b.TextButton(panel, "PlayOffline", "play", {0, 520}, {640, 170}, art::kConfirm, 64);
+    playOffline.onClick.AddListener([&configuration] { configuration.StartOfflineGame(); });
+    configuration.OfflineGamePlayButton = &playOffline.gameObject();
+    configuration.ExitWIndow = b.canvas().Find(MenuScene::kExitWindow);
+    menu.GameConfigurationScreen = &window;
+}
+
+void BuildCodeDialog(Builder& b) {
+    GameObject& window = b.Window(MenuScene::kCodeDialog, {940, 900}, "codeTitle");
+    GameObject& panel = *window.Find("Panel");
+    b.CloseButton(window);
+    auto& dialog = window.AddComponent<EnterPrivateCodeDialogController>();
+    b.Label(panel, "Hint", "codeHint", 40, kMuted, {0, -230}, {820, 110});
+    // No length limit on the field itself: a pasted "4815-1623" keeps its digits, which the dialog cuts to
+    // eight.
+    InputField& field = b.Field(panel, "Code", "", {0, -80}, {640, 140}, 0);
+    field.placeholder = "12345678";
+    field.gameObject().Find("Text")->GetComponent<Text>()->alignment = TextAlignment::Center;
+    dialog.inputField = &field.gameObject();
+    field.onValueChanged.AddListener([&dialog](const std::string&) { dialog.onValueChanged(); });
+    dialog.confirmationText =
+        &b.Label(panel, "TooShort", "codeTooShort", 36, kMuted, {0, 40}, {820, 56}).gameObject();
+    Text& failed = Builder::Plain(panel, "Failed", "", 38, kWarning, {0, 130}, {840, 110}, true);
+    dialog.failedText = &failed;
+    dialog.failedDialog = &failed.gameObject();
+    dialog.waiting = &Builder::Spinner(panel, {0, 130}, 44);
+    Button& join = b.TextButton(panel, "Join", "join", {0, 310}, {560, 160}, art::kConfirm, 58);
+    join.onClick.AddListener([&dialog] { dialog.JoinByRoomID(); });
+    dialog.joinButton = &join.gameObject();
+    dialog.GameConfiguration = b.canvas().Find(MenuScene::kConfiguration);
+    if (GameObject* enterCode = b.canvas().Find(MenuScene::kEnterCode)) {
+        MenuWindow* codeWindow = window.GetComponent<MenuWindow>();
+        OnClick(*enterCode, [codeWindow] { codeWindow->Open(); });
+    }
+}
+
+void BuildNotEnoughCoins(Builder& b, InitMenuScript& menu) {
+    GameObject& window = b.Window(MenuScene::kNotEnoughCoins, {900, 760}, "notEnoughTitle");
+    GameObject& panel = *window.Find("Panel");
+    AddPicture(panel, "Coin", art::Coin(), Color::White(), {0, -150}, {150, 150}).AddComponent<Rotate>();
+    b.Label(panel, "Text", "notEnoughText", kBodyText, art::kPanelText, {0, 40}, {800, 180});
+    MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
+    b.TextButton(panel, "Ok", "ok", {0, 260}, {420, 150}, art::kConfirm, 56)
+        .onClick.AddListener([menuWindow] { menuWindow->Close(); });
+    menu.dialog = &window;
+}
+
+void BuildSettings(Builder& b, InitMenuScript& menu) {
+    GameObject& window = b.Window(MenuScene::kSettings, {980, 1560}, "settingsTitle");
+    GameObject& panel = *window.Find("Panel");
+    b.CloseButton(window);
+    auto& settings = window.AddComponent<SettingsWindowController>();
+    struct Row {
+        const char* name;
+        const char* key;
+        Handle<Toggle> SettingsWindowController::*toggle;
+    };
+    constexpr std::array<Row, 5> kRows{
+        {{"Sound", "gameAudioVolume", &SettingsWindowController::Sounds},
+         {"Vibration", "vibration", &SettingsWindowController::Vibrations},
+         {"Notifications", "notifications", &SettingsWindowController::Notifications},
+         {"FriendRequests", "friendRequests", &SettingsWindowController::FriendsRequests},
+         {"RoomInvitations", "roomInvitations", &SettingsWindowController::PrivateRoomRequests}}};
+    float y = -560;
+    for (const Row& row : kRows) {
+        GameObject& object = Place(panel.CreateChild(row.name), {0, y}, {860, 130});
+        AddImage(object, art::Button(), kIdle);
+        Text& label = b.Label(object, "Label", row.key, 44, art::kPanelText, {-130, -4}, {560, 70}, true);
+        label.alignment = TextAlignment::Left;
+        if (std::string_view(row.name) == "Sound") {
+            b.language().gameAudioVolume = &label;
+        }
+        settings.*(row.toggle) = &object.AddComponent<Toggle>();
+        y += 150;
+    }
+    GameObject& languages = Place(panel.CreateChild("Languages"), {0, 230}, {860, 210});
+    b.language().languageText =
+        &b.Label(languages, "Label", "languageText", 40, kMuted, {0, -70}, {600, 56}, true);
+    const auto& locales = b.language().locale;
+    for (std::size_t i = 0; i < locales.size() && i < 2; ++i) {
+        const float x = i == 0 ? -215.0f : 215.0f;
+        GameObject& button = Place(languages.CreateChild("Lang" + std::to_string(i)), {x, 40}, {400, 120});
+        AddImage(button, art::Button(), kIdle);
+        Builder::Plain(button, "Label", locales[i].lang, 44, art::kPanelText, {0, -4}, {360, 90}, true);
+        Language* language = &b.language();
+        const int index = static_cast<int>(i);
+        button.AddComponent<Button>().onClick.AddListener(
+            [language, index] { language->CurrentLanguage(index); });
+    }
+    Engine* engine = &b.engine();
+    const auto link = [engine](const char* address) {
+        return [engine, address] {
+            if (IUrlOpener* opener = engine->services().urlOpener) {
+                opener->OpenUrl(address);
+            }
+        };
+    };
+    Button& terms =
+        b.TextButton(panel, "Terms", "termsText", {-215, 420}, {400, 110}, kGrey, 36, art::kPanelText);
+    Button& privacy =
+        b.TextButton(panel, "Privacy", "privacyText", {215, 420}, {400, 110}, kGrey, 36, art::kPanelText);
+    terms.onClick.AddListener(link(kTermsAddress));
+    privacy.onClick.AddListener(link(kPrivacyAddress));
+    b.language().terms = terms.gameObject().Find("Label")->GetComponent<Text>();
+    b.language().privacy = privacy.gameObject().Find("Label")->GetComponent<Text>();
+
+    b.language().version = &b.Label(panel, "VersionLabel", "versionText", 34, kMuted, {-300, 530}, {200, 50});
+    settings.version = kVersion;
+    settings.appVersion = &Builder::Plain(panel, "Version", "", 34, kMuted, {-150, 530}, {120, 50});
+    b.language().deviceid =
+        &b.Label(panel, "PlayerIdLabel", "deviceidText", 34, kMuted, {60, 530}, {240, 50});
+    Builder::Plain(panel, "PlayerId", BackendManager::BackendId, 30, kMuted, {300, 530}, {300, 50});
+    b.TextButton(panel, "SwitchUser", "switchUser", {0, 660}, {560, 120}, kWarning, 44)
+        .onClick.AddListener([&menu] { menu.switchUser(); });
+    if (!b.engine().scenes().IsRegistered(SceneNames::LoginSplash)) {
+        panel.Find("SwitchUser")->SetActive(false);
+    }
+}
+
+void BuildProfile(Builder& b, InitMenuScript& menu) {
+    GameObject& window = b.Window(MenuScene::kProfile, {980, 1500}, "profileTitle");
+    GameObject& panel = *window.Find("Panel");
+    b.CloseButton(window);
+    auto& profile = window.AddComponent<EditProfileController>();
+    b.Label(panel, "NameLabel", "nameLabel", 40, kMuted, {-330, -520}, {240, 56}, true);
+    InputField& name = b.Field(panel, "Name", "nameHint", {90, -520}, {620, 120}, PlayerNames::kMaxLength);
+    profile.changeName = &name;
+    b.Label(panel, "AvatarLabel", "avatarLabel", 40, kMuted, {0, -390}, {800, 56}, true);
+    GameObject& grid = Place(panel.CreateChild("Grid"), {0, 80}, {880, 820});
+    profile.gridView = &grid;
+    GameObject& templateButton = Place(panel.CreateChild("AvatarTemplate"), {0, 0}, {190, 190});
+    templateButton.SetActive(false);
+    profile.buttonTemplate = &templateButton;
+    profile.nameRefused =
+        &b.Label(panel, "Refused", "nameTooShort", 36, kWarning, {0, 540}, {800, 56}, true).gameObject();
+    profile.PlayerNameMain = menu.playerName;
+    profile.PlayerAvatarMain = menu.playerAvatar;
+    b.TextButton(panel, "Save", "save", {0, 640}, {520, 150}, art::kConfirm, 56)
+        .onClick.AddListener([&profile] { profile.Save(); });
+    MenuWindow* profileWindow = window.GetComponent<MenuWindow>();
+    if (GameObject* avatar = b.canvas().Find(MenuScene::kAvatarButton)) {
+        OnClick(*avatar, [profileWindow] { profileWindow->Open(); });
+    }
+}
+
+void BuildChangeName(Builder& b, InitMenuScript& menu) {
+    GameObject& window = b.Window(MenuScene::kChangeName, {920, 760}, "changeNameTitle");
+    GameObject& panel = *window.Find("Panel");
+    b.CloseButton(window);
+    menu.inputNewName = &b.Field(panel, "Name", "nameHint", {0, -90}, {760, 130}, PlayerNames::kMaxLength);
+    menu.tooShortText =
+        &b.Label(panel, "TooShort", "nameTooShort", 38, kWarning, {0, 50}, {800, 60}, true).gameObject();
+    b.TextButton(panel, "Save", "save", {0, 230}, {520, 150}, art::kConfirm, 56).onClick.AddListener([&menu] {
+        menu.changeUserName();
+    });
+    menu.changeDialog = &window;
+    if (GameObject* edit = b.canvas().Find(MenuScene::kEditNameButton)) {
+        OnClick(*edit, [&menu] { menu.showChangeDialog(); });
+    }
+}
+
+// One row of a backend friend: avatar, name, online dot, challenge and remove.
+GameObject& BackendFriendRow(Builder& b, GameObject& content) {
+    GameObject& row = Place(content.CreateChild("Friend"), {0, 0}, {860, 160});
+    AddImage(row, art::Button(), kIdle);
+    GameObject& avatar = AddPicture(row, "Avatar", art::Circle(), art::kAccent, {-350, -4}, {120, 120});
+    AddPicture(avatar, "FriendAvatar", art::Avatar(0), Color::White(), {0, 0}, {108, 108});
+    Text& name = Builder::Plain(row, "FriendName", "", 42, art::kPanelText, {-80, -30}, {380, 60}, true);
+    name.alignment = TextAlignment::Left;
+    auto& script = row.AddComponent<BackendFriendScript>();
+    GameObject& dot =
+        AddPicture(row, "StatusDot", art::Circle(), FacebookFriendsMenu::kOffline, {-255, 34}, {26, 26});
+    Text& status = Builder::Plain(row, "Status", Language::Tr("offline"), 32, kMuted, {-110, 32}, {260, 46});
+    status.alignment = TextAlignment::Left;
+    script.statusIndicator = dot.GetComponent<Image>();
+    script.statusIndicatorText = &status;
+    b.TextButton(row, "InviteFriendButton", "challenge", {200, -4}, {200, 110}, art::kConfirm, 40);
+    Builder::IconButton(row, "DeleteFriend", "friends", {360, -4}, 96, kWarning);
+    return row;
+}
+
+GameObject& SocialFriendRow(Builder& b, GameObject& content) {
+    GameObject& row = Place(content.CreateChild("SocialFriend"), {0, 0}, {860, 160});
+    AddImage(row, art::Button(), kIdle);
+    GameObject& avatar =
+        AddPicture(row, "Avatar", art::Circle(), Color{59, 89, 152, 255}, {-350, -4}, {120, 120});
+    AddPicture(avatar, "FriendAvatar", art::Avatar(0), Color::White(), {0, 0}, {108, 108});
+    Text& name = Builder::Plain(row, "FriendName", "", 42, art::kPanelText, {-60, -4}, {420, 60}, true);
+    name.alignment = TextAlignment::Left;
+    b.TextButton(row, "InviteFriendButton", "invite", {290, -4}, {220, 110}, Color{59, 89, 152, 255}, 40);
+    return row;
+}
+
+void BuildFriends(Builder& b, InitMenuScript& menu) {
+    GameObject& window = b.Window(MenuScene::kFriends, {980, 1560}, "friendsTitle");
+    GameObject& panel = *window.Find("Panel");
+    auto& friends = window.AddComponent<FacebookFriendsMenu>();
+    friends.friendsMenu = &window;
+    friends.texts = [](std::string_view key) { return Language::Tr(key); };
+    InputField& filter = b.Field(panel, "Filter", "filterHint", {0, -570}, {860, 120}, 20);
+    filter.gameObject().AddComponent<FriendsFilteringScript>();
+    friends.filterInputField = &filter;
+    GameObject& list = Place(panel.CreateChild("List"), {0, 90}, {880, 1160});
+    list.AddComponent<ScrollList>().spacing = 16;
+    friends.list = &list;
+    friends.loading = &Builder::Spinner(panel, {0, -200}, 60);
+    Text& message = Builder::Plain(panel, "Message", "", kBodyText, kMuted, {0, -200}, {840, 200});
+    message.gameObject().SetActive(false);
+    friends.listMessage = &message;
+    friends.friendTemplate2 = [&b = b.language(), &engine = b.engine(),
+                               &canvas = b.canvas()](GameObject& content) -> GameObject& {
+        Builder rows(engine, canvas, b);
+        return BackendFriendRow(rows, content);
+    };
+    friends.friendTemplate = [&b = b.language(), &engine = b.engine(),
+                              &canvas = b.canvas()](GameObject& content) -> GameObject& {
+        Builder rows(engine, canvas, b);
+        return SocialFriendRow(rows, content);
+    };
+    Button& close = b.CloseButton(window);
+    close.onClick.RemoveAllListeners();
+    close.onClick.AddListener([&friends] { friends.hideFriends(); });
+    window.GetComponent<MenuWindow>()->onBack = [&friends] { friends.hideFriends(); };
+
+    GameObject& confirm = b.Window("ConfirmRemove", {860, 640}, "removeFriend");
+    GameObject& confirmPanel = *confirm.Find("Panel");
+    friends.confirmDialogText =
+        &Builder::Plain(confirmPanel, "Text", "", kBodyText, art::kPanelText, {0, -30}, {760, 180});
+    friends.confirmDialogButton =
+        &b.TextButton(confirmPanel, "Confirm", "removeConfirm", {-200, 200}, {340, 140}, kWarning, 46);
+    MenuWindow* confirmWindow = confirm.GetComponent<MenuWindow>();
+    b.TextButton(confirmPanel, "Cancel", "cancel", {200, 200}, {340, 140}, kGrey, 46, art::kPanelText)
+        .onClick.AddListener([confirmWindow] { confirmWindow->Close(); });
+    friends.confirmDialog = &confirm;
+    menu.fbFriendsMenu = &window;
+    menu.social.showFriends = [&friends] { friends.LoadBackendFriends(); };
+}
+
+void BuildConfirmWindow(Builder& b, std::string_view name, std::string_view titleKey,
+                        std::string_view textKey, std::string_view confirmKey, std::string_view cancelKey,
+                        std::function<void()> confirm) {
+    GameObject& window = b.Window(name, {900, 760}, titleKey);
+    GameObject& panel = *window.Find("Panel");
+    b.Label(panel, "Text", textKey, kBodyText, art::kPanelText, {0, -40}, {800, 200});
+    MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
+    b.TextButton(panel, "Confirm", confirmKey, {-210, 230}, {380, 150}, art::kConfirm, 48)
+        .onClick.AddListener(std::move(confirm));
+    b.TextButton(panel, "Cancel", cancelKey, {210, 230}, {380, 150}, kGrey, 48, art::kPanelText)
+        .onClick.AddListener([menuWindow] { menuWindow->Close(); });
+}
+
+void EnsureLongLivedObjects(Engine& engine) {
+    if (Settings::Instance() == nullptr) {
+        engine.CreateObject("Settings").AddComponent<Settings>();
+    }
+    if (DGameManager::instance() == nullptr) {
+        engine.CreateObject("DGameManager").AddComponent<DGameManager>();
+    }
 }
 
 }  // namespace
@@ -219,21 +652,38 @@ void MenuScene::Register(SceneManager& scenes) {
 void MenuScene::Build(Engine& engine) {
     // The computer seats of the match this screen starts take their pictures from the shared holder.
     GameScene::EnsureSharedPictures(engine);
+    EnsureLongLivedObjects(engine);
     GameObject& canvas = Place(engine.CreateObject(std::string(kCanvas)), {0, 0}, kReferenceLayout);
     AddImage(canvas, Sprite{}, art::kBackground);
-    auto& controller = canvas.AddComponent<OfflineStartController>();
-    controller.canvas = &canvas;
+    auto& language = canvas.AddComponent<Language>();
+    auto& menu = canvas.AddComponent<InitMenuScript>();
+    Builder builder(engine, canvas, language);
 
-    AddLabel(canvas, "Title", "TIRAVEL", 150, art::kLightText, {0, -760}, {1000, 180}, true);
-    AddLabel(canvas, "Subtitle", "Ludo for two to four players", 44, kSubtleText, {0, -640}, {1000, 70});
-    BuildDecoration(canvas);
-    BuildOptions(canvas, controller);
-
-    AddLabel(canvas, "Notice", "", 38, kNoticeColor, {0, 720}, {1000, 70}, true);
-    GameObject& play = Place(canvas.CreateChild("PlayButton"), {0, 830}, {720, 170});
-    AddImage(play, art::Button(), art::kConfirm);
-    AddLabel(play, "Label", "PLAY", 72, art::kLightText, {0, -6}, {680, 140}, true);
-    play.AddComponent<Button>().onClick.AddListener([&controller] { controller.PlayOffline(); });
+    BuildTitle(builder, menu);
+    BuildMainMenu(builder, menu);
+    BuildTopBar(builder, menu);
+    BuildNotice(builder, menu);
+    BuildConfirmWindow(builder, kExitWindow, "exitTitle", "exitText", "exitConfirm", "cancel",
+                       [&menu] { menu.ExitGame(); });
+    BuildConfirmWindow(builder, kRateWindow, "rateTitle", "rateText", "rateConfirm", "rateLater",
+                       [&menu] { menu.QuitApp(); });
+    menu.ExitWindow = canvas.Find(kExitWindow);
+    menu.rateWindow = canvas.Find(kRateWindow);
+    BuildTables(builder, menu);
+    BuildConfiguration(builder, menu);
+    BuildCodeDialog(builder);
+    BuildSettings(builder, menu);
+    BuildProfile(builder, menu);
+    BuildChangeName(builder, menu);
+    BuildFriends(builder, menu);
+    BuildNotEnoughCoins(builder, menu);
+    MenuWindow* settingsWindow = canvas.Find(kSettings)->GetComponent<MenuWindow>();
+    OnClick(*canvas.Find(kSettingsButton), [settingsWindow] { settingsWindow->Open(); });
+    menu.social.destroyAccountObjects = [&engine] {
+        if (ConnectionLostController* connectionLost = GameManager::Instance().connectionLost.Get()) {
+            engine.Destroy(&connectionLost->gameObject());
+        }
+    };
 }
 
 }  // namespace tiravel

@@ -52,7 +52,7 @@ void DesktopShareSheet::ShareScreenshot(const std::string& text, std::function<v
     const std::filesystem::path file =
         folder_ / ("tiravel-" + std::to_string(stamp) + "-" + std::to_string(++shared_) + ".png");
     if (!SavePng(picture, file)) {
-        dispatcher_.Post([onError = std::move(onError)] {
+        dispatcher_.Post(*this, [onError = std::move(onError)] {
             if (onError) {
                 onError("the screenshot could not be saved");
             }
@@ -61,7 +61,7 @@ void DesktopShareSheet::ShareScreenshot(const std::string& text, std::function<v
     }
     clipboard_.SetText(text + "\n" + file.string());
     Log::Info("Screenshot saved as {}; the share text is on the clipboard", file.string());
-    dispatcher_.Post([onShared = std::move(onShared)] {
+    dispatcher_.Post(*this, [onShared = std::move(onShared)] {
         if (onShared) {
             onShared();
         }

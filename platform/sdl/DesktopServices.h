@@ -36,7 +36,7 @@ class DesktopServices : public IApplication, public IVibration, public IClipboar
 // The share sheet on the desktop: the screenshot is saved as a PNG in the game's pictures folder and the
 // text, followed by the picture's path, is put on the clipboard for the player to paste where they like.
 // The result arrives on the next frame, like any platform callback.
-class DesktopShareSheet : public IShareSheet {
+class DesktopShareSheet : public IShareSheet, public Object {
   public:
     using Capture = std::function<PixelImage()>;
     DesktopShareSheet(Capture capture, IClipboard& clipboard, MainThreadDispatcher& dispatcher,

@@ -2,8 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "server/Overloaded.h"
 #include "server/ServiceError.h"
-#include "server/realtime/Overloaded.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server {
 
@@ -27,14 +28,26 @@ void ChatService::OnOpen(const std::shared_ptr<Session>& session) {
 
 void ChatService::OnRequest(const std::shared_ptr<Session>& session, Request request) {
     const std::uint64_t id = request.id;
-    ChatCommand command = DecodeChatCommand(request, settings.limits);
+    const std::string userId = UserOf(*session);
+    // Before anything else is read: nothing but connect is open to a connection that has not connected.
+    const bool connecting = request.op == wire::ChatOp::kConnect;
+    if (!connecting && userId.empty()) {
+        throw ServiceError(ErrorCode::NotSignedIn, "connect with custom authentication first");
+    }
+    ChatCommand command;
+    try {
+        command = DecodeChatCommand(request, settings.limits);
+    } catch (const ServiceError& error) {
+        if (connecting && userId.empty()) {
+            // A connect that cannot even be read is refused like any other: answered, then closed.
+            Refuse(*session, id, error);
+            return;
+        }
+        throw;
+    }
     if (const auto* connect = std::get_if<ChatConnectCommand>(&command)) {
         Connect(session, *connect, id);
         return;
-    }
-    const std::string userId = UserOf(*session);
-    if (userId.empty()) {
-        throw ServiceError(ErrorCode::NotSignedIn, "connect with custom authentication first");
     }
     const std::uint64_t connection = session->ConnectionId();
     std::visit(

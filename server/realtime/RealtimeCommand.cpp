@@ -74,13 +74,12 @@ ConnectCommand DecodeConnect(const json& args, const RealtimeLimits& limits) {
             String(*auth, "Token", 512)};
 }
 
-CreateRoomCommand DecodeCreateRoom(const json& args, const RealtimeLimits& limits) {
-    CreateRoomCommand command;
-    command.name = String(args, "name", limits.maxRoomNameLength, false);
-    command.options.maxPlayers = static_cast<int>(Integer(args, "maxPlayers", 1, limits.maxPlayersPerRoom));
-    command.options.isVisible = OptionalBool(args, "isVisible").value_or(true);
-    command.options.isOpen = OptionalBool(args, "isOpen").value_or(true);
-    command.options.customProperties = OptionalProperties(args, "customProperties", limits);
+RoomOptions DecodeRoomOptions(const json& args, const RealtimeLimits& limits) {
+    RoomOptions options;
+    options.maxPlayers = static_cast<int>(Integer(args, "maxPlayers", 1, limits.maxPlayersPerRoom));
+    options.isVisible = OptionalBool(args, "isVisible").value_or(true);
+    options.isOpen = OptionalBool(args, "isOpen").value_or(true);
+    options.customProperties = OptionalProperties(args, "customProperties", limits);
     if (const json* keys = Find(args, "lobbyProperties")) {
         if (!keys->is_array() || keys->size() > limits.maxProperties) {
             throw Invalid("lobbyProperties", "\"lobbyProperties\" must be an array of at most " +
@@ -91,7 +90,30 @@ CreateRoomCommand DecodeCreateRoom(const json& args, const RealtimeLimits& limit
                 key.get_ref<const std::string&>().size() > limits.maxPropertyKeyLength) {
                 throw Invalid("lobbyProperties", "\"lobbyProperties\" holds property keys");
             }
-            command.options.lobbyProperties.push_back(key.get<std::string>());
+            options.lobbyProperties.push_back(key.get<std::string>());
+        }
+    }
+    return options;
+}
+
+CreateRoomCommand DecodeCreateRoom(const json& args, const RealtimeLimits& limits) {
+    return {String(args, "name", limits.maxRoomNameLength, false), DecodeRoomOptions(args, limits)};
+}
+
+JoinOrCreateRoomCommand DecodeJoinOrCreateRoom(const json& args, const RealtimeLimits& limits) {
+    if (Find(args, "name") != nullptr) {
+        throw Invalid("name", "joinOrCreateRoom opens rooms the server names: no \"name\"");
+    }
+    JoinOrCreateRoomCommand command{OptionalProperties(args, "expectedProperties", limits),
+                                    DecodeRoomOptions(args, limits)};
+    // The room opened must be one that the next search can find.
+    if (!command.options.isOpen || !command.options.isVisible) {
+        throw Invalid("isOpen", "joinOrCreateRoom opens rooms open and visible");
+    }
+    for (const auto& [key, value] : command.expectedProperties) {
+        const auto found = command.options.customProperties.find(key);
+        if (found == command.options.customProperties.end() || found->second != value) {
+            throw Invalid("customProperties", "\"customProperties\" must hold every expected property");
         }
     }
     return command;
@@ -143,6 +165,7 @@ const OperationDecoders<RealtimeCommand, RealtimeLimits>& Decoders() {
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
              return JoinRandomRoomCommand{OptionalProperties(args, "expectedProperties", limits)};
          }},
+        {std::string(wire::RealtimeOp::kJoinOrCreateRoom), DecodeJoinOrCreateRoom},
         {std::string(wire::RealtimeOp::kLeaveRoom),
          [](const json&, const RealtimeLimits&) -> RealtimeCommand { return LeaveRoomCommand{}; }},
         {std::string(wire::RealtimeOp::kSetRoomProperties),

@@ -30,6 +30,13 @@ struct JoinRoomCommand {
 struct JoinRandomRoomCommand {
     RoomProperties expectedProperties;
 };
+// A random join that opens a room with `options` when no room matches, in one step: two players who
+// search the same table at the same moment meet in one room. The options' custom properties hold every
+// expected property, so the room opened is one the next search finds.
+struct JoinOrCreateRoomCommand {
+    RoomProperties expectedProperties;
+    RoomOptions options;
+};
 struct LeaveRoomCommand {};
 struct SetRoomPropertiesCommand {
     RoomProperties changed;
@@ -52,8 +59,9 @@ struct PingCommand {};
 
 using RealtimeCommand =
     std::variant<ConnectCommand, JoinLobbyCommand, LeaveLobbyCommand, CreateRoomCommand, JoinRoomCommand,
-                 JoinRandomRoomCommand, LeaveRoomCommand, SetRoomPropertiesCommand, SetRoomFlagsCommand,
-                 RaiseEventCommand, SetBackgroundTimeoutCommand, SetPausedCommand, PingCommand>;
+                 JoinRandomRoomCommand, JoinOrCreateRoomCommand, LeaveRoomCommand, SetRoomPropertiesCommand,
+                 SetRoomFlagsCommand, RaiseEventCommand, SetBackgroundTimeoutCommand, SetPausedCommand,
+                 PingCommand>;
 
 // Turns the arguments of a /realtime request into a command, checking every type and bound. Throws
 // ServiceError (UnknownOperation, InvalidArguments, DataLimitExceeded) for anything else.

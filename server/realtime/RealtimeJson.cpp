@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
+#include "server/Overloaded.h"
 #include "server/ServiceError.h"
-#include "server/realtime/Overloaded.h"
 
 namespace tiravel::server {
 

@@ -2,8 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "server/Overloaded.h"
 #include "server/ServiceError.h"
-#include "server/realtime/Overloaded.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server {
 
@@ -28,7 +29,23 @@ RealtimePeer::RealtimePeer(std::shared_ptr<Session> session, RoomHub& hub, const
 
 void RealtimePeer::Handle(const Request& request) {
     const std::uint64_t id = request.id;
-    RealtimeCommand command = DecodeRealtimeCommand(request, settings.limits);
+    const bool connecting = request.op == wire::RealtimeOp::kConnect;
+    // Before anything else is read: nothing but connect is open to a connection that has not connected.
+    if (!connecting) {
+        RequireConnected();
+    }
+    RealtimeCommand command;
+    try {
+        command = DecodeRealtimeCommand(request, settings.limits);
+    } catch (const ServiceError& error) {
+        if (connecting && !userId) {
+            // A connect that cannot even be read is refused like any other: answered, then closed.
+            session->ReplyError(id, error);
+            session->Close(error.what());
+            return;
+        }
+        throw;
+    }
     try {
         std::visit(Overloaded{
                        [&](const ConnectCommand& connect) { Connect(connect, id); },
@@ -48,6 +65,12 @@ void RealtimePeer::Handle(const Request& request) {
                            EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
                                hub.JoinRandomRoom(std::move(entrant), std::move(join.expectedProperties),
                                                   std::move(done));
+                           });
+                       },
+                       [&](JoinOrCreateRoomCommand& join) {
+                           EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                               hub.JoinOrCreateRoom(std::move(entrant), std::move(join.expectedProperties),
+                                                    std::move(join.options), std::move(done));
                            });
                        },
                        [&](const LeaveRoomCommand&) { LeaveRoom(id); },

@@ -115,8 +115,9 @@ void Room::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, co
         return;
     }
     options.customProperties = std::move(merged);
-    SendToAll(MessageCodec::EncodePush(wire::RealtimePush::kRoomPropertiesChanged,
-                                       {{"properties", PropertiesToJson(changed)}}));
+    SendToAll(MessageCodec::EncodePush(
+        wire::RealtimePush::kRoomPropertiesChanged,
+        {{"properties", PropertiesToJson(changed)}, {"sender", member->actorNumber}}));
     member->session->Reply(requestId, nlohmann::json::object());
 }
 

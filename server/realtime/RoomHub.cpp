@@ -1,5 +1,6 @@
 #include "server/realtime/RoomHub.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <cstdio>
 
@@ -23,24 +24,31 @@ void RoomHub::LeaveLobby(const std::string& gameVersion, std::uint64_t connectio
 void RoomHub::CreateRoom(RoomEntrant entrant, CreateRoomCommand command, RoomEntryHandler done) {
     net::post(strand, [this, entrant = std::move(entrant), command = std::move(command),
                        done = std::move(done)]() mutable {
-        if (directory.RoomCount() >= limits.maxRooms) {
-            Refuse(entrant, RoomErrors::kServerFull, done);
-            return;
-        }
-        const std::string& version = entrant.gameVersion;
-        if (!command.name.empty() && directory.Find(version, command.name) != nullptr) {
-            Refuse(entrant, RoomErrors::kRoomNameTaken, done);
-            return;
-        }
-        std::string name = command.name.empty() ? MakeUpRoomName(version) : std::move(command.name);
-        Room room(name, std::move(command.options), limits);
-        const RoomListing listing = room.Listing();
-        auto host = std::make_shared<RoomHost>(*this, executor, version, std::move(room));
-        directory.Add(version, listing, host);
-        FlushSoon();
-        host->Enter(entrant, true, std::nullopt, done,
-                    [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
+        OpenRoom(std::move(entrant), std::move(command.name), std::move(command.options), std::move(done));
     });
+}
+
+// On the hub's strand: the room is in the directory before this returns, so the next search finds it.
+void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions options, RoomEntryHandler done) {
+    if (directory.RoomCount() >= limits.maxRooms) {
+        Refuse(entrant, RoomErrors::kServerFull, done);
+        return;
+    }
+    const std::string& version = entrant.gameVersion;
+    if (!name.empty() && directory.Find(version, name) != nullptr) {
+        Refuse(entrant, RoomErrors::kRoomNameTaken, done);
+        return;
+    }
+    if (name.empty()) {
+        name = MakeUpRoomName(version);
+    }
+    Room room(std::move(name), std::move(options), limits);
+    const RoomListing listing = room.Listing();
+    auto host = std::make_shared<RoomHost>(*this, executor, version, std::move(room));
+    directory.Add(version, listing, host);
+    FlushSoon();
+    host->Enter(entrant, true, std::nullopt, done,
+                [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
 }
 
 void RoomHub::JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler done) {
@@ -57,34 +65,54 @@ void RoomHub::JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler d
 }
 
 void RoomHub::JoinRandomRoom(RoomEntrant entrant, RoomProperties expected, RoomEntryHandler done) {
-    net::post(strand, [this, entrant = std::move(entrant), expected = std::move(expected),
-                       done = std::move(done)]() mutable {
-        auto candidates = directory.Candidates(entrant.gameVersion, expected,
-                                               static_cast<std::size_t>(limits.randomJoinAttempts));
-        TryCandidates(std::move(entrant), std::move(expected), std::move(candidates), 0, std::move(done));
-    });
+    auto search = std::make_shared<RoomSearch>(RoomSearch{std::move(entrant),
+                                                          std::move(expected),
+                                                          std::nullopt,
+                                                          std::move(done),
+                                                          {},
+                                                          limits.randomJoinAttempts});
+    net::post(strand, [this, search = std::move(search)]() mutable { Search(std::move(search)); });
+}
+
+void RoomHub::JoinOrCreateRoom(RoomEntrant entrant, RoomProperties expected, RoomOptions options,
+                               RoomEntryHandler done) {
+    auto search = std::make_shared<RoomSearch>(RoomSearch{std::move(entrant),
+                                                          std::move(expected),
+                                                          std::move(options),
+                                                          std::move(done),
+                                                          {},
+                                                          limits.randomJoinAttempts});
+    net::post(strand, [this, search = std::move(search)]() mutable { Search(std::move(search)); });
 }
 
 // The lobby listings lag behind the rooms, so a candidate may have filled up, closed, hidden or changed
-// its properties in the meantime: then the next one is tried, and only when all of them say no does the
-// random join fail.
-void RoomHub::TryCandidates(RoomEntrant entrant, RoomProperties expected,
-                            std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t next,
-                            RoomEntryHandler done) {
-    if (next == candidates.size()) {
-        Refuse(entrant, RoomErrors::kNoMatchFound, done);
+// its properties in the meantime: then it says no itself and the search goes on with the next one, from
+// a fresh look at the directory. Only when no untried room matches (or the attempts are used up) does
+// the search open its fallback room or fail.
+void RoomHub::Search(std::shared_ptr<RoomSearch> search) {
+    std::shared_ptr<RoomHost> candidate = search->attemptsLeft > 0 ? NextCandidate(*search) : nullptr;
+    if (candidate == nullptr) {
+        if (search->fallback) {
+            OpenRoom(std::move(search->entrant), std::string(), std::move(*search->fallback),
+                     std::move(search->done));
+        } else {
+            Refuse(search->entrant, RoomErrors::kNoMatchFound, search->done);
+        }
         return;
     }
-    std::shared_ptr<RoomHost> candidate = candidates[next];
+    search->tried.insert(candidate.get());
+    --search->attemptsLeft;
     candidate->Enter(
-        entrant, false, expected, done,
-        [this, entrant, expected, candidates = std::move(candidates), next, done](const RoomError&) mutable {
-            net::post(strand, [this, entrant = std::move(entrant), expected = std::move(expected),
-                               candidates = std::move(candidates), next, done = std::move(done)]() mutable {
-                TryCandidates(std::move(entrant), std::move(expected), std::move(candidates), next + 1,
-                              std::move(done));
-            });
-        });
+        search->entrant, false, search->expected, search->done,
+        [this, search](const RoomError&) { net::post(strand, [this, search] { Search(search); }); });
+}
+
+std::shared_ptr<RoomHost> RoomHub::NextCandidate(const RoomSearch& search) const {
+    const auto candidates =
+        directory.Candidates(search.entrant.gameVersion, search.expected, search.tried.size() + 1);
+    const auto untried = std::find_if(candidates.begin(), candidates.end(),
+                                      [&](const auto& host) { return !search.tried.contains(host.get()); });
+    return untried == candidates.end() ? nullptr : *untried;
 }
 
 void RoomHub::Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done) {

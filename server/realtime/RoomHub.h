@@ -3,7 +3,9 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/strand.hpp>
 #include <memory>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,16 +34,32 @@ class RoomHub {
     void CreateRoom(RoomEntrant entrant, CreateRoomCommand command, RoomEntryHandler done);
     void JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler done);
     void JoinRandomRoom(RoomEntrant entrant, RoomProperties expected, RoomEntryHandler done);
+    // A random join that opens a room with `options` when none matches. The last search and the opening
+    // happen in one step on the hub's strand, so of two such entrants racing for the same table the
+    // second finds the room the first opened.
+    void JoinOrCreateRoom(RoomEntrant entrant, RoomProperties expected, RoomOptions options,
+                          RoomEntryHandler done);
 
     // What rooms report about themselves.
     void UpdateListing(const std::string& gameVersion, RoomListing listing);
     void RoomEnded(const std::string& gameVersion, const std::string& name, std::shared_ptr<RoomHost> host);
 
   private:
+    // A random join under way: the rooms it tried, what is left of its attempts, and the room to open
+    // when nothing matches (none for a plain random join).
+    struct RoomSearch {
+        RoomEntrant entrant;
+        RoomProperties expected;
+        std::optional<RoomOptions> fallback;
+        RoomEntryHandler done;
+        std::set<const RoomHost*> tried;
+        int attemptsLeft = 0;
+    };
+
     void Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done);
-    void TryCandidates(RoomEntrant entrant, RoomProperties expected,
-                       std::vector<std::shared_ptr<RoomHost>> candidates, std::size_t next,
-                       RoomEntryHandler done);
+    void OpenRoom(RoomEntrant entrant, std::string name, RoomOptions options, RoomEntryHandler done);
+    void Search(std::shared_ptr<RoomSearch> search);
+    std::shared_ptr<RoomHost> NextCandidate(const RoomSearch& search) const;
     std::string MakeUpRoomName(const std::string& gameVersion);
     void FlushSoon();
 

@@ -48,5 +48,19 @@ TEST_F(GuestRecordFile, ARecordThatDoesNotParseStartsOver) {
     }
 }
 
+TEST(LocalGuestBackend, AnswersStillQueuedWhenTheBackendIsDestroyedAreDropped) {
+    MainThreadDispatcher dispatcher;
+    int answered = 0;
+    {
+        LocalGuestBackend backend(dispatcher, "LocalPlayer");
+        backend.LoginWithCustomId("", "", true, [&](const LoginResult&) { ++answered; }, {});
+        backend.GetUserData("LocalPlayer", [&](const UserDataMap&) { ++answered; }, {});
+        backend.GetFriendsList(false, {}, [&](const BackendError&) { ++answered; });
+    }
+    EXPECT_TRUE(dispatcher.HasPending());
+    EXPECT_EQ(dispatcher.Drain(), 0u);
+    EXPECT_EQ(answered, 0);
+}
+
 }  // namespace
 }  // namespace tiravel

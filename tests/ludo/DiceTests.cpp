@@ -5,6 +5,7 @@
 #include "ludo/GamePowerPlay.h"
 #include "ludo/LudoGameController.h"
 #include "ludo/LudoPawnController.h"
+#include "online/BackendManager.h"
 #include "platform/Audio.h"
 #include "platform/Button.h"
 #include "platform/Image.h"
@@ -107,6 +108,21 @@ TEST_F(Dice, TheLockTakesTheClicksOnTheValuesWhileNoSuperDiceIsOwned) {
         EXPECT_EQ(log.Contains("Super dice number selected 4"), owned > 0) << owned << " owned";
         window.SetActive(false);
     }
+}
+
+// The lock is not the only guard: a choice that reaches the panel without a super dice left is refused,
+// and spending more than is owned leaves 0, never less.
+TEST_F(Dice, TheSuperDiceCountNeverGoesBelowZero) {
+    OwnSuperDice(0);
+    GamePowerPlay& power = *table.board.powerPlay;
+    power.SuperDiceValue(6);
+    EXPECT_FALSE(power.superDice) << "no value is kept without a super dice";
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetSuperSix(), 0);
+    EXPECT_EQ(power.iconCount->text, "0");
+
+    OwnSuperDice(2);
+    GameManager::Instance().backendManager->removeSupersixRequest(5);
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetSuperSix(), 0);
 }
 
 TEST_F(Dice, SpendingTheLastSuperDiceLocksTheValuesAgain) {

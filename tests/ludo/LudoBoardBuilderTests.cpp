@@ -24,7 +24,7 @@ TEST(LudoBoardBuilder, MakesTheObjectsTheScreenAndTheRulesLookUpWhereTheLayoutPu
     GameObject* specific = engine.Find("GameSpecific");
     ASSERT_NE(specific, nullptr);
     EXPECT_EQ(specific->GetComponent<LudoGameController>(), board.controller.Get());
-    EXPECT_EQ(GameManager::Instance().miniGame, board.controller.Get());
+    EXPECT_EQ(GameManager::Instance().miniGame.Get(), board.controller.Get());
 
     for (int place = 0; place < BoardLayout::kPlaces; ++place) {
         const std::string suffix = std::to_string(place);

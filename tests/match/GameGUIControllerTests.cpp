@@ -4,6 +4,7 @@
 
 #include "core/MatchEvents.h"
 #include "ludo/GameDiceController.h"
+#include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
@@ -302,6 +303,16 @@ TEST_F(Clocks, OfflineAClockAtZeroLeavesTheTurnWithThePlayer) {
     EXPECT_TRUE(GameManager::Instance().stopTimer);
 }
 
+TEST_F(Clocks, OfflineAClockAtZeroSaysSoOnceNotEveryFrame) {
+    StartMatch("K1", {"K2_BOT"});
+    LogCapture log;
+    driver.Advance(25.0);
+    EXPECT_EQ(log.Count("TIME 0"), 1u);
+    Flow().restartTimer();
+    driver.Advance(21.0);
+    EXPECT_EQ(log.Count("TIME 0"), 2u) << "once more after the ring was refilled";
+}
+
 TEST_F(Clocks, OnlineTheLocalClockAtZeroEndsTheTurn) {
     OpenRoom("K1", {"K2"});
     GameManager::Instance().readyPlayersCount = 2;  // K2's ready event
@@ -411,6 +422,27 @@ TEST_F(RoomEvents, AFriendRequestOpensTheDialogOnlyForItsTargetAndWhenRequestsAr
     engine.settings().SetInt(StaticStrings::FriendsRequestesKey, 0);
     SendFrom(0, MatchEventCode::AddFriend, AddFriendEvent{"K2", "Ann", "K1"}.Encode());
     EXPECT_TRUE(panel->activeSelf());
+}
+
+// Computer seats play from the room's pre-drawn sequence; a sequence that was refused would leave them
+// never rolling. The match is left at once, with the connection-lost dialog, instead of stalling.
+TEST_F(MatchFixture, AComputerSeatWithoutAUsableSequenceLeavesTheRoomWithTheConnectionLostDialog) {
+    OpenRoom("K1", {"K2"});
+    GameObject& root = engine.CreateObject("ConnectionLost");
+    auto& dialog = root.AddComponent<ConnectionLostController>();
+    dialog.canvas = &root.CreateChild("Canvas");
+    dialog.canvas->SetActive(false);
+    driver.StepOnce();
+    GameManager::Instance().backendManager->extractBotMoves("1,2,x;2.0");
+    GameManager::Instance().readyPlayersCount = 2;
+    LogCapture log;
+    StartMatch("K1", {"K2", "K3_BOT"});
+    driver.StepOnce();
+
+    EXPECT_TRUE(log.Contains("Leaving the match: the room's computer-player sequence was refused"));
+    EXPECT_TRUE(dialog.canvas->activeSelf());
+    EXPECT_EQ(engine.scenes().activeSceneName(), "MenuScene");
+    EXPECT_FALSE(LocalClient()->InRoom());
 }
 
 TEST_F(MatchFixture, ATwoSeatOpponentLeavingBeforeAnyFinishGivesTheLocalPlayerFirstPlace) {

@@ -171,23 +171,29 @@ TEST_F(Sharing, AScreenshotGoesOutWithTheScoreTextAndTheStorePage) {
     EXPECT_NE(GameGUIController::StorePageLink().find("id=com.quorvane.tiravel"), std::string::npos);
 }
 
-TEST_F(Sharing, OnlyAFacebookPlayerSharesTheLinkAndOnlyASilentSuccessPays) {
+TEST_F(Sharing, OnlyAFacebookPlayerSharesTheLinkAndOnlyARealPostPaysOncePerMatch) {
     Flow().FacebookShare();
     EXPECT_TRUE(social.shared.empty()) << "a guest has no Facebook";
 
+    const int afterStake = kStartCoins - kStake;
     engine.settings().SetString("LoggedType", "Facebook");
+    social.answer = {false, "", ""};
     Flow().FacebookShare();
     ASSERT_EQ(social.shared.size(), 1u);
     EXPECT_EQ(social.shared[0].title, StaticStrings::facebookShareLinkTitle);
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey),
-              kStartCoins - kStake + StaticStrings::rewardCoinsForShareViaFacebook);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake) << "no post id, no post, no reward";
+
+    social.answer = {true, "", ""};
+    Flow().FacebookShare();
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake) << "cancelled";
 
     social.answer = {false, "", "post-17"};
     Flow().FacebookShare();
-    social.answer = {true, "", ""};
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake + StaticStrings::rewardCoinsForShareViaFacebook);
+    social.answer = {false, "", "post-18"};
     Flow().FacebookShare();
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey),
-              kStartCoins - kStake + StaticStrings::rewardCoinsForShareViaFacebook);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake + StaticStrings::rewardCoinsForShareViaFacebook)
+        << "once per match";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/Behaviour.h"
@@ -176,6 +177,101 @@ TEST(Scenes, ALoadAskedForDuringAFrameHappensAtItsEnd) {
     EXPECT_TRUE(menuFoundAfterAsking) << "the menu stays until the frame ends";
     EXPECT_FALSE(switcher);
     EXPECT_NE(engine.Find("Board"), nullptr);
+}
+
+// Runs `onUpdate` in its Update, once per frame.
+class Scripted : public Behaviour {
+  public:
+    explicit Scripted(std::function<void()> onUpdate) : onUpdate_(std::move(onUpdate)) {}
+    int updates = 0;
+
+  protected:
+    void Update() override {
+        ++updates;
+        if (onUpdate_) {
+            onUpdate_();
+        }
+    }
+
+  private:
+    std::function<void()> onUpdate_;
+};
+
+TEST(Behaviours, AnObjectActivatedAndDestroyedInTheSameStepIsNeverStartedNorUpdated) {
+    Engine engine;
+    HeadlessDriver driver(engine);
+    std::vector<std::string> calls;
+    GameObject& window = engine.CreateObject("Window");
+    window.SetActive(false);
+    Recorder& recorder = window.AddComponent<Recorder>(calls);
+    Handle<Recorder> handle = &recorder;
+    bool done = false;
+    engine.CreateObject("Script").AddComponent<Scripted>([&] {
+        if (!done) {
+            done = true;
+            window.SetActive(true);
+            engine.Destroy(&window);
+        }
+    });
+    driver.StepOnce();
+    EXPECT_EQ(calls, (std::vector<std::string>{"Awake", "OnEnable", "OnDisable", "OnDestroy"}));
+    EXPECT_FALSE(handle);
+    driver.StepOnce();
+    driver.StepOnce();
+}
+
+TEST(Behaviours, ABehaviourDeactivatedDuringAnotherOnesUpdateMissesThatFrame) {
+    Engine engine;
+    HeadlessDriver driver(engine);
+    GameObject& later = engine.CreateObject("Later");
+    Scripted* laterScript = nullptr;
+    Scripted& first = engine.CreateObject("First").AddComponent<Scripted>([&] { later.SetActive(false); });
+    laterScript = &later.AddComponent<Scripted>(nullptr);
+    driver.StepOnce();
+    EXPECT_EQ(first.updates, 1);
+    EXPECT_EQ(laterScript->updates, 0) << "deactivated before its turn came";
+
+    later.SetActive(true);
+    driver.StepOnce();
+    EXPECT_EQ(laterScript->updates, 0) << "deactivated again by the first one, which runs first";
+}
+
+TEST(Behaviours, ABehaviourActivatedDuringAnEarlierOnesUpdateRunsInThatFrameInCreationOrder) {
+    Engine engine;
+    HeadlessDriver driver(engine);
+    std::vector<std::string> order;
+    GameObject& a = engine.CreateObject("A");
+    GameObject& b = engine.CreateObject("B");
+    GameObject& c = engine.CreateObject("C");
+    a.AddComponent<Scripted>([&] {
+        order.push_back("A");
+        c.SetActive(true);
+    });
+    b.AddComponent<Scripted>([&] { order.push_back("B"); });
+    c.AddComponent<Scripted>([&] { order.push_back("C"); });
+    driver.StepOnce();
+    c.SetActive(false);
+    b.SetActive(false);
+    b.SetActive(true);  // back on the list, in its own place
+    order.clear();
+    driver.StepOnce();
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST(Behaviours, ABehaviourDisabledAndEnabledAgainDuringAPassKeepsItsPlace) {
+    Engine engine;
+    HeadlessDriver driver(engine);
+    std::vector<std::string> order;
+    Scripted* b = nullptr;
+    engine.CreateObject("A").AddComponent<Scripted>([&] {
+        order.push_back("A");
+        b->SetEnabled(false);
+        b->SetEnabled(true);
+    });
+    b = &engine.CreateObject("B").AddComponent<Scripted>([&] { order.push_back("B"); });
+    driver.StepOnce();
+    driver.StepOnce();
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "A", "B"}));
 }
 
 }  // namespace

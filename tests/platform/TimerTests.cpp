@@ -121,6 +121,37 @@ TEST(SceneTimers, ADelayedCallOfAnUnloadedSceneNeverFires) {
     EXPECT_EQ(fired, 0);
 }
 
+TEST_F(TimerFixture, ARepeatKeepsItsRhythmWhenItsPeriodIsNotAWholeNumberOfSteps) {
+    // 15 ms on a 10 ms step: due at 15, 30, 45... ms, each run in the first step at or after it.
+    std::vector<double> runs;
+    timed.StartRoutine(0.015, [&] {
+        runs.push_back(engine.time());
+        return Wait::Seconds(0.015);
+    });
+    driver.Advance(3.0);
+    ASSERT_EQ(runs.size(), 200u) << "one run per 15 ms, none lost to the step's rounding";
+    EXPECT_NEAR(runs[0], 0.02, 1e-9);
+    EXPECT_NEAR(runs[1], 0.03, 1e-9);
+    EXPECT_NEAR(runs[2], 0.05, 1e-9);
+    EXPECT_NEAR(runs.back(), 3.0, 1e-9);
+}
+
+TEST_F(TimerFixture, CancellingByNameLeavesTheSameNameOfAnotherOwnerAlone) {
+    Timed& other = engine.CreateObject("Other").AddComponent<Timed>();
+    std::vector<std::string> fired;
+    timed.Invoke("Blink", 0.1, [&] { fired.push_back("mine"); });
+    timed.Invoke("Blink", 0.2, [&] { fired.push_back("mine again"); });
+    timed.Invoke("Pulse", 0.1, [&] { fired.push_back("my pulse"); });
+    other.Invoke("Blink", 0.1, [&] { fired.push_back("other's"); });
+    timed.CancelInvoke("Blink");
+    EXPECT_FALSE(timed.IsInvoking("Blink"));
+    EXPECT_TRUE(timed.IsInvoking("Pulse"));
+    EXPECT_TRUE(other.IsInvoking("Blink"));
+    driver.Advance(0.5);
+    EXPECT_EQ(fired, (std::vector<std::string>{"my pulse", "other's"}));
+    EXPECT_EQ(engine.scheduler().PendingCount(), 0u);
+}
+
 TEST(Dispatcher, WorkPostedFromAnotherThreadRunsOnTheNextFrameBeforeUpdates) {
     Engine engine;
     HeadlessDriver driver(engine);
@@ -133,11 +164,11 @@ TEST(Dispatcher, WorkPostedFromAnotherThreadRunsOnTheNextFrameBeforeUpdates) {
       private:
         std::vector<std::string>& order_;
     };
-    engine.CreateObject("U").AddComponent<Updater>(order);
+    const Updater& updater = engine.CreateObject("U").AddComponent<Updater>(order);
     driver.StepOnce();
     order.clear();
 
-    std::thread network([&] { engine.dispatcher().Post([&] { order.push_back("completion"); }); });
+    std::thread network([&] { engine.dispatcher().Post(updater, [&] { order.push_back("completion"); }); });
     network.join();
     driver.StepOnce();
     EXPECT_EQ(order, (std::vector<std::string>{"completion", "Update"}));

@@ -102,11 +102,8 @@ void InMemoryBackend::Answer(const std::string& operation, std::function<Result(
             error = failure;
         }
     }
-    dispatcher_.Post([alive = alive_, result = std::move(result), error = std::move(error),
-                      onSuccess = std::move(onSuccess), onError = std::move(onError)] {
-        if (!*alive) {
-            return;
-        }
+    dispatcher_.Post(*this, [result = std::move(result), error = std::move(error),
+                             onSuccess = std::move(onSuccess), onError = std::move(onError)] {
         if (error) {
             if (onError) {
                 onError(*error);

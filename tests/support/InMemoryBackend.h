@@ -63,11 +63,10 @@ class InMemoryBackendStore {
 
 // One device's connection to the store: it signs in as one player and answers through the dispatcher, so
 // every callback runs on the main thread on a later frame, as with a real service.
-class InMemoryBackend : public IGameBackend {
+class InMemoryBackend : public IGameBackend, public Object {
   public:
     InMemoryBackend(InMemoryBackendStore& store, MainThreadDispatcher& dispatcher)
         : store_(store), dispatcher_(dispatcher) {}
-    ~InMemoryBackend() override { *alive_ = false; }
 
     const std::string& signedInPlayer() const { return signedIn_; }
 
@@ -111,7 +110,6 @@ class InMemoryBackend : public IGameBackend {
     InMemoryBackendStore& store_;
     MainThreadDispatcher& dispatcher_;
     std::string signedIn_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The errors the double raises, by name.

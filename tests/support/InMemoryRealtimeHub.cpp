@@ -115,7 +115,6 @@ void InMemoryRealtimeHub::Detach(InMemoryRealtimeClient& client) {
 // ---- client
 
 InMemoryRealtimeClient::~InMemoryRealtimeClient() {
-    *alive_ = false;
     hub_.Detach(*this);
 }
 
@@ -130,10 +129,7 @@ void InMemoryRealtimeClient::RemoveCallbackTarget(IRealtimeCallbacks& target) {
 }
 
 void InMemoryRealtimeClient::Notify(std::function<void(IRealtimeCallbacks&)> callback) {
-    dispatcher_.Post([this, alive = alive_, callback = std::move(callback)] {
-        if (!*alive) {
-            return;
-        }
+    dispatcher_.Post(*this, [this, callback = std::move(callback)] {
         // A target may remove itself while it is called.
         const std::vector<IRealtimeCallbacks*> targets = targets_;
         for (IRealtimeCallbacks* target : targets) {
@@ -330,10 +326,7 @@ void InMemoryRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& c
 }
 
 void InMemoryRealtimeClient::Deliver(std::uint8_t code, EventContent content, int senderActor) {
-    dispatcher_.Post([this, alive = alive_, code, content = std::move(content), senderActor] {
-        if (!*alive) {
-            return;
-        }
+    dispatcher_.Post(*this, [this, code, content = std::move(content), senderActor] {
         std::vector<RoomEventHandler> handlers;
         for (const auto& [id, handler] : handlers_) {
             handlers.push_back(handler);

@@ -57,7 +57,7 @@ class InMemoryRealtimeHub {
 
 // One device's connection to the hub. Every callback and event arrives through the device's dispatcher,
 // on a later frame, as it would from the network.
-class InMemoryRealtimeClient : public IRealtimeClient {
+class InMemoryRealtimeClient : public IRealtimeClient, public Object {
   public:
     InMemoryRealtimeClient(InMemoryRealtimeHub& hub, MainThreadDispatcher& dispatcher)
         : hub_(hub), dispatcher_(dispatcher) {}
@@ -116,7 +116,6 @@ class InMemoryRealtimeClient : public IRealtimeClient {
     InMemoryRealtimeHub::Room* room_ = nullptr;
     int actorNumber_ = 0;
     float backgroundTimeout_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tiravel::testing

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/ArtNames.h"
+#include "platform/sdl/art/MenuIcons.h"
 #include "platform/sdl/art/Ornaments.h"
 #include "platform/sdl/art/Pieces.h"
 
@@ -77,6 +78,9 @@ std::optional<Artwork> ArtLibrary::Paint(std::string_view name) const {
     }
     if (const auto fixed = FixedPainters().find(name); fixed != FixedPainters().end()) {
         return fixed->second();
+    }
+    if (auto icon = PaintMenuIcon(name, kAvatarSide)) {
+        return Plain(std::move(*icon));
     }
     return PaintNumbered(name);
 }

@@ -1,17 +1,31 @@
 #include <gtest/gtest.h>
 
-#include "app/LocalGuestBackend.h"
+#include <filesystem>
+#include <memory>
+
 #include "core/GameManager.h"
+#include "core/StaticStrings.h"
+#include "menus/InitMenuScript.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
-#include "platform/Text.h"
+#include "platform/Log.h"
+#include "platform/Widgets.h"
 #include "platform/services/Application.h"
+#include "platform/services/ChatClient.h"
+#include "platform/services/UrlOpener.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
+#include "tests/support/InMemoryBackend.h"
+#include "tests/support/InMemoryRealtimeHub.h"
 
 namespace tiravel {
 namespace {
+
+using testing::InMemoryBackend;
+using testing::InMemoryBackendStore;
+using testing::InMemoryRealtimeClient;
+using testing::InMemoryRealtimeHub;
 
 class RecordingApplication : public IApplication {
   public:
@@ -20,94 +34,493 @@ class RecordingApplication : public IApplication {
     int quits = 0;
 };
 
-// The start screen headless: the same objects the window draws, pressed through the input path.
+class RecordingOpener : public IUrlOpener {
+  public:
+    bool OpenUrl(const std::string& address) override {
+        opened.push_back(address);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+class RecordingChat : public IChatClient {
+  public:
+    bool Connect(const std::string&, const std::string&, const ChatAuth&) override { return true; }
+    void Service() override {}
+    void Disconnect() override {}
+    bool Subscribe(const std::vector<std::string>&) override { return true; }
+    bool SetOnlineStatus(int) override { return true; }
+    bool AddFriends(const std::vector<std::string>&) override { return true; }
+    bool RemoveFriends(const std::vector<std::string>&) override { return true; }
+    bool SendPrivateMessage(const std::string& target, const std::string& message) override {
+        sent.emplace_back(target, message);
+        return true;
+    }
+    std::vector<std::pair<std::string, std::string>> sent;
+};
+
+// A player's device: its engine, its settings file, its connection to the shared backend and rooms.
+struct Device {
+    Device(InMemoryBackendStore& store, InMemoryRealtimeHub& hub, const std::filesystem::path& settingsFile,
+           std::uint64_t seed)
+        : engine(EngineOptions{settingsFile, seed}),
+          driver(engine),
+          backend(store, engine.dispatcher()),
+          realtime(hub, engine.dispatcher()) {
+        engine.services().backend = &backend;
+        engine.services().realtime = &realtime;
+        engine.services().application = &application;
+        engine.services().urlOpener = &opener;
+    }
+    // The scene's objects end while the services they subscribed to still exist.
+    ~Device() {
+        engine.scenes().Register("Empty", [](Engine&) {});
+        engine.scenes().LoadScene("Empty");
+        driver.Advance(0.02);
+        engine.services() = {};
+    }
+
+    // Signs in as the guest of `customId` and takes the record of that account.
+    std::string SignIn(const std::string& customId, int coins) {
+        std::string id;
+        backend.LoginWithCustomId(
+            "7A3F1", customId, true, [&](const LoginResult& r) { id = r.playerId; }, nullptr);
+        driver.Advance(0.05);
+        auto values = MyPlayerData::InitialUserData(false);
+        values[std::string(MyPlayerData::CoinsKey)] = std::to_string(coins);
+        values[std::string(MyPlayerData::PlayerName)] = customId;
+        backend.UpdateUserData(
+            values, UserDataVisibility::Public, [] {}, nullptr);
+        driver.Advance(0.05);
+        realtime.ConnectUsingSettings({id, {{"username", id}, {"Token", "t"}}}, "", "1.4");
+        driver.Advance(0.05);
+        return id;
+    }
+
+    Engine engine;
+    HeadlessDriver driver;
+    InMemoryBackend backend;
+    InMemoryRealtimeClient realtime;
+    RecordingApplication application;
+    RecordingOpener opener;
+};
+
+// The menu scene headless: the same objects the window draws, pressed through the input path.
 class MenuSceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
         GameManager::ResetInstanceForTests();
-        engine.services().backend = &record;
-        engine.services().application = &application;
-        MenuScene::Register(engine.scenes());
-        GameScene::Register(engine.scenes());
-        engine.CreateObject("BackendManager").AddComponent<BackendManager>();
-        BackendManager::BackendId = "LocalPlayer";
-        GameManager::Instance().nameMy = "You";
-        engine.scenes().LoadScene(MenuScene::kName);
-        driver.Advance(0.1);
+        folder =
+            std::filesystem::temp_directory_path() /
+            ("tiravel-menu-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        StartDevice(2000);
     }
-    void TearDown() override { GameManager::ResetInstanceForTests(); }
+    void TearDown() override {
+        device.reset();
+        GameManager::ResetInstanceForTests();
+        std::filesystem::remove_all(folder);
+    }
 
-    void GiveCoins(int coins) {
-        auto values = MyPlayerData::InitialUserData(false);
-        values[std::string(MyPlayerData::CoinsKey)] = std::to_string(coins);
-        record.ResetRecord(values);
-        GameManager::Instance().myPlayerData = MyPlayerData(record.record(), false);
+    // (Re)starts the program on this device: a fresh engine on the same settings file and account.
+    void StartDevice(int coins) {
+        device.reset();
+        GameManager::ResetInstanceForTests();
+        device = std::make_unique<Device>(store, hub, folder / "settings.json", 3);
+        playerId = device->SignIn("player-one", coins);
+        MenuScene::Register(engine().scenes());
+        GameScene::Register(engine().scenes());
+        engine().CreateObject("BackendManager").AddComponent<BackendManager>();
+        BackendManager::BackendId = playerId;
+        LoadRecord();
+        GameManager::Instance().nameMy = "player-one";
+        engine().scenes().LoadScene(MenuScene::kName);
+        Advance(0.5);
     }
+
+    void LoadRecord() {
+        device->backend.GetUserData(
+            playerId,
+            [](const UserDataMap& data) { GameManager::Instance().myPlayerData = MyPlayerData(data, false); },
+            nullptr);
+        Advance(0.05);
+    }
+
+    Engine& engine() { return device->engine; }
+    void Advance(double seconds) { device->driver.Advance(seconds); }
 
     GameObject& Part(std::string_view path) {
-        GameObject* canvas = engine.Find(MenuScene::kCanvas);
+        GameObject* canvas = engine().Find(MenuScene::kCanvas);
         GameObject* part = canvas ? canvas->Find(path) : nullptr;
         EXPECT_NE(part, nullptr) << path;
         return *part;
     }
+    bool Shown(std::string_view path) { return Part(path).activeInHierarchy(); }
+    std::string TextOf(std::string_view path) {
+        const auto* text = Part(path).GetComponentInChildren<Text>(true);
+        return text ? text->text : std::string();
+    }
 
     void Press(std::string_view path) {
-        driver.Click(Part(path).WorldPosition());
-        driver.Advance(0.1);
+        device->driver.Click(Part(path).WorldPosition());
+        Advance(0.4);
+    }
+    void Type(std::string_view field, const std::string& text) {
+        device->driver.Click(Part(field).WorldPosition());
+        Advance(0.02);
+        device->driver.Type(text);
+        Advance(0.05);
+    }
+    void Back() {
+        device->driver.PressKey(Key::Back);
+        Advance(0.4);
     }
 
-    std::string Notice() { return Part(MenuScene::kNotice).GetComponent<Text>()->text; }
-
-    Engine engine{EngineOptions{{}, 3}};
-    HeadlessDriver driver{engine};
-    LocalGuestBackend record{engine.dispatcher(), "LocalPlayer"};
-    RecordingApplication application;
+    InMemoryBackendStore store;
+    InMemoryRealtimeHub hub;
+    std::filesystem::path folder;
+    std::unique_ptr<Device> device;
+    std::string playerId;
 };
 
-TEST_F(MenuSceneTest, TheChoiceOfPlayersAndModeSetsUpTheNextMatch) {
-    Press(MenuScene::kTwoPlayersButton);
-    Press(MenuScene::kMasterButton);
+TEST_F(MenuSceneTest, TheMenuShowsThePlayerAndEveryEntryReachesItsScreen) {
+    EXPECT_EQ(TextOf(MenuScene::kPlayerName), "player-one");
+    EXPECT_EQ(TextOf(MenuScene::kCoinsLabel), "2000");
+    Press(MenuScene::kPlayOnlineButton);
+    EXPECT_TRUE(Shown(MenuScene::kTables));
+    EXPECT_FALSE(Shown(MenuScene::kMainMenu)) << "the table screen takes the main menu's place";
+    EXPECT_TRUE(Shown(MenuScene::kMillTable)) << "The Mill is a table for online play";
+    Press(MenuScene::kTwoPlayerTables);
+    EXPECT_TRUE(Shown(MenuScene::kConfiguration));
     EXPECT_EQ(GameManager::Instance().type, MyGameType::TwoPlayer);
-    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Master);
-    Press(MenuScene::kFourPlayersButton);
-    Press(MenuScene::kQuickButton);
-    EXPECT_EQ(GameManager::Instance().type, MyGameType::FourPlayer);
-    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Quick);
+    EXPECT_EQ(TextOf(MenuScene::kConfigurationTitle), "Play Online");
+    EXPECT_TRUE(Shown(MenuScene::kOnlinePlay));
+    EXPECT_FALSE(Shown(MenuScene::kOfflinePlay));
+    Back();
+    Back();
+    EXPECT_TRUE(Shown(MenuScene::kMainMenu)) << "the back key closes the configuration, then the tables";
+
+    Press(MenuScene::kPrivateTableButton);
+    EXPECT_EQ(GameManager::Instance().type, MyGameType::Private);
+    EXPECT_EQ(TextOf(MenuScene::kConfigurationTitle), "Private Table");
+    EXPECT_TRUE(Shown(MenuScene::kEnterCode));
+    Press(MenuScene::kEnterCode);
+    EXPECT_TRUE(Shown(MenuScene::kCodeDialog));
+    Back();
+    Back();
+
+    Press(MenuScene::kVsComputerButton);
+    EXPECT_EQ(TextOf(MenuScene::kConfigurationTitle), "Play with Bots");
+    EXPECT_TRUE(Shown(MenuScene::kOfflinePlay));
+    EXPECT_FALSE(Shown(MenuScene::kEnterCode));
+    Back();
+
+    Press(MenuScene::kSettingsButton);
+    EXPECT_TRUE(Shown(MenuScene::kSettings));
+    Back();
+    Press(MenuScene::kAvatarButton);
+    EXPECT_TRUE(Shown(MenuScene::kProfile));
+    Back();
+    Press(MenuScene::kEditNameButton);
+    EXPECT_TRUE(Shown(MenuScene::kChangeName));
+    Back();
+    EXPECT_FALSE(Shown(MenuScene::kExitWindow));
+    Back();
+    EXPECT_TRUE(Shown(MenuScene::kExitWindow)) << "with no window open the back key asks to leave";
+    Press(MenuScene::kExitConfirm);
+    EXPECT_EQ(device->application.quits, 1);
 }
 
-TEST_F(MenuSceneTest, PlayStartsAnOfflineMatchStakedAtFiveHundred) {
-    GiveCoins(2000);
-    GameManager::Instance().payoutCoins = 50000;  // a stake chosen for an online table before
-    Press(MenuScene::kTwoPlayersButton);
-    Press(MenuScene::kPlayButton);
-    driver.Advance(0.5);
-    const GameManager& game = GameManager::Instance();
-    EXPECT_EQ(engine.scenes().activeSceneName(), GameScene::kName);
-    EXPECT_TRUE(game.offlineMode);
-    EXPECT_TRUE(game.roomOwner);
-    EXPECT_EQ(game.payoutCoins, 500);
-    ASSERT_EQ(game.playerObjects.size(), 2u);
-    for (const auto& seat : game.playerObjects) {
-        if (seat->isBot) {
-            EXPECT_FALSE(seat->avatar.empty()) << seat->name << " has a picture from the first match on";
-        }
+TEST_F(MenuSceneTest, TheStakeStepsThroughTheTableStakesAndTheModeIsTheLastToggleOn) {
+    Press(MenuScene::kPrivateTableButton);
+    EXPECT_FALSE(Part(MenuScene::kStakeMinus).GetComponent<Button>()->interactable);
+    for (int i = 0; i < 7; ++i) {
+        Press(MenuScene::kStakePlus);
     }
+    EXPECT_EQ(GameManager::Instance().payoutCoins, 5000000);
+    EXPECT_EQ(TextOf(MenuScene::kStakeValue), "5M");
+    EXPECT_FALSE(Part(MenuScene::kStakePlus).GetComponent<Button>()->interactable);
+    Press(MenuScene::kStakeMinus);
+    EXPECT_EQ(GameManager::Instance().payoutCoins, 2000000);
+
+    Press(MenuScene::kMasterToggle);
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Master);
+    EXPECT_FALSE(Part(MenuScene::kClassicToggle).GetComponent<Toggle>()->isOn());
+    Press(MenuScene::kMasterToggle);
+    EXPECT_TRUE(Part(MenuScene::kMasterToggle).GetComponent<Toggle>()->isOn()) << "one mode is always chosen";
+    Press(MenuScene::kQuickToggle);
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Quick);
+
+    Back();
+    Press(MenuScene::kPrivateTableButton);
+    EXPECT_EQ(GameManager::Instance().payoutCoins, 500) << "the screen resets on every opening";
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Classic);
+    EXPECT_TRUE(Part(MenuScene::kClassicToggle).GetComponent<Toggle>()->isOn());
 }
 
-TEST_F(MenuSceneTest, TooFewCoinsForTheStakeStartsNothingAndSaysWhy) {
-    GiveCoins(499);
-    Press(MenuScene::kPlayButton);
-    driver.Advance(0.5);
-    EXPECT_EQ(engine.scenes().activeSceneName(), MenuScene::kName);
-    EXPECT_FALSE(GameManager::Instance().offlineMode);
-    EXPECT_EQ(Notice(), "You need 500 coins to play");
-    EXPECT_EQ(Part(MenuScene::kCoinsLabel).GetComponent<Text>()->text, "Your coins: 499");
+TEST_F(MenuSceneTest, TheComputerEntryStartsAnOfflineMatchOfTheChosenSeatsStakedAtFiveHundred) {
+    GameManager::Instance().payoutCoins = 50000;  // a stake chosen for an online table before
+    Press(MenuScene::kVsComputerButton);
+    Press(MenuScene::kOfflineTwo);
+    Press(MenuScene::kOfflinePlay);
+    Advance(0.5);
+    const GameManager& game = GameManager::Instance();
+    EXPECT_EQ(engine().scenes().activeSceneName(), GameScene::kName);
+    EXPECT_TRUE(game.offlineMode);
+    EXPECT_EQ(game.payoutCoins, 500);
+    EXPECT_EQ(game.playerObjects.size(), 2u);
 }
 
-TEST_F(MenuSceneTest, TheBackKeyQuitsFromTheStartScreen) {
-    driver.PressKey(Key::Back);
-    driver.Advance(0.05);
-    EXPECT_EQ(application.quits, 1);
+TEST_F(MenuSceneTest, TooFewCoinsOpensTheNotEnoughCoinsDialogAndStartsNothing) {
+    StartDevice(499);
+    Press(MenuScene::kVsComputerButton);
+    Press(MenuScene::kOfflinePlay);
+    EXPECT_EQ(engine().scenes().activeSceneName(), MenuScene::kName);
+    EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins));
+    Press(MenuScene::kNotEnoughCoinsOk);
+    EXPECT_FALSE(Shown(MenuScene::kNotEnoughCoins));
+    Back();
+    Press(MenuScene::kPlayOnlineButton);
+    Press(MenuScene::kBeginnerTable);
+    EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins)) << "a table's fee is checked too";
+}
+
+TEST_F(MenuSceneTest, OnlinePlayWithoutMatchmakingSaysSoInsteadOfPretending) {
+    Press(MenuScene::kPlayOnlineButton);
+    Press(MenuScene::kTwoPlayerTables);
+    Press(MenuScene::kOnlinePlay);
+    EXPECT_TRUE(Shown("Notice"));
+    EXPECT_EQ(TextOf(MenuScene::kNotice), "Online tables open once you are signed in to the game server.");
+}
+
+TEST_F(MenuSceneTest, TheCodeFieldTakesEightDigitsOnly) {
+    Press(MenuScene::kPrivateTableButton);
+    Press(MenuScene::kEnterCode);
+    Button& join = *Part(MenuScene::kCodeJoin).GetComponent<Button>();
+    Type(MenuScene::kCodeField, "12a34 567");
+    EXPECT_EQ(Part(MenuScene::kCodeField).GetComponent<InputField>()->text(), "1234567");
+    EXPECT_FALSE(join.interactable);
+    EXPECT_TRUE(Shown(MenuScene::kCodeHint));
+    Type(MenuScene::kCodeField, "89");
+    EXPECT_EQ(Part(MenuScene::kCodeField).GetComponent<InputField>()->text(), "12345678");
+    EXPECT_TRUE(join.interactable);
+    EXPECT_FALSE(Shown(MenuScene::kCodeHint));
+}
+
+TEST_F(MenuSceneTest, TheCodeDialogJoinsARoomAnotherPlayerOpenedAndTakesItsStake) {
+    Device host(store, hub, {}, 5);
+    host.SignIn("host", 5000);
+    RoomOptions options;
+    options.isVisible = false;
+    options.customProperties = {{"pc", std::int32_t{2000}}};
+    host.realtime.CreateRoom("48151623", options);
+    host.driver.Advance(0.05);
+
+    Press(MenuScene::kPrivateTableButton);
+    Press(MenuScene::kEnterCode);
+    Type(MenuScene::kCodeField, "48151623");
+    Press(MenuScene::kCodeJoin);
+    Advance(0.2);
+    EXPECT_TRUE(device->realtime.InRoom());
+    EXPECT_EQ(device->realtime.RoomName(), "48151623");
+    EXPECT_EQ(GameManager::Instance().payoutCoins, 2000);
+    EXPECT_FALSE(GameManager::Instance().JoinedByID) << "the configuration screen took the join";
+    EXPECT_FALSE(Shown(MenuScene::kCodeDialog));
+}
+
+struct CodeCase {
+    const char* name;
+    std::optional<std::int32_t> stake;
+    bool roomExists;
+    const char* message;
+};
+
+class CodeDialogRefusal : public MenuSceneTest, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(CodeDialogRefusal, LeavesNoRoomAndSaysWhy) {
+    const CodeCase& c = GetParam();
+    Device host(store, hub, {}, 5);
+    host.SignIn("host", 5000);
+    if (c.roomExists) {
+        RoomOptions options;
+        options.isVisible = false;
+        if (c.stake) {
+            options.customProperties = {{"pc", *c.stake}};
+        }
+        host.realtime.CreateRoom("48151623", options);
+        host.driver.Advance(0.05);
+    }
+    Press(MenuScene::kPrivateTableButton);
+    Press(MenuScene::kEnterCode);
+    Type(MenuScene::kCodeField, "48151623");
+    Press(MenuScene::kCodeJoin);
+    Advance(0.2);
+    EXPECT_FALSE(device->realtime.InRoom());
+    EXPECT_TRUE(Shown(MenuScene::kCodeFailed));
+    EXPECT_EQ(TextOf(MenuScene::kCodeFailed), c.message);
+    EXPECT_FALSE(GameManager::Instance().JoinedByID);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodeDialogRefusal,
+    ::testing::Values(
+        CodeCase{"Missing", std::nullopt, false,
+                 "No table has this code. Check the digits with your friend."},
+        CodeCase{"NoStake", std::nullopt, true, "This table's stake is not one of the game's stakes."},
+        CodeCase{"NegativeStake", -500, true, "This table's stake is not one of the game's stakes."},
+        CodeCase{"OddStake", 777, true, "This table's stake is not one of the game's stakes."},
+        CodeCase{"TooRich", 10000, true, "You need more coins for this table's stake."}),
+    [](const ::testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MenuSceneTest, SettingsTogglesTakeEffectAndOutliveARestart) {
+    Press(MenuScene::kSettingsButton);
+    EXPECT_TRUE(Part(MenuScene::kSoundToggle).GetComponent<Toggle>()->isOn())
+        << "a fresh install has every toggle on";
+    Press(MenuScene::kSoundToggle);
+    EXPECT_EQ(engine().audio().masterVolume(), 0.0f);
+    Press(MenuScene::kVibrationToggle);
+    Press(MenuScene::kFriendRequestsToggle);
+    EXPECT_EQ(engine().settings().GetInt(StaticStrings::VibrationsKey), 1);
+    EXPECT_EQ(engine().settings().GetInt(StaticStrings::FriendsRequestesKey), 1);
+    EXPECT_EQ(engine().settings().GetInt(StaticStrings::NotificationsKey, 0), 0);
+
+    StartDevice(2000);
+    EXPECT_EQ(engine().audio().masterVolume(), 0.0f) << "the menu opens silent";
+    Press(MenuScene::kSettingsButton);
+    EXPECT_FALSE(Part(MenuScene::kSoundToggle).GetComponent<Toggle>()->isOn());
+    EXPECT_FALSE(Part(MenuScene::kVibrationToggle).GetComponent<Toggle>()->isOn());
+    EXPECT_TRUE(Part(MenuScene::kNotificationsToggle).GetComponent<Toggle>()->isOn());
+    Press(MenuScene::kSoundToggle);
+    EXPECT_EQ(engine().audio().masterVolume(), 1.0f);
+}
+
+TEST_F(MenuSceneTest, SwitchingLanguageChangesTheLabelsAndOutlivesARestart) {
+    EXPECT_EQ(TextOf(MenuScene::kPlayOnlineButton), "PLAY ONLINE");
+    Press(MenuScene::kSettingsButton);
+    Press(MenuScene::kFrenchButton);
+    EXPECT_EQ(TextOf(MenuScene::kPlayOnlineButton), "JOUER EN LIGNE");
+    EXPECT_EQ(TextOf(MenuScene::kVsComputerButton), "CONTRE L'ORDI");
+    StartDevice(2000);
+    EXPECT_EQ(TextOf(MenuScene::kPlayOnlineButton), "JOUER EN LIGNE");
+    Press(MenuScene::kVsComputerButton);
+    EXPECT_EQ(TextOf(MenuScene::kConfigurationTitle), "Contre l'ordinateur");
+    Back();
+    Press(MenuScene::kSettingsButton);
+    Press(MenuScene::kEnglishButton);
+    EXPECT_EQ(TextOf(MenuScene::kPlayOnlineButton), "PLAY ONLINE");
+}
+
+TEST_F(MenuSceneTest, TheProfileSaveReachesTheRecordThatOtherPlayersRead) {
+    Press(MenuScene::kAvatarButton);
+    GameObject& grid = Part(MenuScene::kProfileGrid);
+    ASSERT_GE(grid.childCount(), 4u);
+    device->driver.Click(grid.GetChild(3).WorldPosition());
+    Advance(0.1);
+    InputField& name = *Part(MenuScene::kProfileName).GetComponent<InputField>();
+    name.SetText("  Ada\tLovelace of the Analytical Engine ");
+    Press(MenuScene::kProfileSave);
+    Advance(0.2);
+    EXPECT_EQ(TextOf(MenuScene::kPlayerName), "AdaLovelace of the A");
+    EXPECT_FALSE(Shown(MenuScene::kProfile));
+
+    Device other(store, hub, {}, 7);
+    other.SignIn("player-two", 100);
+    UserDataMap seen;
+    other.backend.GetUserData(
+        playerId, [&](const UserDataMap& data) { seen = data; }, nullptr);
+    other.driver.Advance(0.05);
+    EXPECT_EQ(seen["AvatarIndex"].value, "3");
+    EXPECT_EQ(seen["PlayerName"].value, "AdaLovelace of the A");
+}
+
+struct NameCase {
+    const char* typed;
+    const char* stored;  // nullptr: refused
+};
+
+class ChangeName : public MenuSceneTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ChangeName, IsCleanedOrRefused) {
+    const NameCase& c = GetParam();
+    Press(MenuScene::kEditNameButton);
+    Part(MenuScene::kChangeNameField).GetComponent<InputField>()->SetText(c.typed);
+    const int coins = GameManager::Instance().myPlayerData.GetCoins();
+    Press(MenuScene::kChangeNameSave);
+    Advance(0.2);
+    if (c.stored == nullptr) {
+        EXPECT_TRUE(Shown(MenuScene::kChangeNameTooShort));
+        EXPECT_TRUE(Shown(MenuScene::kChangeName)) << "the dialog stays open";
+        EXPECT_EQ(TextOf(MenuScene::kPlayerName), "player-one");
+    } else {
+        EXPECT_FALSE(Shown(MenuScene::kChangeName));
+        EXPECT_EQ(TextOf(MenuScene::kPlayerName), c.stored);
+        EXPECT_EQ(store.FindAccount(playerId)->data["PlayerName"].value, c.stored);
+        EXPECT_EQ(engine().settings().GetString("GuestPlayerName"), c.stored);
+    }
+    LoadRecord();
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), coins) << "a name never grants coins";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeName,
+                         ::testing::Values(NameCase{"", nullptr}, NameCase{"   ", nullptr},
+                                           NameCase{"\x01\x7f", nullptr}, NameCase{" Zoé ", "Zoé"},
+                                           NameCase{"a\nb\x1b[31mc", "ab[31mc"},
+                                           NameCase{"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst"}));
+
+TEST_F(MenuSceneTest, TheFriendsWindowListsFriendsWithTheirPresenceAndChallengesThem) {
+    Device other(store, hub, {}, 7);
+    const std::string friendId = other.SignIn("Alexandra Smith", 100);
+    Device third(store, hub, {}, 8);
+    const std::string offlineId = third.SignIn("Bob", 100);
+    device->backend.AddFriend(
+        friendId, [] {}, nullptr);
+    device->backend.AddFriend(
+        offlineId, [] {}, nullptr);
+    Advance(0.05);
+    GameManager::Instance().friendsStatuses = {{friendId, "2"}, {offlineId, "0"}};
+    RecordingChat chat;
+    GameManager::Instance().chatClient = &chat;
+
+    Press(MenuScene::kFriendsButton);
+    Advance(0.2);
+    ASSERT_TRUE(Shown(MenuScene::kFriends));
+    GameObject& content = *Part(MenuScene::kFriendsList).Find("Content");
+    ASSERT_EQ(content.childCount(), 2u);
+    GameObject& alexandra = content.GetChild(0);
+    EXPECT_EQ(alexandra.Find("FriendName")->GetComponent<Text>()->text, "Alexandra Smith");
+    EXPECT_EQ(alexandra.Find("Status")->GetComponent<Text>()->text, "Online");
+    EXPECT_EQ(alexandra.Find("StatusDot")->GetComponent<Image>()->color, (Color{0, 255, 0, 255}));
+    EXPECT_EQ(content.GetChild(1).Find("Status")->GetComponent<Text>()->text, "Offline");
+
+    Type(MenuScene::kFriendsFilter, "ALEX");
+    EXPECT_TRUE(alexandra.activeSelf());
+    EXPECT_FALSE(content.GetChild(1).activeSelf());
+
+    GameManager::Instance().payoutCoins = 2000;
+    GameManager::Instance().privateRoomID = "48151623";
+    device->driver.Click(alexandra.Find("InviteFriendButton")->WorldPosition());
+    Advance(0.4);
+    ASSERT_EQ(chat.sent.size(), 1u);
+    EXPECT_EQ(chat.sent[0].first, friendId);
+    EXPECT_EQ(chat.sent[0].second, "INVITE_TO_PLAY_PRIVATE;player-one;2000;48151623");
+    EXPECT_FALSE(Shown(MenuScene::kFriends));
+    GameManager::Instance().chatClient = nullptr;
+}
+
+TEST_F(MenuSceneTest, TheRatePromptComesEveryEighthMatchUntilThePlayerRated) {
+    engine().settings().SetInt("GamesPlayed", 8);
+    engine().scenes().LoadScene(MenuScene::kName);
+    Advance(0.5);
+    ASSERT_TRUE(Shown(MenuScene::kRateWindow));
+    EXPECT_EQ(engine().settings().GetInt("GamesPlayed"), 9);
+    Press("RateWindow/Panel/Confirm");
+    ASSERT_EQ(device->opener.opened.size(), 1u);
+    EXPECT_EQ(device->opener.opened[0], "https://play.google.com/store/apps/details?id=com.quorvane.tiravel");
+    engine().settings().SetInt("GamesPlayed", 16);
+    engine().scenes().LoadScene(MenuScene::kName);
+    Advance(0.5);
+    EXPECT_FALSE(Shown(MenuScene::kRateWindow)) << "once rated, never again";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "scenes/LoginSplash.h"
 #include "scenes/MenuScene.h"
 #include "tests/platform/sdl/SdlTestEnvironment.h"
+#include "tests/support/InMemoryBackend.h"
 
 namespace tiravel::sdl {
 namespace {
@@ -29,12 +30,12 @@ constexpr double kFrame = 1.0 / 20;
 // Under the sanitizers every drawn pixel costs many times more, so the window is smaller there; the normal
 // build's screenshots are the ones to look at.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr struct {
+constexpr struct WindowSize {
     int x = 180;
     int y = 320;
 } kWindowSize;
 #else
-constexpr struct {
+constexpr struct WindowSize {
     int x = 360;
     int y = 640;
 } kWindowSize;
@@ -48,7 +49,9 @@ int Distance(Color a, Color b) {
 // window's own event queue: clicks are SDL mouse events at the window position of what is clicked.
 class WindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { Open(kWindowSize.x, kWindowSize.y); }
+
+    void Open(int width, int height) {
         if (std::getenv("DISPLAY") == nullptr) {
             if (std::getenv("CI") != nullptr) {
                 FAIL() << "no X display: run the tests through scripts/with-xvfb";
@@ -58,8 +61,8 @@ class WindowTest : public ::testing::Test {
         GameManager::ResetInstanceForTests();
         WindowOptions options;
         options.title = "Tiravel (test)";
-        options.width = kWindowSize.x;
-        options.height = kWindowSize.y;
+        options.width = width;
+        options.height = height;
         options.renderDriver = "software";
         options.vsync = false;
         options.silentAudio = true;
@@ -147,10 +150,15 @@ class WindowTest : public ::testing::Test {
         return object ? object->GetComponent<GameGUIController>() : nullptr;
     }
 
+    // Waits out the opening animation of a window.
+    void Settle() { Frames(static_cast<int>(0.4 / kFrame)); }
+
     void StartOfflineMatch(int players, std::string_view mode) {
-        Click(MenuPart(players == 2 ? MenuScene::kTwoPlayersButton : MenuScene::kFourPlayersButton));
+        Click(MenuPart(MenuScene::kVsComputerButton));
+        Settle();
         Click(MenuPart(mode));
-        Click(MenuPart(MenuScene::kPlayButton));
+        Click(MenuPart(players == 2 ? MenuScene::kOfflineTwo : MenuScene::kOfflineFour));
+        Click(MenuPart(MenuScene::kOfflinePlay));
         ASSERT_TRUE(RunWhile([&] { return Flow() == nullptr; }, 5)) << "the board scene did not open";
         ASSERT_TRUE(RunWhile([&] { return !Flow()->AllPlayersReady; }, 5)) << "the match did not start";
     }
@@ -164,41 +172,41 @@ class WindowTest : public ::testing::Test {
     std::optional<WindowGame> game;
 };
 
-TEST_F(WindowTest, TheStartScreenTakesClicksAndShowsTheChoice) {
+TEST_F(WindowTest, TheMainMenuTakesClicksAndShowsThePressedChoice) {
     EXPECT_EQ(engine.scenes().activeSceneName(), MenuScene::kName);
-    Click(MenuPart(MenuScene::kTwoPlayersButton));
-    Click(MenuPart(MenuScene::kQuickButton));
-    EXPECT_EQ(GameManager::Instance().type, MyGameType::TwoPlayer);
+    Click(MenuPart(MenuScene::kVsComputerButton));
+    Settle();
+    Click(MenuPart(MenuScene::kQuickToggle));
+    Click(MenuPart(MenuScene::kOfflineTwo));
     EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Quick);
 
     const PixelImage frame = window->CaptureFrame();
     ASSERT_GT(frame.width, 0);
-    SavePng(frame, testing::ScreenshotFolder() / "menu.png");
-    // The chosen options wear the accent colour, the play button its green.
-    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kTwoPlayersButton).WorldPosition() + Vec2{-150, 0}),
+    // The chosen number of players wears the accent colour, the play button its green.
+    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kOfflineTwo).WorldPosition() + Vec2{-150, 0}),
                        art::kAccent),
               60);
-    EXPECT_GT(Distance(SeenAt(frame, MenuPart(MenuScene::kFourPlayersButton).WorldPosition() + Vec2{-150, 0}),
+    EXPECT_GT(Distance(SeenAt(frame, MenuPart(MenuScene::kOfflineFour).WorldPosition() + Vec2{-150, 0}),
                        art::kAccent),
               150);
-    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kPlayButton).WorldPosition() + Vec2{-300, 0}),
+    EXPECT_LT(Distance(SeenAt(frame, MenuPart(MenuScene::kOfflinePlay).WorldPosition() + Vec2{-250, 0}),
                        art::kConfirm),
               60);
 }
 
 TEST_F(WindowTest, AStillScreenIsNotRedrawnUntilSomethingChanges) {
-    Frames(5);
+    Frames(static_cast<int>(3.0 / kFrame));  // the menu's entrance effects end
     const std::uint64_t drawn = window->framesDrawn();
     const std::uint64_t skipped = window->framesSkipped();
     Frames(20);
     EXPECT_EQ(window->framesDrawn(), drawn) << "the start screen stands still";
     EXPECT_EQ(window->framesSkipped(), skipped + 20);
-    Click(MenuPart(MenuScene::kMasterButton));
+    Click(MenuPart(MenuScene::kSettingsButton));
     EXPECT_GT(window->framesDrawn(), drawn) << "a click changes the screen and it is drawn again";
 }
 
 TEST_F(WindowTest, TheBoardRendersAndAClickOnTheLocalDiceRollsIt) {
-    StartOfflineMatch(4, MenuScene::kClassicButton);
+    StartOfflineMatch(4, MenuScene::kClassicToggle);
     ASSERT_TRUE(SaveScreenshot("board-start.png"));
     const PixelImage frame = window->CaptureFrame();
     for (int place = 0; place < BoardLayout::kPlaces; ++place) {
@@ -224,7 +232,7 @@ TEST_F(WindowTest, TheBoardRendersAndAClickOnTheLocalDiceRollsIt) {
 }
 
 TEST_F(WindowTest, AWholeOfflineMatchPlaysToTheResultsAndBackToTheStartScreen) {
-    StartOfflineMatch(2, MenuScene::kQuickButton);
+    StartOfflineMatch(2, MenuScene::kQuickToggle);
     Autoplay autoplay(0.2);
     GameGUIController* flow = Flow();
     // Mid-match: the first time the player must choose between highlighted pawns, with an emoji just sent.
@@ -281,6 +289,112 @@ TEST_F(WindowTest, AWholeOfflineMatchPlaysToTheResultsAndBackToTheStartScreen) {
     Frames(2);
     EXPECT_NE(engine.Find(MenuScene::kCanvas), nullptr);
 }
+
+// Every screen of the menu at the two phone sizes, saved for a look: menu-<screen>-<width>x<height>.png.
+class MenuScreens : public WindowTest, public ::testing::WithParamInterface<WindowSize> {
+  protected:
+    void SetUp() override { Open(GetParam().x, GetParam().y); }
+
+    void Save(const std::string& screen) {
+        Settle();
+        const std::string size = std::to_string(GetParam().x) + "x" + std::to_string(GetParam().y);
+        ASSERT_TRUE(SaveScreenshot("menu-" + screen + "-" + size + ".png")) << screen;
+    }
+    void Escape() {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDLK_ESCAPE;
+        event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        event.key.windowID = SDL_GetWindowID(window->window());
+        SDL_PushEvent(&event);
+        Frames(1);
+        event.type = SDL_KEYUP;
+        SDL_PushEvent(&event);
+        Frames(1);
+        Settle();
+    }
+    bool Shown(std::string_view path) { return MenuPart(path).activeInHierarchy(); }
+};
+
+TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirst) {
+    Save("main");
+    Click(MenuPart(MenuScene::kPlayOnlineButton));
+    Save("tables");
+    Click(MenuPart(MenuScene::kFourPlayerTables));
+    Save("configuration-online");
+    Escape();
+    EXPECT_FALSE(Shown(MenuScene::kConfiguration));
+    EXPECT_TRUE(Shown(MenuScene::kTables)) << "Escape closed the top-most window only";
+    Escape();
+    EXPECT_TRUE(Shown(MenuScene::kMainMenu));
+
+    Click(MenuPart(MenuScene::kPrivateTableButton));
+    Save("configuration-private");
+    Click(MenuPart(MenuScene::kEnterCode));
+    Click(MenuPart(MenuScene::kCodeField));
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "4815");
+    text.text.windowID = SDL_GetWindowID(window->window());
+    SDL_PushEvent(&text);
+    Frames(2);
+    Save("code");
+    Escape();
+    Escape();
+
+    Click(MenuPart(MenuScene::kVsComputerButton));
+    Save("configuration-offline");
+    Escape();
+    Click(MenuPart(MenuScene::kSettingsButton));
+    Save("settings");
+    Escape();
+    Click(MenuPart(MenuScene::kAvatarButton));
+    Save("profile");
+    Escape();
+    Click(MenuPart(MenuScene::kEditNameButton));
+    Save("change-name");
+    Escape();
+    // Two friends on a backend of their own, one of them online.
+    tiravel::testing::InMemoryBackendStore store;
+    tiravel::testing::InMemoryBackend me(store, engine.dispatcher());
+    std::vector<std::string> ids;
+    for (const char* name : {"me", "Alexandra Smith", "Bob"}) {
+        tiravel::testing::InMemoryBackend other(store, engine.dispatcher());
+        other.LoginWithCustomId(
+            "7A3F1", name, true, [&](const LoginResult& r) { ids.push_back(r.playerId); }, nullptr);
+        Frames(1);
+        other.UpdateUserData(
+            {{"PlayerName", name}, {"AvatarIndex", std::to_string(ids.size() + 3)}},
+            UserDataVisibility::Public, [] {}, nullptr);
+        Frames(1);
+    }
+    me.LoginWithCustomId(
+        "7A3F1", "me", false, [](const LoginResult&) {}, nullptr);
+    Frames(1);
+    me.AddFriend(
+        ids[1], [] {}, nullptr);
+    me.AddFriend(
+        ids[2], [] {}, nullptr);
+    Frames(1);
+    GameManager::Instance().friendsStatuses = {{ids[1], "2"}, {ids[2], "0"}};
+    IGameBackend* guest = engine.services().backend;
+    engine.services().backend = &me;
+    Click(MenuPart(MenuScene::kFriendsButton));
+    Frames(4);
+    Save("friends");
+    engine.services().backend = guest;
+    Escape();
+    EXPECT_FALSE(Shown(MenuScene::kFriends));
+    Escape();
+    EXPECT_TRUE(Shown(MenuScene::kExitWindow));
+    Save("exit");
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, MenuScreens,
+                         ::testing::Values(WindowSize{540, 960}, WindowSize{360, 640}),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) {
+                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
 
 }  // namespace
 }  // namespace tiravel::sdl

@@ -142,6 +142,23 @@ TEST_F(ChatServiceTest, WrongApplicationVersionOrTokenIsRefusedAndDisconnected) 
     }
     WebSocketTestClient stranger(server.Port(), "/chat");
     EXPECT_EQ(stranger.ErrorName("sendPrivateMessage", {{"target", "ann"}, {"message", "x"}}), "NotSignedIn");
+    // The sign-in check comes before the arguments are read.
+    EXPECT_EQ(stranger.ErrorName("setStatus", {{"status", "busy"}}), "NotSignedIn");
+    EXPECT_EQ(stranger.ErrorName("addFriends"), "NotSignedIn");
+}
+
+TEST_F(ChatServiceTest, AConnectThatCannotBeReadIsAnsweredAndClosesTheConnection) {
+    const std::string token = server.TokenFor("ann");
+    json noAuth = ServiceTestServer::ChatAuth("ann", token);
+    noAuth.erase("auth");
+    json numericToken = ServiceTestServer::ChatAuth("ann", token);
+    numericToken["auth"]["Token"] = 12345;
+    for (const json& args :
+         {ServiceTestServer::ChatAuth(std::string(129, 'a'), token), noAuth, numericToken}) {
+        WebSocketTestClient client(server.Port(), "/chat");
+        EXPECT_EQ(client.ErrorName("connect", args), "InvalidArguments") << args.dump();
+        EXPECT_TRUE(client.WaitForClose()) << args.dump();
+    }
 }
 
 TEST_F(ChatServiceTest, LimitsAndMalformedRequestsGetErrors) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "server/realtime/RealtimeService.h"
@@ -69,6 +70,69 @@ TEST_F(RealtimeServiceTest, PlayersWithTheSameFilterMeetAndOtherStakesNever) {
 
     // Full now: the same filter finds nothing more.
     EXPECT_EQ(ErrorCodeOf(cat->Call("joinRandomRoom", classic500)), 32760);
+}
+
+json JoinOrCreate(const std::string& filter, int maxPlayers) {
+    json args = TableRoom(filter, maxPlayers);
+    args["expectedProperties"] = {{"m", filter}};
+    return args;
+}
+
+TEST_F(RealtimeServiceTest, JoinOrCreateJoinsAMatchingRoomOrOpensOneThatTheNextSearchFinds) {
+    auto ann = Player("ann");
+    auto bob = Player("bob");
+    auto cat = Player("cat");
+    const json opened = ann->Ok("joinOrCreateRoom", JoinOrCreate("MasterTwoPlayer500", 2));
+    EXPECT_TRUE(opened["created"].get<bool>());
+    EXPECT_EQ(opened["room"]["customProperties"]["bt"], "1,2,3;0.5,0.7,0.9");
+
+    const json joined = bob->Ok("joinOrCreateRoom", JoinOrCreate("MasterTwoPlayer500", 2));
+    EXPECT_FALSE(joined["created"].get<bool>());
+    EXPECT_EQ(joined["room"]["name"], opened["room"]["name"]);
+    // Full, so the third searcher opens a table of its own; another stake never meets them.
+    EXPECT_TRUE(cat->Ok("joinOrCreateRoom", JoinOrCreate("MasterTwoPlayer500", 2))["created"].get<bool>());
+}
+
+TEST_F(RealtimeServiceTest, JoinOrCreateRefusesARoomTheNextSearchCouldNotFind) {
+    auto ann = Player("ann");
+    json unmatched = JoinOrCreate("QuickTwoPlayer500", 2);
+    unmatched["customProperties"]["m"] = "QuickTwoPlayer1000";
+    json hidden = JoinOrCreate("QuickTwoPlayer500", 2);
+    hidden["isVisible"] = false;
+    json named = JoinOrCreate("QuickTwoPlayer500", 2);
+    named["name"] = "01234567";
+    for (const json& args : {unmatched, hidden, named}) {
+        EXPECT_EQ(ann->ErrorName("joinOrCreateRoom", args), "InvalidArguments") << args.dump();
+    }
+}
+
+// Searchers that start at the same moment all meet: one room opens per four of them, none is left alone.
+TEST_F(RealtimeServiceTest, PlayersSearchingTheSameTableAtOnceFillRoomsOneAfterAnother) {
+    constexpr int kPlayers = 16;
+    std::vector<std::unique_ptr<WebSocketTestClient>> players;
+    for (int i = 0; i < kPlayers; ++i) {
+        players.push_back(Player("p" + std::to_string(i)));
+    }
+    const std::string request =
+        json{{"id", 1}, {"op", "joinOrCreateRoom"}, {"args", JoinOrCreate("ClassicFourPlayer500", 4)}}.dump();
+    for (auto& player : players) {
+        player->SendText(request);
+    }
+    std::map<std::string, int> members;
+    int created = 0;
+    for (auto& player : players) {
+        std::optional<json> reply;
+        while ((reply = player->Receive()) && reply->contains("push")) {
+        }
+        ASSERT_TRUE(reply && reply->contains("result")) << (reply ? reply->dump() : "no reply");
+        ++members[(*reply)["result"]["room"]["name"].get<std::string>()];
+        created += (*reply)["result"]["created"].get<bool>() ? 1 : 0;
+    }
+    EXPECT_EQ(created, kPlayers / 4);
+    EXPECT_EQ(members.size(), static_cast<std::size_t>(kPlayers / 4));
+    for (const auto& [room, count] : members) {
+        EXPECT_EQ(count, 4) << room;
+    }
 }
 
 TEST_F(RealtimeServiceTest, RandomJoinSkipsClosedHiddenAndFullRooms) {
@@ -189,10 +253,39 @@ TEST_F(RealtimeServiceTest, NothingIsAcceptedOutsideARoom) {
     EXPECT_EQ(ErrorCodeOf(ann->Call("setRoomProperties", {{"properties", {{"x", 1}}}})), -3);
     EXPECT_EQ(ErrorCodeOf(ann->Call("setRoomFlags", {{"isOpen", false}})), -3);
     EXPECT_EQ(ErrorCodeOf(ann->Call("leaveRoom")), -3);
+}
 
+// Before connect, the sign-in check comes first: bad arguments do not tell a stranger more.
+TEST_F(RealtimeServiceTest, BeforeConnectEveryOperationIsNotSignedInWhateverItsArguments) {
     WebSocketTestClient stranger(server.Port(), "/realtime");
-    EXPECT_EQ(stranger.ErrorName("joinLobby"), "NotSignedIn");
-    EXPECT_EQ(stranger.ErrorName("createRoom", {{"maxPlayers", 2}}), "NotSignedIn");
+    const std::vector<std::pair<std::string, json>> calls = {
+        {"joinLobby", json::object()},
+        {"createRoom", {{"maxPlayers", 2}}},
+        {"createRoom", {{"maxPlayers", "many"}}},
+        {"joinRoom", json::object()},
+        {"joinRandomRoom", {{"expectedProperties", {{"m", 1.5}}}}},
+        {"joinOrCreateRoom", {{"maxPlayers", 99}}},
+        {"raiseEvent", {{"code", 999}}},
+        {"setBackgroundTimeout", {{"seconds", -1}}},
+        {"setPaused", json::object()},
+    };
+    for (const auto& [op, args] : calls) {
+        EXPECT_EQ(stranger.ErrorName(op, args), "NotSignedIn") << op << " " << args.dump();
+    }
+}
+
+TEST_F(RealtimeServiceTest, AConnectThatCannotBeReadIsAnsweredAndClosesTheConnection) {
+    const std::string token = server.TokenFor("ann");
+    json longUserId = ServiceTestServer::RealtimeAuth(std::string(129, 'a'), token);
+    json noAuth = ServiceTestServer::RealtimeAuth("ann", token);
+    noAuth.erase("auth");
+    json numericToken = ServiceTestServer::RealtimeAuth("ann", token);
+    numericToken["auth"]["Token"] = 12345;
+    for (const json& args : {longUserId, noAuth, numericToken}) {
+        WebSocketTestClient client(server.Port(), "/realtime");
+        EXPECT_EQ(client.ErrorName("connect", args), "InvalidArguments") << args.dump();
+        EXPECT_TRUE(client.WaitForClose()) << args.dump();
+    }
 }
 
 TEST_F(RealtimeServiceTest, PropertyChangesReachEveryMemberAndTheListing) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/GameObject.h"
 #include "platform/Object.h"
@@ -28,6 +29,11 @@ inline void SetLabel(const Handle<GameObject>& object, const std::string& text) 
             label->text = text;
         }
     }
+}
+
+// Entry `index` of a list of references; absent past its end.
+inline Handle<GameObject> At(const std::vector<Handle<GameObject>>& list, std::size_t index) {
+    return index < list.size() ? list[index] : Handle<GameObject>();
 }
 
 }  // namespace tiravel::ui

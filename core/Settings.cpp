@@ -1,0 +1,69 @@
+#include "core/Settings.h"
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/services/Application.h"
+
+namespace tiravel {
+namespace {
+
+GameObject* FindBelow(GameObject& object, std::string_view name) {
+    if (object.name() == name) {
+        return &object;
+    }
+    for (std::size_t i = 0; i < object.childCount(); ++i) {
+        if (GameObject* found = FindBelow(object.GetChild(i), name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+GameObject* Settings::FindIncludingHidden(Engine& engine, std::string_view name) {
+    GameObject* found = nullptr;
+    engine.ForEachRoot([&](GameObject& root) {
+        if (found == nullptr) {
+            found = FindBelow(root, name);
+        }
+    });
+    return found;
+}
+
+void Settings::Awake() {
+    if (instance_ != nullptr && instance_ != this) {
+        engine().Destroy(&gameObject());
+        return;
+    }
+    instance_ = this;
+    engine().DontDestroyOnLoad(gameObject());
+}
+
+void Settings::Update() {
+    if (!engine().input().GetKeyDown(Key::Back)) {
+        return;
+    }
+    if (Behaviour* owner = backKeyOwner_.Get(); owner != nullptr && owner->isActiveAndEnabled()) {
+        return;
+    }
+    Log::Info("Back Button Click");
+    ExitWindow = FindIncludingHidden(engine(), kExitWindowName);
+    if (GameObject* window = ExitWindow.Get()) {
+        window->SetActive(true);
+    }
+}
+
+void Settings::ExitGame() {
+    if (IApplication* application = engine().services().application) {
+        application->Quit();
+    }
+}
+
+void Settings::OnDestroy() {
+    if (instance_ == this) {
+        instance_ = nullptr;
+    }
+}
+
+}  // namespace tiravel

@@ -1,0 +1,66 @@
+#include "menus/DGameManager.h"
+
+#include "core/Settings.h"
+#include "menus/MenuWindow.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/services/Application.h"
+
+namespace tiravel {
+
+void DGameManager::Awake() {
+    if (instance_ != nullptr && instance_ != this) {
+        engine().Destroy(&gameObject());
+        return;
+    }
+    instance_ = this;
+    engine().DontDestroyOnLoad(gameObject());
+    Settings::ClaimBackKey(*this);
+}
+
+void DGameManager::OnDestroy() {
+    if (instance_ == this) {
+        instance_ = nullptr;
+    }
+}
+
+void DGameManager::Update() {
+    if (Settings::DebugLogEnabled()) {
+        Log::Info("DGameManagerUpdate");
+    }
+    if (!engine().input().GetKeyDown(Key::Back)) {
+        return;
+    }
+    Log::Info("Back Button Click");
+    if (MenuWindow* topMost = MenuWindow::TopMost(engine())) {
+        topMost->Back();
+    } else {
+        ShowExitWindow();
+    }
+}
+
+void DGameManager::ShowExitWindow() {
+    exitWindow = Settings::FindIncludingHidden(engine(), Settings::kExitWindowName);
+    ExitWindow = exitWindow;
+    if (GameObject* window = exitWindow.Get()) {
+        if (auto* menuWindow = window->GetComponent<MenuWindow>()) {
+            menuWindow->Open();
+        } else {
+            window->SetActive(true);
+        }
+    }
+}
+
+void DGameManager::ExitGame() {
+    if (IApplication* application = engine().services().application) {
+        application->Quit();
+    }
+}
+
+void ClearSavedSettings::clear() {
+    engine().settings().DeleteAll();
+    engine().settings().Save();
+    Log::Info("Every saved setting deleted");
+}
+
+}  // namespace tiravel

@@ -1,0 +1,244 @@
+#include "menus/GameConfigrationController.h"
+
+#include "core/GameManager.h"
+#include "menus/InitMenuScript.h"
+#include "menus/Language.h"
+#include "menus/MenuWindow.h"
+#include "online/BackendManager.h"
+#include "platform/ArtNames.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/services/Application.h"
+
+namespace tiravel {
+namespace {
+
+void SetShown(const Handle<GameObject>& object, bool shown) {
+    if (GameObject* target = object.Get()) {
+        target->SetActive(shown);
+    }
+}
+
+void Light(const Handle<Image>& choice, bool lit) {
+    if (Image* image = choice.Get()) {
+        image->color = lit ? art::kAccent : Color::White();
+        if (auto* label = image->gameObject().GetComponentInChildren<Text>(true)) {
+            label->color = lit ? art::kLightText : art::kPanelText;
+        }
+    }
+}
+
+}  // namespace
+
+void GameConfigrationController::OnEnable() {
+    for (std::size_t i = 0; i < Toggles.size(); ++i) {
+        if (Toggle* toggle = Toggles[i].Get()) {
+            toggle->onValueChanged.AddListener([this, i](bool isOn) { OnToggleChanged(i, isOn); });
+        }
+    }
+    currentBidIndex = 0;
+    UpdateBid(true);
+    for (std::size_t i = 0; i < Toggles.size(); ++i) {
+        if (Toggle* toggle = Toggles[i].Get()) {
+            toggle->SetIsOnWithoutNotify(i == 0);
+        }
+    }
+    GameManager::Instance().mode = MyGameMode::Classic;
+    ShowForType(GameManager::Instance().type);
+    ShowOfflineChoice();
+}
+
+void GameConfigrationController::OnDisable() {
+    for (const Handle<Toggle>& toggle : Toggles) {
+        if (Toggle* target = toggle.Get()) {
+            target->onValueChanged.RemoveAllListeners();
+        }
+    }
+    SetShown(privateRoomJoin, false);
+    currentBidIndex = 0;
+    UpdateBid(false);
+    for (std::size_t i = 0; i < Toggles.size(); ++i) {
+        if (Toggle* toggle = Toggles[i].Get()) {
+            toggle->SetIsOn(i == 0);
+        }
+    }
+}
+
+void GameConfigrationController::ShowForType(MyGameType type) {
+    const auto title = [this](const char* key) {
+        if (Text* text = TitleText.Get()) {
+            text->text = Language::Tr(key);
+        }
+    };
+    const bool offline = type == MyGameType::Offline;
+    switch (type) {
+        case MyGameType::TwoPlayer:
+            title("titleOnline");
+            break;
+        case MyGameType::FourPlayer:
+            title("titleMultiplayer");
+            break;
+        case MyGameType::Private:
+            title("titlePrivate");
+            SetShown(privateRoomJoin, true);
+            break;
+        case MyGameType::Offline:
+            title("titleBots");
+            break;
+        case MyGameType::ThreePlayers:
+            return;
+    }
+    SetShown(OfflineGamePlayOptions, offline);
+    SetShown(OfflineGamePlayButton, offline);
+    SetShown(GamePlayButton, !offline);
+    SetShown(stakeRow, !offline);
+}
+
+void GameConfigrationController::UpdateBid(bool changeBidInGM) {
+    const int stake = StaticStrings::bidValues[static_cast<std::size_t>(currentBidIndex)];
+    if (changeBidInGM) {
+        GameManager::Instance().payoutCoins = stake;
+    }
+    if (Button* minus = MinusButton.Get()) {
+        minus->interactable = currentBidIndex != 0;
+    }
+    if (Button* plus = PlusButton.Get()) {
+        plus->interactable = currentBidIndex != kLastBidIndex;
+    }
+    if (Text* text = bidText.Get()) {
+        text->text = StaticStrings::bidValuesStrings[static_cast<std::size_t>(currentBidIndex)];
+    }
+}
+
+void GameConfigrationController::IncreaseBid() {
+    if (currentBidIndex < kLastBidIndex) {
+        ++currentBidIndex;
+        UpdateBid(true);
+    }
+}
+
+void GameConfigrationController::DecreaseBid() {
+    if (currentBidIndex - 1 >= 0) {
+        --currentBidIndex;
+        UpdateBid(true);
+    }
+}
+
+void GameConfigrationController::ChangeGameMode(bool isActive, MyGameMode mode) {
+    if (isActive) {
+        Log::Info("Game mode changed, Mode :{}", ToString(mode));
+        GameManager::Instance().mode = mode;
+    }
+}
+
+// The toggles act as one group: the one switched on turns the others off, and the one that is on cannot
+// be switched off by itself, so exactly one mode is always shown as chosen.
+void GameConfigrationController::OnToggleChanged(std::size_t index, bool isOn) {
+    if (index < modes.size()) {
+        ChangeGameMode(isOn, modes[index]);
+    }
+    for (std::size_t i = 0; i < Toggles.size(); ++i) {
+        Toggle* toggle = Toggles[i].Get();
+        if (toggle == nullptr) {
+            continue;
+        }
+        if (isOn && i != index) {
+            toggle->SetIsOnWithoutNotify(false);
+        } else if (!isOn && i == index) {
+            toggle->SetIsOnWithoutNotify(true);
+        }
+    }
+}
+
+bool GameConfigrationController::CanPay(int stake) {
+    if (GameManager::Instance().myPlayerData.GetCoins() < stake) {
+        InitMenuScript::ShowNotEnoughCoins();
+        return false;
+    }
+    return true;
+}
+
+void GameConfigrationController::startGame() {
+    GameManager& game = GameManager::Instance();
+    if (!CanPay(game.payoutCoins)) {
+        return;
+    }
+    InitMenuScript* menu = InitMenuScript::Current();
+    if (game.type == MyGameType::Private) {
+        if (game.JoinedByID) {
+            Log::Info("Joined by id!");
+            game.JoinedByID = false;
+        } else {
+            Log::Info("Joined and created");
+            game.JoinedByID = false;
+            // Opening a private room and the matchmaking screen come with the online matches.
+            if (menu != nullptr) {
+                menu->ShowNotice(Language::Tr("onlineSoon"));
+            }
+            return;
+        }
+        if (GameObject* matchmaking = game.matchPlayerObject.Get()) {
+            matchmaking->SetActive(true);
+        }
+        return;
+    }
+    game.JoinedByID = false;
+    if (menu != nullptr) {
+        menu->StartRandomGame();
+    }
+}
+
+void GameConfigrationController::StartOfflineGame() {
+    GameManager& game = GameManager::Instance();
+    if (!CanPay(game.payoutCoins)) {
+        return;
+    }
+    BackendManager* backend = game.backendManager.Get();
+    if (backend == nullptr) {
+        Log::Warn("No offline game: the backend controller is gone");
+        return;
+    }
+    game.offlineMode = true;
+    game.roomOwner = true;
+    game.payoutCoins = StaticStrings::bidValues.front();
+    // The offline options choose the seats: the board scene seats two players for TwoPlayer, four else.
+    game.type = TotalPlayers == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    backend->PlayofflineMode();
+}
+
+void GameConfigrationController::OfflineTwoPlayers() {
+    Log::Info("Offline Two Players");
+    TotalPlayers = 2;
+    ShowOfflineChoice();
+}
+
+void GameConfigrationController::OfflineFourPlayers() {
+    Log::Info("Offline Four Player");
+    TotalPlayers = 4;
+    ShowOfflineChoice();
+}
+
+void GameConfigrationController::ShowOfflineChoice() {
+    Light(offlineTwoPlayersChoice, TotalPlayers == 2);
+    Light(offlineFourPlayersChoice, TotalPlayers == 4);
+}
+
+void GameConfigrationController::setCreatedProvateRoom() {
+    GameManager::Instance().JoinedByID = false;
+}
+
+void GameConfigrationController::HideThisScreen() {
+    if (auto* window = gameObject().GetComponent<MenuWindow>()) {
+        window->Close();
+    } else {
+        gameObject().SetActive(false);
+    }
+}
+
+void GameConfigrationController::ExitGame() {
+    if (IApplication* application = engine().services().application) {
+        application->Quit();
+    }
+}
+
+}  // namespace tiravel

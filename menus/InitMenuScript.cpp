@@ -1,0 +1,355 @@
+#include "menus/InitMenuScript.h"
+
+#include <charconv>
+
+#include "core/GameManager.h"
+#include "core/SceneNames.h"
+#include "core/Settings.h"
+#include "core/StaticStrings.h"
+#include "menus/Language.h"
+#include "menus/MenuWindow.h"
+#include "menus/PlayerNames.h"
+#include "online/BackendManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/services/Application.h"
+#include "platform/services/GameBackend.h"
+#include "platform/services/RealtimeClient.h"
+#include "platform/services/UrlOpener.h"
+
+namespace tiravel {
+namespace {
+
+constexpr double kNoticeSeconds = 3.0;
+// The rate prompt comes back every eighth match.
+constexpr int kRatePromptEvery = 8;
+
+void SetShown(const Handle<GameObject>& object, bool shown) {
+    if (GameObject* target = object.Get()) {
+        target->SetActive(shown);
+    }
+}
+
+void OpenWindow(const Handle<GameObject>& object) {
+    if (GameObject* target = object.Get()) {
+        if (auto* window = target->GetComponent<MenuWindow>()) {
+            window->Open();
+        } else {
+            target->SetActive(true);
+        }
+    }
+}
+
+void CloseWindow(const Handle<GameObject>& object) {
+    if (GameObject* target = object.Get()) {
+        if (auto* window = target->GetComponent<MenuWindow>()) {
+            window->Close();
+        } else {
+            target->SetActive(false);
+        }
+    }
+}
+
+void SetLabel(const Handle<Text>& label, const std::string& text) {
+    if (Text* shown = label.Get(); shown != nullptr && shown->text != text) {
+        shown->text = text;
+    }
+}
+
+}  // namespace
+
+std::string InitMenuScript::StorePageAddress() {
+    return "https://play.google.com/store/apps/details?id=" + StaticStrings::AndroidPackageName;
+}
+
+InitMenuScript* InitMenuScript::Current() {
+    return current_.Get();
+}
+
+void InitMenuScript::Awake() {
+    current_ = this;
+}
+
+void InitMenuScript::Start() {
+    LogTotals();
+    const bool soundOff = engine().settings().GetInt(StaticStrings::SoundsKey, 0) != 0;
+    engine().audio().SetMasterVolume(soundOff ? 0.0f : 1.0f);
+    SetLabel(FacebookLinkReward, "+ " + std::to_string(StaticStrings::CoinsForLinkToFacebook));
+    if (!StaticStrings::isFourPlayerModeEnabled) {
+        SetShown(FourPlayerMenuButton, false);
+    }
+    SetLabel(videoRewardText, "+" + std::to_string(StaticStrings::rewardForVideoAd));
+    SetLabel(playerName, GameManager::Instance().nameMy);
+    if (engine().settings().GetString(SettingsKeys::LoggedType) == "Facebook") {
+        SetShown(FacebookLinkButton, false);
+    }
+    if (Image* avatar = playerAvatar.Get(); avatar != nullptr && !GameManager::Instance().avatarMy.empty()) {
+        avatar->sprite = GameManager::Instance().avatarMy;
+    }
+    RegisterInGameManager();
+    if (StaticStrings::hideCoinsTabInShop) {
+        SetShown(coinsTab, false);
+    }
+    SetLabel(rewardDialogText, "1 Video = " + std::to_string(StaticStrings::rewardForVideoAd) + " Coins");
+    if (Settings::DebugLogEnabled()) {
+        Log::Info("Load ad menu");
+    }
+    ShowRatePromptWhenDue();
+    RefreshCoins();
+}
+
+void InitMenuScript::LogTotals() const {
+    const MyPlayerData& record = GameManager::Instance().myPlayerData;
+    Log::Info("Total Coins : {}", record.GetCoins());
+    Log::Info("Total Immunity : {}", record.GetImmunity());
+    Log::Info("Total SuperSix : {}", record.GetSuperSix());
+    Log::Info("Total Ruby : {}", record.GetRuby());
+}
+
+void InitMenuScript::RegisterInGameManager() {
+    GameManager& game = GameManager::Instance();
+    game.FacebookLinkButton = FacebookLinkButton;
+    game.dialog = dialog;
+    game.tablesCanvas = tablesCanvas;
+    // The friends window registers its FacebookFriendsMenu itself when it is made.
+    game.matchPlayerObject = matchPlayer;
+    game.backButtonMatchPlayers = backButtonMatchPlayers;
+    game.MatchPlayersCanvas = MatchPlayersCanvas;
+    game.myAvatarWidget = playerAvatar ? &playerAvatar->gameObject() : nullptr;
+    game.myNameWidget = playerName ? &playerName->gameObject() : nullptr;
+    game.coinsTextMenu = coinsText ? &coinsText->gameObject() : nullptr;
+    game.coinsTextShop = coinsTextShop ? &coinsTextShop->gameObject() : nullptr;
+    game.initMenuScript = this;
+}
+
+void InitMenuScript::ShowRatePromptWhenDue() {
+    SettingsStore& settings = engine().settings();
+    const int gamesPlayed = settings.GetInt(SettingsKeys::GamesPlayed, 1);
+    if (gamesPlayed % kRatePromptEvery == 0 && settings.GetInt(SettingsKeys::GameRated, 0) == 0) {
+        OpenWindow(rateWindow);
+        settings.SetInt(SettingsKeys::GamesPlayed, gamesPlayed + 1);
+        settings.Save();
+    }
+}
+
+void InitMenuScript::Update() {
+    RefreshCoins();
+}
+
+void InitMenuScript::RefreshCoins() {
+    const int coins = GameManager::Instance().myPlayerData.GetCoins();
+    if (coins != shownCoins_) {
+        shownCoins_ = coins;
+        SetLabel(coinsText, std::to_string(coins));
+        SetLabel(coinsTextShop, std::to_string(coins));
+    }
+}
+
+void InitMenuScript::ShowGameConfiguration(int index) {
+    constexpr MyGameType kTypes[] = {MyGameType::Offline, MyGameType::TwoPlayer, MyGameType::FourPlayer,
+                                     MyGameType::Private};
+    if (index >= 0 && index < static_cast<int>(std::size(kTypes))) {
+        GameManager::Instance().type = kTypes[index];
+    }
+    OpenWindow(GameConfigurationScreen);
+}
+
+void InitMenuScript::SetNoOfPlayers(int index) {
+    Log::Info("NUmber of players set : {}", index);
+    if (index == 0) {
+        GameManager::Instance().type = MyGameType::TwoPlayer;
+    } else if (index == 1) {
+        GameManager::Instance().type = MyGameType::FourPlayer;
+    }
+}
+
+void InitMenuScript::startQuickGame() {
+    StartRandomGame();
+}
+
+void InitMenuScript::startQuickGameTableNumer(int tableNumer, int fee) {
+    GameManager& game = GameManager::Instance();
+    game.payoutCoins = fee;
+    game.tableNumber = tableNumer;
+    StartRandomGame();
+}
+
+void InitMenuScript::StartRandomGame() {
+    if (!social.startRandomGame) {
+        ShowNotice(Language::Tr("onlineSoon"));
+        return;
+    }
+    social.startRandomGame();
+}
+
+void InitMenuScript::playOffline() {
+    GameManager& game = GameManager::Instance();
+    BackendManager* backend = game.backendManager.Get();
+    if (backend == nullptr) {
+        Log::Warn("No offline game: the backend controller is gone");
+        return;
+    }
+    game.offlineMode = true;
+    game.roomOwner = true;
+    game.payoutCoins = StaticStrings::bidValues.front();
+    backend->PlayofflineMode();
+}
+
+void InitMenuScript::showSelectTableScene(bool challengeFriend) {
+    GameManager& game = GameManager::Instance();
+    if (!challengeFriend) {
+        game.inviteFriendActivated = false;
+    }
+    SetShown(TheMillButton, !game.offlineMode);
+    SetShown(menuCanvas, false);
+    SetShown(gameTitle, false);
+    OpenWindow(tablesCanvas);
+}
+
+void InitMenuScript::backToMenuFromTableSelect() {
+    GameManager::Instance().offlineMode = false;
+    CloseWindow(tablesCanvas);
+    SetShown(menuCanvas, true);
+    SetShown(gameTitle, true);
+}
+
+void InitMenuScript::setTableNumber() {
+    GameObject* object = Settings::FindIncludingHidden(engine(), "TextTableNumber");
+    const Text* label = object ? object->GetComponent<Text>() : nullptr;
+    if (label == nullptr) {
+        return;
+    }
+    int number = 0;
+    const auto [end, error] =
+        std::from_chars(label->text.data(), label->text.data() + label->text.size(), number);
+    if (error == std::errc() && end == label->text.data() + label->text.size()) {
+        GameManager::Instance().tableNumber = number;
+    }
+}
+
+void InitMenuScript::showFacebookFriends() {
+    if (!social.showFriends) {
+        ShowNotice(Language::Tr("comingSoon"));
+        return;
+    }
+    social.showFriends();
+}
+
+void InitMenuScript::LinkToFacebook() {
+    if (!social.linkAccount) {
+        ShowNotice(Language::Tr("comingSoon"));
+        return;
+    }
+    social.linkAccount();
+}
+
+void InitMenuScript::showChangeDialog() {
+    if (InputField* field = inputNewName.Get()) {
+        field->SetText(GameManager::Instance().nameMy);
+    }
+    SetShown(tooShortText, false);
+    OpenWindow(changeDialog);
+}
+
+void InitMenuScript::changeUserName() {
+    Log::Info("Change Nickname");
+    // A name is only ever a name: no typed text grants anything, and an empty or all-blank one is refused.
+    const std::string name = PlayerNames::Clean(inputNewName ? inputNewName->text() : std::string());
+    if (name.empty()) {
+        SetShown(tooShortText, true);
+        return;
+    }
+    RenameTo(name);
+    CloseWindow(changeDialog);
+}
+
+void InitMenuScript::RenameTo(const std::string& name) {
+    IGameBackend* backend = engine().services().backend;
+    if (backend == nullptr) {
+        ShowNotice(Language::Tr("nameRefused"));
+        return;
+    }
+    Handle<InitMenuScript> self(this);
+    const auto refused = [self] {
+        if (InitMenuScript* menu = self.Get()) {
+            menu->ShowNotice(Language::Tr("nameRefused"));
+        }
+    };
+    // The backend's display name stays the player id; the name players see lives in the user data.
+    backend->UpdateDisplayName(
+        BackendManager::BackendId,
+        [self, name, backend, refused] {
+            backend->UpdateUserData(
+                {{std::string(MyPlayerData::PlayerName), name}}, UserDataVisibility::Public,
+                [self, name] {
+                    if (InitMenuScript* menu = self.Get()) {
+                        menu->ShowRenamed(name);
+                    }
+                },
+                [refused](const BackendError& error) {
+                    Log::Warn("Data updated error {}", error.message);
+                    refused();
+                });
+        },
+        [refused](const BackendError& error) {
+            Log::Warn("Title Display name updated error: {}", error.errorName);
+            refused();
+        });
+}
+
+void InitMenuScript::ShowRenamed(const std::string& name) {
+    engine().settings().SetString(SettingsKeys::GuestPlayerName, name);
+    engine().settings().Save();
+    GameManager::Instance().nameMy = name;
+    SetLabel(playerName, name);
+}
+
+void InitMenuScript::switchUser() {
+    GameManager& game = GameManager::Instance();
+    if (!engine().scenes().IsRegistered(SceneNames::LoginSplash)) {
+        Log::Warn("No sign-in screen in this build: the user stays signed in");
+        return;
+    }
+    if (BackendManager* backend = game.backendManager.Get()) {
+        engine().Destroy(&backend->gameObject());
+    }
+    if (social.destroyAccountObjects) {
+        social.destroyAccountObjects();
+    }
+    game.avatarMy = {};
+    if (IRealtimeClient* realtime = engine().services().realtime) {
+        realtime->Disconnect();
+    }
+    engine().settings().DeleteAll();
+    engine().settings().Save();
+    game.resetAllData();
+    engine().scenes().LoadScene(SceneNames::LoginSplash);
+}
+
+void InitMenuScript::QuitApp() {
+    engine().settings().SetInt(SettingsKeys::GameRated, 1);
+    engine().settings().Save();
+    if (IUrlOpener* opener = engine().services().urlOpener) {
+        opener->OpenUrl(StorePageAddress());
+    }
+    CloseWindow(rateWindow);
+}
+
+void InitMenuScript::ExitGame() {
+    if (IApplication* application = engine().services().application) {
+        application->Quit();
+    }
+}
+
+void InitMenuScript::ShowNotice(const std::string& text) {
+    SetLabel(noticeText, text);
+    SetShown(notice, true);
+    CancelInvoke("HideNotice");
+    Invoke("HideNotice", kNoticeSeconds, [this] { SetShown(notice, false); });
+}
+
+void InitMenuScript::ShowNotEnoughCoins() {
+    OpenWindow(GameManager::Instance().dialog);
+}
+
+}  // namespace tiravel

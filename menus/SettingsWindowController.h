@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Behaviour.h"
+#include "platform/Object.h"
+#include "platform/Text.h"
+#include "platform/Toggle.h"
+
+namespace tiravel {
+
+// The settings window: five on/off preferences kept in the settings store (stored inverted: 0 or missing
+// means on), each taking effect at once, and the application's version.
+class SettingsWindowController : public Behaviour {
+  public:
+    Handle<Toggle> Sounds;
+    Handle<Toggle> Vibrations;
+    Handle<Toggle> Notifications;
+    Handle<Toggle> FriendsRequests;
+    Handle<Toggle> PrivateRoomRequests;
+    Handle<Text> appVersion;
+    std::string version;
+
+  protected:
+    void Start() override;
+
+  private:
+    void Bind(const Handle<Toggle>& toggle, std::string_view key,
+              void (SettingsWindowController::*onChange)(bool));
+    void ApplySound(bool on);
+    void ApplyNotifications(bool on);
+    void Keep(bool /*on*/) {}
+};
+
+}  // namespace tiravel

@@ -1,0 +1,397 @@
+#include "social/FacebookFriendsMenu.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+#include "core/GameManager.h"
+#include "core/StaticGameVariablesController.h"
+#include "core/StaticStrings.h"
+#include "online/BackendManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/ScrollList.h"
+#include "platform/services/ChatClient.h"
+#include "platform/services/GameBackend.h"
+
+namespace tiravel {
+namespace {
+
+std::string Lower(std::string text) {
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+Text* NameLabel(const GameObject& row) {
+    GameObject* name = row.Find("FriendName");
+    return name ? name->GetComponent<Text>() : nullptr;
+}
+
+std::optional<std::size_t> AvatarIndexOf(const std::string& text, std::size_t count) {
+    std::size_t index = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || index >= count) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+}  // namespace
+
+void InviteRewardTextScript::Start() {
+    if (auto* label = gameObject().GetComponent<Text>()) {
+        label->text = "Earn " + std::to_string(StaticStrings::rewardCoinsForFriendInvite) + " coins";
+    }
+}
+
+void FriendsFilteringScript::Awake() {
+    auto* field = gameObject().GetComponent<InputField>();
+    if (field == nullptr) {
+        return;
+    }
+    field->onValueChanged.AddListener([](const std::string&) {
+        if (FacebookFriendsMenu* menu = GameManager::Instance().facebookFriendsMenu.Get()) {
+            menu->FilterFriends();
+        }
+    });
+}
+
+std::string FacebookFriendsMenu::ShortName(const std::string& name) {
+    return name.size() >= kShortNameFrom ? name.substr(0, kShortNameKeep) + "..." : name;
+}
+
+void FacebookFriendsMenu::Awake() {
+    GameManager::Instance().facebookFriendsMenu = this;
+}
+
+void FacebookFriendsMenu::OnDestroy() {
+    if (GameManager::Instance().facebookFriendsMenu.Get() == this) {
+        GameManager::Instance().facebookFriendsMenu.Reset();
+    }
+}
+
+void FacebookFriendsMenu::LoadBackendFriends() {
+    backendManager = GameManager::Instance().backendManager;
+    IGameBackend* backend = engine().services().backend;
+    if (GameObject* window = friendsMenu.Get()) {
+        window->SetActive(true);
+    }
+    ShowMessage("");
+    if (backend == nullptr) {
+        ShowMessage(texts("friendsError"));
+        return;
+    }
+    if (GameObject* spinner = loading.Get()) {
+        spinner->SetActive(true);
+    }
+    Handle<FacebookFriendsMenu> self(this);
+    backend->GetFriendsList(
+        true,
+        [self, backend](const std::vector<FriendInfo>& friends) {
+            FacebookFriendsMenu* menu = self.Get();
+            if (menu == nullptr) {
+                return;
+            }
+            std::vector<std::string> ids;
+            for (const FriendInfo& info : friends) {
+                ids.push_back(info.playerId);
+            }
+            menu->addBackendFriends(ids, std::vector<std::string>(ids.size()));
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                backend->GetUserData(
+                    ids[i],
+                    [self, i, id = ids[i]](const UserDataMap& record) {
+                        if (FacebookFriendsMenu* window = self.Get()) {
+                            const auto name = record.find(std::string(MyPlayerData::PlayerName));
+                            window->updateName(static_cast<int>(i),
+                                               name != record.end() ? name->second.value : id, id);
+                        }
+                    },
+                    [](const BackendError& error) { Log::Warn("Data updated error {}", error.message); });
+            }
+            menu->showFriends({}, {}, {});
+            menu->ShowMessage(ids.empty() ? menu->texts("friendsEmpty") : "");
+        },
+        [self](const BackendError& error) {
+            Log::Warn("Friends list not loaded: {}", error.message);
+            if (FacebookFriendsMenu* menu = self.Get()) {
+                menu->ShowMessage(menu->texts("friendsError"));
+            }
+        });
+}
+
+void FacebookFriendsMenu::ShowMessage(const std::string& text) {
+    if (GameObject* spinner = loading.Get()) {
+        spinner->SetActive(false);
+    }
+    if (Text* message = listMessage.Get()) {
+        message->text = text;
+        message->gameObject().SetActive(!text.empty());
+    }
+}
+
+void FacebookFriendsMenu::addBackendFriends(const std::vector<std::string>& ids,
+                                            const std::vector<std::string>& names,
+                                            const std::vector<std::string>& /*unused*/) {
+    if (auto* pictures = StaticGameVariablesController::Find(engine())) {
+        playersAvatars = pictures->avatars;
+    }
+    friendsObjects.clear();
+    if (GameObject* window = friendsMenu.Get()) {
+        window->SetActive(true);
+    }
+    auto* scroll = list ? list->GetComponent<ScrollList>() : nullptr;
+    if (scroll == nullptr || !friendTemplate2) {
+        return;
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        GameObject& row = friendTemplate2(scroll->content());
+        const std::string& id = ids[i];
+        const std::string name = i < names.size() ? names[i] : std::string();
+        if (Text* label = NameLabel(row)) {
+            label->text = ShortName(name);
+        }
+        if (auto* script = row.GetComponent<BackendFriendScript>()) {
+            script->backendFriendID = id;
+        }
+        Log::Info("ADD LISTENER");
+        Handle<GameObject> rowHandle(&row);
+        if (auto* challenge = row.Find("InviteFriendButton")) {
+            challenge->GetComponent<Button>()->onClick.RemoveAllListeners();
+            challenge->GetComponent<Button>()->onClick.AddListener([this, id] { ChallengeFriend(id); });
+        }
+        if (auto* remove = row.Find("DeleteFriend")) {
+            remove->GetComponent<Button>()->onClick.RemoveAllListeners();
+            remove->GetComponent<Button>()->onClick.AddListener([this, id, rowHandle] {
+                if (GameObject* target = rowHandle.Get()) {
+                    RemoveFriend(id, *target);
+                }
+            });
+        }
+        if (GameObject* avatar = row.Find("Avatar/FriendAvatar")) {
+            if (auto* image = avatar->GetComponent<Image>()) {
+                getFriendImageUrl(id, *image, *avatar);
+            }
+        }
+        row.transform().localScale = {1, 1};
+        row.SetActive(!name.empty());
+        friendsObjects.emplace_back(&row);
+    }
+    scroll->Layout();
+}
+
+void FacebookFriendsMenu::updateName(int i, const std::string& text, const std::string& id) {
+    Log::Info("{} -- {}", i, friendsObjects.size());
+    static_cast<void>(id);
+    if (i < 0 || static_cast<std::size_t>(i) >= friendsObjects.size()) {
+        return;
+    }
+    GameObject* row = friendsObjects[static_cast<std::size_t>(i)].Get();
+    if (row == nullptr) {
+        return;
+    }
+    row->SetActive(true);
+    if (Text* label = NameLabel(*row)) {
+        label->text = text;
+    }
+    if (auto* scroll = list ? list->GetComponent<ScrollList>() : nullptr) {
+        scroll->Layout();
+    }
+    FilterFriends();
+}
+
+void FacebookFriendsMenu::updateFriendStatus(int status, const std::string& id) {
+    if (status != 0 && status != 2) {
+        return;
+    }
+    for (const Handle<GameObject>& handle : friendsObjects) {
+        GameObject* row = handle.Get();
+        auto* script = row ? row->GetComponent<BackendFriendScript>() : nullptr;
+        if (script == nullptr || script->backendFriendID != id) {
+            continue;
+        }
+        if (Text* text = script->statusIndicatorText.Get()) {
+            text->text = texts(status == 2 ? "online" : "offline");
+        }
+        if (Image* dot = script->statusIndicator.Get()) {
+            dot->color = status == 2 ? kOnline : kOffline;
+        }
+    }
+}
+
+void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, Image& image, GameObject& imobject) {
+    IGameBackend* backend = engine().services().backend;
+    if (backend == nullptr) {
+        return;
+    }
+    Handle<Image> target(&image);
+    Handle<GameObject> shown(&imobject);
+    Handle<FacebookFriendsMenu> self(this);
+    backend->GetUserData(
+        id,
+        [self, target, shown](const UserDataMap& record) {
+            FacebookFriendsMenu* menu = self.Get();
+            Image* picture = target.Get();
+            if (menu == nullptr || picture == nullptr) {
+                return;
+            }
+            if (GameObject* object = shown.Get()) {
+                object->SetActive(true);
+            }
+            const auto index = record.find(std::string(MyPlayerData::AvatarIndexKey));
+            const std::string value = index != record.end() ? index->second.value : "0";
+            if (menu->playersAvatars.empty()) {
+                Log::Warn("NULLLLL");
+                return;
+            }
+            // A social picture is fetched by the picture download; until then, and for any index that is
+            // not one of the built-in avatars, the row shows the first avatar.
+            picture->sprite =
+                menu->playersAvatars[AvatarIndexOf(value, menu->playersAvatars.size()).value_or(0)];
+        },
+        [](const BackendError& error) { Log::Warn("Data updated error {}", error.message); });
+}
+
+void FacebookFriendsMenu::AddFacebookFriend(const std::string& friendsNames, const std::string& friendsIDs,
+                                            const std::string& /*friendsAvatars*/) {
+    auto* scroll = list ? list->GetComponent<ScrollList>() : nullptr;
+    if (friendsNames.empty() || scroll == nullptr || !friendTemplate) {
+        return;
+    }
+    GameObject& row = friendTemplate(scroll->content());
+    if (Text* label = NameLabel(row)) {
+        label->text = ShortName(friendsNames);
+    }
+    // Inviting needs the social client's game request, which the platform client does not offer yet:
+    // the row shows the friend without an invite button.
+    if (GameObject* invite = row.Find("InviteFriendButton")) {
+        invite->SetActive(false);
+    }
+    Log::Info("Social friend {}", friendsIDs);
+    row.transform().localScale = {1, 1};
+    friendsObjects.emplace_back(&row);
+    scroll->Layout();
+}
+
+void FacebookFriendsMenu::showFriends(const std::vector<std::string>& friendsNames,
+                                      const std::vector<std::string>& friendsIDs,
+                                      const std::vector<std::string>& friendsAvatars) {
+    if (GameObject* window = friendsMenu.Get()) {
+        window->SetActive(true);
+    }
+    for (std::size_t i = 0; i < friendsNames.size() && i < friendsIDs.size(); ++i) {
+        Log::Info("KUPA");
+        AddFacebookFriend(friendsNames[i], friendsIDs[i], i < friendsAvatars.size() ? friendsAvatars[i] : "");
+    }
+    ShowStatusesKnown();
+}
+
+// The statuses the chat service reported before the window opened.
+void FacebookFriendsMenu::ShowStatusesKnown() {
+    const auto& statuses = GameManager::Instance().friendsStatuses;
+    for (const Handle<GameObject>& handle : friendsObjects) {
+        GameObject* row = handle.Get();
+        auto* script = row ? row->GetComponent<BackendFriendScript>() : nullptr;
+        if (script == nullptr) {
+            continue;
+        }
+        const auto found = std::ranges::find_if(statuses, [&](const std::array<std::string, 2>& entry) {
+            return entry[0] == script->backendFriendID;
+        });
+        if (found != statuses.end()) {
+            Log::Info("Found FRIEND");
+            updateFriendStatus((*found)[1] == "2" ? 2 : 0, script->backendFriendID);
+        }
+    }
+}
+
+std::string FacebookFriendsMenu::RowName(const GameObject& row) {
+    const Text* label = NameLabel(row);
+    return label ? label->text : std::string();
+}
+
+void FacebookFriendsMenu::FilterFriends() {
+    const std::string filter = Lower(filterInputField ? filterInputField->text() : std::string());
+    for (const Handle<GameObject>& handle : friendsObjects) {
+        if (GameObject* row = handle.Get()) {
+            const std::string name = RowName(*row);
+            row->SetActive(!name.empty() && Lower(name).find(filter) != std::string::npos);
+        }
+    }
+    if (auto* scroll = list ? list->GetComponent<ScrollList>() : nullptr) {
+        scroll->Layout();
+    }
+}
+
+void FacebookFriendsMenu::hideFriends() {
+    if (InputField* filter = filterInputField.Get()) {
+        filter->SetText("");
+    }
+    for (const Handle<GameObject>& row : friendsObjects) {
+        engine().Destroy(row.Get());
+    }
+    friendsObjects.clear();
+    ShowMessage("");
+    if (GameObject* window = friendsMenu.Get()) {
+        window->SetActive(false);
+    }
+}
+
+void FacebookFriendsMenu::RemoveFriend(const std::string& id, GameObject& row) {
+    Log::Info("click");
+    if (Text* text = confirmDialogText.Get()) {
+        text->text = "Remove " + RowName(row) + " from your friends?";
+    }
+    if (Button* confirm = confirmDialogButton.Get()) {
+        Handle<GameObject> rowHandle(&row);
+        confirm->onClick.RemoveAllListeners();
+        confirm->onClick.AddListener([this, id, rowHandle] {
+            if (GameObject* target = rowHandle.Get()) {
+                removeFriendRequest(id, *target);
+            }
+        });
+    }
+    if (GameObject* dialog = confirmDialog.Get()) {
+        dialog->SetActive(true);
+    }
+}
+
+void FacebookFriendsMenu::removeFriendRequest(const std::string& id, GameObject& row) {
+    Log::Info("REMOVE CLICK");
+    if (GameObject* dialog = confirmDialog.Get()) {
+        dialog->SetActive(false);
+    }
+    IGameBackend* backend = engine().services().backend;
+    if (backend == nullptr) {
+        return;
+    }
+    Handle<GameObject> rowHandle(&row);
+    backend->RemoveFriend(
+        id,
+        [rowHandle] {
+            Log::Info("Removed friend successfully");
+            if (GameObject* target = rowHandle.Get()) {
+                target->SetActive(false);
+            }
+        },
+        [](const BackendError& error) { Log::Warn("Error removing friend: {}", error.errorName); });
+}
+
+void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
+    Log::Info("Challenge friend: {}", id);
+    GameManager& game = GameManager::Instance();
+    IChatClient* chat = game.chatClient;
+    if (chat == nullptr) {
+        ShowMessage(texts("codeNoServer"));
+        return;
+    }
+    hideFriends();
+    // The challenge the invited friend's game recognises: the sender's name, the stake and the room code.
+    const std::string message = std::to_string(game.payoutCoins) + ";" + game.privateRoomID;
+    chat->SendPrivateMessage(id, "INVITE_TO_PLAY_PRIVATE;" + game.nameMy + ";" + message);
+    Log::Info("Send invitation to: {}", id);
+}
+
+}  // namespace tiravel

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/InputField.h"
+#include "platform/Object.h"
+#include "platform/Sprite.h"
+#include "platform/Text.h"
+
+namespace tiravel {
+
+class BackendManager;
+
+// The component of a backend friend's row: whose row it is and its online indicator.
+class BackendFriendScript : public Behaviour {
+  public:
+    std::string backendFriendID;
+    Handle<Image> statusIndicator;
+    Handle<Text> statusIndicatorText;
+};
+
+// Shows "Earn N coins" on its own label: the reward for inviting a friend.
+class InviteRewardTextScript : public Behaviour {
+  protected:
+    void Start() override;
+};
+
+// On the filter field: every change of the text filters the rows of the friends window.
+class FriendsFilteringScript : public Behaviour {
+  protected:
+    void Awake() override;
+};
+
+// The friends window of the menu: the backend friends with their name, avatar and online dot, each to
+// challenge or remove, and for social sign-ins the social friends to invite; a filter field narrows the
+// list by name.
+class FacebookFriendsMenu : public Behaviour {
+  public:
+    // Makes one row under the list's content: "FriendName", "InviteFriendButton", "Avatar/FriendAvatar",
+    // and for a backend row "DeleteFriend" and a BackendFriendScript. The scene supplies the looks.
+    using RowTemplate = std::function<GameObject&(GameObject& content)>;
+
+    static constexpr std::size_t kShortNameFrom = 14;
+    static constexpr std::size_t kShortNameKeep = 12;
+    static constexpr Color kOnline{0, 255, 0, 255};
+    static constexpr Color kOffline{255, 0, 0, 255};
+
+    Handle<GameObject> list;
+    RowTemplate friendTemplate;
+    RowTemplate friendTemplate2;
+    Handle<GameObject> friendsMenu;
+    Handle<InputField> filterInputField;
+    Handle<BackendManager> backendManager;
+    Handle<GameObject> confirmDialog;
+    Handle<Text> confirmDialogText;
+    Handle<Button> confirmDialogButton;
+    std::vector<Handle<GameObject>> friendsObjects;
+    std::vector<Sprite> playersAvatars;
+    // Shown while the list loads; the line that says the list is empty or could not be loaded.
+    Handle<GameObject> loading;
+    Handle<Text> listMessage;
+    // The texts of the player's language by key ("online", "friendsEmpty"); the scene gives the menu's.
+    std::function<std::string(std::string_view)> texts = [](std::string_view key) {
+        return std::string(key);
+    };
+
+    // A name of 14 or more characters as its first 12 and "...".
+    static std::string ShortName(const std::string& name);
+
+    // Opens the window and loads the backend friends list into it: the ids, then each friend's record.
+    void LoadBackendFriends();
+
+    void addBackendFriends(const std::vector<std::string>& ids, const std::vector<std::string>& names,
+                           const std::vector<std::string>& unused = {});
+    void updateName(int i, const std::string& text, const std::string& id);
+    void updateFriendStatus(int status, const std::string& id);
+    void getFriendImageUrl(const std::string& id, Image& image, GameObject& imobject);
+    void AddFacebookFriend(const std::string& friendsNames, const std::string& friendsIDs,
+                           const std::string& friendsAvatars);
+    void showFriends(const std::vector<std::string>& friendsNames, const std::vector<std::string>& friendsIDs,
+                     const std::vector<std::string>& friendsAvatars);
+    void RemoveFriend(const std::string& id, GameObject& row);
+    void removeFriendRequest(const std::string& id, GameObject& row);
+    void hideFriends();
+    void FilterFriends();
+    void ChallengeFriend(const std::string& id);
+
+  protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+  private:
+    void ShowMessage(const std::string& text);
+    void ShowStatusesKnown();
+    static std::string RowName(const GameObject& row);
+};
+
+}  // namespace tiravel

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MatchEvents.h"
+#include "ludo/BoardLayout.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/GamePowerPlay.h"
+#include "ludo/LudoPathObjectController.h"
+#include "ludo/LudoPawnController.h"
+#include "match/GameFinishWindowController.h"
+#include "platform/Button.h"
+#include "platform/Text.h"
+#include "tests/match/MatchFixture.h"
+
+namespace tiravel::testing {
+namespace {
+
+constexpr int N = BoardLayout::kPathLength;
+// The last square before the home stretch: with the home lock in force, no roll moves a pawn from there.
+constexpr int kLocked = N - 7;
+constexpr int kStake = 500;
+
+// Puts a pawn of a seat of the match screen at a position of its path, as if it had walked there.
+void Put(const PlayerObject& seat, int pawn, int position) {
+    auto& controller = *seat.pawns[static_cast<std::size_t>(pawn)]->GetComponent<LudoPawnController>();
+    LudoPathObjectController& square = *controller.path[static_cast<std::size_t>(position)];
+    controller.currentPosition = position;
+    controller.isOnBoard = true;
+    square.AddPawn(controller);
+    controller.RepositionPawns(square.PawnCount(), position);
+}
+
+void LockAll(const PlayerObject& seat) {
+    for (int pawn = 0; pawn < 4; ++pawn) {
+        Put(seat, pawn, kLocked);
+    }
+}
+
+bool Shown(const Handle<GameObject>& object) {
+    return object && object->activeSelf();
+}
+
+// ---------------------------------------------------------------- the end of a stalemated match
+
+class StalemateEnd : public MatchFixture {
+  protected:
+    GameFinishWindowController& Results() {
+        return *Flow().GameFinishWindow->GetComponent<GameFinishWindowController>();
+    }
+    void LockSeatsStillPlaying() {
+        for (const auto& seat : Flow().playerObjects) {
+            const PlayerAvatarController* panel = Flow().AvatarOf(*seat);
+            if (panel->Active && !panel->finished) {
+                LockAll(*seat);
+            }
+        }
+    }
+};
+
+TEST_F(StalemateEnd, EndsTheMatchAtTheTurnStartKeepingThePlacesGivenAndPlacingNobodyElse) {
+    StartMatch("K1", {"K2_BOT", "K3_BOT", "K4_BOT"}, MyGameMode::Quick);
+    driver.Advance(0.15);
+    GameGUIController& flow = Flow();
+    flow.SetFinishGame("K3_BOT", false);
+    LockSeatsStillPlaying();
+    ASSERT_FALSE(flow.FinishWindowActive);
+
+    flow.setCurrentPlayerIndex(flow.currentPlayerIndex);
+    flow.SetTurn();
+
+    EXPECT_TRUE(flow.stalemate);
+    EXPECT_TRUE(flow.FinishWindowActive);
+    EXPECT_TRUE(Shown(flow.GameFinishWindow));
+    GameFinishWindowController& results = Results();
+    ASSERT_TRUE(Shown(results.notice));
+    EXPECT_EQ(results.notice->GetComponent<Text>()->text, "No pawn can move any more");
+    for (int seat = 0; seat < 4; ++seat) {
+        EXPECT_FALSE(Shown(Seat(seat).timer)) << "the clocks stop";
+    }
+    ASSERT_EQ(flow.playersFinished.size(), 1u) << "only the place already given";
+    EXPECT_EQ(flow.playersFinished[0]->id, "K3_BOT");
+    EXPECT_TRUE(Shown(results.placeIndicators[0]));
+    for (std::size_t row = 1; row < 4; ++row) {
+        EXPECT_TRUE(Shown(results.AvatarsMain[row])) << "the seats still playing are listed";
+        EXPECT_FALSE(Shown(results.placeIndicators[row])) << "without a place";
+    }
+
+    driver.Advance(10.0);
+    EXPECT_EQ(flow.playersFinished.size(), 1u) << "nobody plays on";
+}
+
+TEST_F(StalemateEnd, APawnThatCanStillMoveLetsTheTurnBegin) {
+    StartMatch("K1", {"K2_BOT"}, MyGameMode::Quick);
+    driver.Advance(0.15);
+    LockSeatsStillPlaying();
+    GameGUIController& flow = Flow();
+    const auto& pawn = *Seat(1).pawns[3]->GetComponent<LudoPawnController>();
+    pawn.path[static_cast<std::size_t>(kLocked)]->RemovePawn(pawn);
+    Put(Seat(1), 3, kLocked - 1);
+
+    flow.setCurrentPlayerIndex(flow.currentPlayerIndex);
+    flow.SetTurn();
+    EXPECT_FALSE(flow.stalemate);
+    EXPECT_FALSE(flow.FinishWindowActive);
+    EXPECT_TRUE(Shown(Seat(1).timer)) << "the computer seat's turn runs";
+}
+
+// ---------------------------------------------------------------- what a stalemate pays
+
+// Every case starts from a stake of 500 (kStake) taken from 2000 coins. `finishers` are placed in order
+// before the stalemate; the seats still playing are then locked.
+struct PayoutCase {
+    const char* name;
+    std::vector<std::string> humansInRoom;
+    std::vector<std::string> others;
+    std::vector<std::string> finishers;
+    // The local player's coins after the match, from the 1500 left after the stake.
+    int coinsGained;
+};
+
+class StalematePayout : public StalemateEnd, public ::testing::WithParamInterface<PayoutCase> {
+  protected:
+    void Finish(const std::string& id) {
+        if (id == "K1") {
+            Flow().FinishedGame();  // the local player's own move finished it
+            return;
+        }
+        if (PlayerObject::IsBotId(id)) {
+            Flow().SetFinishGame(id, false);
+            return;
+        }
+        const auto& room = GetParam().humansInRoom;
+        const auto peer = static_cast<std::size_t>(std::find(room.begin(), room.end(), id) - room.begin());
+        SendFrom(peer, MatchEventCode::FinishedGame, FinishedGameEvent{id}.Encode());
+    }
+};
+
+TEST_P(StalematePayout, ReturnsWhatHumansPaidInAndWasNotPaidOutToTheHumansStillPlaying) {
+    const PayoutCase& c = GetParam();
+    if (!c.humansInRoom.empty()) {
+        OpenRoom("K1", c.humansInRoom);
+        GameManager::Instance().readyPlayersCount = static_cast<int>(c.humansInRoom.size()) + 1;
+    }
+    StartMatch("K1", c.others, MyGameMode::Quick);
+    driver.Advance(0.15);
+    ASSERT_EQ(Flow().currentPlayerIndex, 0);
+    for (const std::string& id : c.finishers) {
+        Finish(id);
+    }
+    LockSeatsStillPlaying();
+    const int wins = StoredInt(MyPlayerData::FourPlayerWinsKey) + StoredInt(MyPlayerData::TwoPlayerWinsKey);
+
+    Flow().setCurrentPlayerIndex(Flow().currentPlayerIndex);
+    Flow().SetTurn();
+
+    ASSERT_TRUE(Flow().stalemate);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + c.coinsGained);
+    EXPECT_EQ(StoredInt(MyPlayerData::FourPlayerWinsKey) + StoredInt(MyPlayerData::TwoPlayerWinsKey), wins)
+        << "a stalemate counts no win";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StalematePayout,
+    ::testing::Values(
+        PayoutCase{"OfflineTheStakeComesBack", {}, {"K2_BOT"}, {}, kStake},
+        PayoutCase{"TwoHumansWithoutAFinisherGetTheirStakesBack", {"K2"}, {"K2"}, {}, kStake},
+        PayoutCase{"AComputerFirstAndAHumanSecondLeaveOneStake",
+                   {"K2"},
+                   {"K2", "K3_BOT", "K4_BOT"},
+                   {"K3_BOT", "K2"},
+                   kStake},
+        PayoutCase{
+            "HumansTookBothPrizesSoNothingIsLeft", {"K2", "K3", "K4"}, {"K2", "K3", "K4"}, {"K2", "K3"}, 0},
+        PayoutCase{"ThreeHumansShareTheStakesAComputerWonNothingOf",
+                   {"K2", "K3"},
+                   {"K2", "K3", "K4_BOT"},
+                   {"K4_BOT"},
+                   kStake},
+        PayoutCase{
+            "SharesRoundDown", {"K2", "K3", "K4"}, {"K2", "K3", "K4"}, {"K2"}, (4 * kStake - 3 * kStake) / 3},
+        PayoutCase{"ALocalPlayerWhoFinishedGetsOnlyHisPrize",
+                   {},
+                   {"K2_BOT", "K3_BOT", "K4_BOT"},
+                   {"K1"},
+                   3 * kStake}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- two linked devices
+
+// One device with the match screen: its own engine, record and room connection, and its own GameManager,
+// put in place for each of its frames.
+class MatchDevice {
+  public:
+    MatchDevice(InMemoryRealtimeHub& hub, InMemoryBackendStore& store, std::string id)
+        : id_(std::move(id)),
+          store_(store),
+          backend_(store, engine_.dispatcher()),
+          client_(hub, engine_.dispatcher()) {
+        engine_.services().backend = &backend_;
+        engine_.services().realtime = &client_;
+        engine_.scenes().Register("MenuScene", [](Engine&) {});
+        GameScene::Register(engine_.scenes());
+        client_.ConnectUsingSettings({id_, {}}, "", "1.4");
+    }
+    ~MatchDevice() {
+        Enter();
+        engine_.scenes().LoadScene("MenuScene");
+        driver_.StepOnce();
+        Leave();
+    }
+    MatchDevice(const MatchDevice&) = delete;
+    MatchDevice& operator=(const MatchDevice&) = delete;
+
+    void CreateRoom() { client_.CreateRoom("room", {}); }
+    void JoinRoom() { client_.JoinRoom("room"); }
+
+    // A Quick match of two humans against `opponent`; both players have paid their stakes.
+    void StartMatch(const std::string& opponent) {
+        Enter();
+        GameScene::EnsureSharedPictures(engine_);
+        auto& manager = engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
+        manager.extractBotMoves(manager.generateBotMoves());
+        backend_.LoginWithCustomId(
+            StaticStrings::BackendTitleID, id_, true, [](const LoginResult&) {}, [](const BackendError&) {});
+        driver_.StepOnce();
+        backend_.UpdateUserData(MyPlayerData::InitialUserData(false), UserDataVisibility::Public, {}, {});
+        driver_.StepOnce();
+        GameManager& game = GameManager::Instance();
+        game.myPlayerData = MyPlayerData(Record(), false);
+        game.payoutCoins = 500;
+        game.mode = MyGameMode::Quick;
+        game.type = MyGameType::TwoPlayer;
+        game.requiredPlayers = 2;
+        game.readyPlayersCount = 2;  // the other device's ready event
+        game.opponentsIDs[0] = opponent;
+        BackendManager::BackendId = id_;
+        engine_.scenes().LoadScene(GameScene::kName);
+        driver_.StepOnce();
+        Leave();
+    }
+
+    template <class Body>
+    void With(Body body) {
+        Enter();
+        BackendManager::BackendId = id_;
+        body(*engine_.Find(GameScene::kMatchFlowObject)->GetComponent<GameGUIController>());
+        Leave();
+    }
+
+    void Frame() {
+        Enter();
+        BackendManager::BackendId = id_;
+        driver_.StepOnce();
+        Leave();
+    }
+
+    int Coins() {
+        Enter();
+        driver_.StepOnce();
+        const int coins = std::stoi(Record().at(std::string(MyPlayerData::CoinsKey)).value);
+        Leave();
+        return coins;
+    }
+
+  private:
+    const UserDataMap& Record() const { return store_.FindAccount(backend_.signedInPlayer())->data; }
+    void Enter() { GameManager::SwapInstanceForTests(state_); }
+    void Leave() { GameManager::SwapInstanceForTests(state_); }
+
+    std::string id_;
+    InMemoryBackendStore& store_;
+    Engine engine_;
+    HeadlessDriver driver_{engine_};
+    InMemoryBackend backend_;
+    InMemoryRealtimeClient client_;
+    std::unique_ptr<GameManager> state_;
+};
+
+std::string Positions(const GameGUIController& flow) {
+    std::string text;
+    for (const auto& seat : flow.playerObjects) {
+        for (const auto& pawn : seat->pawns) {
+            text += std::to_string(pawn->GetComponent<LudoPawnController>()->currentPosition) + " ";
+        }
+    }
+    return text;
+}
+
+// A's last free pawn steps onto the home lock; every other pawn already stands there. Both devices judge
+// the board when the next turn begins and reach the verdict after the same move, before any other roll.
+TEST(StalemateOnTwoDevices, BothReachTheVerdictAfterTheSameMoveAndGiveEachHumanHisStakeBack) {
+    GameManager::ResetInstanceForTests();
+    InMemoryRealtimeHub hub;
+    InMemoryBackendStore store;
+    {
+        MatchDevice a(hub, store, "A");
+        MatchDevice b(hub, store, "B");
+        a.CreateRoom();
+        a.Frame();
+        b.JoinRoom();
+        for (int frame = 0; frame < 3; ++frame) {
+            a.Frame();
+            b.Frame();
+        }
+        a.StartMatch("B");
+        b.StartMatch("A");
+        for (int frame = 0; frame < 10; ++frame) {
+            a.Frame();
+            b.Frame();
+        }
+        for (MatchDevice* device : {&a, &b}) {
+            device->With([](GameGUIController& flow) {
+                ASSERT_EQ(flow.currentPlayerIndex, 0) << "A's turn";
+                for (int pawn = 0; pawn < 4; ++pawn) {
+                    Put(*flow.playerObjects[0], pawn, pawn == 0 ? kLocked - 1 : kLocked);
+                }
+                LockAll(*flow.playerObjects[1]);
+            });
+        }
+        a.With([](GameGUIController& flow) {
+            GamePowerPlay& power = *GamePowerPlay::Instance();
+            power.superDice = true;
+            power.superDiceValue = 1;
+            flow.playerObjects[0]->dice->GetComponent<GameDiceController>()->button->Press();
+        });
+
+        bool verdictOnA = false;
+        bool verdictOnB = false;
+        for (int frame = 0; frame < 400 && !(verdictOnA && verdictOnB); ++frame) {
+            a.Frame();
+            b.Frame();
+            a.With([&](GameGUIController& flow) { verdictOnA = flow.stalemate; });
+            b.With([&](GameGUIController& flow) { verdictOnB = flow.stalemate; });
+        }
+        EXPECT_TRUE(verdictOnA);
+        EXPECT_TRUE(verdictOnB);
+        std::string boardOfA;
+        std::string boardOfB;
+        a.With([&](GameGUIController& flow) {
+            boardOfA = Positions(flow);
+            EXPECT_TRUE(flow.playersFinished.empty());
+        });
+        b.With([&](GameGUIController& flow) {
+            boardOfB = Positions(flow);
+            EXPECT_EQ(flow.currentPlayerIndex, 1) << "the verdict came as B's turn began";
+            EXPECT_TRUE(flow.playersFinished.empty());
+        });
+        EXPECT_EQ(boardOfA, boardOfB);
+        EXPECT_EQ(boardOfA.substr(0, 3), std::to_string(kLocked) + " ") << "A's pawn stepped onto the lock";
+        EXPECT_EQ(a.Coins(), 2000) << "the stake is back";
+        EXPECT_EQ(b.Coins(), 2000);
+    }
+    GameManager::ResetInstanceForTests();
+    BackendManager::BackendId.clear();
+}
+
+}  // namespace
+}  // namespace tiravel::testing
