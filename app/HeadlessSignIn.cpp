@@ -114,7 +114,8 @@ class SignInRun {
 
 }  // namespace
 
-int RunHeadlessSignIn(const LaunchOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunHeadlessSignIn(const LaunchOptions& options, const IPictureDecoder& pictures, std::istream& in,
+                      std::ostream& out, std::ostream& err) {
     const auto address = net::ParseServerAddress(options.server);
     if (!address.address) {
         err << "tiravel: " << address.error << "\n";
@@ -127,7 +128,7 @@ int RunHeadlessSignIn(const LaunchOptions& options, std::istream& in, std::ostre
     Engine engine(engineOptions);
     HeadlessDriver driver(engine, 0.02);
     auto secrets = OpenCredentialStore(options.profile, *profileFolder);
-    OnlineServices online(engine, *address.address, *secrets);
+    OnlineServices online(engine, *address.address, *secrets, pictures);
 
     const std::string how = options.signIn;
     std::optional<SocialCredentials> socialCredentials;

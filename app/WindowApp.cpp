@@ -13,6 +13,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoginSplash.h"
@@ -99,7 +100,8 @@ int RunWindowApp(const LaunchOptions& options) {
     }
     const auto profile = ProfileFolder(options.profile);
     auto secrets = OpenCredentialStore(options.profile, *profile);
-    OnlineServices online(engine, *server, *secrets);
+    const SdlPictureDecoder pictures;
+    OnlineServices online(engine, *server, *secrets, pictures);
     SocialLoginDialog socialLogin(engine);
     engine.services().socialLoginPrompt = &socialLogin;
 

@@ -14,6 +14,7 @@
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Widgets.h"
+#include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/services/SocialLoginPrompt.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoginSplash.h"
@@ -48,7 +49,7 @@ class SignInScene : public ::testing::Test {
         BackendManager::BackendId.clear();
         online.emplace(engine,
                        *net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server.Port())).address,
-                       secrets);
+                       secrets, pictures);
         engine.services().socialLoginPrompt = &prompt;
         LoginSplash::Register(engine.scenes(), nullptr);
         MenuScene::Register(engine.scenes());
@@ -146,6 +147,7 @@ class SignInScene : public ::testing::Test {
     Engine engine{EngineOptions{{}, 9}};
     HeadlessDriver driver{engine, 0.02};
     MemoryCredentialStore secrets;
+    SdlPictureDecoder pictures;
     ScriptedPrompt prompt;
     std::optional<OnlineServices> online;
 };

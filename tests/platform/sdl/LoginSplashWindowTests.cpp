@@ -15,6 +15,7 @@
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/LoginSplash.h"
 #include "scenes/MenuScene.h"
@@ -56,7 +57,7 @@ class LoginSplashWindow : public ::testing::TestWithParam<WindowSize> {
     }
 
     void Connect(const net::ServerAddress& address) {
-        online.emplace(engine, address, secrets);
+        online.emplace(engine, address, secrets, pictures);
         socialDialog.emplace(engine);
         engine.services().socialLoginPrompt = &*socialDialog;
         WindowOptions options;
@@ -167,6 +168,7 @@ class LoginSplashWindow : public ::testing::TestWithParam<WindowSize> {
 
     Engine engine{EngineOptions{{}, 5}};
     MemoryCredentialStore secrets;
+    SdlPictureDecoder pictures;
     std::optional<EmbeddedServer> server;
     std::optional<OnlineServices> online;
     std::optional<SocialLoginDialog> socialDialog;
