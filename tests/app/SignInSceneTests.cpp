@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include "app/EmbeddedServer.h"
 #include "app/OnlineServices.h"
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
@@ -233,6 +235,42 @@ TEST_F(SignInScene, ARefusedSocialLoginKeepsTheStoredWayOfSigningIn) {
     ASSERT_TRUE(RunUntil([&] { return prompt.problems.size() == 2; })) << "the dialog asks again, saying why";
     EXPECT_EQ(prompt.problems.back(), FacebookManager::kRefusedLogin);
     EXPECT_EQ(engine.settings().GetString(SettingsKeys::LoggedType), "Guest");
+}
+
+}  // namespace
+}  // namespace tiravel
+
+namespace tiravel {
+namespace {
+
+// The local server of a window, as a second window of the same user finds it.
+TEST(EmbeddedServerInstance, ASecondWindowUsesTheServerOnlyWhenItProvesTheAnnouncedSecret) {
+    net::testing::ScratchFolder folder;
+    const auto instance = folder.Path() / "run" / "embedded-server.json";
+    EmbeddedServer hosting(EmbeddedServer::Options{0, folder.Path() / "server", instance});
+    EXPECT_EQ(EmbeddedServer::FindRunning(instance), hosting.Port());
+    EXPECT_EQ(std::filesystem::status(instance).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // A program that answers on the port but never saw the secret is not taken for the server.
+    const auto forged = folder.Path() / "forged.json";
+    std::ofstream(forged) << nlohmann::json{{"port", hosting.Port()}, {"secret", "guessed"}}.dump();
+    std::filesystem::permissions(forged,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_FALSE(EmbeddedServer::FindRunning(forged));
+    // Nor is an announcement others could have written.
+    std::filesystem::copy_file(instance, folder.Path() / "open.json");
+    std::filesystem::permissions(folder.Path() / "open.json", std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_FALSE(EmbeddedServer::FindRunning(folder.Path() / "open.json"));
+}
+
+TEST(EmbeddedServerInstance, IsGoneWithItsWindow) {
+    net::testing::ScratchFolder folder;
+    const auto instance = folder.Path() / "run" / "embedded-server.json";
+    { EmbeddedServer hosting(EmbeddedServer::Options{0, folder.Path() / "server", instance}); }
+    EXPECT_FALSE(std::filesystem::exists(instance));
+    EXPECT_FALSE(EmbeddedServer::FindRunning(instance));
 }
 
 }  // namespace
