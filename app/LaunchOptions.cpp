@@ -1,7 +1,9 @@
 #include "app/LaunchOptions.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 namespace tiravel {
@@ -15,6 +17,21 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text) {
         return std::nullopt;
     }
     return value;
+}
+
+// The options a mode reads itself, each followed by its value.
+bool IsModeOption(const std::string& argument) {
+    return argument == "--simulate" || argument == "--players" || argument == "--mode" ||
+           argument == "--trace";
+}
+
+// Options that are fine one by one but make no sense together.
+std::optional<std::string> RefusedCombination(const LaunchOptions& options) {
+    const auto& mode = options.modeArguments;
+    if (!options.headless && std::find(mode.begin(), mode.end(), "--simulate") != mode.end()) {
+        return "--simulate plays without a window: add --headless";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -73,9 +90,17 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
             }
             options.seed = *parsed;
             options.seedGiven = true;
-        } else {
+        } else if (IsModeOption(argument)) {
             options.modeArguments.push_back(argument);
+            if (const auto modeValue = value()) {
+                options.modeArguments.push_back(*modeValue);
+            }
+        } else {
+            return {std::nullopt, "unknown option \"" + argument + "\""};
         }
+    }
+    if (const auto refused = RefusedCombination(options)) {
+        return {std::nullopt, *refused};
     }
     return {options, ""};
 }
@@ -104,8 +129,18 @@ std::string LaunchUsage() {
            "devices\n"
            "  --seed N             seed of the game's random source (default: 1 headless, a new one in the "
            "window)\n"
-           "  --debug-log          turn on the optional debug log lines\n"
+           "  --debug-log          turn on the optional debug log lines and show every line in the terminal\n"
+           "                       (it always goes to $XDG_STATE_HOME/tiravel/tiravel.log)\n"
            "  --help               print this text\n";
+}
+
+void ConfigureLog(const LaunchOptions& options) {
+    Log::Outputs outputs;
+    outputs.terminalLevel = options.debugLog ? spdlog::level::debug : spdlog::level::warn;
+    outputs.file = UserStateFolder() / "tiravel.log";
+    if (const auto error = Log::Configure(outputs)) {
+        Log::Warn("No log file: {}", *error);
+    }
 }
 
 std::optional<std::filesystem::path> SettingsFileOf(const LaunchOptions& options) {

@@ -41,6 +41,10 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments);
 // The text `--help` prints.
 std::string LaunchUsage();
 
+// The terminal shows warnings and errors (everything with --debug-log); everything also goes to a rotating
+// log file under the user's state folder.
+void ConfigureLog(const LaunchOptions& options);
+
 // The settings file of the profile the options name.
 std::optional<std::filesystem::path> SettingsFileOf(const LaunchOptions& options);
 

@@ -15,14 +15,13 @@ bool LocalGuestBackend::KeepRecordIn(std::filesystem::path file) {
     }
     const nlohmann::json stored = nlohmann::json::parse(*text, nullptr, false);
     if (!stored.is_object()) {
-        Log::Warn("The guest record {} does not parse; starting a new one", recordFile_.string());
+        KeepCorruptCopy(recordFile_, "guest record", "not a JSON object");
         return false;
     }
     UserDataMap read;
     for (const auto& [key, value] : stored.items()) {
         if (!value.is_string()) {
-            Log::Warn("The guest record {} holds a value that is not text; starting a new one",
-                      recordFile_.string());
+            KeepCorruptCopy(recordFile_, "guest record", "the value of " + key + " is not text");
             return false;
         }
         read[key] = UserDataRecord{value.get<std::string>(), 0, UserDataVisibility::Public};

@@ -160,7 +160,8 @@ class Simulator {
 
 ParsedSimulation ParseSimulationOptions(const std::vector<std::string>& arguments) {
     SimulationOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    // Every option is followed by its value.
+    for (std::size_t i = 0; i < arguments.size(); i += 2) {
         const std::string& argument = arguments[i];
         const std::string value = i + 1 < arguments.size() ? arguments[i + 1] : std::string();
         if (argument == "--simulate") {
@@ -188,7 +189,6 @@ ParsedSimulation ParseSimulationOptions(const std::vector<std::string>& argument
         } else {
             return {std::nullopt, "unknown option " + argument};
         }
-        ++i;
     }
     if (options.matches == 0) {
         return {std::nullopt, "--simulate needs a number of matches"};

@@ -1,5 +1,6 @@
 #include "app/WindowApp.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <random>
 
@@ -83,6 +84,15 @@ std::optional<net::ServerAddress> ServerToPlayOn(const LaunchOptions& options,
     return net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(*port)).address;
 }
 
+bool DisplayAvailable() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int RunWindowApp(const LaunchOptions& options) {
@@ -107,9 +117,15 @@ int RunWindowApp(const LaunchOptions& options) {
 
     sdl::WindowOptions windowOptions;
     windowOptions.picturesFolder = UserDataFolder() / "pictures";
+    if (!DisplayAvailable()) {
+        std::cerr << "tiravel: no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "run with --headless to play without a window\n";
+        return 1;
+    }
     sdl::WindowDriver window(engine, windowOptions);
     if (!window.ok()) {
-        std::cerr << "tiravel: the window could not open: " << window.error() << "\n";
+        std::cerr << "tiravel: the window could not open: " << window.error()
+                  << "\n(--headless runs without a window)\n";
         return 1;
     }
     // The offline guest's coins and statistics outlive the program, in the profile's folder.

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     Settings::ConfigureShowDebugLog(options.debugLog);
+    ConfigureLog(options);
 
     if (!options.headless) {
         return RunWindowApp(options);

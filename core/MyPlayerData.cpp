@@ -72,10 +72,16 @@ int MyPlayerData::ReadInt(std::string_view key, int missing) const {
     int value = 0;
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
     if (error != std::errc() || end != text->data() + text->size()) {
-        Log::Error("Player data {} is not a number: {}", key, *text);
+        ReportNotANumber(key, *text);
         return missing;
     }
     return value;
+}
+
+void MyPlayerData::ReportNotANumber(std::string_view key, const std::string& text) const {
+    if (reportedBadValues_.insert(std::string(key) + "=" + text).second) {
+        Log::Error("Player data {} is not a number: {}", key, text);
+    }
 }
 
 int MyPlayerData::GetCoins() const {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -75,7 +76,12 @@ class MyPlayerData {
   private:
     std::optional<std::string> Value(std::string_view key) const;
     int ReadInt(std::string_view key, int missing) const;
+    // Screens read the counts several times a second: a value that does not parse is logged once.
+    void ReportNotANumber(std::string_view key, const std::string& text) const;
     void ApplyLocalIdentity() const;
+
+    // "key=value" of each bad value already logged.
+    mutable std::set<std::string> reportedBadValues_;
 };
 
 }  // namespace tiravel

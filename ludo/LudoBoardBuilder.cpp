@@ -10,10 +10,12 @@
 #include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
 #include "ludo/SuperDice.h"
+#include "platform/Animations.h"
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Button.h"
 #include "platform/Image.h"
+#include "platform/PlayOnEnable.h"
 #include "platform/Text.h"
 
 namespace tiravel {
@@ -21,12 +23,15 @@ namespace {
 
 constexpr double kRollSeconds = 0.5;
 constexpr int kFaces = 6;
-constexpr Vec2 kHighlightSize{76, 76};
+constexpr Vec2 kHighlightSize{104, 104};
+constexpr const char* kHighlightPulse = "HighlightPulse";
 constexpr Vec2 kArrowOffset{0, -110};
 constexpr Vec2 kArrowSize{60, 60};
-// In the bar under the board, clear of the places' panels.
+// In the bar under the board, clear of the places' panels; the count stands beside the button.
 constexpr Vec2 kSuperDicePanelSpot{0, 860};
 constexpr Vec2 kSuperDiceButtonSize{110, 110};
+constexpr Vec2 kSuperDiceCountOffset{95, 0};
+constexpr Vec2 kSuperDiceCountSize{70, 60};
 constexpr Vec2 kSuperDiceWindowOffset{0, -260};
 constexpr Vec2 kSuperDiceWindowSize{620, 220};
 constexpr float kValueButtonSpacing = 96;
@@ -76,7 +81,7 @@ LudoBoard LudoBoardBuilder::Build(GameObject& parent) {
     BuildHomeLocks(board, built);
     BuildPawns(board, built);
     BuildDice(board, built);
-    BuildSuperDicePanel(board, built);
+    BuildSuperDicePanel(parent, built);
     WireController(built);
     return built;
 }
@@ -129,6 +134,8 @@ GameObject& LudoBoardBuilder::BuildPawn(GameObject& pawns, const LudoBoard& buil
     GameObject& ring = Child(object, "Highlight", {0, 0}, kHighlightSize);
     Picture(ring, "pawn_highlight");
     ring.AddComponent<HighlightFollowPawn>();
+    ring.AddComponent<Animator>().AddClip(kHighlightPulse, animations::HighlightPulse());
+    ring.AddComponent<PlayOnEnable>(kHighlightPulse);
     ring.SetActive(false);
     GameObject& top = Child(object, "PawnTop", {0, 0}, BoardLayout::kPawnSize);
     Picture(top, "pawn_" + suffix);
@@ -194,14 +201,15 @@ GameObject& LudoBoardBuilder::BuildOneDice(GameObject& board, const LudoBoard& b
     return object;
 }
 
-void LudoBoardBuilder::BuildSuperDicePanel(GameObject& board, LudoBoard& built) {
-    GameObject& panel = Child(board, "SuperDicePanel", kSuperDicePanelSpot, kSuperDiceButtonSize);
+void LudoBoardBuilder::BuildSuperDicePanel(GameObject& parent, LudoBoard& built) {
+    GameObject& panel = Child(parent, "SuperDicePanel", kSuperDicePanelSpot, kSuperDiceButtonSize);
     auto& power = panel.AddComponent<GamePowerPlay>();
     GameObject& opener = Child(panel, "SuperDiceButton", {0, 0}, kSuperDiceButtonSize);
     Picture(opener, "super_dice");
-    GameObject& count = Child(opener, "IconCount", {40, 40}, {50, 50});
+    GameObject& count = Child(opener, "IconCount", kSuperDiceCountOffset, kSuperDiceCountSize);
     power.iconCount = &count.AddComponent<Text>();
     power.iconCount->color = Color::White();  // on the dark bar under the board
+    power.iconCount->alignment = TextAlignment::Left;
 
     GameObject& window = Child(panel, "SuperDiceWindow", kSuperDiceWindowOffset, kSuperDiceWindowSize);
     window.SetActive(false);  // shown by its button

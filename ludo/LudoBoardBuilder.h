@@ -40,11 +40,13 @@ struct LudoBoard {
 //                                  home-lock mode shows it
 //     "Pawns/Pawn<place>_<i>"      LudoPawnController + Button, children "PawnTop" ("pawn_<place>"),
 //                                  "PawnTopMultiple" ("pawn_pair_<place>") and "Highlight"
-//                                  ("pawn_highlight"); drawn in sibling order, the pawns above the squares
+//                                  ("pawn_highlight", pulsing while shown); drawn in sibling order, the
+//                                  pawns above the squares
 //     "Dice<place>"                GameDiceController + Button, children "DiceValue" ("dice_<v>"),
 //                                  "DiceRoll" (Animator "RollDiceAnimation", faces "dice_<v>" in turn),
 //                                  "Arrow" ("dice_arrow") and "Shadow" ("dice_shadow")
-//     "SuperDicePanel"             GamePowerPlay: "SuperDiceButton" ("super_dice") with "IconCount", and
+//   "SuperDicePanel"               beside the board, so the screen can draw it above its own panels:
+//                                  GamePowerPlay: "SuperDiceButton" ("super_dice") with "IconCount", and
 //                                  "SuperDiceWindow" (SuperDice; "Title", "Value1".."Value6" as
 //                                  "dice_<v>", and "Lock" ("super_dice_lock") over them)
 //
@@ -60,7 +62,7 @@ class LudoBoardBuilder {
     static GameObject& BuildPawn(GameObject& pawns, const LudoBoard& built, int place, int pawn);
     static void BuildDice(GameObject& board, LudoBoard& built);
     static GameObject& BuildOneDice(GameObject& board, const LudoBoard& built, int place);
-    static void BuildSuperDicePanel(GameObject& board, LudoBoard& built);
+    static void BuildSuperDicePanel(GameObject& parent, LudoBoard& built);
     static void WireController(LudoBoard& built);
 };
 

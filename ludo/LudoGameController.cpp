@@ -175,7 +175,7 @@ LudoPawnController* LudoGameController::ForcedMove(const std::vector<LudoPawnCon
     // The pair can only move together: the pawn that is not the main one starts the move.
     LudoPawnController* mover = last->mainInJoint ? last->pawnInJoint.Get() : last;
     if (computer) {
-        Log::Info("{}", mover == last ? "AAA" : "BBB");
+        Log::Debug("{}", mover == last ? "AAA" : "BBB");
     }
     return mover;
 }

@@ -158,7 +158,7 @@ void LudoPawnController::StartMove(bool byLocalHuman) {
     }
     if (!isOnBoard) {
         GoToStartPosition();
-        Log::Info("Killed,go to start position");
+        Log::Debug("Killed,go to start position");
         isOnBoard = true;
         return;
     }
@@ -274,8 +274,8 @@ void LudoPawnController::MoveFinished() {
 
 void LudoPawnController::CarryOutArrival(int arrivingPawns) {
     LudoPathObjectController& square = *SquareAt(currentPosition);
-    Log::Info("Main in joint");
-    Log::Info("Pawns count: {}", square.PawnCount());
+    Log::Debug("Main in joint");
+    Log::Debug("Pawns count: {}", square.PawnCount());
     if (square.isProtectedPlace) {
         if (InPair()) {
             SplitPair();
@@ -289,7 +289,7 @@ void LudoPawnController::CarryOutArrival(int arrivingPawns) {
     if (IsHome()) {
         Play(inHomeSound);
         if (myTurn || movedByComputer_) {
-            Log::Info("FINISHSSSS");
+            Log::Debug("FINISHSSSS");
             if (CountFinishedPawns(arrivingPawns)) {
                 if (IMatchFlow* flow = MatchFlow()) {
                     flow->FinishedGame();
@@ -344,7 +344,7 @@ void LudoPawnController::Capture(LudoPawnController& other) {
 }
 
 void LudoPawnController::JoinWith(LudoPawnController& other) {
-    Log::Info("Joint");
+    Log::Debug("Joint");
     mainInJoint = true;
     pawnInJoint = &other;
     other.mainInJoint = false;

@@ -1,6 +1,8 @@
 #include "match/GameFinishWindowController.h"
 
 #include "core/GameManager.h"
+#include "core/StaticStrings.h"
+#include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
 #include "platform/UiHelpers.h"
@@ -35,6 +37,7 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     }
     SetLabel(At(prizeText, 0), std::to_string(first));
     SetLabel(At(prizeText, 1), std::to_string(second));
+    Show(socialShareButton, engine().settings().GetString(SettingsKeys::LoggedType) == "Facebook");
     if (Window) {
         Window->SetActive(true);
     }

@@ -23,6 +23,8 @@ class GameFinishWindowController : public Behaviour {
     // Rows 0 and 1 only.
     std::vector<Handle<GameObject>> PrizeMainObjects;
     std::vector<Handle<GameObject>> prizeText;
+    // The button that shares a link through the social login: shown only to a player signed in with it.
+    Handle<GameObject> socialShareButton;
     // A line under the rows that says why the match ended early; hidden otherwise.
     Handle<GameObject> notice;
 

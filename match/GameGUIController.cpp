@@ -428,7 +428,7 @@ void GameGUIController::SetMyTurn() {
 }
 
 void GameGUIController::SetOpponentTurn() {
-    Log::Info("Opponent turn");
+    Log::Debug("Opponent turn");
     if (oppoTurnSource) {
         oppoTurnSource->Play();
     }
@@ -442,7 +442,7 @@ void GameGUIController::BotTurn() {
     }
     GameManager& game = GameManager::Instance();
     game.isMyTurn = false;
-    Log::Info("Bot Turn");
+    Log::Debug("Bot Turn");
     StartTimer();
     if (game.miniGame) {
         game.miniGame->BotTurn(true);
@@ -473,9 +473,9 @@ void GameGUIController::SendFinishTurn() {
         return;
     }
     RaiseEvent(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{myIndex}.Encode());
-    Log::Info("PLAYER BEFORE: {}", currentPlayerIndex);
+    Log::Debug("PLAYER BEFORE: {}", currentPlayerIndex);
     setCurrentPlayerIndex(myIndex);
-    Log::Info("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
+    Log::Debug("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
     SetTurn();
     if (IMiniGame* miniGame = GameManager::Instance().miniGame.Get()) {
         miniGame->setOpponentTurn();
@@ -521,7 +521,7 @@ void GameGUIController::restartTimer() {
 // The service stamps every event with its sender: an event that speaks for a player is taken only from
 // that player.
 void GameGUIController::OnEvent(std::uint8_t eventcode, const EventContent& content, int senderid) {
-    Log::Info("received event: {}", eventcode);
+    Log::Debug("received event: {}", eventcode);
     const std::string sender = SenderName(senderid);
     switch (static_cast<MatchEventCode>(eventcode)) {
         case MatchEventCode::NextPlayerTurn:

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
+
+#include "platform/Log.h"
 
 namespace tiravel {
 namespace {
@@ -39,7 +42,35 @@ void SyncFolder(const std::filesystem::path& folder) {
     }
 }
 
+std::filesystem::path FreeCorruptName(const std::filesystem::path& file) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char date[32] = {};
+    std::strftime(date, sizeof date, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string stem = file.string() + ".corrupt-" + date;
+    std::filesystem::path candidate = stem;
+    for (int n = 2; std::filesystem::exists(candidate); ++n) {
+        candidate = stem + "-" + std::to_string(n);
+    }
+    return candidate;
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> KeepCorruptCopy(const std::filesystem::path& file, std::string_view what,
+                                                     std::string_view reason) {
+    const std::filesystem::path copy = FreeCorruptName(file);
+    std::error_code ec;
+    std::filesystem::rename(file, copy, ec);
+    if (ec) {
+        Log::Error("The {} {} does not parse ({}) and could not be kept aside: {}", what, file.string(),
+                   reason, ec.message());
+        return std::nullopt;
+    }
+    Log::Warn("The {} {} does not parse ({}); kept as {}", what, file.string(), reason, copy.string());
+    return copy;
+}
 
 std::optional<std::string> WriteFileAtomically(const std::filesystem::path& file, const std::string& contents,
                                                mode_t mode) {

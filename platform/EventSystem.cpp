@@ -34,6 +34,10 @@ GameObject* PickIn(GameObject& object, Vec2 point) {
     if (!object.activeInHierarchy()) {
         return nullptr;
     }
+    // A scrolling list shows its items only inside its own rectangle; outside it they take no presses.
+    if (object.GetComponent<ScrollList>() != nullptr && !Contains(object, point)) {
+        return nullptr;
+    }
     for (std::size_t i = object.childCount(); i-- > 0;) {
         if (GameObject* hit = PickIn(object.GetChild(i), point)) {
             return hit;

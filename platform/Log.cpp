@@ -1,21 +1,72 @@
 #include "platform/Log.h"
 
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include <algorithm>
 
 namespace tiravel {
 
+namespace {
+
+constexpr const char* kTerminalPattern = "[%H:%M:%S.%e] [%^%l%$] %v";
+constexpr const char* kFilePattern = "[%Y-%m-%d %H:%M:%S.%e] [%l] %v";
+
+// The sinks Configure manages; capture sinks of tests come and go beside them.
+struct ConfiguredSinks {
+    std::shared_ptr<spdlog::sinks::sink> terminal;
+    std::shared_ptr<spdlog::sinks::sink> file;
+};
+
+ConfiguredSinks& Sinks() {
+    static ConfiguredSinks sinks;
+    return sinks;
+}
+
+}  // namespace
+
 spdlog::logger& Log::Logger() {
     static const std::shared_ptr<spdlog::logger> logger = [] {
         auto created = std::make_shared<spdlog::logger>("tiravel");
-        created->sinks().push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
-        created->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
-        created->set_level(spdlog::level::info);
+        auto terminal = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+        terminal->set_pattern(kTerminalPattern);
+        terminal->set_level(spdlog::level::info);
+        Sinks().terminal = terminal;
+        created->sinks().push_back(terminal);
+        // The logger passes everything; each sink keeps the levels it shows.
+        created->set_level(spdlog::level::debug);
         return created;
     }();
     return *logger;
+}
+
+std::optional<std::string> Log::Configure(const Outputs& outputs) {
+    spdlog::logger& logger = Logger();
+    ConfiguredSinks& sinks = Sinks();
+    sinks.terminal->set_level(outputs.terminalLevel);
+    auto& all = logger.sinks();
+    if (sinks.file) {
+        all.erase(std::remove(all.begin(), all.end(), sinks.file), all.end());
+        sinks.file.reset();
+    }
+    if (!outputs.file) {
+        return std::nullopt;
+    }
+    try {
+        std::filesystem::create_directories(outputs.file->parent_path());
+        auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+            outputs.file->string(), outputs.fileBytes, outputs.keptFiles);
+        file->set_pattern(kFilePattern);
+        file->set_level(spdlog::level::debug);
+        sinks.file = file;
+        all.push_back(file);
+        // A warning may be the last line before a crash: it reaches the file at once.
+        logger.flush_on(spdlog::level::warn);
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
 }
 
 class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex> {

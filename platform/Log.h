@@ -2,8 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,24 @@ namespace tiravel {
 // LogCapture.
 namespace Log {
 spdlog::logger& Logger();
+
+// Where the program's lines go: the terminal shows `terminalLevel` and above, the file (rotated when it
+// reaches `fileBytes`, keeping `keptFiles` older ones) everything. Until Configure runs, the terminal shows
+// info and above and there is no file.
+struct Outputs {
+    spdlog::level::level_enum terminalLevel = spdlog::level::warn;
+    std::optional<std::filesystem::path> file;
+    std::size_t fileBytes = 4 * 1024 * 1024;
+    std::size_t keptFiles = 2;
+};
+// Returns an error text when the file could not be opened; the terminal is configured either way.
+std::optional<std::string> Configure(const Outputs& outputs);
+
+// Lines that help a developer follow a match but tell a player nothing.
+template <class... Args>
+void Debug(spdlog::format_string_t<Args...> format, Args&&... args) {
+    Logger().debug(format, std::forward<Args>(args)...);
+}
 
 template <class... Args>
 void Info(spdlog::format_string_t<Args...> format, Args&&... args) {

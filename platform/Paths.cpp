@@ -6,12 +6,25 @@
 
 namespace tiravel {
 
-std::filesystem::path UserDataFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+namespace {
+
+// $VARIABLE/tiravel when the variable holds an absolute path (as the XDG rules ask), else ~/FALLBACK/tiravel.
+std::filesystem::path XdgFolder(const char* variable, const std::filesystem::path& fallback) {
+    if (const char* xdg = std::getenv(variable); xdg != nullptr && *xdg == '/') {
         return std::filesystem::path(xdg) / "tiravel";
     }
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : ".") / ".local" / "share" / "tiravel";
+    return std::filesystem::path(home ? home : ".") / fallback / "tiravel";
+}
+
+}  // namespace
+
+std::filesystem::path UserDataFolder() {
+    return XdgFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
+}
+
+std::filesystem::path UserStateFolder() {
+    return XdgFolder("XDG_STATE_HOME", std::filesystem::path(".local") / "state");
 }
 
 bool IsValidProfileName(std::string_view profile) {

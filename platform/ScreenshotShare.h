@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "platform/BoundCallback.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -14,6 +16,9 @@ namespace tiravel {
 // platform's share sheet.
 class ScreenshotShare : public Component {
   public:
+    // Runs once the picture was shared, so the screen can say so (bind it to what it touches).
+    std::function<void()> onShared;
+
     void CaptureAndShare(const std::string& text) const {
         IShareSheet* sheet = gameObject().engine().services().shareSheet;
         if (sheet == nullptr) {
@@ -21,7 +26,14 @@ class ScreenshotShare : public Component {
             return;
         }
         sheet->ShareScreenshot(
-            text, [] { Log::Info("Screenshot shared"); },
+            text,
+            BindTo(*this,
+                   [](const ScreenshotShare& self) {
+                       Log::Info("Screenshot shared");
+                       if (self.onShared) {
+                           self.onShared();
+                       }
+                   }),
             [](const std::string& error) { Log::Warn("Screenshot share failed: {}", error); });
     }
 };

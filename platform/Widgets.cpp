@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
@@ -53,37 +54,62 @@ GameObject& ScrollList::content() {
     return gameObject().CreateChild("Content");
 }
 
-float ScrollList::contentHeight() const {
-    float height = 0;
-    const GameObject* items = gameObject().Find("Content");
-    if (items == nullptr) {
-        return 0;
-    }
-    bool first = true;
-    for (std::size_t i = 0; i < items->childCount(); ++i) {
-        const GameObject& item = items->GetChild(i);
+namespace {
+
+// The shown items of a list's content, in order.
+std::vector<GameObject*> ShownItems(const GameObject* items) {
+    std::vector<GameObject*> shown;
+    for (std::size_t i = 0; items != nullptr && i < items->childCount(); ++i) {
+        GameObject& item = items->GetChild(i);
         if (item.activeSelf()) {
-            height += item.transform().sizeDelta.y * item.transform().localScale.y + (first ? 0 : spacing);
-            first = false;
+            shown.push_back(&item);
         }
     }
-    return height;
+    return shown;
+}
+
+float ItemHeight(const GameObject& item) {
+    return item.transform().sizeDelta.y * item.transform().localScale.y;
+}
+
+// Walks the rows of `columns` items each, giving every item its row's top edge (measured from the top of
+// the content) and the tallest height in its row; returns the height of the whole content.
+template <class Visit>
+float ForEachRow(const std::vector<GameObject*>& items, int columns, float spacing, Visit&& visit) {
+    const auto perRow = static_cast<std::size_t>(std::max(1, columns));
+    float top = 0;
+    for (std::size_t first = 0; first < items.size(); first += perRow) {
+        const std::size_t end = std::min(items.size(), first + perRow);
+        float rowHeight = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            rowHeight = std::max(rowHeight, ItemHeight(*items[i]));
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            visit(*items[i], static_cast<int>(i - first), top, rowHeight);
+        }
+        top += rowHeight + (end < items.size() ? spacing : 0);
+    }
+    return top;
+}
+
+}  // namespace
+
+float ScrollList::contentHeight() const {
+    return ForEachRow(ShownItems(gameObject().Find("Content")), columns, spacing,
+                      [](GameObject&, int, float, float) {});
 }
 
 void ScrollList::Layout() {
     GameObject& items = content();
-    const float viewHeight = gameObject().transform().sizeDelta.y;
-    scrollOffset_ = std::clamp(scrollOffset_, 0.0f, std::max(0.0f, contentHeight() - viewHeight));
-    float top = -viewHeight / 2 - scrollOffset_;
-    for (std::size_t i = 0; i < items.childCount(); ++i) {
-        GameObject& item = items.GetChild(i);
-        if (!item.activeSelf()) {
-            continue;
-        }
-        const float height = item.transform().sizeDelta.y * item.transform().localScale.y;
-        item.transform().anchoredPosition = {0, top + height / 2};
-        top += height + spacing;
-    }
+    const Vec2 view = gameObject().transform().sizeDelta;
+    scrollOffset_ = std::clamp(scrollOffset_, 0.0f, std::max(0.0f, contentHeight() - view.y));
+    const float cellWidth = view.x / static_cast<float>(std::max(1, columns));
+    const float top = -view.y / 2 - scrollOffset_;
+    ForEachRow(ShownItems(&items), columns, spacing, [&](GameObject& item, int column, float rowTop, float) {
+        // One column keeps its items centred; a grid centres each item in its cell.
+        const float x = columns > 1 ? -view.x / 2 + cellWidth * (static_cast<float>(column) + 0.5f) : 0;
+        item.transform().anchoredPosition = {x, top + rowTop + ItemHeight(item) / 2};
+    });
 }
 
 void ScrollList::ScrollBy(float delta) {

@@ -3,14 +3,17 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/StaticGameVariablesController.h"
+#include "ludo/GamePowerPlay.h"
 #include "ludo/LudoBoardBuilder.h"
 #include "ludo/LudoGameController.h"
 #include "match/ChatWindowController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
+#include "match/LeaveMatchDialog.h"
+#include "match/MatchBackKey.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
-#include "core/StaticGameVariablesController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "match/WindowTransitionController.h"
 #include "online/InvitationListener2.h"
@@ -19,6 +22,7 @@
 #include "platform/BoundCallback.h"
 #include "platform/Engine.h"
 #include "platform/ScreenshotShare.h"
+#include "platform/ScrollList.h"
 #include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
 
@@ -28,6 +32,7 @@ namespace {
 
 constexpr int kResultRows = 4;
 constexpr float kScreenHalfHeight = 960.0f;
+constexpr int kEmojiColumns = 6;
 
 // Where each place's panel sits: beside its dice, towards the middle of the screen.
 Vec2 PanelSpot(int slot) {
@@ -42,6 +47,13 @@ Vec2 BubbleSpot(int slot) {
     const bool bottom = slot == 0 || slot == 3;
     return {panel.x, panel.y + (bottom ? -150.0f : 150.0f)};
 }
+
+// The match screen is drawn only once its set-up has run (every behaviour of a freshly loaded scene starts
+// in the same pass): until then it would show four unplaced seats and empty prizes.
+class ShownOnceStarted : public Behaviour {
+  protected:
+    void Start() override { transform().localScale = {1, 1}; }
+};
 
 // ---- pieces
 
@@ -105,19 +117,26 @@ class Builder {
     void Build() {
         GameScene::EnsureSharedPictures(engine_);
         GameObject& canvas = engine_.CreateObject("GameCanvas");
+        canvas.transform().localScale = {0, 0};
+        canvas.AddComponent<ShownOnceStarted>();
         const LudoBoard board = LudoBoardBuilder::Build(canvas);
         GameObject& flowObject = canvas.CreateChild(std::string(GameScene::kMatchFlowObject));
         board.controller->GameGui = &flowObject;
         GameGUIController& flow = flowObject.AddComponent<GameGUIController>();
         flow_ = &flow;
+        BuildLeaveDialog(canvas);
         for (int slot = 0; slot < GameGUIController::kSlots; ++slot) {
             BuildPlace(canvas, board, slot);
         }
         BuildTopBar(canvas);
         BuildBottomBar(canvas);
+        // Above the board, the places and the bars, below the windows.
+        board.superDicePanel->SetAsLastSibling();
         BuildResultsWindow(canvas);
         BuildInfoWindow(canvas);
         BuildFriendDialogs(canvas);
+        leaveDialog_->gameObject().SetAsLastSibling();  // the question lies above everything
+        BuildBackKey(canvas, board);
     }
 
   private:
@@ -133,7 +152,8 @@ class Builder {
         panel.MainObject = &Box(panelObject, "Main", {0, 0}, {170, 210}, art::Panel(), art::SlotColor(slot));
         panel.Avatar =
             &Box(*panel.MainObject, "Avatar", {0, -20}, {120, 120}, art::Avatar(0), Color::White());
-        panel.Name = &Label(*panel.MainObject, "Name", {0, 75}, {170, 40}, "", 26, art::kLightText);
+        // Narrower than the card, so even "Computer 3" keeps clear of its edges.
+        panel.Name = &Label(*panel.MainObject, "Name", {0, 75}, {146, 40}, "", 26, art::kLightText);
         GameObject& clock =
             Box(*panel.MainObject, "Timer", {0, -20}, {140, 140}, art::ClockRing(), art::kAccent);
         clock.GetComponent<Image>()->fillMethod = FillMethod::Radial;
@@ -194,13 +214,11 @@ class Builder {
         bar.transform().anchoredPosition = {0, -kScreenHalfHeight + 90};
         bar.transform().sizeDelta = {1080, 180};
         PushButton(bar, "LeaveButton", {-420, 0}, {180, 90}, "LEAVE",
-                   BindTo(flow, [](GameGUIController& f) { f.LeaveGame(false); }), art::SlotColor(1));
-        GameObject& first = Box(bar, "FirstPrize", {-110, 0}, {200, 90}, art::Panel(), art::kPanel);
-        Box(first, "Coin", {-65, 0}, {50, 50}, art::Coin(), Color::White());
-        flow.firstPrizeText = &Label(first, "Amount", {25, 0}, {130, 60}, "0", 32);
-        GameObject& second = Box(bar, "SecondPrize", {110, 0}, {200, 90}, art::Panel(), art::kPanel);
-        Box(second, "Coin", {-65, 0}, {50, 50}, art::Coin(), Color::White());
-        flow.secondPrizeText = &Label(second, "Amount", {25, 0}, {130, 60}, "0", 32);
+                   BindTo(*leaveDialog_, &LeaveMatchDialog::Ask), art::SlotColor(1));
+        GameObject& first = PrizeChip(bar, "FirstPrize", {-120, 0}, "1ST PRIZE");
+        flow.firstPrizeText = first.Find("Amount");
+        GameObject& second = PrizeChip(bar, "SecondPrize", {120, 0}, "2ND PRIZE");
+        flow.secondPrizeText = second.Find("Amount");
         flow.firstPrizeObject = &first;
         flow.SecondPrizeObject = &second;
         GameObject& tipButton = PushButton(bar, "TipButton", {420, 0}, {140, 90}, "TIP",
@@ -220,17 +238,29 @@ class Builder {
         flow.oppoTurnSource = &turnSound;
     }
 
+    // A prize of the table: what it is above, the coins below.
+    GameObject& PrizeChip(GameObject& bar, std::string name, Vec2 position, std::string caption) {
+        GameObject& chip = Box(bar, std::move(name), position, {220, 130}, art::Panel(), art::kPanel);
+        Label(chip, "Caption", {0, -36}, {200, 36}, std::move(caption), 24);
+        Box(chip, "Coin", {-65, 18}, {50, 50}, art::Coin(), Color::White());
+        Label(chip, "Amount", {25, 18}, {130, 56}, "0", 32);
+        return chip;
+    }
+
+    // A power-up the player owns: its picture, and the count beside it.
+    Text& PowerUpChip(GameObject& bar, std::string name, Vec2 position, Sprite icon) {
+        GameObject& chip = Box(bar, std::move(name), position, {190, 100}, art::Panel(), art::kPanel);
+        Box(chip, "Icon", {-45, 0}, {76, 76}, std::move(icon), Color::White());
+        return *Label(chip, "Count", {45, 0}, {80, 60}, "0", 36).GetComponent<Text>();
+    }
+
     void BuildBottomBar(GameObject& canvas) {
         GameGUIController& flow = *flow_;
         GameObject& bar = canvas.CreateChild("BottomBar");
         bar.transform().anchoredPosition = {0, kScreenHalfHeight - 90};
         bar.transform().sizeDelta = {1080, 180};
-        GameObject& superSix = Box(bar, "SuperDice", {-420, 0}, {150, 90}, art::DiceFace(6), Color::White());
-        flow.superSixCount =
-            Label(superSix, "Count", {60, 32}, {60, 40}, "0", 30, art::kLightText).GetComponent<Text>();
-        GameObject& immunity = Box(bar, "Immunity", {-250, 0}, {150, 90}, art::Star(), Color::White());
-        flow.immunityCount =
-            Label(immunity, "Count", {60, 32}, {60, 40}, "0", 30, art::kLightText).GetComponent<Text>();
+        flow.superSixCount = &PowerUpChip(bar, "SuperDice", {-410, 0}, art::DiceFace(6));
+        flow.immunityCount = &PowerUpChip(bar, "Immunity", {-200, 0}, art::Star());
         GameObject& chatButton = PushButton(bar, "ChatButton", {380, 0}, {220, 100}, "CHAT",
                                             BindTo(flow, &GameGUIController::ShowHideChatWindow));
         flow.ChatButton = &chatButton;
@@ -239,22 +269,23 @@ class Builder {
 
     void BuildChatWindow(GameObject& canvas, GameObject& chatButton) {
         GameGUIController& flow = *flow_;
-        GameObject& window = Box(canvas, "ChatWindow", {0, 300}, {1000, 760}, art::Panel(), art::kPanel);
+        GameObject& window = Box(canvas, "ChatWindow", {0, 240}, {1000, 900}, art::Panel(), art::kPanel);
         window.SetActive(false);
         GameObject& grid = window.CreateChild("Phrases");
-        grid.transform().anchoredPosition = {0, -90};
+        grid.transform().anchoredPosition = {0, -160};
         grid.transform().sizeDelta = {960, 520};
         grid.AddComponent<ScrollList>();
         grid.CreateChild("Content").transform().sizeDelta = {960, 0};
-        GameObject& emojiRow = window.CreateChild("Emoji");
-        emojiRow.transform().anchoredPosition = {0, 270};
-        emojiRow.transform().sizeDelta = {960, 180};
-        emojiRow.AddComponent<ScrollList>();
-        emojiRow.CreateChild("Content").transform().sizeDelta = {960, 0};
+        // The emoji as a grid, two rows in sight, like the packs in the shop.
+        GameObject& emojiGrid = window.CreateChild("Emoji");
+        emojiGrid.transform().anchoredPosition = {0, 260};
+        emojiGrid.transform().sizeDelta = {960, 250};
+        emojiGrid.AddComponent<ScrollList>().columns = kEmojiColumns;
+        emojiGrid.CreateChild("Content").transform().sizeDelta = {960, 0};
 
         auto& chat = window.AddComponent<ChatWindowController>();
         chat.gridView = grid.Find("Content");
-        chat.horizontalEmojiView = emojiRow.Find("Content");
+        chat.horizontalEmojiView = emojiGrid.Find("Content");
         chat.ChatMessageButtonTemplate = [](GameObject& parent) -> GameObject& {
             GameObject& button = Box(parent, "Phrase", {0, 0}, {920, 80}, art::Button(), art::kAccent);
             button.AddComponent<Button>();
@@ -262,7 +293,7 @@ class Builder {
             return button;
         };
         chat.ChatEmojiButtonTemplate = [](GameObject& parent) -> GameObject& {
-            GameObject& button = Box(parent, "Emoji", {0, 0}, {90, 90}, art::Emoji(0), Color::White());
+            GameObject& button = Box(parent, "Emoji", {0, 0}, {120, 120}, art::Emoji(0), Color::White());
             button.AddComponent<Button>();
             return button;
         };
@@ -314,10 +345,17 @@ class Builder {
                    BindTo(flow, [](GameGUIController& f) { f.LeaveGame(true); }), art::kConfirm);
         GameObject& share = PushButton(window, "ShareButton", {200, 500}, {260, 110}, "SHARE",
                                        BindTo(flow, &GameGUIController::ShareScreenShot));
-        share.AddComponent<ScreenshotShare>();
+        GameObject& toast = Box(window, "SharedToast", {0, 370}, {700, 100}, art::Bubble(), art::kPanelText);
+        Label(toast, "Text", {0, 0}, {660, 80}, "Picture saved, text copied", 36, art::kLightText);
+        auto& toastAnimator = toast.AddComponent<Animator>();
+        toastAnimator.AddClip("Toast", animations::MessageBubble(1.8));
+        toast.SetActive(false);
+        share.AddComponent<ScreenshotShare>().onShared =
+            BindTo(toastAnimator, [](Animator& shown) { shown.Play("Toast"); });
         flow.ScreenShotController = &share;
-        PushButton(window, "FacebookShareButton", {400, -520}, {120, 90}, "f",
-                   BindTo(flow, &GameGUIController::FacebookShare), art::SlotColor(0));
+        results.socialShareButton =
+            &PushButton(window, "FacebookShareButton", {400, -520}, {120, 90}, "f",
+                        BindTo(flow, &GameGUIController::FacebookShare), art::SlotColor(0));
         flow.GameFinishWindow = &window;
     }
 
@@ -386,8 +424,43 @@ class Builder {
         flow.invitiationDialog = &dialog;
     }
 
+    // ---- leaving and the back key
+
+    void BuildLeaveDialog(GameObject& canvas) {
+        GameObject& window = Window(canvas, "LeaveDialog", {860, 440});
+        auto& dialog = window.AddComponent<LeaveMatchDialog>();
+        dialog.window = &window;
+        dialog.flow = flow_;
+        dialog.question = Label(window, "Question", {0, -80}, {780, 180}, LeaveMatchDialog::Question(0), 42)
+                              .GetComponent<Text>();
+        PushButton(window, "YesButton", {-200, 120}, {300, 110}, "YES",
+                   BindTo(dialog, &LeaveMatchDialog::Yes), art::SlotColor(1));
+        PushButton(window, "NoButton", {200, 120}, {300, 110}, "NO", BindTo(dialog, &LeaveMatchDialog::No),
+                   art::kConfirm);
+        leaveDialog_ = &dialog;
+    }
+
+    // Closes what lies on top, in drawing order; the windows with an opening animation close with it.
+    void BuildBackKey(GameObject& canvas, const LudoBoard& board) {
+        GameGUIController& flow = *flow_;
+        auto& back = canvas.AddComponent<MatchBackKey>();
+        back.flow = &flow;
+        back.leaveDialog = leaveDialog_;
+        const auto hideNow = [](GameObject& panel) { panel.SetActive(false); };
+        GameObject& superDice = *board.powerPlay->superDiceWindow;
+        GameObject& info = *flow.PlayerInfoWindow->GetComponent<PlayerInfoController>()->window;
+        back.panels = {
+            {flow.TIPObject, BindTo(*flow.TIPObject, hideNow)},
+            {flow.ChatWindow, BindTo(flow, &GameGUIController::ShowHideChatWindow)},
+            {&superDice, BindTo(superDice, hideNow)},
+            {&info, BindTo(info, &HideWindow)},
+            {flow.addedFriendWindow, BindTo(*flow.addedFriendWindow, &HideWindow)},
+        };
+    }
+
     Engine& engine_;
     GameGUIController* flow_ = nullptr;
+    LeaveMatchDialog* leaveDialog_ = nullptr;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <BuildConfiguration.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -35,12 +37,38 @@ void ParseListen(const std::string& text, ServerConfig& config) {
     config.listenPort = ParseNumber<std::uint16_t>("--listen", text.substr(colon + 1), 0, 65535);
 }
 
+// sqlite:PATH, postgresql://... (or postgres://...), or a plain file path that SQLite opens; any other
+// scheme is a mistake rather than a file name.
+std::string DatabaseUrl(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    const std::string_view scheme = colon == std::string::npos ? "" : std::string_view(text).substr(0, colon);
+    const bool looksLikeScheme =
+        scheme.size() > 1 && std::all_of(scheme.begin(), scheme.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        });
+    if (looksLikeScheme && scheme != "sqlite" && scheme != "postgresql" && scheme != "postgres") {
+        throw std::invalid_argument("--db: unknown database \"" + std::string(scheme) +
+                                    "\" (use sqlite:PATH or postgresql://USER@HOST:PORT/DB)");
+    }
+    return text;
+}
+
+std::string LogLevel(const std::string& text) {
+    for (const char* known : {"trace", "debug", "info", "warn", "error", "critical", "off"}) {
+        if (text == known) {
+            return text;
+        }
+    }
+    throw std::invalid_argument("--log-level: unknown level \"" + text +
+                                "\" (use trace, debug, info, warn, error, critical or off)");
+}
+
 using Setter = std::function<void(const std::string& value, CommandLine& line)>;
 
 const std::map<std::string, Setter>& Options() {
     static const std::map<std::string, Setter> options = {
         {"--listen", [](const std::string& v, CommandLine& l) { ParseListen(v, l.config); }},
-        {"--db", [](const std::string& v, CommandLine& l) { l.config.databaseUrl = v; }},
+        {"--db", [](const std::string& v, CommandLine& l) { l.config.databaseUrl = DatabaseUrl(v); }},
         {"--outbox", [](const std::string& v, CommandLine& l) { l.config.outboxDirectory = v; }},
         {"--title-id", [](const std::string& v, CommandLine& l) { l.config.titleId = v; }},
         {"--realtime-app-id", [](const std::string& v, CommandLine& l) { l.config.realtimeAppId = v; }},
@@ -48,9 +76,10 @@ const std::map<std::string, Setter>& Options() {
         {"--public-url", [](const std::string& v, CommandLine& l) { l.config.publicUrl = v; }},
         {"--mail-from", [](const std::string& v, CommandLine& l) { l.config.mailFrom = v; }},
         {"--social-seed", [](const std::string& v, CommandLine& l) { l.config.socialSeedFile = v; }},
+        {"--catalogue", [](const std::string& v, CommandLine& l) { l.config.catalogueFile = v; }},
         {"--tls-cert", [](const std::string& v, CommandLine& l) { l.config.tlsCertificateFile = v; }},
         {"--tls-key", [](const std::string& v, CommandLine& l) { l.config.tlsKeyFile = v; }},
-        {"--log-level", [](const std::string& v, CommandLine& l) { l.logLevel = v; }},
+        {"--log-level", [](const std::string& v, CommandLine& l) { l.logLevel = LogLevel(v); }},
         {"--threads",
          [](const std::string& v, CommandLine& l) {
              l.config.networkThreads = ParseNumber("--threads", v, 1u, 256u);
@@ -137,12 +166,13 @@ Options:
   --mail-from ADDRESS       From: of recovery mail
   --social-stand-in         serve the social-login stand-in (/social), for desktops and tests only
   --social-seed FILE        JSON file of social identities and friendships loaded at start
+  --catalogue FILE          the economy's stakes, prizes, prices and rewards (default: the shipped ones)
   --threads N               network threads (default: one per core, at most 8)
   --db-threads N            database and password-hashing threads and connections (default 8)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)
   --requests-per-second N   requests per connection per second; bursts of ten times that (default 50)
   --sign-in-attempts N      sign-in requests per address per 15 minutes (default 60)
-  --log-level LEVEL         trace, debug, info, warn, error (default info)
+  --log-level LEVEL         trace, debug, info, warn, error, critical, off (default info)
   --help                    this text
 
 Social commands:

@@ -209,7 +209,12 @@ void RpcConnection::ReadNext() {
                       true);
             return;
         }
-        self->OnMessage(text);
+        try {
+            self->OnMessage(text);
+        } catch (const json::exception& error) {
+            spdlog::warn("{}: a message that does not follow the protocol was ignored: {}", self->path_,
+                         error.what());
+        }
         if (self->state_ == State::Open) {
             self->ReadNext();
         }

@@ -27,6 +27,9 @@ constexpr Color kDefaultFieldText{40, 44, 52, 255};
 constexpr Color kSwitchOn{46, 204, 113, 255};
 constexpr Color kSwitchOff{170, 176, 186, 255};
 constexpr int kRadialSegments = 120;
+// Styles of sized copies: the whole picture, or its nine slices with a corner of so many pixels.
+constexpr int kWholePicture = 0;
+constexpr int kSlicedWithCorner = 1;
 
 Color Multiply(Color a, Color b) {
     const auto channel = [](std::uint8_t x, std::uint8_t y) {
@@ -95,15 +98,8 @@ std::uint64_t Bits(Color color) {
            static_cast<std::uint64_t>(color.b) << 16 | static_cast<std::uint64_t>(color.a) << 24;
 }
 
-void SignatureOf(const GameObject& object, std::uint64_t& hash) {
-    if (!object.activeInHierarchy()) {
-        return;
-    }
-    const RectTransform& t = object.transform();
-    for (float value : {t.anchoredPosition.x, t.anchoredPosition.y, t.sizeDelta.x, t.sizeDelta.y,
-                        t.localScale.x, t.localScale.y}) {
-        HashCombine(hash, Bits(value));
-    }
+// What the object's own components show.
+void ComponentsSignature(const GameObject& object, std::uint64_t& hash) {
     if (const auto* image = object.GetComponent<Image>()) {
         HashCombine(hash, std::hash<std::string>{}(image->sprite.name));
         HashCombine(hash, reinterpret_cast<std::uintptr_t>(image->sprite.pixels.get()));
@@ -127,16 +123,32 @@ void SignatureOf(const GameObject& object, std::uint64_t& hash) {
     if (const auto* list = object.GetComponent<ScrollList>()) {
         HashCombine(hash, Bits(list->scrollOffset()));
     }
+}
+
+void SignatureOf(const GameObject& object, std::uint64_t& hash) {
+    if (!object.activeInHierarchy()) {
+        return;
+    }
+    const RectTransform& t = object.transform();
+    for (float value : {t.anchoredPosition.x, t.anchoredPosition.y, t.sizeDelta.x, t.sizeDelta.y,
+                        t.localScale.x, t.localScale.y}) {
+        HashCombine(hash, Bits(value));
+    }
+    ComponentsSignature(object, hash);
     HashCombine(hash, object.childCount());
     for (std::size_t i = 0; i < object.childCount(); ++i) {
         SignatureOf(object.GetChild(i), hash);
     }
 }
 
+bool CaretShown(const InputField& field, double caretClock) {
+    return field.isFocused() && std::fmod(caretClock, 1.0) < 0.55;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels)
-    : renderer_(renderer), sprites_(sprites), labels_(labels) {}
+    : renderer_(renderer), sprites_(sprites), labels_(labels), still_(renderer) {}
 
 std::uint64_t SceneRenderer::Signature(const Engine& engine) {
     std::uint64_t hash = 0;
@@ -147,19 +159,40 @@ std::uint64_t SceneRenderer::Signature(const Engine& engine) {
 void SceneRenderer::Render(const Engine& engine, const Viewport& viewport, double caretClock) {
     viewport_ = viewport;
     caretClock_ = caretClock;
+    still_.Fit(static_cast<int>(viewport.windowSize.x), static_cast<int>(viewport.windowSize.y));
+    if (!still_.CanReuse() || !DrawPass(engine, StillLayer::Pass::Reuse)) {
+        DrawPass(engine, StillLayer::Pass::Whole);
+    }
+    if (still_.WantsRebuild()) {
+        SDL_Texture* screen = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, still_.texture());
+        DrawPass(engine, StillLayer::Pass::Rebuild);
+        SDL_SetRenderTarget(renderer_, screen);
+    }
+    sprites_.EndFrame();
+    labels_.EndFrame();
+}
+
+bool SceneRenderer::DrawPass(const Engine& engine, StillLayer::Pass pass) {
+    still_.BeginPass(pass);
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, bars.r, bars.g, bars.b, 255);
-    SDL_RenderClear(renderer_);
-    FillBox({viewport.offset.x, viewport.offset.y, kReferenceLayout.x * viewport.scale,
-             kReferenceLayout.y * viewport.scale},
-            background);
+    if (pass != StillLayer::Pass::Reuse) {
+        DrawBackdrop();  // a Reuse pass shows it with the layer
+    }
     const Placement top{kReferenceLayout * 0.5f, {1, 1}, 1, {}, Color::White()};
     engine.ForEachRoot([&](GameObject& root) { DrawObject(root, top); });
     SDL_RenderSetClipRect(renderer_, nullptr);
-    sprites_.EndFrame();
-    labels_.EndFrame();
+    return still_.EndPass();
+}
+
+void SceneRenderer::DrawBackdrop() {
+    SDL_SetRenderDrawColor(renderer_, bars.r, bars.g, bars.b, 255);
+    SDL_RenderClear(renderer_);
+    FillBox({viewport_.offset.x, viewport_.offset.y, kReferenceLayout.x * viewport_.scale,
+             kReferenceLayout.y * viewport_.scale},
+            background);
 }
 
 SceneRenderer::Box SceneRenderer::ToWindow(Vec2 centre, Vec2 size, const Placement& placement) const {
@@ -193,16 +226,8 @@ void SceneRenderer::DrawObject(const GameObject& object, const Placement& placem
     const Box box = ToWindow(centre, transform.sizeDelta * scale, own);
     const float pixelsPerUnit = std::abs(scale.y) * own.pressScale * viewport_.scale;
 
-    if (const auto* image = object.GetComponent<Image>()) {
-        DrawImage(*image, box, own.tint);
-    }
-    if (const auto* toggle = object.GetComponent<Toggle>()) {
-        DrawToggle(*toggle, box, own.tint);
-    }
-    if (const auto* field = object.GetComponent<InputField>()) {
-        DrawInputField(object, *field, box, pixelsPerUnit, own.tint);
-    } else if (const auto* text = object.GetComponent<Text>()) {
-        DrawText(*text, box, pixelsPerUnit, own.tint);
+    if (still_.Visit(DrawnSignature(object, box, own.tint), !clips_.empty())) {
+        DrawComponents(object, box, pixelsPerUnit, own.tint);
     }
 
     const bool clipped = object.GetComponent<ScrollList>() != nullptr;
@@ -217,6 +242,35 @@ void SceneRenderer::DrawObject(const GameObject& object, const Placement& placem
     }
     if (clipped) {
         PopClip();
+    }
+}
+
+// How the object is drawn: where, in which tint, showing what.
+std::uint64_t SceneRenderer::DrawnSignature(const GameObject& object, const Box& box, Color tint) const {
+    std::uint64_t hash = 0;
+    for (float value : {box.x, box.y, box.w, box.h}) {
+        HashCombine(hash, Bits(value));
+    }
+    HashCombine(hash, Bits(tint));
+    ComponentsSignature(object, hash);
+    if (const auto* field = object.GetComponent<InputField>()) {
+        HashCombine(hash, CaretShown(*field, caretClock_) ? 17u : 19u);
+    }
+    return hash;
+}
+
+void SceneRenderer::DrawComponents(const GameObject& object, const Box& box, float pixelsPerUnit,
+                                   Color tint) {
+    if (const auto* image = object.GetComponent<Image>()) {
+        DrawImage(*image, box, tint);
+    }
+    if (const auto* toggle = object.GetComponent<Toggle>()) {
+        DrawToggle(*toggle, box, tint);
+    }
+    if (const auto* field = object.GetComponent<InputField>()) {
+        DrawInputField(object, *field, box, pixelsPerUnit, tint);
+    } else if (const auto* text = object.GetComponent<Text>()) {
+        DrawText(*text, box, pixelsPerUnit, tint);
     }
 }
 
@@ -262,17 +316,55 @@ void SceneRenderer::DrawImage(const Image& image, const Box& box, Color tint) {
 
 void SceneRenderer::DrawTexture(const SpriteTextures::Entry& entry, const Box& box, Color color) {
     SDL_Texture* texture = entry.ForWidth(box.w);
+    const auto paint = [&] {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        ApplyColor(texture, Color::White());
+        SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    };
+    if (DrawSizedCopy(texture, kWholePicture, box, color, paint)) {
+        return;
+    }
     ApplyColor(texture, color);
     const SDL_FRect target = ToRect(box.x, box.y, box.w, box.h);
     SDL_RenderCopyF(renderer_, texture, nullptr, &target);
 }
 
+bool SceneRenderer::DrawSizedCopy(SDL_Texture* source, int style, const Box& box, Color color,
+                                  const SizedCopies::Paint& paint) {
+    // Whole pixels the way the software renderer takes them from a box (cut, not rounded).
+    const int width = static_cast<int>(box.w);
+    const int height = static_cast<int>(box.h);
+    SDL_Texture* copy = sprites_.copies().Get(source, style, width, height, paint);
+    if (copy == nullptr) {
+        return false;
+    }
+    ApplyColor(copy, color);
+    const SDL_Rect target{static_cast<int>(box.x), static_cast<int>(box.y), width, height};
+    SDL_RenderCopy(renderer_, copy, nullptr, &target);
+    return true;
+}
+
 // Nine slices: the corners keep their size (in layout units, like the rest of the screen), the edges
 // stretch one way and the middle both.
 void SceneRenderer::DrawSliced(const SpriteTextures::Entry& entry, const Box& box, Color color) {
+    const float corner =
+        std::min({static_cast<float>(entry.sliceBorder) * viewport_.scale, box.w / 2, box.h / 2});
+    const auto paint = [&] {
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_NONE);  // the slices do not overlap
+        DrawSlices(entry, {0, 0, std::round(box.w), std::round(box.h)}, corner, Color::White());
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    };
+    if (!DrawSizedCopy(entry.texture, kSlicedWithCorner + static_cast<int>(std::lround(corner)), box, color,
+                       paint)) {
+        DrawSlices(entry, box, corner, color);
+    }
+}
+
+void SceneRenderer::DrawSlices(const SpriteTextures::Entry& entry, const Box& box, float corner,
+                               Color color) {
     ApplyColor(entry.texture, color);
     const int b = entry.sliceBorder;
-    const float corner = std::min({static_cast<float>(b) * viewport_.scale, box.w / 2, box.h / 2});
     const int sourceX[] = {0, b, entry.width - b, entry.width};
     const int sourceY[] = {0, b, entry.height - b, entry.height};
     // Slice edges on whole pixels, so neighbouring slices meet without a seam of background between them.
@@ -367,8 +459,7 @@ void SceneRenderer::DrawInputField(const GameObject& object, const InputField& f
         empty ? field.placeholder : (field.isPassword ? Masked(field.text()) : field.text());
     const Color color = empty ? kPlaceholder : (style ? style->color : kDefaultFieldText);
     DrawLabel(shown, pixelSize, style && style->bold, TextAlignment::Left, Multiply(color, tint), inner);
-    const bool caretOn = field.isFocused() && std::fmod(caretClock_, 1.0) < 0.55;
-    if (caretOn) {
+    if (CaretShown(field, caretClock_)) {
         float caretX = inner.x;
         if (!empty) {
             if (const TextTextures::Label* label =

@@ -5,11 +5,13 @@
 
 #include "platform/Math.h"
 #include "platform/sdl/SpriteTextures.h"
+#include "platform/sdl/StillLayer.h"
 #include "platform/sdl/TextTextures.h"
 #include "platform/sdl/Viewport.h"
 
 struct SDL_Renderer;
 struct SDL_FRect;
+struct SDL_Texture;
 
 namespace tiravel {
 class Engine;
@@ -25,6 +27,8 @@ namespace tiravel::sdl {
 // Draws the engine's object tree in draw order (roots, then each object before its children, siblings in
 // order): images with colour and fill, labels, input fields with their caret, toggles as switches, scroll
 // lists clipped to their box; a held button shrinks a little and darkens, a disabled one is greyed out.
+// What keeps still at the start of the draw order (the board, the yards) is drawn once into a still layer
+// and shown from there while it does not change.
 class SceneRenderer {
   public:
     SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels);
@@ -35,6 +39,9 @@ class SceneRenderer {
     // A number that changes whenever what Render would draw changes (positions, sizes, pictures,
     // colours, fills, texts, what is shown): the window skips frames while it stays the same.
     static std::uint64_t Signature(const Engine& engine);
+
+    // Drawn objects the still layer holds now.
+    std::size_t stillLength() const { return still_.length(); }
 
     Color background = {24, 42, 74, 255};
     Color bars = {8, 12, 20, 255};
@@ -53,7 +60,12 @@ class SceneRenderer {
         float x = 0, y = 0, w = 0, h = 0;  // window pixels
     };
 
+    // One walk of the tree for the still layer's pass; false when a Reuse pass found the layer stale.
+    bool DrawPass(const Engine& engine, StillLayer::Pass pass);
+    void DrawBackdrop();
     void DrawObject(const GameObject& object, const Placement& placement);
+    std::uint64_t DrawnSignature(const GameObject& object, const Box& box, Color tint) const;
+    void DrawComponents(const GameObject& object, const Box& box, float pixelsPerUnit, Color tint);
     Box ToWindow(Vec2 centre, Vec2 size, const Placement& placement) const;
     void DrawImage(const Image& image, const Box& box, Color tint);
     void DrawText(const Text& text, const Box& box, float pixelsPerUnit, Color tint);
@@ -64,6 +76,10 @@ class SceneRenderer {
                    const Box& box);
     void DrawTexture(const SpriteTextures::Entry& entry, const Box& box, Color color);
     void DrawSliced(const SpriteTextures::Entry& entry, const Box& box, Color color);
+    void DrawSlices(const SpriteTextures::Entry& entry, const Box& box, float corner, Color color);
+    // Draws the sized copy of `source` for `box` if there is one.
+    bool DrawSizedCopy(SDL_Texture* source, int style, const Box& box, Color color,
+                       const SizedCopies::Paint& paint);
     void DrawRadial(const SpriteTextures::Entry* entry, const Box& box, Color color, float fill);
     void FillBox(const Box& box, Color color);
     void PushClip(const Box& box);
@@ -75,6 +91,7 @@ class SceneRenderer {
     Viewport viewport_;
     double caretClock_ = 0;
     std::vector<Box> clips_;
+    StillLayer still_;
 };
 
 }  // namespace tiravel::sdl

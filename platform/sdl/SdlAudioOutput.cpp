@@ -2,8 +2,11 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Log.h"
@@ -12,14 +15,59 @@
 namespace tiravel::sdl {
 namespace {
 constexpr int kChannels = 16;
+
+// While it lives, what the process writes to its standard error goes nowhere. The sound libraries under
+// SDL print their own complaints there when they look for a sound card that is not there; the game says
+// it once, in its log.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nowhere >= 0) {
+            dup2(nowhere, STDERR_FILENO);
+        }
+        if (nowhere >= 0) {
+            close(nowhere);
+        }
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 }  // namespace
 
 SdlAudioOutput::SdlAudioOutput(bool silent) {
-    if (!silent && Open(false)) {
-        return;
+    std::string noSoundCard;
+    if (!silent) {
+        bool opened = false;
+        {
+            const QuietStandardError quiet;
+            opened = Open(false);
+        }
+        if (opened) {
+            Log::Info("Sound through the {} driver", driver());
+            return;
+        }
+        noSoundCard = SDL_GetError();
     }
     if (!Open(true)) {
         Log::Warn("No sound: {}", Mix_GetError());
+    } else if (silent) {
+        Log::Info("Sound through the {} driver", driver());
+    } else {
+        Log::Warn("No sound card found ({}): the game plays silently", noSoundCard);
     }
 }
 
@@ -58,7 +106,6 @@ bool SdlAudioOutput::Open(bool dummy) {
         sampleRate_ = frequency;
     }
     Mix_AllocateChannels(kChannels);
-    Log::Info("Sound through the {} driver", driver());
     return true;
 }
 

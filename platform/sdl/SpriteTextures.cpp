@@ -13,7 +13,7 @@ constexpr int kSmallestCopy = 16;
 }  // namespace
 
 SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const art::ArtLibrary& art)
-    : renderer_(renderer), art_(art) {}
+    : renderer_(renderer), art_(art), copies_(renderer) {}
 
 SpriteTextures::~SpriteTextures() {
     Clear();
@@ -96,9 +96,11 @@ SDL_Texture* SpriteTextures::Entry::ForWidth(float pixelWidth) const {
 
 void SpriteTextures::Release(Entry& entry) {
     if (entry.texture != nullptr) {
+        copies_.Forget(entry.texture);
         SDL_DestroyTexture(entry.texture);
     }
     for (SDL_Texture* copy : entry.smaller) {
+        copies_.Forget(copy);
         SDL_DestroyTexture(copy);
     }
     entry = {};
@@ -162,6 +164,7 @@ void SpriteTextures::EndFrame() {
         Release(held->second.entry);
         held = pixels_.erase(held);
     }
+    copies_.EndFrame();
 }
 
 }  // namespace tiravel::sdl

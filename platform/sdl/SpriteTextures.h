@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Sprite.h"
+#include "platform/sdl/SizedCopies.h"
 #include "platform/sdl/art/ArtLibrary.h"
 
 struct SDL_Renderer;
@@ -45,6 +46,8 @@ class SpriteTextures {
     void Clear();
     // Ends a frame: pixel pictures not shown for a while are released.
     void EndFrame();
+    // Copies of the pictures at the sizes they are drawn at; they go with their pictures.
+    SizedCopies& copies() { return copies_; }
 
   private:
     struct PixelEntry {
@@ -55,7 +58,7 @@ class SpriteTextures {
 
     Entry Upload(const PixelImage& image, int sliceBorder) const;
     SDL_Texture* MakeTexture(const PixelImage& image) const;
-    static void Release(Entry& entry);
+    void Release(Entry& entry);
 
     SDL_Renderer* renderer_;
     const art::ArtLibrary& art_;
@@ -63,6 +66,7 @@ class SpriteTextures {
     std::set<std::string, std::less<>> missing_;
     std::map<const PixelImage*, PixelEntry> pixels_;
     std::uint64_t frame_ = 0;
+    SizedCopies copies_;
 };
 
 }  // namespace tiravel::sdl

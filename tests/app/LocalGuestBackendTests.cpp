@@ -2,8 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/LocalGuestBackend.h"
+#include "platform/Log.h"
 #include "platform/MainThreadDispatcher.h"
 
 namespace tiravel {
@@ -38,13 +42,26 @@ TEST_F(GuestRecordFile, TheRecordOutlivesTheProgram) {
     EXPECT_EQ((fs::status(file).permissions() & fs::perms::others_read), fs::perms::none);
 }
 
-TEST_F(GuestRecordFile, ARecordThatDoesNotParseStartsOver) {
+TEST_F(GuestRecordFile, ARecordThatDoesNotParseIsKeptAsideAndStartsOver) {
     fs::create_directories(file.parent_path());
-    for (const char* broken : {"{\"Coins\":", "[1]", "{\"Coins\":1500}"}) {
+    for (const std::string broken : {"{\"Coins\":", "[1]", "{\"Coins\":1500}"}) {
         std::ofstream(file) << broken;
+        LogCapture log;
         LocalGuestBackend backend(dispatcher, "LocalPlayer");
         EXPECT_FALSE(backend.KeepRecordIn(file)) << broken;
         EXPECT_TRUE(backend.record().empty()) << broken;
+        EXPECT_FALSE(fs::exists(file)) << "moved aside before a fresh record is written";
+        std::vector<fs::path> copies;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            copies.push_back(entry.path());
+        }
+        ASSERT_EQ(copies.size(), 1u) << broken;
+        std::ifstream in(copies[0]);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), broken)
+            << "nothing the player had is lost";
+        EXPECT_TRUE(copies[0].filename().string().starts_with("guest-record.json.corrupt-"));
+        EXPECT_EQ(log.Count("kept as " + copies[0].string()), 1u);
+        fs::remove(copies[0]);
     }
 }
 

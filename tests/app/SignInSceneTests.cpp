@@ -203,7 +203,7 @@ TEST_F(SignInScene, StoredEmailCredentialsThatFailOpenTheFilledFormAndTheTypedOn
     EXPECT_EQ(GameManager::Instance().nameMy, "Dora");
 }
 
-TEST_F(SignInScene, LinkingTheSocialAccountPaysTheBonusAndOnlyThenStoresHowToSignIn) {
+TEST_F(SignInScene, LinkingTheSocialAccountTakesItsNameAndPictureAndOnlyThenStoresHowToSignIn) {
     Open();
     Press(LoginSplash::kGuestButton);
     ASSERT_TRUE(RunUntil([&] { return InMenu(); }));
@@ -219,7 +219,8 @@ TEST_F(SignInScene, LinkingTheSocialAccountPaysTheBonusAndOnlyThenStoresHowToSig
     RunUntil([] { return false; }, 300ms);
     const UserDataMap record = ServerRecord();
     EXPECT_EQ(BackendManager::BackendId, guest) << "the same account, now linked";
-    EXPECT_EQ(record.at("Coins").value, std::to_string(2000 + StaticStrings::CoinsForLinkToFacebook));
+    // The bonus is the wallet's to pay now: the server keeps "Coins" and ignores the client's write of it.
+    EXPECT_EQ(record.at("Coins").value, "2000");
     EXPECT_EQ(record.at("AvatarIndex").value, "fb");
     EXPECT_EQ(record.at("PlayerName").value, "Chloe Martin");
     EXPECT_EQ(record.at("FacebookID").value, "1003");

@@ -5,6 +5,7 @@
 #include "core/Ticks.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
+#include "platform/Log.h"
 #include "tests/support/InMemoryBackend.h"
 
 namespace tiravel {
@@ -73,6 +74,21 @@ TEST(PlayerRecord, AnAbsentMapAndAnAbsentKeyReadDifferently) {
 TEST(PlayerRecord, ANumberThatDoesNotParseReadsAsMissing) {
     EXPECT_EQ(MyPlayerData::FromValues({{"Coins", "12x"}}).GetCoins(), 0);
     EXPECT_EQ(MyPlayerData::FromValues({{"Coins", "1500"}}).GetCoins(), 1500);
+    EXPECT_EQ(MyPlayerData::FromValues({{"Coins", "-500"}}).GetCoins(), -500) << "shown as stored";
+}
+
+TEST(PlayerRecord, AValueThatDoesNotParseIsLoggedOnceHoweverOftenItIsRead) {
+    LogCapture log;
+    MyPlayerData record = MyPlayerData::FromValues({{"Coins", "lots"}, {"Ruby", "many"}});
+    for (int frame = 0; frame < 8; ++frame) {
+        record.GetCoins();
+        record.GetRuby();
+    }
+    EXPECT_EQ(log.Count("Player data Coins is not a number: lots"), 1u);
+    EXPECT_EQ(log.Count("Player data Ruby is not a number: many"), 1u);
+    record.data->at("Coins").value = "heaps";
+    record.GetCoins();
+    EXPECT_EQ(log.Count("Player data Coins is not a number: heaps"), 1u) << "a new bad value is news";
 }
 
 TEST_F(SignedInPlayer, UpdateUserDataWritesEveryPairButChangesOnlyKeysTheLocalMapHas) {

@@ -2,6 +2,8 @@
 
 #include "core/MatchEvents.h"
 #include "match/ChatWindowController.h"
+#include "match/GameFinishWindowController.h"
+#include "match/LeaveMatchDialog.h"
 #include "match/PlayerInfoController.h"
 #include "platform/Button.h"
 #include "platform/Image.h"
@@ -169,6 +171,46 @@ TEST_F(Sharing, AScreenshotGoesOutWithTheScoreTextAndTheStorePage) {
     ASSERT_EQ(sheet.texts.size(), 1u);
     EXPECT_EQ(sheet.texts[0], StaticStrings::ShareScreenShotText + " " + GameGUIController::StorePageLink());
     EXPECT_NE(GameGUIController::StorePageLink().find("id=com.quorvane.tiravel"), std::string::npos);
+}
+
+TEST_F(Sharing, ASharedScreenshotSaysSoInAShortToast) {
+    GameObject& toast = *Flow().GameFinishWindow->Find("SharedToast");
+    Flow().ShowGameFinishWindow();
+    EXPECT_FALSE(toast.activeSelf());
+    Flow().ShareScreenShot();
+    driver.StepOnce();
+    EXPECT_TRUE(toast.activeInHierarchy());
+    EXPECT_EQ(toast.GetComponentInChildren<Text>()->text, "Picture saved, text copied");
+    driver.Advance(3.0);
+    EXPECT_FALSE(toast.activeSelf()) << "and goes away by itself";
+}
+
+TEST_F(Sharing, TheResultsWindowOffersTheSocialShareOnlyToASocialSignIn) {
+    auto& results = *Flow().GameFinishWindow->GetComponent<GameFinishWindowController>();
+    for (const auto& [loggedType, shown] :
+         std::vector<std::pair<std::string, bool>>{{"", false}, {"Guest", false}, {"Facebook", true}}) {
+        engine.settings().SetString("LoggedType", loggedType);
+        results.showWindow({}, {}, 200, 0);
+        EXPECT_EQ(results.socialShareButton->activeSelf(), shown) << loggedType;
+    }
+}
+
+TEST_F(MatchFixture, LeavingAsksWithTheTablesOwnStakeOrWithoutAStakeSentence) {
+    EXPECT_EQ(LeaveMatchDialog::Question(500), "Leave the match? Your stake of 500 coins is lost.");
+    EXPECT_EQ(LeaveMatchDialog::Question(2500), "Leave the match? Your stake of 2500 coins is lost.");
+    EXPECT_EQ(LeaveMatchDialog::Question(0), "Leave the match?");
+}
+
+TEST_F(MatchFixture, APlayerWhoHasFinishedIsNotAskedBeforeLeaving) {
+    StartMatch("K1", {"K2_BOT", "K3_BOT"});
+    auto& dialog = *engine.Find("GameCanvas")->Find("LeaveDialog")->GetComponent<LeaveMatchDialog>();
+    dialog.Ask();
+    EXPECT_TRUE(dialog.isOpen());
+    dialog.No();
+    Flow().iFinished = true;  // the stake is already settled: leaving loses nothing
+    dialog.Ask();
+    EXPECT_FALSE(dialog.isOpen());
+    EXPECT_TRUE(Flow().FinishWindowActive) << "leave shows the results, as it always did after finishing";
 }
 
 TEST_F(Sharing, OnlyAFacebookPlayerSharesTheLinkAndOnlyARealPostPaysOncePerMatch) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
@@ -59,17 +63,34 @@ TEST_F(SettingsFile, DefaultsHasKeyDeleteAndDeleteAll) {
     EXPECT_FALSE(SettingsStore(file).HasKey("B"));
 }
 
-TEST_F(SettingsFile, ACorruptOrMissingFileReadsAsEmptyAndIsReported) {
-    for (const std::string contents : {"{\"version\":1,\"values\":{\"A\":", "\x01\x02 not json", "[1,2,3]"}) {
+// The copies a corrupt file left beside itself, with what each holds.
+std::vector<std::string> CorruptCopiesIn(const fs::path& folder, const std::string& name) {
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(name + ".corrupt-")) {
+            std::ifstream in(entry.path());
+            copies.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+TEST_F(SettingsFile, ACorruptFileIsKeptBesideTheFreshOneAndTheLogSaysWhere) {
+    std::vector<std::string> broken = {"{\"version\":1,\"values\":{\"A\":", "\x01\x02 not json", "[1,2,3]"};
+    for (const std::string& contents : broken) {
         std::ofstream(file) << contents;
         LogCapture log;
         SettingsStore settings(file);
         EXPECT_FALSE(settings.HasKey("A"));
-        EXPECT_FALSE(log.Lines().empty()) << "no log line for: " << contents;
+        EXPECT_EQ(log.Count("kept as " + folder.string() + "/settings.json.corrupt-"), 1u) << contents;
         settings.SetInt("A", 2);
         ASSERT_TRUE(settings.Save());
         EXPECT_EQ(SettingsStore(file).GetInt("A"), 2) << "a corrupt file is replaced by a good one";
     }
+    std::sort(broken.begin(), broken.end());
+    EXPECT_EQ(CorruptCopiesIn(folder, "settings.json"), broken)
+        << "every broken file is kept, even several within one second";
     fs::remove(file);
     EXPECT_FALSE(SettingsStore(file).HasKey("A"));
 }

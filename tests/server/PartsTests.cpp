@@ -37,6 +37,10 @@ TEST(CommandLineTest, ReadsEveryServeOption) {
     EXPECT_EQ(CommandLine::Parse({"social", "befriend", "1", "2", "--db", "x.db"}).socialCommand,
               (std::vector<std::string>{"befriend", "1", "2"}));
     EXPECT_EQ(CommandLine::Parse({"--db", "x", "--help"}).mode, CommandLine::Mode::Help);
+    for (const std::string url : {"sqlite:/var/lib/t.db", "postgres://u@h/db", "plain.db", "./c:d.db"}) {
+        EXPECT_EQ(CommandLine::Parse({"--db", url}).config.databaseUrl, url);
+    }
+    EXPECT_EQ(CommandLine::Parse({"--log-level", "warn"}).logLevel, "warn");
     const CommandLine tls = CommandLine::Parse({"--tls-cert", "server.crt", "--tls-key", "server.key"});
     EXPECT_EQ(tls.config.tlsCertificateFile, "server.crt");
     EXPECT_EQ(tls.config.tlsKeyFile, "server.key");
@@ -52,6 +56,10 @@ TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
         {"--db"},
         {"--frobnicate", "1"},
         {"stray"},
+        {"--db", "mysql://u@h/db"},
+        {"--db", "redis:6379"},
+        {"--log-level", "loud"},
+        {"--log-level", "INFO"},
         {"--tls-cert", "server.crt"},
         {"--tls-key", "server.key"},
     };

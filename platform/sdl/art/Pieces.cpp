@@ -101,13 +101,15 @@ PixelImage PaintPawn(int slot, bool pair, int side) {
     return std::move(canvas).Take();
 }
 
+// A white ring edged in dark ink with a soft white glow, so it stands out on every yard colour and on the
+// white squares alike.
 PixelImage PaintPawnHighlight(int side) {
     Canvas canvas(side, side);
     const auto s = static_cast<float>(side);
     const Vec2 centre = canvas.centre();
-    canvas.DrawShadow(CircleShape(centre, s * 0.36f), {0, 0}, s * 0.12f, Color{255, 235, 120, 150});
-    canvas.Draw(RingShape(centre, s * 0.4f, s * 0.07f), Color{255, 214, 10, 255});
-    canvas.Draw(RingShape(centre, s * 0.4f, s * 0.025f), Color{255, 250, 220, 255});
+    canvas.DrawShadow(RingShape(centre, s * 0.39f, s * 0.12f), {0, 0}, s * 0.08f, Color{255, 255, 255, 190});
+    canvas.Draw(RingShape(centre, s * 0.39f, s * 0.13f), Color{28, 32, 48, 240});
+    canvas.Draw(RingShape(centre, s * 0.39f, s * 0.08f), Color{255, 255, 255, 255});
     return std::move(canvas).Take();
 }
 

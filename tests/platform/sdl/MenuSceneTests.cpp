@@ -286,6 +286,15 @@ TEST_F(MenuSceneTest, TooFewCoinsOpensTheNotEnoughCoinsDialogAndStartsNothing) {
     EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins)) << "a table's fee is checked too";
 }
 
+TEST_F(MenuSceneTest, NegativeCoinsShowAsStoredAndLetNoStakeThrough) {
+    StartDevice(-500);
+    EXPECT_EQ(TextOf(MenuScene::kCoinsLabel), "-500");
+    Press(MenuScene::kVsComputerButton);
+    Press(MenuScene::kOfflinePlay);
+    EXPECT_EQ(engine().scenes().activeSceneName(), MenuScene::kName);
+    EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins));
+}
+
 TEST_F(MenuSceneTest, OnlinePlayWithoutMatchmakingSaysSoInsteadOfPretending) {
     Press(MenuScene::kPlayOnlineButton);
     Press(MenuScene::kTwoPlayerTables);

@@ -224,5 +224,88 @@ TEST_F(SceneRendererTest, TheSignatureFollowsWhatIsDrawn) {
     EXPECT_FALSE(changes([] {}));
 }
 
+// The still layer: what keeps still at the start of the draw order is drawn once and shown from a texture.
+class StillLayerTest : public SceneRendererTest {
+  protected:
+    // The same scene drawn whole by a renderer that has never drawn it.
+    PixelImage DrawnWhole() {
+        OffscreenRenderer fresh{540, 1200};
+        fresh.Draw(engine);
+        return fresh.Capture();
+    }
+
+    // The share of pixels that differ by more than the rounding of a scaled copy (a step of a few levels
+    // at an edge, the copy placed on whole pixels).
+    static double PixelsApart(const PixelImage& a, const PixelImage& b) {
+        std::size_t apart = 0;
+        for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+            int distance = 0;
+            for (std::size_t c = 0; c < 3; ++c) {
+                distance += std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]});
+            }
+            apart += distance > 48 ? 1 : 0;
+        }
+        return static_cast<double>(apart) / static_cast<double>(a.rgba.size() / 4);
+    }
+
+    void DrawFrames(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Draw();
+        }
+    }
+};
+
+TEST_F(StillLayerTest, WhatKeepsStillIsShownFromTheLayerAndLooksTheSame) {
+    Box({300, 300}, {400, 400}, kRed);
+    Box({700, 900}, {300, 300}, kBlue, nullptr, art::Panel());
+    GameObject& moving = Box({500, 1500}, {200, 200}, kRed);
+    for (int frame = 0; frame < 15; ++frame) {
+        moving.transform().anchoredPosition.x += 10;
+        Draw();
+    }
+    EXPECT_EQ(target.context().scene().stillLength(), 2u) << "the two still boxes, not the moving one";
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+}
+
+TEST_F(StillLayerTest, AChangeInsideTheLayerIsDrawnAtOnce) {
+    GameObject& first = Box({300, 300}, {400, 400}, kRed);
+    Box({700, 900}, {300, 300}, kBlue);
+    DrawFrames(15);
+    ASSERT_EQ(target.context().scene().stillLength(), 2u);
+
+    first.GetComponent<Image>()->color = kBlue;
+    Draw();
+    EXPECT_EQ(Seen({300, 300}), kBlue);
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+
+    first.SetActive(false);
+    Draw();
+    EXPECT_EQ(Seen({300, 300}), Background());
+    DrawFrames(15);
+    EXPECT_EQ(target.context().scene().stillLength(), 1u);
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+}
+
+TEST_F(StillLayerTest, AnObjectAddedAfterTheLayerIsDrawnOverIt) {
+    Box({300, 300}, {400, 400}, kRed);
+    DrawFrames(15);
+    ASSERT_EQ(target.context().scene().stillLength(), 1u);
+    Box({300, 300}, {100, 100}, kBlue);
+    Draw();
+    EXPECT_EQ(Seen({300, 300}), kBlue);
+    EXPECT_EQ(Seen({200, 200}), kRed);
+}
+
+TEST_F(StillLayerTest, PicturesDrawnAgainAtTheSameSizeLookAsWhenScaledEachFrame) {
+    GameObject& avatar = Box({300, 300}, {230, 230}, Color::White(), nullptr, art::Avatar(1));
+    GameObject& panel = Box({700, 900}, {330, 170}, kBlue, nullptr, art::Panel());
+    for (int frame = 0; frame < 4; ++frame) {
+        avatar.transform().anchoredPosition.x += 20;  // moving, so drawn in every frame
+        panel.transform().anchoredPosition.y += 20;
+        Draw();
+        EXPECT_LT(PixelsApart(target.Capture(), DrawnWhole()), 0.001) << "frame " << frame;
+    }
+}
+
 }  // namespace
 }  // namespace tiravel::sdl

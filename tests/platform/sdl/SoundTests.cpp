@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
+#include <string>
 
 #include "platform/ArtNames.h"
+#include "platform/Log.h"
 #include "platform/sdl/SdlAudioOutput.h"
 #include "platform/sdl/SdlLibraries.h"
 #include "platform/sdl/SoundSynth.h"
@@ -65,6 +70,40 @@ TEST(SdlAudioOutputTest, PlaysAndStopsThroughTheDummyDriverWithoutSoundHardware)
     EXPECT_FALSE(output.IsPlaying(looped));
     EXPECT_EQ(output.Play("no such sound", 1.0f, false), 0);
     EXPECT_FALSE(output.IsPlaying(12345));
+}
+
+// What the process writes to its standard error while `run` runs.
+template <class Run>
+std::string StandardErrorOf(Run&& run) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    FILE* captured = std::tmpfile();
+    dup2(fileno(captured), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(captured);
+    std::string text;
+    for (int c; (c = std::fgetc(captured)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    std::fclose(captured);
+    return text;
+}
+
+// With a sound card the game says which driver plays; without one (as on a build machine) it says that
+// once, instead of the sound libraries' own complaints.
+TEST(SdlAudioOutputTest, OpeningTheSoundCardPrintsOneLineWhetherOrNotThereIsOne) {
+    unsetenv("SDL_AUDIODRIVER");  // an earlier test may have asked for the dummy driver
+    LogCapture log;
+    const std::string printed = StandardErrorOf([] {
+        SdlLibraries libraries(false);
+        SdlAudioOutput output;
+        EXPECT_TRUE(output.isOpen());
+    });
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_EQ(log.Count("Sound through the") + log.Count("No sound card found"), 1u) << printed;
 }
 
 }  // namespace
