@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "app/HeadlessDemo.h"
+#include "app/HeadlessSignIn.h"
 #include "app/LaunchOptions.h"
 #include "app/Replay.h"
 #include "app/Simulation.h"
 #include "app/WindowApp.h"
 #include "core/Settings.h"
+#include "platform/sdl/SdlPictureDecoder.h"
 
 int main(int argc, char** argv) {
     using namespace tiravel;
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
     }
     if (SimulationRequested(options)) {
         return RunSimulation(options, std::cout, std::cerr);
+    }
+    if (!options.server.empty()) {
+        const SdlPictureDecoder pictures;
+        return RunHeadlessSignIn(options, pictures, std::cin, std::cout, std::cerr);
     }
     if (options.demo) {
         return RunHeadlessDemo(options, std::cout);

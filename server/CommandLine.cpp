@@ -119,6 +119,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
             line.mode = Mode::Help;
             return line;
         }
+        if (word == "--social-stand-in") {
+            line.config.socialStandIn = true;
+            continue;
+        }
         if (line.mode == Mode::Serve && line.socialCommand.empty() && word == "social") {
             line.mode = Mode::Social;
             continue;
@@ -160,6 +164,7 @@ Options:
   --tls-cert FILE           certificate chain (PEM) to serve wss:// and https:// with; needs --tls-key
   --tls-key FILE            the certificate's private key (PEM)
   --mail-from ADDRESS       From: of recovery mail
+  --social-stand-in         serve the social-login stand-in (/social), for desktops and tests only
   --social-seed FILE        JSON file of social identities and friendships loaded at start
   --catalogue FILE          the economy's stakes, prizes, prices and rewards (default: the shipped ones)
   --threads N               network threads (default: one per core the process may run on)
@@ -172,6 +177,7 @@ Options:
 
 Social commands:
   add-user ID NAME          add a social identity (or rename it)
+  set-password ID           set an identity's password, read from the first line of standard input
   befriend ID ID            make two identities friends
   list                      list the identities
   seed FILE                 load identities and friendships from a JSON file

@@ -13,7 +13,7 @@ namespace {
 using Step = std::vector<std::string_view>;
 
 // Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 2> kSteps = {
+const std::array<Step, 3> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -110,6 +110,10 @@ const std::array<Step, 2> kSteps = {
         "CREATE TABLE link_bonuses ("
         " social_id TEXT PRIMARY KEY,"
         " player_id TEXT NOT NULL REFERENCES players(player_id))",
+    },
+    // The stand-in's identities get passwords (Argon2id hashes); one without a password cannot log in.
+    Step{
+        "ALTER TABLE social_users ADD COLUMN password_hash TEXT",
     },
 };
 

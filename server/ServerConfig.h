@@ -23,6 +23,9 @@ struct ServerConfig {
     std::string realtimeAppId;
     std::string chatAppId;
     std::filesystem::path socialSeedFile;  // empty: no seed
+    // The social-login stand-in (/social and its pictures) is served only when the operator asks for it:
+    // it is a test rig, not a login anyone should trust on a public server.
+    bool socialStandIn = false;
     std::filesystem::path catalogueFile;   // the economy's prices and amounts; empty: the shipped ones
     // A certificate chain and its private key (PEM): with both, every connection speaks TLS (wss://,
     // https://).

@@ -37,6 +37,9 @@ struct Friend {
 struct SocialUser {
     std::string socialId;
     std::string name;
+    // The Argon2id hash of the identity's password; empty: none set (the identity cannot log in). An
+    // upsert with an empty hash keeps the stored one.
+    std::string passwordHash;
 };
 
 // One row of the economy's ledger: a change of a player's amount, why, and what it belongs to.

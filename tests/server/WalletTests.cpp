@@ -3,6 +3,7 @@
 #include <fstream>
 #include <thread>
 
+#include "server/Secrets.h"
 #include "server/economy/Catalogue.h"
 #include "server/economy/Ticks.h"
 #include "tests/server/ServerFixture.h"
@@ -116,9 +117,10 @@ TEST_P(WalletTest, TheInitialRecordIsGrantedOncePerAccountAtItsFirstSignIn) {
     EXPECT_EQ(again.Value("Coins"), "1000") << "a second sign-in grants nothing";
     EXPECT_EQ(again.Ledger().size(), 3u) << "the initial coins, and the pack with its price";
 
-    Store().UpsertSocialUser({"1001", "Alexandra Smith"});
+    Store().UpsertSocialUser({"1001", "Alexandra Smith", Secrets::HashPassword("alexandra-pw")});
     WebSocketTestClient social = Social();
-    const std::string token = social.Ok("login", {{"userId", "1001"}})["accessToken"];
+    const std::string token =
+        social.Ok("login", {{"userId", "1001"}, {"password", "alexandra-pw"}})["accessToken"];
     Player sam(Port());
     sam.backend.Ok("loginWithSocial",
                    {{"titleId", kTitleId}, {"accessToken", token}, {"createAccount", true}});
@@ -316,9 +318,11 @@ TEST_P(WalletTest, TheFreeSpinFollowsTheServersClockAndAPaidSpinIsChargedOnce) {
 }
 
 TEST_P(WalletTest, TheLinkBonusIsPaidOncePerAccountAndOncePerSocialIdentity) {
-    Store().UpsertSocialUser({"1001", "Alexandra Smith"});
+    Store().UpsertSocialUser({"1001", "Alexandra Smith", Secrets::HashPassword("alexandra-pw")});
     WebSocketTestClient social = Social();
-    const auto token = [&social] { return social.Ok("login", {{"userId", "1001"}})["accessToken"]; };
+    const auto token = [&social] {
+        return social.Ok("login", {{"userId", "1001"}, {"password", "alexandra-pw"}})["accessToken"];
+    };
     Player ann = Guest("ann");
     EXPECT_EQ(ann.backend.ErrorName("linkBonus"), "RewardNotEarned");
     ann.backend.Ok("linkSocial", {{"accessToken", token()}});
@@ -335,10 +339,11 @@ TEST_P(WalletTest, TheLinkBonusIsPaidOncePerAccountAndOncePerSocialIdentity) {
 TEST_P(WalletTest, AnInviteIsRewardedOncePerInvitedIdentityThatAGameRequestReached) {
     for (const auto& [id, name] :
          {std::pair{"1001", "Alexandra Smith"}, {"1003", "Chloe Martin"}, {"1004", "Dan Li"}}) {
-        Store().UpsertSocialUser({id, name});
+        Store().UpsertSocialUser({id, name, Secrets::HashPassword("alexandra-pw")});
     }
     WebSocketTestClient social = Social();
-    const std::string token = social.Ok("login", {{"userId", "1001"}})["accessToken"];
+    const std::string token =
+        social.Ok("login", {{"userId", "1001"}, {"password", "alexandra-pw"}})["accessToken"];
     Player ann = Guest("ann");
     ann.backend.Ok("linkSocial", {{"accessToken", token}});
     const std::string request = social.Ok(
@@ -445,9 +450,10 @@ TEST_P(CappedWalletTest, UnconfirmedAndOfflinePrizesShareOneDailyCapBeyondTheSta
 }
 
 TEST_P(CappedWalletTest, ASharedResultIsRewardedOncePerMatchAndAConfiguredNumberADay) {
-    Store().UpsertSocialUser({"1001", "Alexandra Smith"});
+    Store().UpsertSocialUser({"1001", "Alexandra Smith", Secrets::HashPassword("alexandra-pw")});
     WebSocketTestClient social = Social();
-    const std::string token = social.Ok("login", {{"userId", "1001"}})["accessToken"];
+    const std::string token =
+        social.Ok("login", {{"userId", "1001"}, {"password", "alexandra-pw"}})["accessToken"];
     Player ann = Guest("ann");
     const auto share = [&] {
         return social.Ok("share",

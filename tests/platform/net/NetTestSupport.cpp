@@ -50,6 +50,7 @@ ServerProcess::ServerProcess(const std::filesystem::path& folder, std::vector<st
                                       kChatAppId,
                                       "--social-seed",
                                       TIRAVEL_SOCIAL_SEED,
+                                      "--social-stand-in",
                                       "--db-threads",
                                       "2"};
     words.insert(words.end(), extra.begin(), extra.end());

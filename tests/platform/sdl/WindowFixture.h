@@ -17,6 +17,7 @@
 #include "platform/Engine.h"
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
+#include "scenes/LoginSplash.h"
 #include "scenes/MenuScene.h"
 #include "tests/platform/sdl/SdlTestEnvironment.h"
 
@@ -68,6 +69,11 @@ class WindowFixture : public ::testing::Test {
         ASSERT_TRUE(window->ok()) << window->error();
         game.emplace(engine, *window);
         game->Start();
+        Frames(3);
+        // No server in these tests: the player takes the sign-in screen's way to the computer.
+        GameObject* choices = engine.Find(LoginSplash::kCanvas);
+        ASSERT_NE(choices, nullptr);
+        ClickAt(choices->Find(LoginSplash::kOfflineButton)->WorldPosition());
         Frames(3);
     }
 

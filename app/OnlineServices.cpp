@@ -1,0 +1,43 @@
+#include "app/OnlineServices.h"
+
+#include "platform/Engine.h"
+
+namespace tiravel {
+namespace {
+
+net::ClientSettings SettingsFor(const net::ServerAddress& server) {
+    net::ClientSettings settings;
+    settings.server = server;
+    return settings;
+}
+
+}  // namespace
+
+OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server, ICredentialStore& deviceSecrets,
+                               const IPictureDecoder& pictures)
+    : engine_(engine),
+      server_(server),
+      clients_(engine.dispatcher(), SettingsFor(server), pictures),
+      credentials_(deviceSecrets, server.ToString()) {
+    PlatformServices& services = engine_.services();
+    services.backend = &clients_.Backend();
+    services.realtime = &clients_.Realtime();
+    services.social = &clients_.Social();
+    services.socialLogin = &clients_.SocialLogin();
+    services.pictures = &clients_.Pictures();
+    services.credentials = &credentials_;
+}
+
+OnlineServices::~OnlineServices() {
+    PlatformServices& services = engine_.services();
+    if (services.backend == &clients_.Backend()) {
+        services.backend = nullptr;
+    }
+    services.realtime = nullptr;
+    services.social = nullptr;
+    services.socialLogin = nullptr;
+    services.pictures = nullptr;
+    services.credentials = nullptr;
+}
+
+}  // namespace tiravel

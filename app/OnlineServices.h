@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "platform/CredentialStore.h"
+#include "platform/PictureDecoder.h"
+#include "platform/net/NetServices.h"
+#include "platform/net/ServerAddress.h"
+
+namespace tiravel {
+
+class Engine;
+
+// The game's connection to one tiravel-server: the clients of its services and this device's secrets
+// kept for that server alone. Wires itself into the engine's services while it lives.
+class OnlineServices {
+  public:
+    OnlineServices(Engine& engine, const net::ServerAddress& server, ICredentialStore& deviceSecrets,
+                   const IPictureDecoder& pictures);
+    ~OnlineServices();
+    OnlineServices(const OnlineServices&) = delete;
+    OnlineServices& operator=(const OnlineServices&) = delete;
+
+    const net::ServerAddress& server() const { return server_; }
+
+  private:
+    Engine& engine_;
+    net::ServerAddress server_;
+    net::NetServices clients_;
+    ServerCredentialStore credentials_;
+};
+
+}  // namespace tiravel
