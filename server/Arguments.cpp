@@ -57,6 +57,17 @@ bool Arguments::Bool(std::string_view name, bool fallback) const {
     return field->get<bool>();
 }
 
+std::int64_t Arguments::Integer(std::string_view name, std::int64_t low, std::int64_t high) const {
+    const nlohmann::json& field = Field(name);
+    if (!field.is_number_integer() ||
+        (field.is_number_unsigned() && field.get<std::uint64_t>() > INT64_MAX) ||
+        field.get<std::int64_t>() < low || field.get<std::int64_t>() > high) {
+        ThrowInvalidArgument(
+            name, "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    return field.get<std::int64_t>();
+}
+
 const nlohmann::json& Arguments::Object(std::string_view name) const {
     const nlohmann::json& field = Field(name);
     if (!field.is_object()) {

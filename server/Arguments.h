@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@ class Arguments {
 
     std::string String(std::string_view name, std::size_t minLength, std::size_t maxLength) const;
     bool Bool(std::string_view name, bool fallback) const;
+    std::int64_t Integer(std::string_view name, std::int64_t low, std::int64_t high) const;
     const nlohmann::json& Object(std::string_view name) const;
     const nlohmann::json& Array(std::string_view name) const;
     bool Has(std::string_view name) const;

@@ -3,10 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <boost/asio/post.hpp>
 
 #include "server/OpaqueToken.h"
 #include "server/Secrets.h"
 #include "server/WebText.h"
+#include "server/economy/EconomyKeys.h"
 
 namespace tiravel::server {
 
@@ -63,6 +65,45 @@ json UserDataJson(const UserData& data, bool own) {
     return records;
 }
 
+Catalogue CatalogueOf(const ServerConfig& config) {
+    return config.catalogueFile.empty() ? Catalogue::Shipped() : Catalogue::Load(config.catalogueFile);
+}
+
+// References name what an operation belongs to (a match, a spin, a purchase): what a retry sends again.
+std::string Reference(const Arguments& args, std::string_view name = "reference") {
+    return args.String(name, 1, 64);
+}
+
+json CatalogueJson(const Catalogue& catalogue) {
+    json prizes = json::object();
+    for (const auto& [seats, prize] : catalogue.prizesBySeats) {
+        prizes[std::to_string(seats)] = {{"first", prize.firstTimesStake},
+                                         {"second", prize.secondTimesStake}};
+    }
+    prizes["other"] = {{"first", catalogue.otherPrizes.firstTimesStake},
+                       {"second", catalogue.otherPrizes.secondTimesStake}};
+    json sectors = json::array();
+    for (const Catalogue::WheelSector& sector : catalogue.wheelSectors) {
+        sectors.push_back({{"coins", sector.coins}, {"weight", sector.weight}});
+    }
+    return {
+        {"initialCoins", {{"guest", catalogue.initialCoinsGuest}, {"social", catalogue.initialCoinsSocial}}},
+        {"tableStakes", catalogue.tableStakes},
+        {"offlineStake", catalogue.offlineStake},
+        {"prizes", prizes},
+        {"chatPackPrices", catalogue.chatPackPrices},
+        {"emojiPackPrices", catalogue.emojiPackPrices},
+        {"wheel",
+         {{"paidSpinCost", catalogue.paidSpinCost},
+          {"freeSpinIntervalSeconds", catalogue.freeSpinIntervalSeconds},
+          {"sectors", sectors}}},
+        {"linkBonus", catalogue.linkBonus},
+        {"inviteReward", catalogue.inviteReward},
+        {"shareReward", catalogue.shareReward},
+        {"shareRewardsPerDay", catalogue.shareRewardsPerDay},
+        {"unconfirmedGainPerDay", catalogue.unconfirmedGainPerDay}};
+}
+
 ServiceError NotSignedIn() {
     return ServiceError(ErrorCode::NotSignedIn, "sign in first: this operation acts as the signed-in player");
 }
@@ -76,6 +117,8 @@ BackendService::BackendService(ServerContext& context)
       mailer(context.config.outboxDirectory, context.config.mailFrom),
       attemptsPerAddress(context.clock, limits.signInAttemptsPerAddress, limits.signInWindow),
       failedPasswordsPerAccount(context.clock, limits.failedPasswordsPerAccount, limits.signInWindow),
+      rooms(context.rooms),
+      wallet(context.storage, CatalogueOf(context.config), context.clock, context.rooms),
       operations{
           {"loginWithCustomId", {&BackendService::LoginWithCustomId, false}},
           {"loginWithEmail", {&BackendService::LoginWithEmail, false}},
@@ -90,7 +133,32 @@ BackendService::BackendService(ServerContext& context)
           {"addFriend", {&BackendService::AddFriend, true}},
           {"removeFriend", {&BackendService::RemoveFriend, true}},
           {"getRealtimeToken", {&BackendService::GetRealtimeToken, true}},
-      } {}
+          {"getCatalogue", {&BackendService::GetCatalogue, true}},
+          {"getLedger", {&BackendService::GetLedger, true}},
+          {"stake", {&BackendService::Stake, true}},
+          {"settle", {&BackendService::Settle, true}},
+          {"buyPack", {&BackendService::BuyPack, true}},
+          {"spinWheel", {&BackendService::SpinWheel, true}},
+          {"linkBonus", {&BackendService::LinkBonus, true}},
+          {"inviteReward", {&BackendService::InviteReward, true}},
+          {"shareReward", {&BackendService::ShareReward, true}},
+      } {
+    // Leavers settle their matches on the database threads, never on the room's network thread.
+    rooms.OnMemberLeft([this](const std::string& matchId, const std::string& playerId) {
+        boost::asio::post(this->context.blockingWork, [this, matchId, playerId] {
+            try {
+                wallet.MemberLeft(matchId, playerId);
+            } catch (const std::exception& error) {
+                spdlog::error("settling match {} after {} left failed: {}", matchId, playerId, error.what());
+            }
+        });
+    });
+}
+
+BackendService::~BackendService() {
+    // The server's context is gone by now; the board outlives the services.
+    rooms.OnMemberLeft(nullptr);
+}
 
 json BackendService::Run(Session& session, const Request& request) {
     const OperationEntry& operation = operations.find(request.op)->second;
@@ -112,7 +180,9 @@ void BackendService::AdmitSignIn(Session& session, const Arguments& args) {
     }
 }
 
-json BackendService::SignedIn(Session& session, const std::string& playerId, bool newlyCreated) {
+json BackendService::SignedIn(Session& session, const std::string& playerId, bool newlyCreated,
+                              bool socialAccount) {
+    wallet.GrantInitialRecord(playerId, socialAccount);
     session.SetSignedInPlayer(playerId);
     spdlog::info("connection {} signed in as {}{}", session.ConnectionId(), playerId,
                  newlyCreated ? " (new)" : "");
@@ -182,7 +252,7 @@ json BackendService::LoginWithSocial(Session& session, const Arguments& args) {
     if (!account) {
         throw ServiceError(ErrorCode::AccountNotFound, "no account is linked to this social account");
     }
-    json result = SignedIn(session, account->playerId, account->newlyCreated);
+    json result = SignedIn(session, account->playerId, account->newlyCreated, true);
     result["socialId"] = socialId;
     return result;
 }
@@ -226,6 +296,10 @@ std::map<std::string, std::string> BackendService::ValidatedUserData(const Argum
         if (!value.is_string()) {
             ThrowInvalidArgument("data." + key, "must be a string");
         }
+        if (value.get_ref<const std::string&>().find('\0') != std::string::npos) {
+            // PostgreSQL text cannot hold a NUL, and a value is stored whole or not at all.
+            ThrowInvalidArgument("data." + key, "must not contain the NUL character");
+        }
         if (value.get_ref<const std::string&>().size() > limits.maxValueLength) {
             throw ServiceError(ErrorCode::DataLimitExceeded,
                                "values are at most " + std::to_string(limits.maxValueLength) + " bytes",
@@ -245,10 +319,21 @@ json BackendService::UpdateUserData(Session& session, const Arguments& args) {
     if (permission != kPublic && permission != kPrivate) {
         ThrowInvalidArgument("permission", "must be \"Public\" or \"Private\"");
     }
-    const std::map<std::string, std::string> values = ValidatedUserData(args);
-    context.storage.UpdateUserData(self, values, permission, limits.maxKeysPerPlayer,
-                                   context.clock.NowMilliseconds());
-    return json::object();
+    std::map<std::string, std::string> values = ValidatedUserData(args);
+    // Only the wallet's operations write the economy; the rest of the write is stored as asked.
+    json ignored = json::array();
+    std::erase_if(values, [&ignored](const auto& entry) {
+        const bool economy = EconomyKeys::IsEconomyKey(entry.first);
+        if (economy) {
+            ignored.push_back(entry.first);
+        }
+        return economy;
+    });
+    if (!values.empty()) {
+        context.storage.UpdateUserData(self, values, permission, limits.maxKeysPerPlayer,
+                                       context.clock.NowMilliseconds());
+    }
+    return {{"ignoredKeys", std::move(ignored)}};
 }
 
 json BackendService::UpdateDisplayName(Session& session, const Arguments& args) {
@@ -313,6 +398,89 @@ json BackendService::GetRealtimeToken(Session& session, const Arguments& args) {
     }
     const IssuedToken token = context.tokens.IssueRealtimeToken(*session.SignedInPlayer(), appId);
     return {{"token", token.token}, {"expiresAt", token.expiresAtMilliseconds}};
+}
+
+json BackendService::GetCatalogue(Session&, const Arguments&) {
+    return CatalogueJson(wallet.Prices());
+}
+
+json BackendService::GetLedger(Session& session, const Arguments& args) {
+    constexpr std::int64_t kMostRows = 500;
+    const std::int64_t most = args.Has("limit") ? args.Integer("limit", 1, kMostRows) : 100;
+    json rows = json::array();
+    for (const LedgerEntry& entry :
+         context.storage.GetLedger(*session.SignedInPlayer(), static_cast<std::size_t>(most))) {
+        rows.push_back({{"key", entry.row.key},
+                        {"delta", entry.row.delta},
+                        {"balance", entry.balance},
+                        {"reason", entry.row.reason},
+                        {"reference", entry.row.reference},
+                        {"time", entry.atMilliseconds}});
+    }
+    return {{"rows", std::move(rows)}};
+}
+
+json BackendService::Stake(Session& session, const Arguments& args) {
+    const std::string reason = args.Has("reason") ? args.String("reason", 1, 16) : "room";
+    if (reason == "offline") {
+        const auto seats = static_cast<int>(args.Integer("seats", 2, 4));
+        return wallet.StakeOffline(*session.SignedInPlayer(), Reference(args), seats);
+    }
+    if (reason != "room") {
+        ThrowInvalidArgument("reason", "must be \"room\" or \"offline\"");
+    }
+    return wallet.StakeRoom(*session.SignedInPlayer(), args.String("room", 1, kMaxIdLength));
+}
+
+json BackendService::Settle(Session& session, const Arguments& args) {
+    constexpr std::size_t kMostSeats = 16;
+    const json& order = args.Array("order");
+    if (order.size() > kMostSeats) {
+        ThrowInvalidArgument("order", "lists at most 16 seats");
+    }
+    std::vector<std::string> seats;
+    for (const json& seat : order) {
+        if (!seat.is_string() || seat.get_ref<const std::string&>().empty() ||
+            seat.get_ref<const std::string&>().size() > kMaxIdLength ||
+            std::find(seats.begin(), seats.end(), seat.get<std::string>()) != seats.end()) {
+            ThrowInvalidArgument("order", "must list distinct seat ids of 1 to 128 bytes");
+        }
+        seats.push_back(seat.get<std::string>());
+    }
+    return wallet.Settle(*session.SignedInPlayer(), args.String("matchId", 1, kMaxIdLength), seats,
+                         args.Bool("stalemate", false));
+}
+
+json BackendService::BuyPack(Session& session, const Arguments& args) {
+    const std::string pack = args.String("pack", 1, 16);
+    if (pack != "chat" && pack != "emoji") {
+        ThrowInvalidArgument("pack", "must be \"chat\" or \"emoji\"");
+    }
+    return wallet.BuyPack(*session.SignedInPlayer(),
+                          pack == "chat" ? EconomyKeys::kChats : EconomyKeys::kEmoji,
+                          args.Integer("index", 0, 1000), Reference(args));
+}
+
+json BackendService::SpinWheel(Session& session, const Arguments& args) {
+    const std::string kind = args.String("kind", 1, 16);
+    if (kind != "free" && kind != "paid") {
+        ThrowInvalidArgument("kind", "must be \"free\" or \"paid\"");
+    }
+    return wallet.SpinWheel(*session.SignedInPlayer(), kind == "free", Reference(args));
+}
+
+json BackendService::LinkBonus(Session& session, const Arguments&) {
+    return wallet.LinkBonus(*session.SignedInPlayer());
+}
+
+json BackendService::InviteReward(Session& session, const Arguments& args) {
+    return wallet.InviteReward(*session.SignedInPlayer(), args.String("request", 1, kMaxIdLength),
+                               args.String("to", 1, kMaxIdLength));
+}
+
+json BackendService::ShareReward(Session& session, const Arguments& args) {
+    return wallet.ShareReward(*session.SignedInPlayer(), args.String("postId", 1, kMaxIdLength),
+                              args.String("matchId", 1, kMaxIdLength));
 }
 
 }  // namespace tiravel::server

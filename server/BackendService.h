@@ -8,6 +8,7 @@
 #include "server/BlockingService.h"
 #include "server/RecoveryMailer.h"
 #include "server/ServerContext.h"
+#include "server/economy/Wallet.h"
 
 namespace tiravel::server {
 
@@ -16,6 +17,7 @@ namespace tiravel::server {
 class BackendService final : public BlockingService {
   public:
     explicit BackendService(ServerContext& context);
+    ~BackendService() override;
 
   protected:
     bool Knows(std::string_view op) const override { return operations.contains(op); }
@@ -41,10 +43,22 @@ class BackendService final : public BlockingService {
     nlohmann::json AddFriend(Session& session, const Arguments& args);
     nlohmann::json RemoveFriend(Session& session, const Arguments& args);
     nlohmann::json GetRealtimeToken(Session& session, const Arguments& args);
+    // The economy (see Wallet).
+    nlohmann::json GetCatalogue(Session& session, const Arguments& args);
+    nlohmann::json GetLedger(Session& session, const Arguments& args);
+    nlohmann::json Stake(Session& session, const Arguments& args);
+    nlohmann::json Settle(Session& session, const Arguments& args);
+    nlohmann::json BuyPack(Session& session, const Arguments& args);
+    nlohmann::json SpinWheel(Session& session, const Arguments& args);
+    nlohmann::json LinkBonus(Session& session, const Arguments& args);
+    nlohmann::json InviteReward(Session& session, const Arguments& args);
+    nlohmann::json ShareReward(Session& session, const Arguments& args);
 
     // Checks the title id and the address's allowance of sign-in attempts.
     void AdmitSignIn(Session& session, const Arguments& args);
-    nlohmann::json SignedIn(Session& session, const std::string& playerId, bool newlyCreated);
+    // Also grants the account's initial record at its first sign-in.
+    nlohmann::json SignedIn(Session& session, const std::string& playerId, bool newlyCreated,
+                            bool socialAccount = false);
     std::string VerifiedSocialId(const std::string& accessToken);
     std::map<std::string, std::string> ValidatedUserData(const Arguments& args) const;
 
@@ -53,6 +67,8 @@ class BackendService final : public BlockingService {
     RecoveryMailer mailer;
     AttemptLimiter attemptsPerAddress;
     AttemptLimiter failedPasswordsPerAccount;
+    RoomWitnessBoard& rooms;
+    Wallet wallet;
     const std::map<std::string_view, OperationEntry, std::less<>> operations;
 };
 

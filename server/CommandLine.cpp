@@ -78,6 +78,7 @@ const std::map<std::string, Setter>& Options() {
         {"--social-seed", [](const std::string& v, CommandLine& l) { l.config.socialSeedFile = v; }},
         {"--tls-cert", [](const std::string& v, CommandLine& l) { l.config.tlsCertificateFile = v; }},
         {"--tls-key", [](const std::string& v, CommandLine& l) { l.config.tlsKeyFile = v; }},
+        {"--catalogue", [](const std::string& v, CommandLine& l) { l.config.catalogueFile = v; }},
         {"--log-level", [](const std::string& v, CommandLine& l) { l.logLevel = LogLevel(v); }},
         {"--threads",
          [](const std::string& v, CommandLine& l) {
@@ -160,6 +161,7 @@ Options:
   --tls-key FILE            the certificate's private key (PEM)
   --mail-from ADDRESS       From: of recovery mail
   --social-seed FILE        JSON file of social identities and friendships loaded at start
+  --catalogue FILE          the economy's stakes, prizes, prices and rewards (default: the shipped ones)
   --threads N               network threads (default: one per core, at most 8)
   --db-threads N            database and password-hashing threads and connections (default 8)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)

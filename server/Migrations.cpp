@@ -13,7 +13,7 @@ namespace {
 using Step = std::vector<std::string_view>;
 
 // Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 1> kSteps = {
+const std::array<Step, 2> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -64,6 +64,52 @@ const std::array<Step, 1> kSteps = {
         " sender_social_id TEXT NOT NULL,"
         " link TEXT NOT NULL,"
         " created_at BIGINT NOT NULL)",
+    },
+    // The economy: the ledger, once-only answers, daily allowances, staked matches and link bonuses.
+    Step{
+        "ALTER TABLE players ADD COLUMN economy_version BIGINT NOT NULL DEFAULT 0",
+        "CREATE TABLE ledger ("
+        " player_id TEXT NOT NULL REFERENCES players(player_id),"
+        " seq BIGINT NOT NULL,"
+        " data_key TEXT NOT NULL,"
+        " delta BIGINT NOT NULL,"
+        " balance BIGINT NOT NULL,"
+        " reason TEXT NOT NULL,"
+        " reference TEXT NOT NULL,"
+        " created_at BIGINT NOT NULL)",
+        "CREATE UNIQUE INDEX ledger_by_player ON ledger (player_id, seq)",
+        "CREATE TABLE economy_operations ("
+        " player_id TEXT NOT NULL REFERENCES players(player_id),"
+        " operation TEXT NOT NULL,"
+        " reference TEXT NOT NULL,"
+        " answer TEXT NOT NULL,"
+        " created_at BIGINT NOT NULL,"
+        " PRIMARY KEY (player_id, operation, reference))",
+        "CREATE TABLE daily_allowances ("
+        " player_id TEXT NOT NULL REFERENCES players(player_id),"
+        " kind TEXT NOT NULL,"
+        " day BIGINT NOT NULL,"
+        " used BIGINT NOT NULL,"
+        " PRIMARY KEY (player_id, kind, day))",
+        "CREATE TABLE matches ("
+        " match_id TEXT PRIMARY KEY,"
+        " room_name TEXT NOT NULL,"
+        " game_type TEXT NOT NULL,"
+        " seats BIGINT NOT NULL,"
+        " stake BIGINT NOT NULL,"
+        " state TEXT NOT NULL,"
+        " version BIGINT NOT NULL DEFAULT 0,"
+        " created_at BIGINT NOT NULL,"
+        " updated_at BIGINT NOT NULL)",
+        "CREATE TABLE match_players ("
+        " match_id TEXT NOT NULL REFERENCES matches(match_id),"
+        " player_id TEXT NOT NULL REFERENCES players(player_id),"
+        " report TEXT,"
+        " has_left BIGINT NOT NULL DEFAULT 0,"
+        " PRIMARY KEY (match_id, player_id))",
+        "CREATE TABLE link_bonuses ("
+        " social_id TEXT PRIMARY KEY,"
+        " player_id TEXT NOT NULL REFERENCES players(player_id))",
     },
 };
 

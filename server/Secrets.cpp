@@ -61,6 +61,17 @@ std::string Secrets::RandomBase64Url(std::size_t bytes) {
     return text;
 }
 
+std::uint64_t Secrets::UniformBelow(std::uint64_t bound) {
+    EnsureSodium();
+    // Draws that fall into the incomplete last run of `bound` values are drawn again.
+    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
+    std::uint64_t draw = 0;
+    do {
+        randombytes_buf(&draw, sizeof draw);
+    } while (draw >= limit);
+    return draw % bound;
+}
+
 std::string Secrets::DigestHex(std::string_view text) {
     EnsureSodium();
     unsigned char digest[crypto_generichash_BYTES];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ class Secrets {
     // `bytes` bytes from the CSPRNG, as lower-case hexadecimal / unpadded base64url.
     static std::string RandomHex(std::size_t bytes);
     static std::string RandomBase64Url(std::size_t bytes);
+    // A uniform draw from 0 to bound - 1 (bound > 0), without modulo bias.
+    static std::uint64_t UniformBelow(std::uint64_t bound);
 
     // A keyless BLAKE2b digest as hexadecimal: what the server stores instead of a token's secret.
     static std::string DigestHex(std::string_view text);

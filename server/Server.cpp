@@ -59,7 +59,7 @@ Server::Server(ServerConfig configuration, const Clock& clock)
                                           HttpRoutes{endpoints, pages, config.limits, tracker},
                                           MakeTlsContext(config));
     context = std::make_unique<ServerContext>(ServerContext{config, clock, tokens, *storage, io, blockingWork,
-                                                            pages, config.PublicUrl(listener->Port())});
+                                                            pages, config.PublicUrl(listener->Port()), rooms});
     spdlog::info("tiravel-server on {}:{} with database {}{}", config.listenHost, listener->Port(),
                  RedactDatabaseUrl(config.databaseUrl), config.ServesTls() ? ", TLS" : "");
 }

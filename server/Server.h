@@ -48,6 +48,8 @@ class Server {
     boost::asio::io_context io;
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning;
     boost::asio::thread_pool blockingWork;
+    // Before the services, which use it until they are gone.
+    RoomWitnessBoard rooms;
     EndpointRegistry endpoints;
     HttpRouter pages;
     SessionTracker tracker;

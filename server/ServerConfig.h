@@ -27,6 +27,7 @@ struct ServerConfig {
     // https://).
     std::filesystem::path tlsCertificateFile;
     std::filesystem::path tlsKeyFile;
+    std::filesystem::path catalogueFile;  // the economy's prices and amounts; empty: the shipped ones
     unsigned networkThreads = 0;  // 0: one per core, at most 8
     unsigned databaseThreads = 8;
     ServerLimits limits;

@@ -9,6 +9,7 @@
 #include "server/ServerConfig.h"
 #include "server/Storage.h"
 #include "server/TokenService.h"
+#include "server/economy/RoomWitness.h"
 
 namespace tiravel::server {
 
@@ -25,6 +26,8 @@ struct ServerContext {
     HttpRouter& pages;
     // Where clients reach this server's HTTP pages, without a trailing '/'.
     std::string publicUrl;
+    // Where the realtime service vouches for its rooms to the wallet.
+    RoomWitnessBoard& rooms;
 };
 
 }  // namespace tiravel::server

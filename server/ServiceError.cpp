@@ -34,6 +34,16 @@ constexpr std::array kErrors = {
     ErrorEntry{"TooManySignInAttempts", 1071},
     ErrorEntry{"SocialUserNotFound", 2000},
     ErrorEntry{"UnsupportedGraphPath", 2001},
+    ErrorEntry{"InsufficientBalance", 1080},
+    ErrorEntry{"NotInRoom", 1081},
+    ErrorEntry{"StakeNotAllowed", 1082},
+    ErrorEntry{"NotInMatch", 1083},
+    ErrorEntry{"MatchAlreadySettled", 1084},
+    ErrorEntry{"PackAlreadyOwned", 1085},
+    ErrorEntry{"FreeSpinNotReady", 1086},
+    ErrorEntry{"RewardAlreadyClaimed", 1087},
+    ErrorEntry{"RewardNotEarned", 1088},
+    ErrorEntry{"DailyLimitReached", 1089},
     ErrorEntry{"InternalError", 1099},
 };
 static_assert(kErrors.size() == static_cast<std::size_t>(ErrorCode::InternalError) + 1);

@@ -32,6 +32,16 @@ enum class ErrorCode {
     TooManySignInAttempts,
     SocialUserNotFound,
     UnsupportedGraphPath,
+    InsufficientBalance,
+    NotInRoom,
+    StakeNotAllowed,
+    NotInMatch,
+    MatchAlreadySettled,
+    PackAlreadyOwned,
+    FreeSpinNotReady,
+    RewardAlreadyClaimed,
+    RewardNotEarned,
+    DailyLimitReached,
     InternalError,
 };
 

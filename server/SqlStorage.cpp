@@ -4,6 +4,7 @@
 
 #include "server/Secrets.h"
 #include "server/ServiceError.h"
+#include "server/SqlEconomy.h"
 
 namespace tiravel::server {
 
@@ -391,6 +392,26 @@ void SqlStorage::RecordShare(const std::string& shareId, const std::string& send
             "INSERT INTO social_shares (share_id, sender_social_id, link, created_at)"
             " VALUES ($1, $2, $3, $4)",
             {shareId, senderSocialId, link, now});
+    });
+}
+
+std::vector<LedgerEntry> SqlStorage::GetLedger(const std::string& playerId, std::size_t most) {
+    std::vector<LedgerEntry> entries;
+    for (const SqlRow& row : Read(
+             "SELECT data_key, delta, balance, reason, reference, created_at FROM ledger WHERE player_id = $1"
+             " ORDER BY seq DESC LIMIT $2",
+             {playerId, static_cast<std::int64_t>(most)})) {
+        entries.push_back(
+            LedgerEntry{LedgerRow{playerId, Text(row[0]), Number(row[1]), Text(row[3]), Text(row[4])},
+                        Number(row[2]), Number(row[5])});
+    }
+    return entries;
+}
+
+void SqlStorage::TransactEconomy(std::int64_t now, const std::function<void(EconomyTransaction&)>& work) {
+    Write([&](SqlTransaction& transaction) {
+        SqlEconomyTransaction economy(transaction, now);
+        work(economy);
     });
 }
 

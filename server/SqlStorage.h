@@ -56,6 +56,10 @@ class SqlStorage final : public Storage {
     void RecordShare(const std::string& shareId, const std::string& senderSocialId, const std::string& link,
                      std::int64_t nowMilliseconds) override;
 
+    std::vector<LedgerEntry> GetLedger(const std::string& playerId, std::size_t most) override;
+    void TransactEconomy(std::int64_t nowMilliseconds,
+                         const std::function<void(EconomyTransaction&)>& work) override;
+
   private:
     std::optional<SignInResult> SignInWithUniqueColumn(std::string_view column, const std::string& value,
                                                        bool create, std::int64_t nowMilliseconds);

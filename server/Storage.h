@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tiravel::server {
@@ -35,6 +37,88 @@ struct Friend {
 struct SocialUser {
     std::string socialId;
     std::string name;
+};
+
+// One row of the economy's ledger: a change of a player's amount, why, and what it belongs to.
+struct LedgerRow {
+    std::string playerId;
+    std::string key;
+    std::int64_t delta = 0;
+    std::string reason;     // the operation: "stake", "prize", "buyPack"...
+    std::string reference;  // what it belongs to: a match, a spin, a pack...
+};
+
+struct LedgerEntry {
+    LedgerRow row;
+    std::int64_t balance = 0;  // the amount after the change
+    std::int64_t atMilliseconds = 0;
+};
+
+// A match staked through the wallet: a room's match, or an offline one that no server witnessed.
+struct MatchRecord {
+    std::string matchId;
+    std::string roomName;  // empty for an offline match
+    std::string gameType;  // "TwoPlayer", "ThreePlayers", "FourPlayer", "Private" or "Offline"
+    int seats = 0;         // at the start, computer seats included
+    std::int64_t stake = 0;
+    std::string state;  // "open", then "settled", "disputed" or "abandoned"
+};
+
+struct MatchPlayerRecord {
+    std::string playerId;
+    std::optional<std::string> report;  // the finishing order it reported, as stored
+    bool left = false;
+};
+
+struct GameRequestRecord {
+    std::string senderSocialId;
+    std::vector<std::string> recipients;
+};
+
+// The economy's view of storage inside one transaction: everything written commits together with the
+// ledger rows, or nothing does when the work throws.
+class EconomyTransaction {
+  public:
+    virtual ~EconomyTransaction() = default;
+
+    // Makes other economy work on these players wait until this transaction ends (row locks, taken in
+    // id order so that two transactions never wait for each other).
+    virtual void LockPlayers(std::vector<std::string> playerIds) = 0;
+    virtual std::optional<std::string> Value(const std::string& playerId, std::string_view key) = 0;
+    // The amount under a key: 0 when absent, not a number or negative.
+    virtual std::int64_t Amount(const std::string& playerId, std::string_view key) = 0;
+    // Adds the row's delta to the amount and writes the row; returns the new amount. Throws
+    // InsufficientBalance when the amount would fall below zero, DataLimitExceeded beyond 64 bits.
+    virtual std::int64_t Add(const LedgerRow& row) = 0;
+    virtual void Set(const std::string& playerId, std::string_view key, const std::string& value) = 0;
+    virtual void Record(const LedgerRow& row, std::int64_t balance) = 0;
+
+    // Once-only operations: the answer stored for (player, operation, reference), if any.
+    virtual std::optional<std::string> FindAnswer(const std::string& playerId, std::string_view operation,
+                                                  const std::string& reference) = 0;
+    virtual void StoreAnswer(const std::string& playerId, std::string_view operation,
+                             const std::string& reference, const std::string& answer) = 0;
+    // Takes up to `wanted` of what is left of a daily allowance of `limit`; returns what was granted.
+    virtual std::int64_t UseAllowance(const std::string& playerId, std::string_view kind, std::int64_t day,
+                                      std::int64_t wanted, std::int64_t limit) = 0;
+
+    // Matches. CreateMatch keeps an existing one; LockMatch makes other work on it wait.
+    virtual void CreateMatch(const MatchRecord& match) = 0;
+    virtual std::optional<MatchRecord> LockMatch(const std::string& matchId) = 0;
+    virtual std::vector<MatchPlayerRecord> MatchPlayers(const std::string& matchId) = 0;
+    virtual void AddMatchPlayer(const std::string& matchId, const std::string& playerId) = 0;
+    virtual void SetReport(const std::string& matchId, const std::string& playerId,
+                           const std::string& report) = 0;
+    // False when the player is no staker of the match.
+    virtual bool MarkLeft(const std::string& matchId, const std::string& playerId) = 0;
+    virtual void SetMatchState(const std::string& matchId, const std::string& state) = 0;
+
+    // The social side of rewards.
+    virtual std::optional<std::string> LinkedSocialId(const std::string& playerId) = 0;
+    // False when the social identity has earned a link bonus before, on any account.
+    virtual bool ClaimLinkBonus(const std::string& socialId, const std::string& playerId) = 0;
+    virtual std::optional<GameRequestRecord> FindGameRequest(const std::string& requestId) = 0;
+    virtual std::optional<std::string> ShareSender(const std::string& shareId) = 0;
 };
 
 // Everything the services keep, behind one interface (SqlStorage implements it for SQLite and
@@ -107,6 +191,12 @@ class Storage {
                                    std::int64_t nowMilliseconds) = 0;
     virtual void RecordShare(const std::string& shareId, const std::string& senderSocialId,
                              const std::string& link, std::int64_t nowMilliseconds) = 0;
+
+    // A player's most recent ledger rows, newest first.
+    virtual std::vector<LedgerEntry> GetLedger(const std::string& playerId, std::size_t most) = 0;
+    // The economy: `work` runs in one write transaction, stamped `nowMilliseconds`.
+    virtual void TransactEconomy(std::int64_t nowMilliseconds,
+                                 const std::function<void(EconomyTransaction&)>& work) = 0;
 };
 
 }  // namespace tiravel::server

@@ -1,8 +1,11 @@
 // Load program for tiravel-server's backend: N signed-in WebSocket connections, each sending one
-// request at a time (alternately a user-data write of its own record and a read of another
-// player's), for a fixed time. Prints requests per second and latency percentiles.
+// request at a time for a fixed time. Prints requests per second and latency percentiles. The mix:
+//   --mix backend (default): alternately a user-data write of its own record and a read of another
+//                            player's;
+//   --mix wallet:            in turn a paid wheel spin, an offline stake, that match's settlement and
+//                            a read of its own record: every write is a wallet operation with its ledger.
 //
-//   tiravel-server-load --connections 1000 --seconds 20 --db sqlite:/tmp/load.db
+//   tiravel-server-load --connections 1000 --seconds 20 --db sqlite:/tmp/load.db [--mix wallet]
 //   tiravel-server-load --connections 100 --url 127.0.0.1:7350     (an already running server)
 //   --db-threads N sets the in-process server's database threads (default 8), --client-threads N the load
 //   side's.
@@ -48,6 +51,7 @@ struct Options {
     std::string databaseUrl;
     std::string url;  // HOST:PORT of a running server; empty runs one in process
     std::string titleId = "7A3F1";
+    bool walletMix = false;
 };
 
 // Shared by all connections; written only before the run or through atomics and per-connection vectors.
@@ -137,8 +141,12 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
 
     void SendNext() {
         ++step;
+        if (options.walletMix) {
+            SendWalletStep();
+            return;
+        }
         if (step % 2 == 0) {
-            Send({{"op", "updateUserData"}, {"args", {{"data", {{"Coins", std::to_string(step)}}}}}});
+            Send({{"op", "updateUserData"}, {"args", {{"data", {{"AvatarIndex", std::to_string(step)}}}}}});
             return;
         }
         const std::string& other =
@@ -146,6 +154,27 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
                 ? run.playerIds[(static_cast<std::size_t>(index) + step) % run.playerIds.size()]
                 : playerId;
         Send({{"op", "getUserData"}, {"args", {{"playerId", other.empty() ? playerId : other}}}});
+    }
+
+    void SendWalletStep() {
+        const std::string reference = "load-" + std::to_string(step / 4);
+        switch (step % 4) {
+            case 0:
+                Send({{"op", "spinWheel"}, {"args", {{"kind", "paid"}, {"reference", reference}}}});
+                return;
+            case 1:
+                Send({{"op", "stake"},
+                      {"args", {{"reason", "offline"}, {"reference", reference}, {"seats", 2}}}});
+                return;
+            case 2:
+                Send({{"op", "settle"},
+                      {"args",
+                       {{"matchId", "offline-" + playerId + "-" + reference},
+                        {"order", {playerId, "_BOT1"}}}}});
+                return;
+            default:
+                Send({{"op", "getUserData"}, {"args", json::object()}});
+        }
     }
 
     void Fail(const char* what, beast::error_code error) {
@@ -188,6 +217,11 @@ Options ParseOptions(int argc, char** argv) {
             options.url = value;
         } else if (name == "--title-id") {
             options.titleId = value;
+        } else if (name == "--mix") {
+            if (value != "backend" && value != "wallet") {
+                throw std::invalid_argument("--mix is backend or wallet");
+            }
+            options.walletMix = value == "wallet";
         } else {
             throw std::invalid_argument("unknown option " + name);
         }
@@ -310,8 +344,9 @@ int main(int argc, char** argv) {
                   << "\n"
                   << "connections:     " << run.signedIn << " signed in of " << options.connections
                   << (allSignedIn ? "" : " (sign-in timed out)") << ", " << run.failed << " failed\n"
-                  << "requests:        " << latencies.size() << " in " << elapsed
-                  << " s (half writes, half reads), " << errors << " error replies\n"
+                  << "requests:        " << latencies.size() << " in " << elapsed << " s ("
+                  << (options.walletMix ? "3 wallet operations to 1 read" : "half writes, half reads")
+                  << "), " << errors << " error replies\n"
                   << "requests/second: "
                   << static_cast<long long>(static_cast<double>(latencies.size()) / elapsed) << "\n"
                   << "latency p50:     " << Percentile(latencies, 0.50) << " ms\n"

@@ -9,6 +9,7 @@ namespace tiravel::server {
 void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoints) {
     RealtimeSettings settings;
     settings.appId = context.config.realtimeAppId;
+    settings.witnessBoard = &context.rooms;
     endpoints.Register(std::string(wire::kRealtimePath),
                        std::make_shared<RealtimeService>(context.io.get_executor(), std::move(settings),
                                                          RealtimeTokenCheck(context.tokens)));

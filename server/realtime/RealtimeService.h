@@ -14,9 +14,13 @@
 namespace tiravel::server {
 
 // The /realtime endpoint: one RealtimePeer per connection, all of them meeting in one RoomHub.
-class RealtimeService final : public Service {
+// It is also the wallet's witness of who is in which room.
+class RealtimeService final : public Service, public RoomWitness {
   public:
     RealtimeService(boost::asio::any_io_executor executor, RealtimeSettings settings, TokenCheck tokenCheck);
+    ~RealtimeService() override;
+
+    std::optional<WitnessedRoom> FindRoom(const std::string& roomName) override;
 
     void OnOpen(const std::shared_ptr<Session>& session) override;
     void OnRequest(const std::shared_ptr<Session>& session, Request request) override;

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "server/economy/RoomWitness.h"
 #include "server/realtime/RealtimeLimits.h"
 
 namespace tiravel::server {
@@ -17,6 +18,8 @@ struct RealtimeSettings {
     // How long a connection survives in the background until its client says otherwise.
     std::chrono::milliseconds defaultBackgroundTimeout{60'000};
     RealtimeLimits limits;
+    // Where the wallet asks about rooms and hears of leavers; none outside a whole server.
+    RoomWitnessBoard* witnessBoard = nullptr;
 };
 
 }  // namespace tiravel::server

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/MessageCodec.h"
+#include "server/Secrets.h"
 #include "server/realtime/RealtimeJson.h"
 
 namespace tiravel::server {
@@ -16,7 +17,21 @@ nlohmann::json PlayerJson(int actorNumber, const std::string& userId) {
 }  // namespace
 
 Room::Room(std::string name, RoomOptions options, const RealtimeLimits& limits)
-    : name(std::move(name)), options(std::move(options)), limits(limits) {}
+    : name(std::move(name)), matchId(Secrets::RandomHex(16)), options(std::move(options)), limits(limits) {}
+
+WitnessedRoom Room::Witnessed() const {
+    WitnessedRoom witnessed{matchId, {}, {}};
+    witnessed.customProperties.insert(options.customProperties.begin(), options.customProperties.end());
+    for (const Member& member : members) {
+        witnessed.memberIds.push_back(member.userId);
+    }
+    return witnessed;
+}
+
+std::optional<std::string> Room::UserIdOf(std::uint64_t connectionId) const {
+    const Member* member = Find(connectionId);
+    return member == nullptr ? std::nullopt : std::optional<std::string>(member->userId);
+}
 
 RoomListing Room::Listing() const {
     RoomListing listing{name,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/Session.h"
+#include "server/economy/RoomWitness.h"
 #include "server/realtime/RealtimeCommand.h"
 #include "server/realtime/RealtimeLimits.h"
 #include "server/realtime/RealtimeTypes.h"
@@ -22,6 +23,11 @@ class Room {
     Room(std::string name, RoomOptions options, const RealtimeLimits& limits);
 
     const std::string& Name() const { return name; }
+    // Unique to this room, unlike its name, which is free again once the room ends.
+    const std::string& MatchId() const { return matchId; }
+    // The room as the wallet sees it: its match, properties and members.
+    WitnessedRoom Witnessed() const;
+    std::optional<std::string> UserIdOf(std::uint64_t connectionId) const;
     std::size_t PlayerCount() const { return members.size(); }
     // The last member has left: the room is gone and refuses every join.
     bool Ended() const { return ended; }
@@ -55,6 +61,7 @@ class Room {
     void SendToOthers(std::uint64_t connectionId, const std::string& text) const;
 
     std::string name;
+    std::string matchId;
     RoomOptions options;
     const RealtimeLimits& limits;
     std::vector<Member> members;  // in joining order: the first is the master client

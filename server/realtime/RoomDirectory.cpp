@@ -17,6 +17,15 @@ std::shared_ptr<RoomHost> RoomDirectory::Find(const std::string& version, const 
     return found == partition->second.rooms.end() ? nullptr : found->second.host;
 }
 
+std::shared_ptr<RoomHost> RoomDirectory::FindInAnyVersion(const std::string& name) const {
+    for (const auto& [version, partition] : partitions) {
+        if (const auto found = partition.rooms.find(name); found != partition.rooms.end()) {
+            return found->second.host;
+        }
+    }
+    return nullptr;
+}
+
 bool RoomDirectory::Add(const std::string& version, const RoomListing& listing,
                         std::shared_ptr<RoomHost> host) {
     Partition& partition = partitions[version];

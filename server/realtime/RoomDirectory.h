@@ -23,6 +23,7 @@ class RoomDirectory {
   public:
     std::size_t RoomCount() const { return roomCount; }
     std::shared_ptr<RoomHost> Find(const std::string& version, const std::string& name) const;
+    std::shared_ptr<RoomHost> FindInAnyVersion(const std::string& name) const;
     bool Add(const std::string& version, const RoomListing& listing, std::shared_ptr<RoomHost> host);
     // Ignored for a room that is no longer here.
     void Update(const std::string& version, const RoomListing& listing);

@@ -38,7 +38,9 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
 
 void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
     net::post(strand, [self = shared_from_this(), connectionId, requestId] {
+        const std::optional<std::string> userId = self->room.UserIdOf(connectionId);
         if (self->room.Remove(connectionId, requestId)) {
+            self->hub.MemberLeft(self->room.MatchId(), *userId);
             self->ReportListing();
         }
     });
@@ -61,6 +63,12 @@ void RoomHost::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, Set
     net::post(strand, [self = shared_from_this(), connectionId, requestId, flags] {
         self->room.SetFlags(connectionId, requestId, flags);
         self->ReportListing();
+    });
+}
+
+void RoomHost::Witness(std::function<void(std::optional<WitnessedRoom>)> answer) {
+    net::post(strand, [self = shared_from_this(), answer = std::move(answer)] {
+        answer(self->room.Ended() ? std::nullopt : std::optional<WitnessedRoom>(self->room.Witnessed()));
     });
 }
 

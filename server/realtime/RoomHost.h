@@ -31,6 +31,8 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     void Relay(std::uint64_t connectionId, RaiseEventCommand event);
     void SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed);
     void SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags);
+    // Hands the room as the wallet sees it to `answer`, on this strand; empty once the room has ended.
+    void Witness(std::function<void(std::optional<WitnessedRoom>)> answer);
 
   private:
     void ReportListing();

@@ -8,8 +8,9 @@ namespace tiravel::server {
 
 namespace net = boost::asio;
 
-RoomHub::RoomHub(net::any_io_executor executor, const RealtimeLimits& limits)
-    : executor(executor), limits(limits), strand(net::make_strand(executor)) {}
+RoomHub::RoomHub(net::any_io_executor executor, const RealtimeLimits& limits,
+                 const RoomWitnessBoard* witnessBoard)
+    : executor(executor), limits(limits), witnessBoard(witnessBoard), strand(net::make_strand(executor)) {}
 
 void RoomHub::JoinLobby(RoomEntrant entrant) {
     net::post(strand, [this, entrant = std::move(entrant)]() mutable {
@@ -132,6 +133,22 @@ void RoomHub::RoomEnded(const std::string& gameVersion, const std::string& name,
     net::post(strand, [this, gameVersion, name, host = std::move(host)] {
         directory.Remove(gameVersion, name, host.get());
         FlushSoon();
+    });
+}
+
+void RoomHub::MemberLeft(const std::string& matchId, const std::string& userId) const {
+    if (witnessBoard != nullptr) {
+        witnessBoard->MemberLeft(matchId, userId);
+    }
+}
+
+void RoomHub::Witness(const std::string& name, std::function<void(std::optional<WitnessedRoom>)> answer) {
+    net::post(strand, [this, name, answer = std::move(answer)]() mutable {
+        if (std::shared_ptr<RoomHost> host = directory.FindInAnyVersion(name)) {
+            host->Witness(std::move(answer));
+        } else {
+            answer(std::nullopt);
+        }
     });
 }
 

@@ -22,7 +22,9 @@ namespace tiravel::server {
 // (RoomHost), so a busy room never holds up another. Every call may come from any thread.
 class RoomHub {
   public:
-    RoomHub(boost::asio::any_io_executor executor, const RealtimeLimits& limits);
+    // `witnessBoard`, when given, hears of every member who leaves a room.
+    RoomHub(boost::asio::any_io_executor executor, const RealtimeLimits& limits,
+            const RoomWitnessBoard* witnessBoard = nullptr);
     RoomHub(const RoomHub&) = delete;
     RoomHub& operator=(const RoomHub&) = delete;
 
@@ -43,6 +45,11 @@ class RoomHub {
     // What rooms report about themselves.
     void UpdateListing(const std::string& gameVersion, RoomListing listing);
     void RoomEnded(const std::string& gameVersion, const std::string& name, std::shared_ptr<RoomHost> host);
+    void MemberLeft(const std::string& matchId, const std::string& userId) const;
+
+    // Hands the room of that name (in any game version) as the wallet sees it to `answer`, on a room's
+    // or the hub's strand; empty when there is none.
+    void Witness(const std::string& name, std::function<void(std::optional<WitnessedRoom>)> answer);
 
   private:
     // A random join under way: the rooms it tried, what is left of its attempts, and the room to open
@@ -65,6 +72,7 @@ class RoomHub {
 
     boost::asio::any_io_executor executor;
     const RealtimeLimits& limits;
+    const RoomWitnessBoard* witnessBoard;
     boost::asio::strand<boost::asio::any_io_executor> strand;
     // Touched on `strand` only.
     RoomDirectory directory;

@@ -59,8 +59,10 @@ TEST_P(BackendTest, WrongTitleIsRefusedAndSignsNobodyIn) {
 
 TEST_P(BackendTest, EveryPlayerOperationRefusesAConnectionThatHasNotSignedIn) {
     WebSocketTestClient client = Backend();
-    for (const std::string op : {"linkSocial", "getUserData", "updateUserData", "updateDisplayName",
-                                 "getFriends", "addFriend", "removeFriend", "getRealtimeToken"}) {
+    for (const std::string op :
+         {"linkSocial", "getUserData", "updateUserData", "updateDisplayName", "getFriends", "addFriend",
+          "removeFriend", "getRealtimeToken", "getCatalogue", "getLedger", "stake", "settle", "buyPack",
+          "spinWheel", "linkBonus", "inviteReward", "shareReward"}) {
         const json reply = client.Call(op, {{"playerId", "0000000000000000"}, {"data", {{"Coins", "1"}}}});
         EXPECT_EQ(reply["error"]["name"], "NotSignedIn") << op;
         EXPECT_EQ(reply["error"]["code"], 1010) << op;
@@ -96,19 +98,20 @@ TEST_P(BackendTest, RegisteredAccountIsSignedInAndSignsInWithItsPasswordOnly) {
 TEST_P(BackendTest, UserDataIsStoredWithTimeAndVisibilityAndReadableByOthers) {
     WebSocketTestClient owner = Backend();
     const std::string ownerId = SignInGuest(owner, "owner");
-    owner.Ok("updateUserData", {{"data", {{"Coins", "2000"}, {"Chats", ""}, {"PlayerName", "Guest123456"}}},
-                                {"permission", "Public"}});
+    owner.Ok("updateUserData",
+             {{"data", {{"AvatarIndex", "2000"}, {"PlayerAvatarUrl", ""}, {"PlayerName", "Guest123456"}}},
+              {"permission", "Public"}});
     clock.Advance(5s);
-    owner.Ok("updateUserData", {{"data", {{"Coins", "2500"}}}});
+    owner.Ok("updateUserData", {{"data", {{"AvatarIndex", "2500"}}}});
     owner.Ok("updateUserData", {{"data", {{"Diary", "mine"}}}, {"permission", "Private"}});
 
     const json own = owner.Ok("getUserData")["data"];
-    EXPECT_EQ(own["Coins"]["value"], "2500");
-    EXPECT_EQ(own["Coins"]["permission"], "Public");
-    EXPECT_EQ(
-        own["Coins"]["lastUpdated"].get<std::int64_t>() - own["Chats"]["lastUpdated"].get<std::int64_t>(),
-        5000);
-    EXPECT_EQ(own["Chats"]["value"], "");
+    EXPECT_EQ(own["AvatarIndex"]["value"], "2500");
+    EXPECT_EQ(own["AvatarIndex"]["permission"], "Public");
+    EXPECT_EQ(own["AvatarIndex"]["lastUpdated"].get<std::int64_t>() -
+                  own["PlayerAvatarUrl"]["lastUpdated"].get<std::int64_t>(),
+              5000);
+    EXPECT_EQ(own["PlayerAvatarUrl"]["value"], "");
     EXPECT_EQ(own["Diary"]["value"], "mine");
 
     WebSocketTestClient reader = Backend();
@@ -117,27 +120,29 @@ TEST_P(BackendTest, UserDataIsStoredWithTimeAndVisibilityAndReadableByOthers) {
     EXPECT_EQ(theirs["playerId"], ownerId);
     EXPECT_EQ(theirs["data"]["PlayerName"]["value"], "Guest123456");
     EXPECT_FALSE(theirs["data"].contains("Diary")) << "private data is the owner's only";
-    EXPECT_EQ(reader.Ok("getUserData", {{"playerId", ownerId}, {"keys", {"Coins"}}})["data"].size(), 1u);
+    EXPECT_EQ(reader.Ok("getUserData", {{"playerId", ownerId}, {"keys", {"AvatarIndex"}}})["data"].size(),
+              1u);
     EXPECT_EQ(reader.ErrorName("getUserData", {{"playerId", "FFFFFFFFFFFFFFFF"}}), "AccountNotFound");
 }
 
 TEST_P(BackendTest, APlayerCannotWriteAnotherPlayersDataOrFriends) {
     WebSocketTestClient victim = Backend();
     const std::string victimId = SignInGuest(victim, "victim");
-    victim.Ok("updateUserData", {{"data", {{"Coins", "100"}}}});
+    victim.Ok("updateUserData", {{"data", {{"AvatarIndex", "100"}}}});
     WebSocketTestClient friendOfVictim = Backend();
     const std::string friendId = SignInGuest(friendOfVictim, "friend");
     victim.Ok("addFriend", {{"playerId", friendId}});
 
     WebSocketTestClient attacker = Backend();
     const std::string attackerId = SignInGuest(attacker, "attacker");
-    EXPECT_EQ(attacker.ErrorName("updateUserData", {{"playerId", victimId}, {"data", {{"Coins", "999999"}}}}),
-              "AccessDenied");
+    EXPECT_EQ(
+        attacker.ErrorName("updateUserData", {{"playerId", victimId}, {"data", {{"AvatarIndex", "999999"}}}}),
+        "AccessDenied");
     // Friend operations always act on the caller's own list.
     EXPECT_EQ(attacker.ErrorName("removeFriend", {{"playerId", friendId}}), "FriendNotFound");
     attacker.Ok("addFriend", {{"playerId", victimId}});
 
-    EXPECT_EQ(Store().GetUserData(victimId).at("Coins").value, "100");
+    EXPECT_EQ(Store().GetUserData(victimId).at("AvatarIndex").value, "100");
     const std::vector<Friend> victimFriends = Store().GetFriends(victimId, false);
     ASSERT_EQ(victimFriends.size(), 1u);
     EXPECT_EQ(victimFriends[0].playerId, friendId);
@@ -148,43 +153,47 @@ TEST_P(BackendTest, APlayerCannotWriteAnotherPlayersDataOrFriends) {
 TEST_P(BackendTest, UserDataLimitsRefuseTheWholeWrite) {
     WebSocketTestClient client = Backend();
     const std::string playerId = SignInGuest(client, "limits");
-    client.Ok("updateUserData", {{"data", {{"Coins", "10"}}}});
+    client.Ok("updateUserData", {{"data", {{"AvatarIndex", "10"}}}});
     json tooManyKeys = json::object();
     for (int i = 0; i < 21; ++i) {
         tooManyKeys["k" + std::to_string(i)] = "v";
     }
     const std::vector<std::pair<json, std::string>> cases = {
         {tooManyKeys, "DataLimitExceeded"},
-        {{{"Coins", "0"}, {std::string(65, 'k'), "v"}}, "DataLimitExceeded"},
-        {{{"Coins", "0"}, {"Big", std::string(8 * 1024 + 1, 'v')}}, "DataLimitExceeded"},
-        {{{"Coins", "0"}, {"Number", 5}}, "InvalidArguments"},
-        {{{"Coins", "0"}, {"Nothing", nullptr}}, "InvalidArguments"},
-        {{{"Coins", "0"}, {"Bad\nKey", "v"}}, "DataLimitExceeded"},
+        {{{"AvatarIndex", "0"}, {std::string(65, 'k'), "v"}}, "DataLimitExceeded"},
+        {{{"AvatarIndex", "0"}, {"Big", std::string(8 * 1024 + 1, 'v')}}, "DataLimitExceeded"},
+        {{{"AvatarIndex", "0"}, {"Number", 5}}, "InvalidArguments"},
+        {{{"AvatarIndex", "0"}, {"Nothing", nullptr}}, "InvalidArguments"},
+        {{{"AvatarIndex", "0"}, {"Bad\nKey", "v"}}, "DataLimitExceeded"},
         {json::object(), "InvalidArguments"},
-        {json::array({"Coins"}), "InvalidArguments"},
+        {json::array({"AvatarIndex"}), "InvalidArguments"},
     };
     for (const auto& [data, error] : cases) {
         EXPECT_EQ(client.ErrorName("updateUserData", {{"data", data}}), error) << data.dump().substr(0, 80);
     }
-    EXPECT_EQ(client.ErrorName("updateUserData", {{"data", {{"Coins", "0"}}}, {"permission", "Everyone"}}),
-              "InvalidArguments");
+    EXPECT_EQ(
+        client.ErrorName("updateUserData", {{"data", {{"AvatarIndex", "0"}}}, {"permission", "Everyone"}}),
+        "InvalidArguments");
     const UserData stored = Store().GetUserData(playerId);
-    EXPECT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored.at("Coins").value, "10");
+    EXPECT_EQ(stored.at("AvatarIndex").value, "10");
+    for (const std::string key : {"k0", "Big", "Number", "Nothing"}) {
+        EXPECT_FALSE(stored.contains(key)) << key;
+    }
 }
 
 TEST_P(BackendTest, APlayerHoldsABoundedNumberOfKeys) {
     WebSocketTestClient client = Backend();
     const std::string playerId = SignInGuest(client, "hoarder");
-    for (int write = 0; write < 10; ++write) {
+    // The initial record's keys count too.
+    for (std::size_t held = Store().GetUserData(playerId).size(); held < 200;) {
         json data = json::object();
-        for (int i = 0; i < 20; ++i) {
-            data["k" + std::to_string(write * 20 + i)] = "v";
+        for (; data.size() < 20 && held < 200; ++held) {
+            data["k" + std::to_string(held)] = "v";
         }
         client.Ok("updateUserData", {{"data", data}});
     }
     EXPECT_EQ(client.ErrorName("updateUserData", {{"data", {{"oneTooMany", "v"}}}}), "DataLimitExceeded");
-    client.Ok("updateUserData", {{"data", {{"k0", "rewritten"}}}});
+    client.Ok("updateUserData", {{"data", {{"k199", "rewritten"}}}});
     EXPECT_EQ(Store().GetUserData(playerId).size(), 200u);
 }
 

@@ -134,9 +134,10 @@ TEST_P(ProcessTest, AcknowledgedWritesSurviveAKillMinusNine) {
         ASSERT_NE(server.Port(), 0);
         WebSocketTestClient client(server.Port(), "/backend");
         playerId = ServerFixture::SignInGuest(client, "durable-guest");
-        for (int coins = 1; coins <= 30; ++coins) {
-            client.Ok("updateUserData",
-                      {{"data", {{"Coins", std::to_string(coins)}, {"Write" + std::to_string(coins), "x"}}}});
+        for (int write = 1; write <= 30; ++write) {
+            client.Ok("updateUserData", {{"data",
+                                          {{"PlayerName", "Guest" + std::to_string(write)},
+                                           {"Write" + std::to_string(write), "x"}}}});
         }
         EXPECT_EQ(server.Signal(SIGKILL), 128 + SIGKILL);
     }
@@ -145,8 +146,33 @@ TEST_P(ProcessTest, AcknowledgedWritesSurviveAKillMinusNine) {
     WebSocketTestClient client(restarted.Port(), "/backend");
     EXPECT_EQ(ServerFixture::SignInGuest(client, "durable-guest"), playerId);
     const json data = client.Ok("getUserData")["data"];
-    EXPECT_EQ(data["Coins"]["value"], "30");
-    EXPECT_EQ(data.size(), 31u);
+    EXPECT_EQ(data["PlayerName"]["value"], "Guest30");
+    for (int write = 1; write <= 30; ++write) {
+        EXPECT_TRUE(data.contains("Write" + std::to_string(write))) << write;
+    }
+}
+
+TEST_P(ProcessTest, AnAcknowledgedWalletOperationKeepsItsLedgerRowThroughAKillMinusNine) {
+    {
+        ServerProcess server(database->Url(), directory.Path());
+        ASSERT_NE(server.Port(), 0);
+        WebSocketTestClient client(server.Port(), "/backend");
+        ServerFixture::SignInGuest(client, "buyer");
+        client.Ok("buyPack", {{"pack", "chat"}, {"index", 0}, {"reference", "pack-1"}});
+        EXPECT_EQ(server.Signal(SIGKILL), 128 + SIGKILL);
+    }
+    ServerProcess restarted(database->Url(), directory.Path());
+    ASSERT_NE(restarted.Port(), 0);
+    WebSocketTestClient client(restarted.Port(), "/backend");
+    ServerFixture::SignInGuest(client, "buyer");
+    const json data = client.Ok("getUserData")["data"];
+    EXPECT_EQ(data["Coins"]["value"], "1000");
+    EXPECT_EQ(data["Chats"]["value"], ";'0'");
+    const json rows = client.Ok("getLedger")["rows"];
+    ASSERT_EQ(rows.size(), 3u) << "the initial coins, the price and the pack";
+    EXPECT_EQ(rows[1]["reason"], "buyPack");
+    EXPECT_EQ(rows[1]["delta"], -1000);
+    EXPECT_TRUE(client.Ok("buyPack", {{"pack", "chat"}, {"index", 0}, {"reference", "pack-1"}})["repeated"]);
 }
 
 TEST_P(ProcessTest, TerminationClosesClientsAndExitsCleanly) {

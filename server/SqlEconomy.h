@@ -1,0 +1,47 @@
+#pragma once
+
+#include "server/SqlDatabase.h"
+#include "server/Storage.h"
+
+namespace tiravel::server {
+
+// The economy's statements, the same on SQLite and PostgreSQL, inside one SqlTransaction.
+class SqlEconomyTransaction final : public EconomyTransaction {
+  public:
+    SqlEconomyTransaction(SqlTransaction& transaction, std::int64_t nowMilliseconds)
+        : sql(transaction), now(nowMilliseconds) {}
+
+    void LockPlayers(std::vector<std::string> playerIds) override;
+    std::optional<std::string> Value(const std::string& playerId, std::string_view key) override;
+    std::int64_t Amount(const std::string& playerId, std::string_view key) override;
+    std::int64_t Add(const LedgerRow& row) override;
+    void Set(const std::string& playerId, std::string_view key, const std::string& value) override;
+    void Record(const LedgerRow& row, std::int64_t balance) override;
+
+    std::optional<std::string> FindAnswer(const std::string& playerId, std::string_view operation,
+                                          const std::string& reference) override;
+    void StoreAnswer(const std::string& playerId, std::string_view operation, const std::string& reference,
+                     const std::string& answer) override;
+    std::int64_t UseAllowance(const std::string& playerId, std::string_view kind, std::int64_t day,
+                              std::int64_t wanted, std::int64_t limit) override;
+
+    void CreateMatch(const MatchRecord& match) override;
+    std::optional<MatchRecord> LockMatch(const std::string& matchId) override;
+    std::vector<MatchPlayerRecord> MatchPlayers(const std::string& matchId) override;
+    void AddMatchPlayer(const std::string& matchId, const std::string& playerId) override;
+    void SetReport(const std::string& matchId, const std::string& playerId,
+                   const std::string& report) override;
+    bool MarkLeft(const std::string& matchId, const std::string& playerId) override;
+    void SetMatchState(const std::string& matchId, const std::string& state) override;
+
+    std::optional<std::string> LinkedSocialId(const std::string& playerId) override;
+    bool ClaimLinkBonus(const std::string& socialId, const std::string& playerId) override;
+    std::optional<GameRequestRecord> FindGameRequest(const std::string& requestId) override;
+    std::optional<std::string> ShareSender(const std::string& shareId) override;
+
+  private:
+    SqlTransaction& sql;
+    const std::int64_t now;
+};
+
+}  // namespace tiravel::server

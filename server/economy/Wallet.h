@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/Clock.h"
+#include "server/Storage.h"
+#include "server/economy/Catalogue.h"
+#include "server/economy/RoomWitness.h"
+
+namespace tiravel::server {
+
+// The only writer of the economy: every change of coins, packs, statistics and the wheel's time is one
+// of these operations, checked against the catalogue, the server's clock and the rooms, and written in
+// one transaction with its ledger rows. An operation whose reference was applied before answers what
+// it answered the first time and changes nothing. Every answer carries "values": the new values of
+// the keys it changed, in the record's encoding. Refusals are ServiceErrors; they change nothing.
+class Wallet {
+  public:
+    Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWitnessBoard& rooms);
+
+    const Catalogue& Prices() const { return catalogue; }
+
+    // The initial record, once per account, at its first sign-in (an account that received it before
+    // the server kept the economy keeps what it has).
+    void GrantInitialRecord(const std::string& playerId, bool socialAccount);
+
+    nlohmann::json StakeRoom(const std::string& playerId, const std::string& roomName);
+    nlohmann::json StakeOffline(const std::string& playerId, const std::string& reference, int seats);
+    nlohmann::json Settle(const std::string& playerId, const std::string& matchId,
+                          const std::vector<std::string>& order, bool stalemate);
+    // A staker of the match has left its room: the match settles when nobody else is awaited.
+    void MemberLeft(const std::string& matchId, const std::string& playerId);
+
+    nlohmann::json BuyPack(const std::string& playerId, std::string_view listKey, std::int64_t index,
+                           const std::string& reference);
+    nlohmann::json SpinWheel(const std::string& playerId, bool free, const std::string& reference);
+    nlohmann::json LinkBonus(const std::string& playerId);
+    nlohmann::json InviteReward(const std::string& playerId, const std::string& requestId,
+                                const std::string& invitedSocialId);
+    nlohmann::json ShareReward(const std::string& playerId, const std::string& postId,
+                               const std::string& matchId);
+
+  private:
+    class Operation;
+
+    // Runs `work` once per (player, operation, reference) under the player's lock.
+    nlohmann::json Once(const std::string& playerId, std::string_view operation, const std::string& reference,
+                        const std::function<nlohmann::json(Operation&)>& work);
+    nlohmann::json Stake(const std::string& playerId, const MatchRecord& proposed);
+    // Settles the match once no staker is awaited; returns its state afterwards.
+    std::string SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match);
+    std::vector<std::string> PlayersInRoom(const MatchRecord& match) const;
+    std::int64_t Today() const;
+
+    Storage& storage;
+    const Catalogue catalogue;
+    const Clock& clock;
+    RoomWitnessBoard& rooms;
+    // The room matches staked here and not settled yet, so that leavers of other rooms cost nothing.
+    std::mutex openRoomMatchesMutex;
+    std::set<std::string> openRoomMatches;
+};
+
+}  // namespace tiravel::server

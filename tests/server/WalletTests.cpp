@@ -1,0 +1,516 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "server/economy/Catalogue.h"
+#include "server/economy/Ticks.h"
+#include "tests/server/ServerFixture.h"
+
+namespace tiravel::server::testing {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+json ShippedCatalogue() {
+    std::ifstream in(std::string(TIRAVEL_SOURCE_DIR) + "/server/economy/catalogue.json");
+    return json::parse(in);
+}
+
+// A signed-in player with a backend connection and, once it sits in a room, a realtime one.
+struct Player {
+    explicit Player(std::uint16_t port) : backend(port, "/backend") {}
+    Player(std::uint16_t port, const std::string& customId)
+        : backend(port, "/backend"), id(ServerFixture::SignInGuest(backend, customId)) {}
+
+    WebSocketTestClient backend;
+    std::string id;
+    std::optional<WebSocketTestClient> realtime;
+
+    std::string Value(const std::string& key) {
+        const json data = backend.Ok("getUserData")["data"];
+        return data.contains(key) ? data[key]["value"].get<std::string>() : "(absent)";
+    }
+    std::int64_t Coins() { return std::stoll(Value("Coins")); }
+    json Ledger() { return backend.Ok("getLedger")["rows"]; }
+};
+
+class WalletTest : public ServerFixture {
+  protected:
+    void Configure(ServerConfig& config) override {
+        json catalogue = ShippedCatalogue();
+        catalogue.merge_patch(CataloguePatch());
+        catalogueFile = std::make_unique<TemporaryDirectory>();
+        config.catalogueFile = catalogueFile->Path() / "catalogue.json";
+        std::ofstream(config.catalogueFile) << catalogue.dump();
+    }
+    // What a suite changes in the shipped catalogue.
+    virtual json CataloguePatch() const { return json::object(); }
+
+    Player Guest(const std::string& customId) const { return Player(Port(), customId); }
+
+    void EnterRoom(Player& player, const std::string& room, const json& properties = nullptr) {
+        const std::string token = player.backend.Ok("getRealtimeToken", {{"appId", kRealtimeAppId}})["token"];
+        player.realtime.emplace(Port(), "/realtime");
+        player.realtime->Ok("connect", {{"appId", kRealtimeAppId},
+                                        {"gameVersion", "1.4"},
+                                        {"userId", player.id},
+                                        {"auth", {{"username", player.id}, {"Token", token}}}});
+        if (properties.is_null()) {
+            player.realtime->Ok("joinRoom", {{"name", room}});
+        } else {
+            player.realtime->Ok("createRoom",
+                                {{"name", room}, {"maxPlayers", 4}, {"customProperties", properties}});
+        }
+    }
+
+    static json Order(std::initializer_list<std::string> seats) {
+        return json(std::vector<std::string>(seats));
+    }
+
+    // Waits until the player's coins reach `coins` (settling after a leave happens in the background).
+    static bool AwaitCoins(Player& player, std::int64_t coins) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (player.Coins() == coins) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    std::unique_ptr<TemporaryDirectory> catalogueFile;
+};
+
+TEST_P(WalletTest, ADirectWriteOfTheEconomyChangesNothingAndIsNamedWhileTheOtherKeysStore) {
+    Player ann = Guest("ann");
+    const json reply = ann.backend.Ok(
+        "updateUserData",
+        {{"data",
+          {{"Coins", "99999999"}, {"SuperSix", "50"}, {"PlayerName", "Ann"}, {"LoggedType", "Guest"}}}});
+    EXPECT_EQ(reply["ignoredKeys"], json({"Coins", "SuperSix"}));
+    EXPECT_EQ(ann.Value("Coins"), "2000");
+    EXPECT_EQ(ann.Value("SuperSix"), "0");
+    EXPECT_EQ(ann.Value("PlayerName"), "Ann");
+    EXPECT_EQ(ann.Value("LoggedType"), "Guest");
+    const json onlyEconomy = ann.backend.Ok("updateUserData", {{"data", {{"TwoPlayerWins", "7"}}}});
+    EXPECT_EQ(onlyEconomy["ignoredKeys"], json({"TwoPlayerWins"}));
+    EXPECT_EQ(ann.Value("TwoPlayerWins"), "0");
+}
+
+TEST_P(WalletTest, TheInitialRecordIsGrantedOncePerAccountAtItsFirstSignIn) {
+    Player ann = Guest("ann");
+    EXPECT_EQ(ann.Value("Coins"), "2000");
+    for (const std::string key : {"GamesPlayed", "TwoPlayerWins", "FourPlayerWins", "TotalEarnings", "Ruby",
+                                  "Immunity", "SuperSix"}) {
+        EXPECT_EQ(ann.Value(key), "0") << key;
+    }
+    EXPECT_EQ(ann.Value("Chats"), "");
+    EXPECT_EQ(ann.Value("TitleFirstLogin"), "1");
+    EXPECT_EQ(ann.Value("FortuneWheelLastFreeTime"),
+              std::to_string(Ticks::FromUnixMilliseconds(clock.NowMilliseconds())));
+    ann.backend.Ok("buyPack", {{"pack", "chat"}, {"index", 0}, {"reference", "first-pack"}});
+
+    Player again = Guest("ann");
+    EXPECT_EQ(again.Value("Coins"), "1000") << "a second sign-in grants nothing";
+    EXPECT_EQ(again.Ledger().size(), 3u) << "the initial coins, and the pack with its price";
+
+    Store().UpsertSocialUser({"1001", "Alexandra Smith"});
+    WebSocketTestClient social = Social();
+    const std::string token = social.Ok("login", {{"userId", "1001"}})["accessToken"];
+    Player sam(Port());
+    sam.backend.Ok("loginWithSocial",
+                   {{"titleId", kTitleId}, {"accessToken", token}, {"createAccount", true}});
+    EXPECT_EQ(sam.Value("Coins"), "20000");
+}
+
+TEST_P(WalletTest, TwoHumansWhoAgreeAreStakedOnceAndPaidOnceByTheTable) {
+    Player ann = Guest("ann");
+    Player ben = Guest("ben");
+    EnterRoom(ann, "table-1", {{"m", "ClassicTwoPlayer500"}});
+    EnterRoom(ben, "table-1");
+
+    const json staked = ann.backend.Ok("stake", {{"room", "table-1"}});
+    EXPECT_EQ(staked["stake"], 500);
+    EXPECT_EQ(staked["seats"], 2);
+    EXPECT_EQ(staked["values"]["Coins"], "1500");
+    EXPECT_EQ(staked["values"]["GamesPlayed"], "1");
+    const std::string matchId = staked["matchId"];
+    const json again = ann.backend.Ok("stake", {{"room", "table-1"}});
+    EXPECT_TRUE(again["repeated"].get<bool>());
+    EXPECT_EQ(again["values"]["Coins"], "1500");
+    EXPECT_EQ(ben.backend.Ok("stake", {{"room", "table-1"}})["matchId"], matchId);
+
+    const json pending = ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id, ben.id})}});
+    EXPECT_EQ(pending["state"], "open") << "the other staker has not reported yet";
+    const json settled = ben.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id, ben.id})}});
+    EXPECT_EQ(settled["state"], "settled");
+    EXPECT_EQ(ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ben.id})}})["state"],
+              "settled");
+
+    EXPECT_EQ(ann.Coins(), 2500);
+    EXPECT_EQ(ann.Value("TotalEarnings"), "1000");
+    EXPECT_EQ(ann.Value("TwoPlayerWins"), "1");
+    EXPECT_EQ(ben.Coins(), 1500);
+    EXPECT_EQ(ben.Value("TwoPlayerWins"), "0");
+    const json prize = ann.Ledger()[0];
+    EXPECT_EQ(prize["reference"], matchId);
+    EXPECT_EQ(prize["reason"], "prize");
+    json annRows = json::array();
+    for (const json& row : ann.Ledger()) {
+        if (row["reference"] == matchId && row["key"] == "Coins") {
+            annRows.push_back(row["delta"]);
+        }
+    }
+    EXPECT_EQ(annRows.size(), 2u) << annRows.dump();
+}
+
+TEST_P(WalletTest, ReportsThatDisagreePayNothingAndRefundNothing) {
+    Player ann = Guest("ann");
+    Player ben = Guest("ben");
+    EnterRoom(ann, "table-2", {{"m", "QuickTwoPlayer500"}});
+    EnterRoom(ben, "table-2");
+    const std::string matchId = ann.backend.Ok("stake", {{"room", "table-2"}})["matchId"];
+    ben.backend.Ok("stake", {{"room", "table-2"}});
+    ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id, ben.id})}});
+    EXPECT_EQ(ben.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ben.id, ann.id})}})["state"],
+              "disputed");
+    EXPECT_EQ(ann.Coins(), 1500);
+    EXPECT_EQ(ben.Coins(), 1500);
+}
+
+TEST_P(WalletTest, AStakeIsRefusedOutsideTheRoomOffTheTableStakesAndBeyondTheBalance) {
+    Player ann = Guest("ann");
+    Player ben = Guest("ben");
+    EnterRoom(ann, "big-table", {{"m", "ClassicFourPlayer10000"}});
+    EnterRoom(ben, "odd-room", {{"pc", 777}});
+    EXPECT_EQ(ben.backend.ErrorName("stake", {{"room", "big-table"}}), "NotInRoom");
+    EXPECT_EQ(ann.backend.ErrorName("stake", {{"room", "nowhere"}}), "NotInRoom");
+    EXPECT_EQ(ben.backend.ErrorName("stake", {{"room", "odd-room"}}), "StakeNotAllowed");
+    const json refused = ann.backend.Call("stake", {{"room", "big-table"}});
+    EXPECT_EQ(refused["error"]["name"], "InsufficientBalance");
+    EXPECT_EQ(refused["error"]["details"]["balance"], 2000);
+    EXPECT_EQ(ann.Coins(), 2000);
+    EXPECT_EQ(ann.Value("GamesPlayed"), "0");
+    EXPECT_EQ(ann.backend.ErrorName("settle", {{"matchId", "no-such-match"}, {"order", Order({ann.id})}}),
+              "NotInMatch");
+    EXPECT_EQ(ann.backend.ErrorName("stake", {{"reason", "offline"}, {"reference", "m1"}, {"seats", 5}}),
+              "InvalidArguments");
+}
+
+TEST_P(WalletTest, APrivateRoomPlaysForItsOwnTableStakeWithTheSeatsAtTheStart) {
+    Player ann = Guest("ann");
+    Player ben = Guest("ben");
+    Player cat = Guest("cat");
+    EnterRoom(ann, "12345678", {{"pc", 500}});
+    EnterRoom(ben, "12345678");
+    EnterRoom(cat, "12345678");
+    const json staked = ann.backend.Ok("stake", {{"room", "12345678"}});
+    EXPECT_EQ(staked["seats"], 3);
+    const std::string matchId = staked["matchId"];
+    ben.backend.Ok("stake", {{"room", "12345678"}});
+    cat.backend.Ok("stake", {{"room", "12345678"}});
+    for (Player* player : {&ann, &ben, &cat}) {
+        player->backend.Ok("settle", {{"matchId", matchId}, {"order", Order({cat.id, ben.id, ann.id})}});
+    }
+    EXPECT_EQ(cat.Coins(), 1500 + 1000);
+    EXPECT_EQ(ben.Coins(), 1500 + 500);
+    EXPECT_EQ(ann.Coins(), 1500);
+    EXPECT_EQ(cat.Value("TwoPlayerWins"), "0") << "a private match counts no win";
+}
+
+TEST_P(WalletTest, AStakerWhoLeavesIsNotAwaitedAndALoneReportIsPaidAsUnconfirmed) {
+    Player ann = Guest("ann");
+    Player ben = Guest("ben");
+    EnterRoom(ann, "table-3", {{"m", "ClassicTwoPlayer500"}});
+    EnterRoom(ben, "table-3");
+    const std::string matchId = ann.backend.Ok("stake", {{"room", "table-3"}})["matchId"];
+    ben.backend.Ok("stake", {{"room", "table-3"}});
+    EXPECT_EQ(ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id})}})["state"], "open");
+    ben.realtime->Ok("leaveRoom");
+    EXPECT_TRUE(AwaitCoins(ann, 1500 + 1000));
+    EXPECT_EQ(ann.Ledger()[0]["reason"], "unconfirmedPrize");
+    EXPECT_EQ(ben.Coins(), 1500);
+}
+
+TEST_P(WalletTest, AStalemateGivesTheUnfinishedHumansWhatTheHumansStakedAndHaveNotWon) {
+    Player ann = Guest("ann");
+    Player ben = Guest("ben");
+    Player cat = Guest("cat");
+    EnterRoom(ann, "table-4", {{"m", "MasterFourPlayer2000"}});
+    EnterRoom(ben, "table-4");
+    EnterRoom(cat, "table-4");
+    std::string matchId;
+    for (Player* player : {&ann, &ben, &cat}) {
+        matchId = player->backend.Ok("stake", {{"room", "table-4"}})["matchId"];
+    }
+    // Four seats at 2000: the first place wins 6000, a computer seat took the second place.
+    const json order = Order({ann.id, "_BOT3"});
+    for (Player* player : {&ann, &ben, &cat}) {
+        player->backend.Ok("settle", {{"matchId", matchId}, {"order", order}, {"stalemate", true}});
+    }
+    EXPECT_EQ(ann.Coins(), 6000);
+    EXPECT_EQ(ann.Value("FourPlayerWins"), "1");
+    // 3 x 2000 staked - 6000 won = nothing left to share.
+    EXPECT_EQ(ben.Coins(), 0);
+    EXPECT_EQ(cat.Coins(), 0);
+}
+
+TEST_P(WalletTest, TwoHumansInAStalemateWithNoFinisherGetTheirStakesBack) {
+    Player ann = Guest("ann");
+    Player ben = Guest("ben");
+    EnterRoom(ann, "table-5", {{"m", "QuickTwoPlayer2000"}});
+    EnterRoom(ben, "table-5");
+    const std::string matchId = ann.backend.Ok("stake", {{"room", "table-5"}})["matchId"];
+    ben.backend.Ok("stake", {{"room", "table-5"}});
+    for (Player* player : {&ann, &ben}) {
+        player->backend.Ok("settle", {{"matchId", matchId}, {"order", json::array()}, {"stalemate", true}});
+    }
+    EXPECT_EQ(ann.Coins(), 2000);
+    EXPECT_EQ(ben.Coins(), 2000);
+    EXPECT_EQ(ann.Value("TwoPlayerWins"), "0");
+}
+
+TEST_P(WalletTest, PacksArePricedByTheCatalogueBoughtOnceAndNeverTwice) {
+    Player ann = Guest("ann");
+    const json bought = ann.backend.Ok("buyPack", {{"pack", "chat"}, {"index", 0}, {"reference", "r1"}});
+    EXPECT_EQ(bought["values"]["Coins"], "1000");
+    EXPECT_EQ(bought["values"]["Chats"], ";'0'");
+    EXPECT_TRUE(ann.backend.Ok("buyPack", {{"pack", "chat"}, {"index", 0}, {"reference", "r1"}})["repeated"]);
+    EXPECT_EQ(ann.backend.ErrorName("buyPack", {{"pack", "chat"}, {"index", 0}, {"reference", "r2"}}),
+              "PackAlreadyOwned");
+    EXPECT_EQ(ann.backend.ErrorName("buyPack", {{"pack", "emoji"}, {"index", 1}, {"reference", "r3"}}),
+              "InsufficientBalance");
+    EXPECT_EQ(ann.backend.ErrorName("buyPack", {{"pack", "emoji"}, {"index", 5}, {"reference", "r4"}}),
+              "InvalidArguments");
+    EXPECT_EQ(ann.backend.ErrorName("buyPack", {{"pack", "coins"}, {"index", 0}, {"reference", "r5"}}),
+              "InvalidArguments");
+    ann.backend.Ok("buyPack", {{"pack", "emoji"}, {"index", 0}, {"reference", "r6"}});
+    EXPECT_EQ(ann.Coins(), 0);
+    EXPECT_EQ(ann.Value("Emoji"), ";'0'");
+    EXPECT_EQ(ann.Value("Chats"), ";'0'");
+}
+
+TEST_P(WalletTest, TheFreeSpinFollowsTheServersClockAndAPaidSpinIsChargedOnce) {
+    Player ann = Guest("ann");
+    const json early = ann.backend.Call("spinWheel", {{"kind", "free"}, {"reference", "s1"}});
+    EXPECT_EQ(early["error"]["name"], "FreeSpinNotReady");
+    EXPECT_EQ(early["error"]["details"]["nextFreeSpinAt"], clock.NowMilliseconds() + 10'000);
+    clock.Advance(10s);
+    const json free = ann.backend.Ok("spinWheel", {{"kind", "free"}, {"reference", "s1"}});
+    const std::int64_t prize = free["prize"];
+    const json sectors = ShippedCatalogue()["wheel"]["sectors"];
+    EXPECT_EQ(sectors[free["sector"].get<std::size_t>()]["coins"], prize);
+    EXPECT_EQ(ann.Coins(), 2000 + prize);
+    EXPECT_EQ(ann.Value("FortuneWheelLastFreeTime"),
+              std::to_string(Ticks::FromUnixMilliseconds(clock.NowMilliseconds())));
+    EXPECT_EQ(free["nextFreeSpinAt"], clock.NowMilliseconds() + 10'000);
+    EXPECT_EQ(ann.backend.ErrorName("spinWheel", {{"kind", "free"}, {"reference", "s2"}}),
+              "FreeSpinNotReady");
+
+    const json paid = ann.backend.Ok("spinWheel", {{"kind", "paid"}, {"reference", "s3"}});
+    const json repeated = ann.backend.Ok("spinWheel", {{"kind", "paid"}, {"reference", "s3"}});
+    EXPECT_EQ(repeated["sector"], paid["sector"]);
+    EXPECT_EQ(ann.Coins(), 2000 + prize - 300 + paid["prize"].get<std::int64_t>());
+}
+
+TEST_P(WalletTest, TheLinkBonusIsPaidOncePerAccountAndOncePerSocialIdentity) {
+    Store().UpsertSocialUser({"1001", "Alexandra Smith"});
+    WebSocketTestClient social = Social();
+    const auto token = [&social] { return social.Ok("login", {{"userId", "1001"}})["accessToken"]; };
+    Player ann = Guest("ann");
+    EXPECT_EQ(ann.backend.ErrorName("linkBonus"), "RewardNotEarned");
+    ann.backend.Ok("linkSocial", {{"accessToken", token()}});
+    EXPECT_EQ(ann.backend.Ok("linkBonus")["values"]["Coins"], "17000");
+    EXPECT_TRUE(ann.backend.Ok("linkBonus")["repeated"]);
+
+    Player ben = Guest("ben");
+    ben.backend.Ok("linkSocial", {{"accessToken", token()}, {"forceLink", true}});
+    EXPECT_EQ(ben.backend.ErrorName("linkBonus"), "RewardAlreadyClaimed");
+    EXPECT_EQ(ben.Coins(), 2000);
+    EXPECT_EQ(ann.Coins(), 17000);
+}
+
+TEST_P(WalletTest, AnInviteIsRewardedOncePerInvitedIdentityThatAGameRequestReached) {
+    for (const auto& [id, name] :
+         {std::pair{"1001", "Alexandra Smith"}, {"1003", "Chloe Martin"}, {"1004", "Dan Li"}}) {
+        Store().UpsertSocialUser({id, name});
+    }
+    WebSocketTestClient social = Social();
+    const std::string token = social.Ok("login", {{"userId", "1001"}})["accessToken"];
+    Player ann = Guest("ann");
+    ann.backend.Ok("linkSocial", {{"accessToken", token}});
+    const std::string request = social.Ok(
+        "gameRequest", {{"accessToken", token}, {"message", "Come play"}, {"to", {"1003"}}})["request"];
+
+    EXPECT_EQ(ann.backend.Ok("inviteReward", {{"request", request}, {"to", "1003"}})["values"]["Coins"],
+              "2250");
+    EXPECT_TRUE(ann.backend.Ok("inviteReward", {{"request", request}, {"to", "1003"}})["repeated"]);
+    EXPECT_EQ(ann.backend.ErrorName("inviteReward", {{"request", request}, {"to", "1004"}}),
+              "RewardNotEarned");
+    EXPECT_EQ(ann.backend.ErrorName("inviteReward", {{"request", "feedfeedfeedfeed"}, {"to", "1004"}}),
+              "RewardNotEarned");
+    Player ben = Guest("ben");
+    EXPECT_EQ(ben.backend.ErrorName("inviteReward", {{"request", request}, {"to", "1003"}}),
+              "RewardNotEarned");
+    EXPECT_EQ(ann.Coins(), 2250);
+}
+
+TEST_P(WalletTest, ConcurrentDebitsFromTwoConnectionsOfOneAccountNeverGoBelowZero) {
+    Player ann = Guest("ann");
+    WebSocketTestClient second = Backend();
+    SignInGuest(second, "ann");
+    // 2000 coins buy six paid spins of 300 (prizes aside); each connection tries ten.
+    std::atomic<int> spins{0};
+    std::int64_t prizes = 0;
+    std::mutex prizesMutex;
+    const auto spinTen = [&](WebSocketTestClient& client, const std::string& side) {
+        for (int i = 0; i < 10; ++i) {
+            const json reply =
+                client.Call("spinWheel", {{"kind", "paid"}, {"reference", side + std::to_string(i)}});
+            if (reply.contains("result")) {
+                ++spins;
+                const std::lock_guard lock(prizesMutex);
+                prizes += reply["result"]["prize"].get<std::int64_t>();
+            } else {
+                EXPECT_EQ(reply["error"]["name"], "InsufficientBalance");
+            }
+        }
+    };
+    std::thread other([&] { spinTen(second, "b"); });
+    spinTen(ann.backend, "a");
+    other.join();
+    EXPECT_GE(ann.Coins(), 0);
+    EXPECT_EQ(ann.Coins(), 2000 - 300 * spins + prizes);
+}
+
+TEST_P(WalletTest, AValueWithANulCharacterIsRefusedWholeOnEveryDatabase) {
+    Player ann = Guest("ann");
+    const json reply = ann.backend.Call(
+        "updateUserData", {{"data", {{"PlayerName", std::string("Ann\0Smith", 9)}, {"AvatarIndex", "3"}}}});
+    EXPECT_EQ(reply["error"]["name"], "InvalidArguments");
+    EXPECT_EQ(reply["error"]["details"]["field"], "data.PlayerName");
+    EXPECT_EQ(ann.Value("PlayerName"), "(absent)");
+    EXPECT_EQ(ann.Value("AvatarIndex"), "(absent)") << "nothing of a refused write is stored";
+}
+
+TIRAVEL_ON_EVERY_DATABASE(WalletTest);
+
+// A wheel whose only winning sector pays nothing, one share reward a day and a small unconfirmed cap.
+class CappedWalletTest : public WalletTest {
+  protected:
+    json CataloguePatch() const override {
+        return {{"wheel", {{"sectors", {{{"coins", 5000}, {"weight", 0}}, {{"coins", 0}, {"weight", 3}}}}}},
+                {"shareRewardsPerDay", 1},
+                {"unconfirmedGainPerDay", 700}};
+    }
+};
+
+TEST_P(CappedWalletTest, AWeightOfNothingNeverWins) {
+    Player ann = Guest("ann");
+    for (int spin = 0; spin < 6; ++spin) {
+        EXPECT_EQ(
+            ann.backend.Ok("spinWheel", {{"kind", "paid"}, {"reference", std::to_string(spin)}})["sector"],
+            1);
+    }
+    EXPECT_EQ(ann.Coins(), 2000 - 6 * 300);
+    EXPECT_EQ(ann.backend.ErrorName("spinWheel", {{"kind", "paid"}, {"reference", "one more"}}),
+              "InsufficientBalance");
+}
+
+TEST_P(CappedWalletTest, UnconfirmedAndOfflinePrizesShareOneDailyCapBeyondTheStake) {
+    Player ann = Guest("ann");
+    const auto playOffline = [&ann](const std::string& reference) {
+        const std::string matchId = ann.backend.Ok(
+            "stake", {{"reason", "offline"}, {"reference", reference}, {"seats", 2}})["matchId"];
+        ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id, "_BOT1"})}});
+        return ann.Coins();
+    };
+    // Each win pays 1000 for a stake of 500: the 500 gained count against the cap of 700 a day.
+    EXPECT_EQ(playOffline("m1"), 2000 + 500);
+    EXPECT_EQ(playOffline("m2"), 2500 + 200);
+    EXPECT_EQ(playOffline("m3"), 2700) << "the stake comes back, nothing more";
+    EXPECT_EQ(ann.Value("GamesPlayed"), "3");
+    EXPECT_EQ(ann.Value("TwoPlayerWins"), "0") << "an offline match counts no win";
+
+    EnterRoom(ann, "lonely", {{"m", "ClassicTwoPlayer500"}});
+    const std::string matchId = ann.backend.Ok("stake", {{"room", "lonely"}})["matchId"];
+    ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id, "_BOT1"})}});
+    EXPECT_EQ(ann.Coins(), 2700) << "a lone human with computer players shares the same cap";
+    EXPECT_EQ(ann.Value("TwoPlayerWins"), "1");
+
+    clock.Advance(24h);
+    EXPECT_EQ(playOffline("m4"), 2700 + 500) << "a new day, a new cap";
+}
+
+TEST_P(CappedWalletTest, ASharedResultIsRewardedOncePerMatchAndAConfiguredNumberADay) {
+    Store().UpsertSocialUser({"1001", "Alexandra Smith"});
+    WebSocketTestClient social = Social();
+    const std::string token = social.Ok("login", {{"userId", "1001"}})["accessToken"];
+    Player ann = Guest("ann");
+    const auto share = [&] {
+        return social.Ok("share",
+                         {{"accessToken", token}, {"link", "https://example.org/tiravel"}})["postId"];
+    };
+    const auto stake = [&ann](const std::string& reference) {
+        return ann.backend.Ok("stake",
+                              {{"reason", "offline"}, {"reference", reference}, {"seats", 2}})["matchId"];
+    };
+    const std::string first = stake("m1");
+    const std::string post = share();
+    EXPECT_EQ(ann.backend.ErrorName("shareReward", {{"postId", post}, {"matchId", first}}), "RewardNotEarned")
+        << "not linked yet";
+    ann.backend.Ok("linkSocial", {{"accessToken", token}});
+    EXPECT_EQ(ann.backend.ErrorName("shareReward", {{"postId", "1001_0000"}, {"matchId", first}}),
+              "RewardNotEarned");
+    EXPECT_EQ(ann.backend.Ok("shareReward", {{"postId", post}, {"matchId", first}})["values"]["Coins"],
+              "1550");
+    EXPECT_TRUE(ann.backend.Ok("shareReward", {{"postId", post}, {"matchId", first}})["repeated"]);
+    const std::string second = stake("m2");
+    EXPECT_EQ(ann.backend.ErrorName("shareReward", {{"postId", share()}, {"matchId", second}}),
+              "DailyLimitReached");
+    EXPECT_EQ(ann.backend.ErrorName("shareReward", {{"postId", share()}, {"matchId", "someone-elses"}}),
+              "NotInMatch");
+    clock.Advance(24h);
+    EXPECT_EQ(ann.backend.ErrorName("shareReward", {{"postId", post}, {"matchId", second}}),
+              "RewardAlreadyClaimed");
+    ann.backend.Ok("shareReward", {{"postId", share()}, {"matchId", second}});
+    EXPECT_EQ(ann.Coins(), 2000 - 1000 + 100);
+}
+
+TIRAVEL_ON_EVERY_DATABASE(CappedWalletTest);
+
+TEST(Catalogue, WeightsThatAreNegativeOrAddUpToNothingAreRefused) {
+    const auto withSectors = [](json sectors) {
+        json catalogue = ShippedCatalogue();
+        catalogue["wheel"]["sectors"] = std::move(sectors);
+        return catalogue.dump();
+    };
+    EXPECT_THROW(Catalogue::Parse(withSectors({{{"coins", 100}, {"weight", 0}}})), std::invalid_argument);
+    EXPECT_THROW(
+        Catalogue::Parse(withSectors({{{"coins", 100}, {"weight", -1}}, {{"coins", 5}, {"weight", 3}}})),
+        std::invalid_argument);
+    EXPECT_THROW(Catalogue::Parse(withSectors(json::array())), std::invalid_argument);
+    EXPECT_EQ(Catalogue::Parse(withSectors({{{"coins", 100}, {"weight", 1}}})).TotalWheelWeight(), 1);
+    EXPECT_THROW(Catalogue::Parse("{}"), std::invalid_argument);
+}
+
+TEST(Catalogue, TheShippedOneHoldsTheGamesValues) {
+    const Catalogue shipped = Catalogue::Shipped();
+    EXPECT_EQ(shipped.tableStakes,
+              (std::vector<std::int64_t>{500, 2000, 10000, 50000, 250000, 1000000, 2000000, 5000000}));
+    EXPECT_EQ(shipped.chatPackPrices, (std::vector<std::int64_t>{1000, 5000, 10000, 50000, 100000, 250000}));
+    EXPECT_EQ(shipped.emojiPackPrices, (std::vector<std::int64_t>{1000, 5000, 10000, 50000, 100000}));
+    EXPECT_EQ(shipped.PrizesFor(4).firstTimesStake, 3);
+    EXPECT_EQ(shipped.PrizesFor(3).secondTimesStake, 1);
+    EXPECT_EQ(shipped.PrizesFor(2).secondTimesStake, 0);
+    EXPECT_EQ(shipped.PrizesFor(1).firstTimesStake, 1);
+    EXPECT_EQ(shipped.linkBonus, 15000);
+    EXPECT_EQ(shipped.inviteReward, 250);
+    EXPECT_EQ(shipped.shareReward, 50);
+    EXPECT_EQ(shipped.paidSpinCost, 300);
+}
+
+}  // namespace
+}  // namespace tiravel::server::testing
