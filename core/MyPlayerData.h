@@ -61,6 +61,10 @@ class MyPlayerData {
     // to the signed-in player's backend data, publicly.
     void UpdateUserData(const std::map<std::string, std::string>& values);
 
+    // Takes the values a wallet operation of the server answered into the local copy, adding the keys it
+    // lacks; nothing is written back (the server keeps them already).
+    void ApplyServerValues(const std::map<std::string, std::string>& values);
+
     // The values of a new account.
     static std::map<std::string, std::string> InitialUserData(bool fb);
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/Behaviour.h"
+#include "platform/services/GameBackend.h"
 
 namespace tiravel {
 
@@ -33,6 +36,12 @@ class BackendManager : public Behaviour {
     void addSupersixRequest(int count);
     void removeSupersixRequest(int count);
 
+    // ---- the packs of the shops: the server takes the price and adds the pack; the local record takes its
+    // answer. `done` hears the server's refusal (e.g. "InsufficientBalance"), or nothing on success.
+    using PurchaseDone = std::function<void(const std::optional<BackendError>&)>;
+    void updateBoughtChats(int index, PurchaseDone done = {});
+    void UpdateBoughtEmojis(int index, PurchaseDone done = {});
+
     // ---- starting a match
     // An offline match against computer players in every other seat, from a locally drawn sequence. The
     // caller has set GameManager::type (two seats for TwoPlayer, four otherwise).
@@ -47,6 +56,7 @@ class BackendManager : public Behaviour {
     void OnDestroy() override;
 
   private:
+    void BuyPack(PackList list, int index, PurchaseDone done);
     static void WriteNumber(std::string_view key, int value);
 };
 
