@@ -76,9 +76,9 @@ const std::map<std::string, Setter>& Options() {
         {"--public-url", [](const std::string& v, CommandLine& l) { l.config.publicUrl = v; }},
         {"--mail-from", [](const std::string& v, CommandLine& l) { l.config.mailFrom = v; }},
         {"--social-seed", [](const std::string& v, CommandLine& l) { l.config.socialSeedFile = v; }},
+        {"--catalogue", [](const std::string& v, CommandLine& l) { l.config.catalogueFile = v; }},
         {"--tls-cert", [](const std::string& v, CommandLine& l) { l.config.tlsCertificateFile = v; }},
         {"--tls-key", [](const std::string& v, CommandLine& l) { l.config.tlsKeyFile = v; }},
-        {"--catalogue", [](const std::string& v, CommandLine& l) { l.config.catalogueFile = v; }},
         {"--log-level", [](const std::string& v, CommandLine& l) { l.logLevel = LogLevel(v); }},
         {"--threads",
          [](const std::string& v, CommandLine& l) {

@@ -58,8 +58,8 @@ Server::Server(ServerConfig configuration, const Clock& clock)
     listener = std::make_shared<Listener>(io, boost::asio::ip::tcp::endpoint(address, config.listenPort),
                                           HttpRoutes{endpoints, pages, config.limits, tracker},
                                           MakeTlsContext(config));
-    context = std::make_unique<ServerContext>(ServerContext{config, clock, tokens, *storage, io, blockingWork,
-                                                            pages, config.PublicUrl(listener->Port()), rooms});
+    context = std::make_unique<ServerContext>(ServerContext{
+        config, clock, tokens, *storage, io, blockingWork, pages, config.PublicUrl(listener->Port()), rooms});
     spdlog::info("tiravel-server on {}:{} with database {}{}", config.listenHost, listener->Port(),
                  RedactDatabaseUrl(config.databaseUrl), config.ServesTls() ? ", TLS" : "");
 }

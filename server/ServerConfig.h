@@ -23,11 +23,11 @@ struct ServerConfig {
     std::string realtimeAppId;
     std::string chatAppId;
     std::filesystem::path socialSeedFile;  // empty: no seed
+    std::filesystem::path catalogueFile;   // the economy's prices and amounts; empty: the shipped ones
     // A certificate chain and its private key (PEM): with both, every connection speaks TLS (wss://,
     // https://).
     std::filesystem::path tlsCertificateFile;
     std::filesystem::path tlsKeyFile;
-    std::filesystem::path catalogueFile;  // the economy's prices and amounts; empty: the shipped ones
     unsigned networkThreads = 0;  // 0: one per core, at most 8
     unsigned databaseThreads = 8;
     ServerLimits limits;

@@ -66,7 +66,7 @@ TEST_F(NetGameBackendTest, AGuestSignsInAgainToTheSameAccountAndKeepsItsData) {
         EXPECT_TRUE(first.result->newlyCreated);
         playerId = first.result->playerId;
         Done written;
-        backend.UpdateUserData({{"AvatarIndex", "3"}, {"PlayerName", "Guest123456"}},
+        backend.UpdateUserData({{"AvatarIndex", "7"}, {"PlayerName", "Guest123456"}},
                                UserDataVisibility::Public, written.OnSuccess(), written.OnError());
         ASSERT_EQ(Await(written), "");
     }
@@ -79,8 +79,9 @@ TEST_F(NetGameBackendTest, AGuestSignsInAgainToTheSameAccountAndKeepsItsData) {
     Answer<UserDataMap> data;
     backend.GetUserData(playerId, data.OnSuccess(), data.OnError());
     ASSERT_EQ(Await(data), "");
-    EXPECT_EQ(data.result->at("AvatarIndex").value, "3");
-    EXPECT_EQ(data.result->at("Coins").value, "2000") << "the server's initial record";
+    EXPECT_EQ(data.result->at("AvatarIndex").value, "7");
+    EXPECT_EQ(data.result->at("Coins").value, "2000")
+        << "the server's initial record; clients do not write coins";
     EXPECT_EQ(data.result->at("PlayerName").visibility, UserDataVisibility::Public);
     EXPECT_GT(data.result->at("AvatarIndex").lastUpdated, 1'700'000'000);  // seconds, not milliseconds
 }
