@@ -21,7 +21,6 @@ namespace {
 constexpr int N = BoardLayout::kPathLength;
 // The last square before the home stretch: with the home lock in force, no roll moves a pawn from there.
 constexpr int kLocked = N - 7;
-constexpr int kStake = 500;
 
 // Puts a pawn of a seat of the match screen at a position of its path, as if it had walked there.
 void Put(const PlayerObject& seat, int pawn, int position) {
