@@ -48,18 +48,27 @@ std::optional<Micros> Autoplay::NextPressDue() const {
 
 void Autoplay::Remember(GameGUIController& flow) {
     remembered_ = &flow;
-    const PlayerObject& me = *flow.playerObjects[static_cast<std::size_t>(flow.myIndex)];
-    dice_ = me.dice ? me.dice->GetComponent<GameDiceController>() : nullptr;
-    pawns_.clear();
-    for (const auto& object : me.pawns) {
-        if (object) {
-            pawns_.push_back({object->GetComponent<Button>(), object->GetComponent<LudoPawnController>()});
+    seats_.clear();
+    for (std::size_t index = 0; index < flow.playerObjects.size(); ++index) {
+        const PlayerObject& seat = *flow.playerObjects[index];
+        if (!flow.IsLocalHuman(seat)) {
+            continue;
+        }
+        SeatButtons& buttons = seats_.emplace_back();
+        buttons.seat = static_cast<int>(index);
+        buttons.dice = seat.dice ? seat.dice->GetComponent<GameDiceController>() : nullptr;
+        for (const auto& object : seat.pawns) {
+            if (object) {
+                buttons.pawns.push_back(
+                    {object->GetComponent<Button>(), object->GetComponent<LudoPawnController>()});
+            }
         }
     }
     GameObject* leave = flow.GameFinishWindow ? flow.GameFinishWindow->Find("LeaveButton") : nullptr;
     leave_ = leave ? leave->GetComponent<Button>() : nullptr;
 }
 
+// Only the seat whose turn it is may press anything.
 Button* Autoplay::Choice(const GameGUIController& flow) const {
     if (flow.FinishWindowActive) {
         return Pressable(leave_);
@@ -67,16 +76,22 @@ Button* Autoplay::Choice(const GameGUIController& flow) const {
     if (remembered_.Get() != &flow || flow.iFinished) {
         return nullptr;
     }
-    if (dice_ && Pressable(dice_->button)) {
-        return dice_->button.Get();
+    for (const SeatButtons& seat : seats_) {
+        if (seat.seat != flow.currentPlayerIndex) {
+            continue;
+        }
+        if (seat.dice && Pressable(seat.dice->button)) {
+            return seat.dice->button.Get();
+        }
+        return BestPawn(seat);
     }
-    return BestPawn();
+    return nullptr;
 }
 
-Button* Autoplay::BestPawn() const {
+Button* Autoplay::BestPawn(const SeatButtons& seat) {
     Button* best = nullptr;
     int bestScore = 0;
-    for (const PawnButton& candidate : pawns_) {
+    for (const PawnButton& candidate : seat.pawns) {
         Button* button = Pressable(candidate.button);
         if (button == nullptr || !candidate.pawn || !candidate.pawn->ludoController) {
             continue;

@@ -14,10 +14,10 @@ class GameDiceController;
 class GameGUIController;
 class LudoPawnController;
 
-// Plays the local player's side of a match the way a player does, through the same buttons: it presses
-// the dice when it may roll, and, when it must choose, the highlighted pawn that the computer player's
-// score likes best (the first among equals); on the results window it presses the way back to the menu.
-// Each press comes a short, fixed reaction time after the button became pressable.
+// Plays the local player's side of a match (in pass-and-play every human seat's) the way a player does,
+// through the same buttons: it presses the dice when it may roll, and, when it must choose, the highlighted
+// pawn that the computer player's score likes best (the first among equals); on the results window it presses
+// the way back to the menu. Each press comes a short, fixed reaction time after the button became pressable.
 class Autoplay {
   public:
     explicit Autoplay(double reactionSeconds = 0.3) : reaction_(ToMicros(reactionSeconds)) {}
@@ -32,19 +32,25 @@ class Autoplay {
         Handle<Button> button;
         Handle<LudoPawnController> pawn;
     };
+    // What one seat played on this device can press.
+    struct SeatButtons {
+        int seat = 0;
+        Handle<GameDiceController> dice;
+        std::vector<PawnButton> pawns;
+    };
 
-    // The buttons of the local seat, found once per match.
+    // The buttons of the seats played on this device (the local seat; every human seat in pass-and-play),
+    // found once per match.
     void Remember(GameGUIController& flow);
     // The button a player would press now, or nullptr.
     Button* Choice(const GameGUIController& flow) const;
-    Button* BestPawn() const;
+    static Button* BestPawn(const SeatButtons& seat);
 
     // Whole microseconds of the game clock, so that every match waits exactly as long.
     Micros reaction_;
     Handle<GameGUIController> flow_;
     Handle<GameGUIController> remembered_;
-    Handle<GameDiceController> dice_;
-    std::vector<PawnButton> pawns_;
+    std::vector<SeatButtons> seats_;
     Handle<Button> leave_;
     Handle<Button> pending_;
     Micros pendingSince_ = 0;

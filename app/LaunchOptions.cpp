@@ -22,7 +22,7 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text) {
 // The options a mode reads itself, each followed by its value.
 bool IsModeOption(const std::string& argument) {
     return argument == "--simulate" || argument == "--players" || argument == "--mode" ||
-           argument == "--trace";
+           argument == "--humans" || argument == "--trace" || argument == "--replay" || argument == "--match";
 }
 
 // Options that are fine one by one but make no sense together.
@@ -91,8 +91,12 @@ std::string LaunchUsage() {
            "happened\n"
            "  --simulate MATCHES   (with --headless) play offline matches against computer players: "
            "--players 2|4,\n"
-           "                       --mode Classic|Master|Quick, --trace FILE; prints one JSON line per "
-           "match\n"
+           "                       --mode Classic|Master|Quick, --humans K (pass-and-play), --trace FILE;\n"
+           "                       prints one JSON line per match\n"
+           "  --replay TRACE       play a recorded match again (--match N, 1 the first); with --headless "
+           "print "
+           "its final\n"
+           "                       positions as one JSON line, or the line and the reason\n"
            "  --profile NAME       the settings profile to use (default: \"default\"); two profiles are two "
            "devices\n"
            "  --seed N             seed of the game's random source (default: 1 headless, a new one in the "

@@ -97,7 +97,11 @@ class Simulator {
     std::optional<nlohmann::ordered_json> PlayMatch(std::uint64_t seed) {
         engine_.random().Seed(seed);
         PrepareMatch();
-        backend_->PlayofflineMode();
+        if (options_.humans > 1) {
+            backend_->PlayPassAndPlay();
+        } else {
+            backend_->PlayofflineMode();
+        }
         const Micros start = engine_.clock().nowMicros();
         MatchTracer tracer(trace_);
         Autoplay autoplay;
@@ -126,6 +130,13 @@ class Simulator {
         game.offlineMode = true;
         game.roomOwner = true;
         game.payoutCoins = StaticStrings::bidValues[0];
+        game.localSeats.clear();
+        for (int seat = 0; seat < options_.players; ++seat) {
+            const bool human = seat < options_.humans;
+            game.localSeats.push_back(
+                {human ? "Player " + std::to_string(seat + 1) : "Computer " + std::to_string(seat + 1),
+                 !human});
+        }
     }
 
     nlohmann::ordered_json Summary(std::uint64_t seed, const MatchTally& tally, double seconds) const {
@@ -181,6 +192,12 @@ ParsedSimulation ParseSimulationOptions(const std::vector<std::string>& argument
                 return {std::nullopt, "--mode needs Classic, Master or Quick"};
             }
             options.mode = *mode;
+        } else if (argument == "--humans") {
+            const auto humans = ParseCount(value);
+            if (!humans || *humans < 1 || *humans > 4) {
+                return {std::nullopt, "--humans needs a number of human seats from 1 to 4"};
+            }
+            options.humans = *humans;
         } else if (argument == "--trace") {
             if (value.empty()) {
                 return {std::nullopt, "--trace needs a file"};
@@ -192,6 +209,9 @@ ParsedSimulation ParseSimulationOptions(const std::vector<std::string>& argument
     }
     if (options.matches == 0) {
         return {std::nullopt, "--simulate needs a number of matches"};
+    }
+    if (options.humans > options.players) {
+        return {std::nullopt, "--humans needs at most as many humans as --players"};
     }
     return {options, ""};
 }
@@ -206,8 +226,7 @@ int RunSimulation(const LaunchOptions& launch, std::ostream& out, std::ostream& 
     if (!parsed.options) {
         err << "tiravel: " << parsed.error << "\n"
             << "Usage: tiravel --headless --simulate MATCHES --players 2|4 --mode Classic|Master|Quick "
-               "--seed N "
-               "[--trace FILE]\n";
+               "--seed N [--humans K] [--trace FILE]\n";
         return 2;
     }
     return RunSimulation(launch, *parsed.options, out, err);

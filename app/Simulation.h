@@ -11,10 +11,12 @@
 namespace tiravel {
 
 // What `tiravel --headless --simulate MATCHES --players 2|4 --mode Classic|Master|Quick --seed N
-// [--trace FILE]` asks for.
+// [--humans K] [--trace FILE]` asks for. With two or more humans the match is pass-and-play: the first K
+// seats are human, all played on this device.
 struct SimulationOptions {
     int matches = 0;
     int players = 4;
+    int humans = 1;
     MyGameMode mode = MyGameMode::Classic;
     std::string traceFile;
 };

@@ -5,6 +5,8 @@
 #include <random>
 
 #include "app/BoardArt.h"
+#include "app/MatchRecorder.h"
+#include "app/Replay.h"
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
@@ -14,17 +16,23 @@
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
+#include "scenes/ReplayScene.h"
 
 namespace tiravel {
 
 WindowGame::WindowGame(Engine& engine, sdl::WindowDriver& window,
-                       const std::optional<std::filesystem::path>& guestRecordFile)
+                       const std::optional<std::filesystem::path>& guestRecordFile,
+                       const std::optional<std::filesystem::path>& tracesFolder)
     : engine_(engine), record_(engine.dispatcher(), kGuestId) {
     window.context().art().SetBoard(BoardPictureFromLayout());
     engine_.services().backend = &record_;
     MenuScene::Register(engine_.scenes());
     GameScene::Register(engine_.scenes());
+    ReplayScene::Register(engine_.scenes());
     engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
+    if (tracesFolder) {
+        engine_.CreateObject("MatchRecorder").AddComponent<MatchRecorder>().folder = *tracesFolder;
+    }
     BackendManager::BackendId = kGuestId;
 
     if (!guestRecordFile || !record_.KeepRecordIn(*guestRecordFile)) {
@@ -44,6 +52,13 @@ WindowGame::~WindowGame() {
 
 void WindowGame::Start() {
     engine_.scenes().LoadScene(MenuScene::kName);
+}
+
+void WindowGame::StartReplay(const std::string& trace, int match) {
+    GameManager& game = GameManager::Instance();
+    game.replayTrace = trace;
+    game.replayMatch = match;
+    engine_.scenes().LoadScene(ReplayScene::kName);
 }
 
 namespace {
@@ -82,8 +97,18 @@ int RunWindowApp(const LaunchOptions& options) {
     }
     // The guest's coins and statistics outlive the program, in the profile's folder.
     const auto profile = ProfileFolder(options.profile);
-    WindowGame game(engine, window, profile ? std::optional(*profile / "guest-record.json") : std::nullopt);
-    game.Start();
+    WindowGame game(engine, window, profile ? std::optional(*profile / "guest-record.json") : std::nullopt,
+                    profile ? std::optional(*profile / "traces") : std::nullopt);
+    if (ReplayRequested(options)) {
+        const ParsedReplay replay = ParseReplayOptions(options.modeArguments);
+        if (!replay.options) {
+            std::cerr << "tiravel: " << replay.error << "\n";
+            return 2;
+        }
+        game.StartReplay(replay.options->traceFile, replay.options->match);
+    } else {
+        game.Start();
+    }
     window.Run();
     Log::Info("Window closed");
     return 0;

@@ -24,15 +24,19 @@ class WindowGame {
     static constexpr const char* kGuestId = "LocalPlayer";
     static constexpr const char* kGuestName = "You";
 
-    // Without a file the guest's record lives in memory only.
+    // Without a file the guest's record lives in memory only; without a traces folder no match keeps
+    // its trace.
     WindowGame(Engine& engine, sdl::WindowDriver& window,
-               const std::optional<std::filesystem::path>& guestRecordFile = std::nullopt);
+               const std::optional<std::filesystem::path>& guestRecordFile = std::nullopt,
+               const std::optional<std::filesystem::path>& tracesFolder = std::nullopt);
     ~WindowGame();
     WindowGame(const WindowGame&) = delete;
     WindowGame& operator=(const WindowGame&) = delete;
 
     // Shows the start screen.
     void Start();
+    // Shows the replay of match `match` of the trace file instead.
+    void StartReplay(const std::string& trace, int match);
 
     LocalGuestBackend& record() { return record_; }
 

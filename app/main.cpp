@@ -4,6 +4,7 @@
 
 #include "app/HeadlessDemo.h"
 #include "app/LaunchOptions.h"
+#include "app/Replay.h"
 #include "app/Simulation.h"
 #include "app/WindowApp.h"
 #include "core/Settings.h"
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
 
     if (!options.headless) {
         return RunWindowApp(options);
+    }
+    if (ReplayRequested(options)) {
+        return RunHeadlessReplay(options, std::cout, std::cerr);
     }
     if (SimulationRequested(options)) {
         return RunSimulation(options, std::cout, std::cerr);

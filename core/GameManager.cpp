@@ -41,6 +41,8 @@ void GameManager::resetAllData() {
     currentPlayersCount = 0;
     opponentDisconnected = false;
     offlineMode = false;
+    // A pass-and-play match does not make the next one pass-and-play too.
+    passAndPlay = false;
     opponentActive = true;
     stopTimer = false;
     PlayersIDs.clear();

@@ -48,6 +48,20 @@ class GameManager {
     // The last match was left because the server found too few coins for its stake: the menu says so.
     bool stakeRefused = false;
     bool isLocalMultiplayer = false;
+    // Pass-and-play: several players take turns on this device, every human seat played here.
+    bool passAndPlay = false;
+    // The seats of the next pass-and-play match in seat order, as the seat chooser set them up; the first
+    // is always a human, the device's own player.
+    struct LocalSeat {
+        std::string name;
+        bool computer = false;
+    };
+    std::vector<LocalSeat> localSeats;
+    // The trace of the last match this device recorded (empty: none), which "Watch again" replays.
+    std::string lastMatchTrace;
+    // What the replay screen plays: match `replayMatch` (1 the first) of the trace file `replayTrace`.
+    std::string replayTrace;
+    int replayMatch = 1;
     bool roomOwner = false;
     bool JoinedByID = false;
     std::string privateRoomID;

@@ -16,6 +16,12 @@ PlayerObject::PlayerObject(std::string name_, std::string id_, Sprite avatar_)
     }
 }
 
+PlayerObject::PlayerObject(std::string name_, std::string id_, Sprite avatar_, LocalHuman)
+    : name(std::move(name_)),
+      avatar(std::move(avatar_)),
+      id(std::move(id_)),
+      data(MyPlayerData::FromValues({})) {}
+
 void PlayerObject::InventBotRecord() {
     Random& random = Engine::Current().random();
     const auto draw = [&](int low, int high) { return std::to_string(random.Range(low, high + 1)); };

@@ -18,6 +18,9 @@ namespace tiravel {
 class PlayerObject : public Object {
   public:
     PlayerObject(std::string name, std::string id, Sprite avatar);
+    // A human seat of a pass-and-play match, played on this device: it has no backend record to ask for.
+    struct LocalHuman {};
+    PlayerObject(std::string name, std::string id, Sprite avatar, LocalHuman);
     PlayerObject(const PlayerObject&) = delete;
     PlayerObject& operator=(const PlayerObject&) = delete;
 

@@ -10,6 +10,7 @@ namespace SceneNames {
 inline constexpr std::string_view LoginSplash = "LoginSplash";
 inline constexpr std::string_view MenuScene = "MenuScene";
 inline constexpr std::string_view GameScene = "GameScene";
+inline constexpr std::string_view ReplayScene = "ReplayScene";
 }  // namespace SceneNames
 
 }  // namespace tiravel

@@ -51,19 +51,29 @@ IMatchFlow* LudoGameController::gUIController() const {
 
 // ---- turns
 
+// The dice that rolls is the current seat's when this device plays it (in pass-and-play every human seat
+// has one), else the dice at the local player's place.
 void LudoGameController::setMyTurn() {
     SixStepsCount = 0;
-    GameManager::Instance().diceShot = false;
-    if (GameDiceController* local = dice.empty() ? nullptr : DiceOf(dice.front())) {
-        local->EnableShot();
+    GameManager& game = GameManager::Instance();
+    game.diceShot = false;
+    GameDiceController* own = game.currentPlayer ? DiceOf(game.currentPlayer->dice) : nullptr;
+    if (own == nullptr || !own->isMyDice) {
+        own = dice.empty() ? nullptr : DiceOf(dice.front());
+    }
+    if (own != nullptr) {
+        own->EnableShot();
     }
 }
 
+// Every dice this device rolls is disabled: the local player's, and in pass-and-play every human seat's.
 void LudoGameController::setOpponentTurn() {
     SixStepsCount = 0;
     GameManager::Instance().diceShot = false;
-    if (GameDiceController* local = dice.empty() ? nullptr : DiceOf(dice.front())) {
-        local->DisableShot();
+    for (const Handle<GameObject>& object : dice) {
+        if (GameDiceController* own = DiceOf(object); own != nullptr && own->isMyDice) {
+            own->DisableShot();
+        }
     }
     Unhighlight();
 }

@@ -59,6 +59,8 @@ class LudoPawnController : public Behaviour {
     int PathLength() const { return static_cast<int>(path.size()); }
     bool InPair() const { return static_cast<bool>(pawnInJoint); }
     bool IsHome() const { return currentPosition == PathLength() - 1; }
+    // A walk (or the way back to the yard) is under way: its arrival is still to come.
+    bool walking() const { return walking_; }
 
     // The move rule; a movable pawn highlights itself.
     bool CheckIfCanMove(int steps);

@@ -46,8 +46,9 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     }
     for (std::size_t j = 0; j < others.size(); ++j) {
         const std::size_t r = finished.size() + j;
-        if (r == 1) {
-            Show(At(PrizeMainObjects, 1), false);
+        // A stalemate pays no prize to a seat without a place.
+        if (r == 1 || stalemate_) {
+            Show(At(PrizeMainObjects, r), false);
         }
         ShowRow(r, *others[j]);
         // Several players still playing share the places that are left, and a stalemate gives none: no

@@ -5,6 +5,7 @@
 #include "BuildConfiguration.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
+#include "core/SceneNames.h"
 #include "core/Settings.h"
 #include "core/StaticGameVariablesController.h"
 #include "core/StaticStrings.h"
@@ -91,6 +92,7 @@ void GameGUIController::OnDestroy() {
 
 void GameGUIController::Start() {
     GameManager& game = GameManager::Instance();
+    passAndPlay_ = game.passAndPlay;
     requiredToStart = game.requiredPlayers;
     ShowPowerUps();
     if (game.type == MyGameType::Private) {
@@ -156,7 +158,9 @@ void GameGUIController::ShowPowerUps() {
 // of these seats. A player the server finds without the coins leaves as a leaver, told why.
 void GameGUIController::TakeStakeAndCountGame() {
     GameManager& game = GameManager::Instance();
-    wallet_ = std::make_unique<MatchWallet>(engine().services().backend, game.myPlayerData);
+    // Friends passing one device around play for no coins.
+    IGameBackend* backend = PassAndPlay() ? nullptr : engine().services().backend;
+    wallet_ = std::make_unique<MatchWallet>(backend, game.myPlayerData);
     auto notEnoughCoins = BindTo(*this, [](GameGUIController& flow) {
         Log::Info("Leaving the match: not enough coins for its stake");
         flow.LeaveGame(false);
@@ -199,7 +203,7 @@ void GameGUIController::ReportFinishingOrder() {
 void GameGUIController::ReadParticipants() {
     const GameManager& game = GameManager::Instance();
     PlayersIDs = {myId};
-    names = {game.nameMy};
+    names = {game.passAndPlay && !game.localSeats.empty() ? game.localSeats.front().name : game.nameMy};
     avatars = {game.avatarMy};
     for (std::size_t slot = 0; slot < game.opponentsIDs.size(); ++slot) {
         if (game.opponentsIDs[slot].empty()) {
@@ -214,7 +218,12 @@ void GameGUIController::ReadParticipants() {
 void GameGUIController::CreateSeats() {
     playerObjects.clear();
     for (std::size_t i = 0; i < PlayersIDs.size(); ++i) {
-        playerObjects.push_back(std::make_shared<PlayerObject>(names[i], PlayersIDs[i], avatars[i]));
+        // The other human seats of a pass-and-play match are players at this table, not backend accounts.
+        const bool localHuman = PassAndPlay() && i > 0 && !PlayerObject::IsBotId(PlayersIDs[i]);
+        playerObjects.push_back(localHuman
+                                    ? std::make_shared<PlayerObject>(names[i], PlayersIDs[i], avatars[i],
+                                                                     PlayerObject::LocalHuman{})
+                                    : std::make_shared<PlayerObject>(names[i], PlayersIDs[i], avatars[i]));
     }
 }
 
@@ -283,6 +292,9 @@ void GameGUIController::PlaceSeat(int seat, int placement, int slot) {
     player.ChatBubbleText = PlayersChatBubblesText[s];
     player.ChatbubbleImage = PlayersChatBubblesImage[s];
     player.dice = PlayersDices[s];
+    if (auto* dice = ComponentOf<GameDiceController>(player.dice); dice != nullptr && PassAndPlay()) {
+        dice->isMyDice = IsLocalHuman(player);  // every human seat rolls its own dice on this device
+    }
     player.homeLockObjects = HomeLockObjects[s];
     const auto& pawns = PlayersPawns[s].objectsArray;
     for (std::size_t i = 0; i < player.pawns.size(); ++i) {
@@ -365,14 +377,15 @@ void GameGUIController::CountReadySeats() {
             inRoom.push_back(member.name);
         }
     }
+    // Computer seats, and the other human seats of a pass-and-play match, are ready on this device.
     for (const auto& seat : playerObjects) {
-        if (PlayerObject::IsBotId(seat->id)) {
+        if (PlayerObject::IsBotId(seat->id) || (IsLocalHuman(*seat) && !IsLocalSeat(*seat))) {
             ++game.readyPlayersCount;
         }
     }
     for (std::size_t i = 0; i < playerObjects.size(); ++i) {
         const PlayerObject& seat = *playerObjects[i];
-        if (PlayerObject::IsBotId(seat.id) || IsLocalSeat(seat) ||
+        if (PlayerObject::IsBotId(seat.id) || IsLocalHuman(seat) ||
             std::find(inRoom.begin(), inRoom.end(), seat.id) != inRoom.end()) {
             continue;
         }
@@ -405,7 +418,7 @@ void GameGUIController::AbandonMatch(const std::string& reason) {
     if (ConnectionLostController* dialog = game.connectionLost.Get()) {
         dialog->showDialog();
     }
-    engine().scenes().LoadScene("MenuScene");
+    engine().scenes().LoadScene(SceneNames::MenuScene);
 }
 
 void GameGUIController::WaitForReadyPlayers() {
@@ -437,7 +450,7 @@ void GameGUIController::SetTurn() {
     PlayerObject& current = CurrentSeat();
     SetDiceShadow(current.dice, false);
     GameManager::Instance().currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-    if (current.id == myId) {
+    if (IsLocalHuman(current)) {
         SetMyTurn();
     } else if (current.isBot) {
         BotTurn();
@@ -498,6 +511,16 @@ void GameGUIController::SendFinishTurn() {
     }
     if (CurrentSeat().isBot) {
         BotDelay();
+        return;
+    }
+    if (PassAndPlay()) {
+        // The seat that played gives its dice up before the next seat, maybe another human here, takes its
+        // own.
+        if (IMiniGame* miniGame = GameManager::Instance().miniGame.Get()) {
+            miniGame->setOpponentTurn();
+        }
+        setCurrentPlayerIndex(currentPlayerIndex);
+        SetTurn();
         return;
     }
     RaiseEvent(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{myIndex}.Encode());
@@ -837,8 +860,8 @@ void GameGUIController::ShareScreenShot() {
 // ---------------------------------------------------------------- finishing
 
 void GameGUIController::FinishedGame() {
-    const std::string id = CurrentSeat().id;
-    SetFinishGame(id, id == LocalRoomName());
+    const PlayerObject& seat = CurrentSeat();
+    SetFinishGame(seat.id, PassAndPlay() ? IsLocalHuman(seat) : seat.id == LocalRoomName());
 }
 
 void GameGUIController::SetFinishGame(const std::string& id, bool me) {
@@ -853,7 +876,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     const auto& seat = playerObjects[static_cast<std::size_t>(position)];
     PlayerAvatarController* panel = AvatarOf(*seat);
     // A seat finishes once and a seat that left takes no place; late or repeated notices change nothing.
-    if (!me && panel != nullptr && (panel->finished || !panel->Active)) {
+    if ((!me || PassAndPlay()) && panel != nullptr && (panel->finished || !panel->Active)) {
         Log::Warn("Finish of {} ignored: the seat no longer plays", id);
         return;
     }
@@ -877,7 +900,11 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
         if (IRealtimeClient* realtime = Realtime()) {
             realtime->SetBackgroundTimeout(StaticStrings::realtimeDisconnectTimeoutLong);
         }
-        iFinished = true;
+        // In pass-and-play the device's players have finished when its last human seat has.
+        iFinished = !PassAndPlay() ||
+                    std::none_of(playerObjects.begin(), playerObjects.end(), [&](const auto& other) {
+                        return IsLocalHuman(*other) && IsPlaying(*other);
+                    });
         if (ActivePlayersInRoom >= 0) {
             RaiseEvent(Code(MatchEventCode::FinishedGame), FinishedGameEvent{LocalRoomName()}.Encode());
             Log::Info("set finish call finish turn");
@@ -914,6 +941,17 @@ void GameGUIController::CheckPlayersIfShouldFinishGame() {
     if (FinishWindowActive) {
         return;
     }
+    // Every human seat is this device's: the last seat still playing, human or computer, takes the last
+    // place; until then the others play on, also when only computer seats are left.
+    if (PassAndPlay()) {
+        if (ActivePlayersInRoom == 1) {
+            PlaceLastSeatAndFinish();
+        } else if (ActivePlayersInRoom <= 0) {
+            StopTimers();
+            ShowGameFinishWindow();
+        }
+        return;
+    }
     if (ActivePlayersInRoom == 1) {
         if (!iFinished) {
             StopAndFinishGame();
@@ -931,6 +969,33 @@ void GameGUIController::CheckPlayersIfShouldFinishGame() {
     if (iFinished) {
         Show(TIPButtonObject, true);
     }
+}
+
+void GameGUIController::PlaceLastSeatAndFinish() {
+    const auto last = std::find_if(playerObjects.begin(), playerObjects.end(),
+                                   [&](const auto& seat) { return IsPlaying(*seat); });
+    if (last != playerObjects.end()) {
+        --ActivePlayersInRoom;
+        playersFinished.push_back(*last);
+        if (PlayerAvatarController* panel = AvatarOf(**last)) {
+            panel->SetName("");
+            panel->Active = false;
+            panel->finished = true;
+            panel->setPositionSprite(static_cast<int>(playersFinished.size()));
+        }
+        Show((*last)->dice, false);
+    }
+    iFinished = true;
+    StopTimers();
+    ShowGameFinishWindow();
+}
+
+bool GameGUIController::IsLocalHuman(const PlayerObject& seat) const {
+    return PassAndPlay() ? !seat.isBot : IsLocalSeat(seat);
+}
+
+bool GameGUIController::PassAndPlay() const {
+    return passAndPlay_;
 }
 
 bool GameGUIController::CheckIfOtherPlayerIsBot() {
@@ -1072,7 +1137,22 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     SettingsStore& settings = engine().settings();
     settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
     settings.Save();
-    engine().scenes().LoadScene("MenuScene");
+    LeaveMatchFor(SceneNames::MenuScene);
+}
+
+void GameGUIController::WatchAgain() {
+    GameManager& game = GameManager::Instance();
+    if (!FinishWindowActive || game.lastMatchTrace.empty()) {
+        Log::Warn("No finished match to watch again");
+        return;
+    }
+    game.replayTrace = game.lastMatchTrace;
+    game.replayMatch = 1;
+    LeaveMatchFor(SceneNames::ReplayScene);
+}
+
+void GameGUIController::LeaveMatchFor(std::string_view scene) {
+    engine().scenes().LoadScene(scene);
     if (IRealtimeClient* realtime = Realtime()) {
         realtime->SetBackgroundTimeout(StaticStrings::realtimeDisconnectTimeoutLong);
         realtime->LeaveRoom();

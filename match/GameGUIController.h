@@ -142,7 +142,12 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void OnRealtimePlayerDisconnected(const RealtimePlayer& player);
     void setPlayerDisconnected(int i);
     void LeaveGame(bool finishWindow);
+    // The results window's "Watch again": leaves the match and replays its trace.
+    void WatchAgain();
 
+    // A seat played on this device by a human: the local player's, or in pass-and-play every human seat.
+    bool IsLocalHuman(const PlayerObject& seat) const;
+    bool PassAndPlay() const;
     // The panel of a seat, or nullptr before the seat is placed.
     PlayerAvatarController* AvatarOf(const PlayerObject& seat) const;
     // The address of the game's store page, which shared links point at.
@@ -185,6 +190,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     // The room name of the member with that actor number; empty when nobody in the room has it.
     std::string SenderName(int actorNumber) const;
 
+    // Leaves the room and the match's state behind and opens `scene`.
+    void LeaveMatchFor(std::string_view scene);
     void PayOut(int place);
     std::vector<std::string> FinishingOrder() const;
     void ReportFinishingOrder();
@@ -196,6 +203,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     IRealtimeClient* Realtime() const;
     std::string LocalRoomName() const;
     bool IsLocalSeat(const PlayerObject& seat) const { return seat.id == myId; }
+    // Pass-and-play: the last seat still playing takes the last place and the match is over.
+    void PlaceLastSeatAndFinish();
     PlayerObject& CurrentSeat() const {
         return *playerObjects.at(static_cast<std::size_t>(currentPlayerIndex));
     }
@@ -203,6 +212,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     EventSubscription events_;
     std::unique_ptr<RoomListener> roomListener_;
     std::unique_ptr<MatchWallet> wallet_;
+    // Every human seat of this match is played on this device.
+    bool passAndPlay_ = false;
     // A shared link pays its reward once per match.
     bool shareRewarded_ = false;
 };

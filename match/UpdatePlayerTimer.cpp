@@ -9,7 +9,8 @@ namespace tiravel {
 
 namespace {
 constexpr float kWarningShare = 0.25f;
-}
+constexpr std::string_view kWakeUp = "WakeUp";
+}  // namespace
 
 // The ring is the picture on the clock's own object, found whenever the clock shows.
 void UpdatePlayerTimer::OnEnable() {
@@ -19,10 +20,24 @@ void UpdatePlayerTimer::OnEnable() {
 void UpdatePlayerTimer::Update() {
     if (!paused) {
         Step(static_cast<float>(engine().deltaTime()));
+        WakeForNextMoment();
     }
 }
 
+// A delayed call that does nothing but end a skip at the warning or at the end of the turn.
+void UpdatePlayerTimer::WakeForNextMoment() {
+    if (!timer || timeUpHandled_) {
+        CancelInvoke(kWakeUp);
+        return;
+    }
+    const float fill = timer->fillAmount();
+    const float untilMoment = !timeSoundsStarted && fill >= kWarningShare ? fill - kWarningShare : fill;
+    CancelInvoke(kWakeUp);
+    Invoke(std::string(kWakeUp), static_cast<double>(untilMoment * playerTime), [] {});
+}
+
 void UpdatePlayerTimer::OnDisable() {
+    CancelInvoke(kWakeUp);
     if (timer) {
         timer->SetFillAmount(1.0f);
         paused = false;

@@ -34,9 +34,13 @@ class UpdatePlayerTimer : public Behaviour {
     void OnEnable() override;
     void Update() override;
     void OnDisable() override;
+    // Between its moments (the warning, the end) the clock only empties its ring, so a headless driver
+    // may pass frames in one step; WakeForNextMoment makes it land on those moments.
+    bool NeedsEveryFrame() const override { return false; }
 
   private:
     void Step(float frameSeconds);
+    void WakeForNextMoment();
     void TimeUp();
     void StopWarning();
 

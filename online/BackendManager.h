@@ -46,6 +46,12 @@ class BackendManager : public Behaviour {
     // An offline match against computer players in every other seat, from a locally drawn sequence. The
     // caller has set GameManager::type (two seats for TwoPlayer, four otherwise).
     void PlayofflineMode();
+    // A pass-and-play match of GameManager::localSeats on this device: every human seat is played here,
+    // computer seats play from a locally drawn sequence, and no coins change hands.
+    void PlayPassAndPlay();
+    // The id of pass-and-play seat `seat` (0 is the device's own player): ids that sort in seat order
+    // after the player's own, "_BOT" in those of computer seats.
+    static std::string LocalSeatId(int seat, bool computer);
     // Loads the board scene, once per match however many start signals arrive.
     void LoadGameScene();
     // The computer-player sequence the last offline match was drawn from, in its text form.

@@ -45,6 +45,49 @@ void BackendManager::PlayofflineMode() {
     LoadGameScene();
 }
 
+std::string BackendManager::LocalSeatId(int seat, bool computer) {
+    if (seat == 0) {
+        return LocalPlayerId();
+    }
+    // A prefix sorts first and one digit after '#' keeps the seats in order.
+    return LocalPlayerId() + "#" + std::to_string(seat + 1) + (computer ? "_BOT" : "");
+}
+
+void BackendManager::PlayPassAndPlay() {
+    GameManager& game = GameManager::Instance();
+    const auto& seats = game.localSeats;
+    if (seats.size() < kTwoSeats || seats.size() > kFourSeats || seats.front().computer) {
+        Log::Error("Pass-and-play needs two to four seats, the first a human; {} given", seats.size());
+        return;
+    }
+    game.passAndPlay = true;
+    game.isLocalMultiplayer = true;
+    game.offlineMode = true;
+    game.roomOwner = true;
+    game.payoutCoins = 0;  // a match among friends at one table
+    game.type = seats.size() == kTwoSeats ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    game.requiredPlayers = static_cast<int>(seats.size());
+    game.firstPlayerInGame = 0;
+    offlineBotSequence = generateBotMoves();
+    extractBotMoves(offlineBotSequence);
+    std::vector<Sprite> avatars;
+    if (auto* pictures = StaticGameVariablesController::Find(engine())) {
+        avatars = pictures->avatars;
+    }
+    for (std::size_t slot = 0; slot < game.opponentsIDs.size(); ++slot) {
+        game.opponentsIDs[slot].clear();
+    }
+    for (std::size_t seat = 1; seat < seats.size(); ++seat) {
+        const std::size_t slot = seat - 1;
+        game.opponentsIDs[slot] = LocalSeatId(static_cast<int>(seat), seats[seat].computer);
+        game.opponentsNames[slot] = seats[seat].name;
+        if (!avatars.empty()) {
+            game.opponentsAvatars[slot] = avatars[seat % avatars.size()];
+        }
+    }
+    LoadGameScene();
+}
+
 void BackendManager::LoadGameScene() {
     GameManager& game = GameManager::Instance();
     game.GameScene = std::string(SceneNames::GameScene);

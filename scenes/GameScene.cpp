@@ -341,9 +341,13 @@ class Builder {
         GameObject& notice = Label(window, "Notice", {0, 370}, {880, 80}, "", 40);
         notice.SetActive(false);
         results.notice = &notice;
-        PushButton(window, "LeaveButton", {-250, 500}, {360, 110}, "MENU",
+        PushButton(window, "LeaveButton", {-300, 500}, {300, 110}, "MENU",
                    BindTo(flow, [](GameGUIController& f) { f.LeaveGame(true); }), art::kConfirm);
-        GameObject& share = PushButton(window, "ShareButton", {200, 500}, {260, 110}, "SHARE",
+        // Shown once the match's trace is kept (the window's games keep theirs in the profile).
+        PushButton(window, std::string(GameScene::kWatchAgainButton), {40, 500}, {340, 110}, "WATCH AGAIN",
+                   BindTo(flow, &GameGUIController::WatchAgain))
+            .SetActive(false);
+        GameObject& share = PushButton(window, "ShareButton", {330, 500}, {200, 110}, "SHARE",
                                        BindTo(flow, &GameGUIController::ShareScreenShot));
         GameObject& toast = Box(window, "SharedToast", {0, 370}, {700, 100}, art::Bubble(), art::kPanelText);
         Label(toast, "Text", {0, 0}, {660, 80}, "Picture saved, text copied", 36, art::kLightText);

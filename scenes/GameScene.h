@@ -21,6 +21,8 @@ class GameScene {
     static constexpr std::string_view kName = SceneNames::GameScene;
     // The names the scene's objects are found by.
     static constexpr std::string_view kMatchFlowObject = "GameGUI";
+    // The results window's "Watch again", under GameFinishWindow.
+    static constexpr std::string_view kWatchAgainButton = "WatchAgainButton";
     static constexpr std::string_view kRulesObject = "GameSpecific";
     static constexpr std::string_view kPicturesObject = StaticGameVariablesController::kObjectName;
 

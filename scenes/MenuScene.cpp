@@ -15,6 +15,7 @@
 #include "menus/Language.h"
 #include "menus/MenuEffects.h"
 #include "menus/MenuWindow.h"
+#include "menus/PassAndPlayChooser.h"
 #include "menus/PlayerNames.h"
 #include "menus/SelectedTabluButtonClicked.h"
 #include "menus/SettingsWindowController.h"
@@ -376,6 +377,12 @@ void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     configuration.offlineTwoPlayersChoice = two.gameObject().GetComponent<Image>();
     configuration.offlineFourPlayersChoice = four.gameObject().GetComponent<Image>();
     configuration.OfflineGamePlayOptions = &offline;
+    // Friends at one device: the seat chooser is a window of its own, opened from the offline choice.
+    Button& together =
+        b.TextButton(offline, "PassAndPlay", "localMultiplayer", {0, 235}, {600, 140}, art::kAccent, 48);
+    b.language().localMultiplayer = together.gameObject().Find("Label")->GetComponent<Text>();
+    PassAndPlayChooser& chooser = PassAndPlayChooser::Build(b.canvas());
+    together.onClick.AddListener([&chooser] { chooser.Open(GameManager::Instance().nameMy); });
 
     Button& enterCode = b.TextButton(panel, "EnterCode", "enterCode", {0, 300}, {600, 140}, kPurple, 48);
     configuration.privateRoomJoin = &enterCode.gameObject();

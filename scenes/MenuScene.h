@@ -53,6 +53,8 @@ class MenuScene {
     static constexpr std::string_view kOfflineFour = "GameConfiguration/Panel/OfflineOptions/FourPlayers";
     static constexpr std::string_view kOnlinePlay = "GameConfiguration/Panel/Play";
     static constexpr std::string_view kOfflinePlay = "GameConfiguration/Panel/PlayOffline";
+    static constexpr std::string_view kPassAndPlayButton =
+        "GameConfiguration/Panel/OfflineOptions/PassAndPlay";
     static constexpr std::string_view kEnterCode = "GameConfiguration/Panel/EnterCode";
     static constexpr std::string_view kConfigurationClose = "GameConfiguration/Panel/Close";
 

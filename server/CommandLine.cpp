@@ -162,7 +162,7 @@ Options:
   --mail-from ADDRESS       From: of recovery mail
   --social-seed FILE        JSON file of social identities and friendships loaded at start
   --catalogue FILE          the economy's stakes, prizes, prices and rewards (default: the shipped ones)
-  --threads N               network threads (default: one per core, at most 8)
+  --threads N               network threads (default: one per core the process may run on)
   --db-threads N            database and password-hashing threads and connections (default 8)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)
   --requests-per-second N   requests per connection per second; bursts of ten times that (default 50)

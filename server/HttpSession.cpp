@@ -6,6 +6,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "server/TlsWebSocketSession.h"
 #include "server/WebSocketSession.h"
 
 namespace tiravel::server {
@@ -105,9 +106,15 @@ void HttpSessionOf<Stream>::Upgrade(HttpRequest request) {
         Write(std::move(response));
         return;
     }
-    std::make_shared<WebSocketSessionOf<Stream>>(std::move(stream), path, *service, routes.limits,
-                                                 routes.tracker)
-        ->Start(std::move(request));
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+        std::make_shared<WebSocketSession>(std::move(stream), path, *service, routes.limits, routes.tracker,
+                                           routes.heartbeats)
+            ->Start(std::move(request));
+    } else {
+        std::make_shared<TlsWebSocketSession>(std::move(stream), path, *service, routes.limits,
+                                              routes.tracker)
+            ->Start(std::move(request));
+    }
 }
 
 template <class Stream>

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "server/EndpointRegistry.h"
+#include "server/HeartbeatWheel.h"
 #include "server/HttpRouter.h"
 #include "server/ServerLimits.h"
 #include "server/SessionTracker.h"
@@ -19,6 +20,7 @@ struct HttpRoutes {
     const HttpRouter& pages;
     const ServerLimits& limits;
     SessionTracker& tracker;
+    HeartbeatWheel& heartbeats;
 };
 
 // A freshly accepted TCP connection (Stream: plain, or TLS over it): serves HTTP requests through the

@@ -7,13 +7,13 @@
 #include "server/Database.h"
 #include "server/Listener.h"
 #include "server/Migrations.h"
+#include "server/ProcessLimits.h"
 #include "server/SqlStorage.h"
 
 namespace tiravel::server {
 
 namespace {
 
-constexpr unsigned kMaxDefaultNetworkThreads = 8;
 constexpr std::chrono::seconds kShutdownGrace{2};
 
 const SystemClock& DefaultClock() {
@@ -21,11 +21,9 @@ const SystemClock& DefaultClock() {
     return clock;
 }
 
+// One network thread per core the process may run on: pinned to one core (taskset), one thread.
 unsigned NetworkThreadCount(unsigned configured) {
-    if (configured > 0) {
-        return configured;
-    }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDefaultNetworkThreads);
+    return configured > 0 ? configured : UsableCores();
 }
 
 // The server side of TLS: TLS 1.2 or later, the operator's certificate chain and key. Throws when they
@@ -56,7 +54,7 @@ Server::Server(ServerConfig configuration, const Clock& clock)
     storage = std::make_unique<SqlStorage>(*database);
     const auto address = boost::asio::ip::make_address(config.listenHost);
     listener = std::make_shared<Listener>(io, boost::asio::ip::tcp::endpoint(address, config.listenPort),
-                                          HttpRoutes{endpoints, pages, config.limits, tracker},
+                                          HttpRoutes{endpoints, pages, config.limits, tracker, heartbeats},
                                           MakeTlsContext(config));
     context = std::make_unique<ServerContext>(ServerContext{
         config, clock, tokens, *storage, io, blockingWork, pages, config.PublicUrl(listener->Port()), rooms});
@@ -74,6 +72,7 @@ std::uint16_t Server::Port() const {
 
 void Server::Start() {
     keepRunning.emplace(io.get_executor());
+    heartbeats.Start();
     listener->Start();
     const unsigned count = NetworkThreadCount(config.networkThreads);
     for (unsigned i = 0; i < count; ++i) {
@@ -95,6 +94,7 @@ void Server::Stop() {
             tracker.WaitUntilEmpty(kShutdownGrace);
         }
     }
+    heartbeats.Stop();
     keepRunning.reset();
     io.stop();
     for (std::thread& thread : networkThreads) {

@@ -9,6 +9,7 @@
 
 #include "server/Clock.h"
 #include "server/EndpointRegistry.h"
+#include "server/HeartbeatWheel.h"
 #include "server/HttpRouter.h"
 #include "server/ServerConfig.h"
 #include "server/ServerContext.h"
@@ -53,6 +54,7 @@ class Server {
     EndpointRegistry endpoints;
     HttpRouter pages;
     SessionTracker tracker;
+    HeartbeatWheel heartbeats{io};
     std::shared_ptr<Listener> listener;
     std::unique_ptr<ServerContext> context;
     std::vector<std::thread> networkThreads;

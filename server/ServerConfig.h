@@ -28,7 +28,7 @@ struct ServerConfig {
     // https://).
     std::filesystem::path tlsCertificateFile;
     std::filesystem::path tlsKeyFile;
-    unsigned networkThreads = 0;  // 0: one per core, at most 8
+    unsigned networkThreads = 0;  // 0: one per core the process may run on
     unsigned databaseThreads = 8;
     ServerLimits limits;
 

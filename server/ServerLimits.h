@@ -16,8 +16,10 @@ struct ServerLimits {
     // friends screen reads two records per friend at once, so the burst covers a full friends list.
     double requestsPerSecond = 50.0;
     double requestBurst = 500.0;
-    // Replies and pushes queued for a client that does not read; past this the connection is closed.
+    // Replies and pushes queued for a client that does not read, in messages and in bytes; past either
+    // the client gets the close frame "1008 send queue full" and the connection ends.
     std::size_t maxQueuedOutgoingMessages = 1024;
+    std::size_t maxQueuedOutgoingBytes = 256 * 1024;
 
     // Sign-in, registration and recovery requests per peer address per window.
     int signInAttemptsPerAddress = 60;

@@ -3,6 +3,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@
 #include "server/ServiceError.h"
 
 namespace tiravel::server {
+
+// A message text sent to many connections at once: encoded once, shared by every recipient's queue.
+using SharedText = std::shared_ptr<const std::string>;
 
 // One client connection as a service sees it. Requests of a session reach its service one at a time,
 // in arrival order, on the session's strand (Executor()). Send, Push, Reply and Close may be called
@@ -28,6 +32,8 @@ class Session {
     virtual const std::string& Endpoint() const = 0;
 
     virtual void Send(std::string text) = 0;
+    // The same, for a text that goes to several connections: nothing is copied per recipient.
+    virtual void SendShared(SharedText text) { Send(*text); }
     // Closes the connection after the messages already queued; the service then sees OnClose.
     virtual void Close(std::string_view reason) = 0;
     // Drops the connection at once, without the closing handshake.

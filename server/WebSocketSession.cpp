@@ -4,7 +4,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/asio/write.hpp>
 
 namespace tiravel::server {
 
@@ -15,100 +15,290 @@ namespace net = boost::asio;
 namespace {
 
 constexpr std::chrono::seconds kHandshakeTimeout{30};
+// How long a peer has to answer our close frame before the connection is simply dropped.
+constexpr std::chrono::seconds kCloseGrace{5};
+// Every thread reads into one buffer of its own; a connection keeps only a frame's unread tail.
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
+// Frames gathered into one write at most; more wait for the next write.
+constexpr std::size_t kMostFramesPerWrite = 256;
+// Close codes (RFC 6455, 7.4.1).
+constexpr std::uint16_t kCloseGoingAway = 1001;
+constexpr std::uint16_t kCloseProtocolError = 1002;
+constexpr std::uint16_t kCloseInvalidPayload = 1007;
+constexpr std::uint16_t kClosePolicyViolation = 1008;
+constexpr std::uint16_t kCloseMessageTooBig = 1009;
+constexpr std::size_t kMaxControlPayload = 125;
 
-std::string RemoteAddress(beast::tcp_stream& stream) {
+// Whether `text` is well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    const auto* at = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* end = at + text.size();
+    while (at < end) {
+        const std::uint8_t lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t low = 0;
+        std::uint32_t code = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2, low = 0x80, code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, low = 0x800, code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, low = 0x10000, code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - at) < length) {
+            return false;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((at[i] & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (at[i] & 0x3F);
+        }
+        if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+std::string RemoteAddress(const beast::tcp_stream& stream) {
     beast::error_code error;
     auto remote = stream.socket().remote_endpoint(error);
     return error ? std::string("unknown") : remote.address().to_string();
 }
 
+const SharedText& EmptyText() {
+    static const SharedText empty = std::make_shared<const std::string>();
+    return empty;
+}
+
 }  // namespace
 
-template <class NextLayer>
-WebSocketSessionOf<NextLayer>::WebSocketSessionOf(NextLayer stream, std::string endpoint, Service& service,
-                                                  const ServerLimits& limits, SessionTracker& tracker)
-    : ws(std::move(stream)),
+WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::string endpoint, Service& service,
+                                   const ServerLimits& limits, SessionTracker& tracker,
+                                   HeartbeatWheel& heartbeats)
+    : strand(stream.get_executor()),
+      socket(strand),
       endpoint(std::move(endpoint)),
       service(service),
       limits(limits),
       tracker(tracker),
+      heartbeats(heartbeats),
       connectionId(tracker.NextConnectionId()),
-      peerAddress(RemoteAddress(beast::get_lowest_layer(ws))),
-      rateLimiter(limits.requestsPerSecond, limits.requestBurst) {}
-
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::Start(HttpRequest upgrade) {
-    beast::get_lowest_layer(ws).expires_never();
-    ApplyTimeout(limits.idleTimeout);
-    ws.read_message_max(limits.maxMessageBytes);
-    ws.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
-        response.set(beast::http::field::server, "tiravel-server");
-    }));
-    ws.async_accept(upgrade,
-                    beast::bind_front_handler(&WebSocketSessionOf::OnAccept, this->shared_from_this()));
+      peerAddress(RemoteAddress(stream)),
+      rateLimiter(limits.requestsPerSecond, limits.requestBurst),
+      idleTimeout(limits.idleTimeout) {
+    handshake = std::make_unique<websocket::stream<beast::tcp_stream>>(std::move(stream));
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::ApplyTimeout(std::chrono::seconds idle) {
+void WebSocketSession::Start(HttpRequest upgrade) {
+    beast::get_lowest_layer(*handshake).expires_never();
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = kHandshakeTimeout;
-    timeout.idle_timeout = idle;
-    timeout.keep_alive_pings = true;
-    ws.set_option(timeout);
+    timeout.idle_timeout = websocket::stream_base::none();
+    timeout.keep_alive_pings = false;
+    handshake->set_option(timeout);
+    handshake->set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+        response.set(beast::http::field::server, "tiravel-server");
+    }));
+    handshake->async_accept(upgrade,
+                            beast::bind_front_handler(&WebSocketSession::OnAccept, shared_from_this()));
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::SetIdleTimeout(std::chrono::seconds timeout) {
-    net::dispatch(ws.get_executor(), [self = this->shared_from_this(), timeout] {
-        if (!self->finished) {
-            self->ApplyTimeout(timeout);
+void WebSocketSession::SetIdleTimeout(std::chrono::seconds timeout) {
+    net::dispatch(strand, [self = shared_from_this(), timeout] {
+        const bool sooner = timeout < self->idleTimeout;
+        self->idleTimeout = timeout;
+        if (sooner && self->opened) {
+            self->ScheduleHeartbeat(HeartbeatWheel::kTick);
         }
     });
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::OnAccept(beast::error_code error) {
+void WebSocketSession::OnAccept(beast::error_code error) {
+    socket = handshake->next_layer().release_socket();
+    handshake.reset();
     if (error) {
         spdlog::debug("WebSocket handshake from {} failed: {}", peerAddress, error.message());
+        CloseSocket();
         return;
     }
+    beast::error_code ignored;
+    socket.non_blocking(true, ignored);
     opened = true;
-    tracker.Add(this->shared_from_this());
+    lastHeard = Clock::now();
+    tracker.Add(shared_from_this());
     spdlog::debug("connection {} from {} opened {}", connectionId, peerAddress, endpoint);
-    service.OnOpen(this->shared_from_this());
+    service.OnOpen(shared_from_this());
+    ScheduleHeartbeat(std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout) / 2);
     ReadNext();
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::ReadNext() {
-    ws.async_read(readBuffer,
-                  beast::bind_front_handler(&WebSocketSessionOf::OnRead, this->shared_from_this()));
+// ---- reading
+
+void WebSocketSession::ReadNext() {
+    socket.async_wait(net::socket_base::wait_read,
+                      beast::bind_front_handler(&WebSocketSession::OnReadable, shared_from_this()));
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::OnRead(beast::error_code error, std::size_t) {
+void WebSocketSession::OnReadable(beast::error_code error) {
+    if (error || socketClosed) {
+        Finish();
+        return;
+    }
+    thread_local std::array<char, kReadBufferBytes> buffer;
+    const std::size_t bytes = socket.read_some(net::buffer(buffer), error);
+    if (error == net::error::would_block || error == net::error::try_again) {
+        ReadNext();
+        return;
+    }
     if (error) {
-        if (error != websocket::error::closed) {
+        if (error != net::error::eof) {
             spdlog::debug("connection {} read ended: {}", connectionId, error.message());
         }
         Finish();
         return;
     }
-    if (!closeRequested) {
-        if (ws.got_text()) {
-            const auto data = readBuffer.cdata();
-            HandleMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
-        } else {
-            ReplyError(std::nullopt,
-                       ServiceError(ErrorCode::MalformedMessage, "messages must be text frames"));
-        }
+    lastHeard = Clock::now();
+    pingSent = false;
+    if (closeReceived) {
+        // Nothing after a close frame counts.
+    } else if (unparsed.empty()) {
+        const std::size_t used = ParseFrames(buffer.data(), bytes);
+        unparsed.assign(buffer.data() + used, bytes - used);
+    } else {
+        unparsed.append(buffer.data(), bytes);
+        const std::size_t used = ParseFrames(unparsed.data(), unparsed.size());
+        unparsed.erase(0, used);
     }
-    readBuffer.consume(readBuffer.size());
-    ReadNext();
+    if (unparsed.empty()) {
+        std::string().swap(unparsed);  // an idle connection keeps no buffer
+    }
+    if (socketClosed) {
+        Finish();
+    } else {
+        ReadNext();
+    }
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::HandleMessage(std::string_view text) {
+// Client frames: FIN, no reserved bits, masked, lengths in 7, 16 or 64 bits (RFC 6455, 5.2).
+std::size_t WebSocketSession::ParseFrames(char* data, std::size_t size) {
+    std::size_t at = 0;
+    while (!socketClosed && size - at >= 2) {
+        const auto* bytes = reinterpret_cast<std::uint8_t*>(data + at);
+        const bool fin = (bytes[0] & 0x80) != 0;
+        const auto opcode = static_cast<Opcode>(bytes[0] & 0x0F);
+        std::size_t header = 2;
+        std::uint64_t length = bytes[1] & 0x7F;
+        if ((bytes[0] & 0x70) != 0 || (bytes[1] & 0x80) == 0) {
+            QueueClose(kCloseProtocolError, "client frames are masked and use no extensions");
+            return size;
+        }
+        if (length == 126) {
+            header = 4;
+        } else if (length == 127) {
+            header = 10;
+        }
+        if (size - at < header + 4) {
+            break;
+        }
+        if (header == 4) {
+            length = (std::uint64_t{bytes[2]} << 8) | bytes[3];
+        } else if (header == 10) {
+            length = 0;
+            for (int i = 2; i < 10; ++i) {
+                length = (length << 8) | bytes[i];
+            }
+        }
+        if (length + message.size() > limits.maxMessageBytes) {
+            QueueClose(kCloseMessageTooBig, "message too big");
+            return size;
+        }
+        if (size - at < header + 4 + length) {
+            break;
+        }
+        const std::uint8_t* mask = bytes + header;
+        char* payload = data + at + header + 4;
+        for (std::uint64_t i = 0; i < length; ++i) {
+            payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
+        }
+        at += header + 4 + length;
+        if (!HandleFrame(fin, opcode, std::string_view(payload, length))) {
+            return size;
+        }
+    }
+    return at;
+}
+
+// False when the connection is ending and nothing more is read.
+bool WebSocketSession::HandleFrame(bool fin, Opcode opcode, std::string_view payload) {
+    switch (opcode) {
+        case Opcode::Text:
+        case Opcode::Binary:
+            if (messageOpcode) {
+                QueueClose(kCloseProtocolError, "a new message inside a fragmented one");
+                return false;
+            }
+            if (fin) {
+                if (opcode == Opcode::Text) {
+                    if (!IsUtf8(payload)) {
+                        QueueClose(kCloseInvalidPayload, "text that is not UTF-8");
+                        return false;
+                    }
+                    HandleMessage(payload);
+                } else {
+                    ReplyError(std::nullopt,
+                               ServiceError(ErrorCode::MalformedMessage, "messages must be text frames"));
+                }
+                return true;
+            }
+            messageOpcode = opcode;
+            message.assign(payload);
+            return true;
+        case Opcode::Continuation:
+            if (!messageOpcode) {
+                QueueClose(kCloseProtocolError, "a continuation without a message");
+                return false;
+            }
+            message.append(payload);
+            if (fin) {
+                const Opcode whole = *std::exchange(messageOpcode, std::nullopt);
+                std::string text = std::exchange(message, std::string());
+                return HandleFrame(true, whole, text);
+            }
+            return true;
+        case Opcode::Close:
+            HandleClose(payload);
+            return false;
+        case Opcode::Ping:
+            if (!fin || payload.size() > kMaxControlPayload) {
+                QueueClose(kCloseProtocolError, "control frames are short and whole");
+                return false;
+            }
+            Enqueue(Opcode::Pong,
+                    payload.empty() ? EmptyText() : std::make_shared<const std::string>(payload));
+            return true;
+        case Opcode::Pong:
+            return true;
+    }
+    QueueClose(kCloseProtocolError, "unknown opcode");
+    return false;
+}
+
+void WebSocketSession::HandleMessage(std::string_view text) {
+    {
+        const std::lock_guard lock(queueMutex);
+        if (closeQueued) {
+            return;
+        }
+    }
     Request request;
     try {
         request = MessageCodec::DecodeRequest(text);
@@ -124,7 +314,7 @@ void WebSocketSessionOf<NextLayer>::HandleMessage(std::string_view text) {
     }
     const std::uint64_t id = request.id;
     try {
-        service.OnRequest(this->shared_from_this(), std::move(request));
+        service.OnRequest(shared_from_this(), std::move(request));
     } catch (const ServiceError& error) {
         ReplyError(id, error);
     } catch (const std::exception& error) {
@@ -133,113 +323,299 @@ void WebSocketSessionOf<NextLayer>::HandleMessage(std::string_view text) {
     }
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::Send(std::string text) {
-    net::dispatch(ws.get_executor(), [self = this->shared_from_this(), text = std::move(text)]() mutable {
-        self->Enqueue(std::move(text));
-    });
-}
-
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::Enqueue(std::string text) {
-    if (finished || closing) {
+// The peer closes: answer its close frame (unless we began the closing) and end the connection.
+void WebSocketSession::HandleClose(std::string_view payload) {
+    closeReceived = true;
+    bool answered = false;
+    {
+        const std::lock_guard lock(queueMutex);
+        answered = closeQueued;
+    }
+    if (answered) {
+        CloseSocket();
         return;
     }
-    if (outgoing.size() >= limits.maxQueuedOutgoingMessages) {
+    const std::uint16_t code = payload.size() >= 2
+                                   ? static_cast<std::uint16_t>((static_cast<std::uint8_t>(payload[0]) << 8) |
+                                                                static_cast<std::uint8_t>(payload[1]))
+                                   : kCloseGoingAway;
+    QueueClose(code, "");
+}
+
+// ---- writing
+
+void WebSocketSession::Send(std::string text) {
+    SendShared(std::make_shared<const std::string>(std::move(text)));
+}
+
+void WebSocketSession::SendShared(SharedText text) {
+    Enqueue(Opcode::Text, std::move(text));
+}
+
+void WebSocketSession::Enqueue(Opcode opcode, SharedText payload) {
+    const std::size_t length = payload->size();
+    OutgoingFrame frame{std::move(payload), {}, 2};
+    frame.header[0] = static_cast<std::uint8_t>(0x80 | static_cast<std::uint8_t>(opcode));
+    if (length < 126) {
+        frame.header[1] = static_cast<std::uint8_t>(length);
+    } else if (length <= 0xFFFF) {
+        frame.header[1] = 126;
+        frame.header[2] = static_cast<std::uint8_t>(length >> 8);
+        frame.header[3] = static_cast<std::uint8_t>(length);
+        frame.headerSize = 4;
+    } else {
+        frame.header[1] = 127;
+        for (int i = 0; i < 8; ++i) {
+            frame.header[2 + i] = static_cast<std::uint8_t>(std::uint64_t{length} >> (56 - 8 * i));
+        }
+        frame.headerSize = 10;
+    }
+    bool wake = false;
+    bool overflowed = false;
+    {
+        const std::lock_guard lock(queueMutex);
+        if (closeQueued || finished) {
+            return;
+        }
+        if (queued.size() >= limits.maxQueuedOutgoingMessages ||
+            queuedBytes + length > limits.maxQueuedOutgoingBytes) {
+            // Not kept up: what waits is dropped, the client is told why in the close frame, and the
+            // connection ends as soon as that frame is out.
+            overflowed = true;
+            queued.clear();
+            std::vector<OutgoingFrame>().swap(queued);
+            queuedBytes = 0;
+            dropAfterWrite = true;
+        } else {
+            queuedBytes += length;
+            queued.push_back(std::move(frame));
+            wake = !std::exchange(writerActive, true);
+        }
+    }
+    if (overflowed) {
         spdlog::warn("connection {} from {} does not read its messages; closing it", connectionId,
                      peerAddress);
-        beast::get_lowest_layer(ws).close();
+        QueueClose(kClosePolicyViolation, "send queue full");
         return;
     }
-    outgoing.push_back(std::move(text));
-    if (!writing) {
-        WriteNext();
+    if (wake) {
+        net::post(strand, [self = shared_from_this()] { self->WriteQueued(); });
     }
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::WriteNext() {
-    writing = true;
-    ws.text(true);
-    ws.async_write(net::buffer(outgoing.front()),
-                   beast::bind_front_handler(&WebSocketSessionOf::OnWrite, this->shared_from_this()));
+void WebSocketSession::QueueClose(std::uint16_t code, std::string_view reason) {
+    std::string payload;
+    payload.push_back(static_cast<char>(code >> 8));
+    payload.push_back(static_cast<char>(code & 0xFF));
+    payload.append(reason.substr(0, kMaxControlPayload - 2));
+    const std::size_t length = payload.size();
+    OutgoingFrame frame{std::make_shared<const std::string>(std::move(payload)), {}, 2};
+    frame.header[0] = 0x80 | static_cast<std::uint8_t>(Opcode::Close);
+    frame.header[1] = static_cast<std::uint8_t>(length);
+    bool wake = false;
+    {
+        const std::lock_guard lock(queueMutex);
+        if (closeQueued || finished) {
+            return;
+        }
+        closeQueued = true;
+        closeQueuedAt = Clock::now();
+        queued.push_back(std::move(frame));
+        wake = !std::exchange(writerActive, true);
+    }
+    if (wake) {
+        net::post(strand, [self = shared_from_this()] { self->WriteQueued(); });
+    }
+    // A peer that neither reads nor answers is dropped once the grace is over.
+    heartbeats.Schedule(weak_from_this(), kCloseGrace);
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::OnWrite(beast::error_code error, std::size_t) {
-    writing = false;
+// On the strand: everything queued so far leaves in one write.
+void WebSocketSession::WriteQueued() {
+    if (socketClosed) {
+        return;
+    }
+    {
+        const std::lock_guard lock(queueMutex);
+        if (queued.size() <= kMostFramesPerWrite) {
+            inFlight.swap(queued);
+        } else {
+            inFlight.assign(std::make_move_iterator(queued.begin()),
+                            std::make_move_iterator(queued.begin() + kMostFramesPerWrite));
+            queued.erase(queued.begin(), queued.begin() + kMostFramesPerWrite);
+        }
+        for (const OutgoingFrame& frame : inFlight) {
+            queuedBytes -= std::min(queuedBytes, frame.payload->size());
+        }
+    }
+    gathered.clear();
+    for (const OutgoingFrame& frame : inFlight) {
+        gathered.emplace_back(frame.header.data(), frame.headerSize);
+        if (!frame.payload->empty()) {
+            gathered.emplace_back(frame.payload->data(), frame.payload->size());
+        }
+    }
+    net::async_write(socket, gathered,
+                     beast::bind_front_handler(&WebSocketSession::OnWrite, shared_from_this()));
+}
+
+void WebSocketSession::OnWrite(beast::error_code error, std::size_t) {
+    const bool closeWritten = std::any_of(inFlight.begin(), inFlight.end(), [](const OutgoingFrame& frame) {
+        return frame.header[0] == (0x80 | static_cast<std::uint8_t>(Opcode::Close));
+    });
+    inFlight.clear();
     if (error) {
         spdlog::debug("connection {} write failed: {}", connectionId, error.message());
-        outgoing.clear();
-        beast::get_lowest_layer(ws).close();
+        CloseSocket();
         return;
     }
-    outgoing.pop_front();
-    if (!outgoing.empty()) {
-        WriteNext();
-    } else if (closeRequested) {
-        BeginClose();
+    bool more = false;
+    bool dropping = false;
+    {
+        const std::lock_guard lock(queueMutex);
+        more = !queued.empty();
+        writerActive = more;
+        dropping = dropAfterWrite;
+    }
+    if (closeWritten && closeReceived) {
+        CloseSocket();
+    } else if (closeWritten && dropping) {
+        // Told; what the peer still sends is read and ignored until it goes or the grace ends, so the
+        // close frame is not lost to a reset.
+        beast::error_code ignored;
+        socket.shutdown(net::socket_base::shutdown_send, ignored);
+    } else if (more) {
+        WriteQueued();
     }
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::Close(std::string_view reason) {
-    net::dispatch(ws.get_executor(), [self = this->shared_from_this(), reason = std::string(reason)] {
-        if (self->finished || self->closeRequested) {
+// ---- closing
+
+void WebSocketSession::Close(std::string_view reason) {
+    net::dispatch(strand, [self = shared_from_this(), reason = std::string(reason)] {
+        if (self->finished) {
             return;
         }
         spdlog::debug("closing connection {}: {}", self->connectionId, reason);
-        self->closeRequested = true;
         if (!self->opened) {
-            beast::get_lowest_layer(self->ws).close();
-        } else if (!self->writing) {
-            self->BeginClose();
+            self->CloseSocket();
+            return;
         }
+        self->QueueClose(kCloseGoingAway, "");
     });
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::Abort() {
-    net::dispatch(ws.get_executor(),
-                  [self = this->shared_from_this()] { beast::get_lowest_layer(self->ws).close(); });
+void WebSocketSession::Abort() {
+    net::dispatch(strand, [self = shared_from_this()] { self->CloseSocket(); });
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::BeginClose() {
-    if (closing) {
+void WebSocketSession::CloseSocket() {
+    if (socketClosed) {
         return;
     }
-    closing = true;
-    ws.async_close(websocket::close_code::going_away, [self = this->shared_from_this()](beast::error_code) {
-        // The pending read ends with "closed" once the peer answers, and finishes the session.
-    });
+    socketClosed = true;
+    beast::error_code ignored;
+    if (handshake) {
+        beast::get_lowest_layer(*handshake).close();
+    }
+    socket.shutdown(net::socket_base::shutdown_both, ignored);
+    socket.close(ignored);
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::Finish() {
+void WebSocketSession::Finish() {
     if (finished) {
         return;
     }
-    finished = true;
-    outgoing.clear();
+    CloseSocket();
+    {
+        const std::lock_guard lock(queueMutex);
+        finished = true;
+        std::vector<OutgoingFrame>().swap(queued);
+        queuedBytes = 0;
+    }
+    if (!opened) {
+        return;
+    }
+    heartbeats.NoteClosed();
     tracker.Remove(connectionId);
     spdlog::debug("connection {} closed", connectionId);
-    service.OnClose(this->shared_from_this());
+    service.OnClose(shared_from_this());
 }
 
-template <class NextLayer>
-std::optional<std::string> WebSocketSessionOf<NextLayer>::SignedInPlayer() const {
+// ---- heartbeat
+
+void WebSocketSession::HeartbeatDue() {
+    net::post(strand, [self = shared_from_this()] { self->CheckHeartbeat(); });
+}
+
+// A silent peer gets a ping after half its idle timeout and is dropped after the whole of it; one
+// that was sent our close frame and has not gone within the grace is dropped too.
+void WebSocketSession::CheckHeartbeat() {
+    if (finished || socketClosed) {
+        return;
+    }
+    const auto now = Clock::now();
+    std::optional<Clock::time_point> closingSince;
+    {
+        const std::lock_guard lock(queueMutex);
+        if (closeQueued) {
+            closingSince = closeQueuedAt;
+        }
+    }
+    if (closingSince) {
+        if (now - *closingSince >= kCloseGrace) {
+            CloseSocket();
+        } else {
+            heartbeats.Schedule(weak_from_this(), HeartbeatWheel::kTick);
+        }
+        return;
+    }
+    if (now + HeartbeatWheel::kTick < nextHeartbeat) {
+        return;  // superseded by a later check
+    }
+    const auto silent = now - lastHeard;
+    if (silent >= idleTimeout) {
+        spdlog::debug("connection {} from {} was silent for {} s; dropping it", connectionId, peerAddress,
+                      idleTimeout.count());
+        CloseSocket();
+        return;
+    }
+    const auto half = std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout) / 2;
+    if (silent >= half && !pingSent) {
+        pingSent = true;
+        Enqueue(Opcode::Ping, EmptyText());
+    }
+    ReleaseIdleBuffers();
+    ScheduleHeartbeat(
+        std::chrono::ceil<std::chrono::milliseconds>(silent >= half ? idleTimeout - silent : half - silent));
+}
+
+void WebSocketSession::ScheduleHeartbeat(std::chrono::milliseconds delay) {
+    nextHeartbeat = Clock::now() + delay;
+    heartbeats.Schedule(weak_from_this(), delay);
+}
+
+// Between bursts the queues keep their room for the next one; once the connection is quiet they go.
+void WebSocketSession::ReleaseIdleBuffers() {
+    const std::lock_guard lock(queueMutex);
+    if (writerActive) {
+        return;
+    }
+    std::vector<OutgoingFrame>().swap(queued);
+    std::vector<OutgoingFrame>().swap(inFlight);
+    std::vector<net::const_buffer>().swap(gathered);
+}
+
+// ---- the signed-in player
+
+std::optional<std::string> WebSocketSession::SignedInPlayer() const {
     std::lock_guard lock(playerMutex);
     return signedInPlayer;
 }
 
-template <class NextLayer>
-void WebSocketSessionOf<NextLayer>::SetSignedInPlayer(std::string playerId) {
+void WebSocketSession::SetSignedInPlayer(std::string playerId) {
     std::lock_guard lock(playerMutex);
     signedInPlayer = std::move(playerId);
 }
-
-template class WebSocketSessionOf<beast::tcp_stream>;
-template class WebSocketSessionOf<beast::ssl_stream<beast::tcp_stream>>;
 
 }  // namespace tiravel::server

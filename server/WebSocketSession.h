@@ -1,14 +1,17 @@
 #pragma once
 
+#include <array>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
-#include <deque>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "server/HeartbeatWheel.h"
 #include "server/HttpRouter.h"
 #include "server/RequestRateLimiter.h"
 #include "server/ServerLimits.h"
@@ -19,14 +22,20 @@
 namespace tiravel::server {
 
 // A WebSocket connection to one endpoint: reads text messages, decodes and rate-limits them, hands
-// the requests to the endpoint's service in order and writes replies and pushes from a bounded queue.
-// NextLayer is the plain TCP stream or, for wss://, the TLS stream over it.
-template <class NextLayer>
-class WebSocketSessionOf final : public Session,
-                                 public std::enable_shared_from_this<WebSocketSessionOf<NextLayer>> {
+// the requests to the endpoint's service in order and writes replies and pushes.
+//
+// The handshake is Beast's; after it the connection speaks the frames itself, because a relay lives
+// on its writes: everything queued while a write is under way leaves in the next single write, a
+// shared message is framed without being copied, and an idle connection holds no buffer at all (it
+// waits for the socket to become readable and reads into its thread's buffer). The send queue is
+// bounded in messages and bytes: a client that does not keep up is told with a close frame
+// ("1008 send queue full") and dropped. Heartbeats come from the server's HeartbeatWheel.
+class WebSocketSession final : public Session,
+                               public HeartbeatWheel::Member,
+                               public std::enable_shared_from_this<WebSocketSession> {
   public:
-    WebSocketSessionOf(NextLayer stream, std::string endpoint, Service& service, const ServerLimits& limits,
-                       SessionTracker& tracker);
+    WebSocketSession(boost::beast::tcp_stream stream, std::string endpoint, Service& service,
+                     const ServerLimits& limits, SessionTracker& tracker, HeartbeatWheel& heartbeats);
 
     // Completes the WebSocket handshake of `upgrade` and starts reading.
     void Start(HttpRequest upgrade);
@@ -35,48 +44,92 @@ class WebSocketSessionOf final : public Session,
     const std::string& PeerAddress() const override { return peerAddress; }
     const std::string& Endpoint() const override { return endpoint; }
     void Send(std::string text) override;
+    void SendShared(SharedText text) override;
     void Close(std::string_view reason) override;
     void Abort() override;
     std::optional<std::string> SignedInPlayer() const override;
     void SetSignedInPlayer(std::string playerId) override;
-    boost::asio::any_io_executor Executor() override { return ws.get_executor(); }
+    boost::asio::any_io_executor Executor() override { return strand; }
     void SetIdleTimeout(std::chrono::seconds timeout) override;
 
+    void HeartbeatDue() override;
+
   private:
+    using Clock = std::chrono::steady_clock;
+
+    // One frame on its way out: its header, and the payload shared with every other recipient.
+    struct OutgoingFrame {
+        SharedText payload;
+        std::array<std::uint8_t, 10> header;
+        std::uint8_t headerSize;
+    };
+    enum class Opcode : std::uint8_t {
+        Continuation = 0,
+        Text = 1,
+        Binary = 2,
+        Close = 8,
+        Ping = 9,
+        Pong = 10
+    };
+
     void OnAccept(boost::beast::error_code error);
     void ReadNext();
-    void OnRead(boost::beast::error_code error, std::size_t bytes);
+    void OnReadable(boost::beast::error_code error);
+    // Reads every whole frame of `data`; returns how many bytes it used (the rest waits for more).
+    std::size_t ParseFrames(char* data, std::size_t size);
+    bool HandleFrame(bool fin, Opcode opcode, std::string_view payload);
     void HandleMessage(std::string_view text);
-    void Enqueue(std::string text);
-    void WriteNext();
-    void OnWrite(boost::beast::error_code error, std::size_t bytes);
-    void BeginClose();
-    void Finish();
-    void ApplyTimeout(std::chrono::seconds idle);
+    void HandleClose(std::string_view payload);
 
-    boost::beast::websocket::stream<NextLayer> ws;
-    boost::beast::flat_buffer readBuffer;
+    // Queues a frame; false when the queue is full (the connection is then being dropped).
+    void Enqueue(Opcode opcode, SharedText payload);
+    void QueueClose(std::uint16_t code, std::string_view reason);
+    void WriteQueued();
+    void OnWrite(boost::beast::error_code error, std::size_t bytes);
+    void CheckHeartbeat();
+    void ScheduleHeartbeat(std::chrono::milliseconds delay);
+    void ReleaseIdleBuffers();
+    void CloseSocket();
+    void Finish();
+
+    const boost::asio::any_io_executor strand;
+    std::unique_ptr<boost::beast::websocket::stream<boost::beast::tcp_stream>> handshake;
+    boost::asio::ip::tcp::socket socket;
     std::string endpoint;
     Service& service;
     const ServerLimits& limits;
     SessionTracker& tracker;
+    HeartbeatWheel& heartbeats;
     const std::uint64_t connectionId;
     std::string peerAddress;
     RequestRateLimiter rateLimiter;
 
     // Strand-only state.
-    std::deque<std::string> outgoing;
-    bool writing = false;
-    bool closeRequested = false;
-    bool closing = false;
-    bool finished = false;
+    std::string unparsed;  // the start of a frame still arriving; empty (no memory) between frames
+    std::string message;   // a fragmented message being put together
+    std::optional<Opcode> messageOpcode;
+    std::vector<OutgoingFrame> inFlight;
+    std::vector<boost::asio::const_buffer> gathered;
+    Clock::time_point lastHeard;
+    Clock::time_point nextHeartbeat;  // earlier checks are stale ones and do nothing
+    std::chrono::seconds idleTimeout;
+    bool pingSent = false;
     bool opened = false;
+    bool finished = false;
+    bool socketClosed = false;
+    bool closeReceived = false;
+
+    // Shared by the senders (any thread) and the strand.
+    std::mutex queueMutex;
+    std::vector<OutgoingFrame> queued;
+    std::size_t queuedBytes = 0;
+    bool writerActive = false;  // a write is under way or about to start: senders need not wake it
+    bool closeQueued = false;   // nothing more is queued after the close frame
+    Clock::time_point closeQueuedAt;
+    bool dropAfterWrite = false;
 
     mutable std::mutex playerMutex;
     std::optional<std::string> signedInPlayer;
 };
-
-using WebSocketSession = WebSocketSessionOf<boost::beast::tcp_stream>;
-using TlsWebSocketSession = WebSocketSessionOf<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
 
 }  // namespace tiravel::server

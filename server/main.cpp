@@ -8,6 +8,7 @@
 #include "server/CommandLine.h"
 #include "server/Database.h"
 #include "server/Migrations.h"
+#include "server/ProcessLimits.h"
 #include "server/Server.h"
 #include "server/Services.h"
 #include "server/SocialSeed.h"
@@ -46,6 +47,7 @@ int RunSocialCommand(const CommandLine& line) {
 int Serve(const CommandLine& line) {
     boost::asio::io_context signals;
     boost::asio::signal_set stopSignals(signals, SIGINT, SIGTERM);
+    RaiseOpenFileLimit();
     Server server(line.config);
     InstallServices(server);
     server.Start();

@@ -1,5 +1,6 @@
 #include "bench/realtime-load/LoadServer.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "server/Server.h"
@@ -63,7 +66,8 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-LoadServer::LoadServer(unsigned networkThreads, const std::vector<std::string>& playerIds) {
+LoadServer::LoadServer(unsigned networkThreads, const std::vector<int>& cores,
+                       const std::vector<std::string>& playerIds) {
     int handover[2];
     int stop[2];
     if (::pipe(handover) != 0 || ::pipe(stop) != 0) {
@@ -74,6 +78,16 @@ LoadServer::LoadServer(unsigned networkThreads, const std::vector<std::string>& 
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
+        if (!cores.empty()) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (const int core : cores) {
+                CPU_SET(core, &set);
+            }
+            if (::sched_setaffinity(0, sizeof set, &set) != 0) {
+                std::_Exit(4);
+            }
+        }
         ::close(handover[0]);
         ::close(stop[1]);
         RunServer(networkThreads, playerIds, handover[1], stop[0]);
@@ -121,6 +135,26 @@ std::size_t LoadServer::ResidentBytes() const {
         status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
     return 0;
+}
+
+double LoadServer::CpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name (which may hold blanks) start after its closing parenthesis;
+    // utime and stime are the 14th and 15th fields of the whole line.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) {
+            user = std::stoull(field);
+        } else if (index == 15) {
+            system = std::stoull(field);
+            break;
+        }
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace tiravel::load

@@ -15,7 +15,9 @@ class LoadServer {
   public:
     static constexpr const char* kAppId = "3f2c9a4e-6b1d-4e8a-9c57-0d4b8e21a6f3";
 
-    LoadServer(unsigned networkThreads, const std::vector<std::string>& playerIds);
+    // `cores` (may be empty: anywhere) are the cores the server process is pinned to.
+    LoadServer(unsigned networkThreads, const std::vector<int>& cores,
+               const std::vector<std::string>& playerIds);
     ~LoadServer();
     LoadServer(const LoadServer&) = delete;
     LoadServer& operator=(const LoadServer&) = delete;
@@ -24,6 +26,8 @@ class LoadServer {
     const std::vector<std::string>& Tokens() const { return tokens; }
     // The server process's resident memory in bytes.
     std::size_t ResidentBytes() const;
+    // The CPU time the server process has used so far (user and system), in seconds.
+    double CpuSeconds() const;
 
   private:
     pid_t child = -1;

@@ -1,10 +1,15 @@
 // tiravel-realtime-load: N rooms of four clients on a tiravel-server in a child process, every client
-// sending events at a steady rate. Prints the relayed events per second, the delivery latency
-// percentiles and the server's memory per connection at the requested connection counts.
+// sending events at a steady rate. Prints the server's memory per connection at the requested
+// connection counts, its CPU while every connection sits idle in its room, then the relayed deliveries
+// per second, the delivery latency percentiles and the server's CPU under the load.
 //
 //   tiravel-realtime-load [--connections 10000] [--memory-at 1000,10000] [--rate 10] [--seconds 20]
-//                         [--warmup 3] [--load-rooms 0 (all)] [--client-threads 4] [--server-threads 8]
+//                         [--warmup 3] [--load-rooms 0 (all)] [--client-threads 4]
+//                         [--server-cores 14 or 12-14 (pins the server; default: anywhere)]
+//                         [--server-threads 0 (the server's default: one per core it may use)]
+//                         [--idle-seconds 20 (0: no idle measurement)]
 //                         [--churn 0 (rounds of leaving and rejoining during the load, for sanitizer runs)]
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -32,9 +37,26 @@ struct Options {
     double warmup = 3;
     std::size_t loadRooms = 0;
     unsigned clientThreads = 4;
-    unsigned serverThreads = 8;
+    unsigned serverThreads = 0;
+    std::vector<int> serverCores;
+    double idleSeconds = 20;
     std::size_t churn = 0;  // rounds of leaving and rejoining while the events flow
 };
+
+// "12,14" or "12-14" or both mixed.
+std::vector<int> CoreList(const std::string& text) {
+    std::vector<int> cores;
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');) {
+        const std::size_t dash = item.find('-');
+        const int first = std::stoi(item.substr(0, dash));
+        const int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
+        for (int core = first; core <= last; ++core) {
+            cores.push_back(core);
+        }
+    }
+    return cores;
+}
 
 Options Parse(int argc, char** argv) {
     Options options;
@@ -61,6 +83,10 @@ Options Parse(int argc, char** argv) {
             options.clientThreads = static_cast<unsigned>(std::stoul(value));
         } else if (name == "--churn") {
             options.churn = std::stoul(value);
+        } else if (name == "--server-cores") {
+            options.serverCores = CoreList(value);
+        } else if (name == "--idle-seconds") {
+            options.idleSeconds = std::stod(value);
         } else if (name == "--server-threads") {
             options.serverThreads = static_cast<unsigned>(std::stoul(value));
         } else {
@@ -77,6 +103,20 @@ void RaiseDescriptorLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// The clients stay off the server's cores, so that the server's figures are its own.
+void KeepOffCores(const std::vector<int>& serverCores) {
+    cpu_set_t allowed;
+    if (serverCores.empty() || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return;
+    }
+    for (const int core : serverCores) {
+        CPU_CLR(core, &allowed);
+    }
+    if (CPU_COUNT(&allowed) > 0) {
+        ::sched_setaffinity(0, sizeof allowed, &allowed);
     }
 }
 
@@ -132,7 +172,24 @@ class Load {
             clients[i]->SendEvents(options.rate, measureFrom, until);
         }
         Churn(options.churn);
+        std::this_thread::sleep_until(measureFrom);
+        const double cpuBefore = server.CpuSeconds();
+        std::this_thread::sleep_until(until);
+        loadCpuShare = (server.CpuSeconds() - cpuBefore) / options.seconds;
+        residentAtEnd = server.ResidentBytes();
         std::this_thread::sleep_until(until + std::chrono::seconds(2));
+    }
+
+    // Every connection seated and silent: what the heartbeats and the idle connections cost.
+    void MeasureIdle() const {
+        if (options.idleSeconds <= 0) {
+            return;
+        }
+        const double before = server.CpuSeconds();
+        std::this_thread::sleep_for(Seconds(options.idleSeconds));
+        const double share = (server.CpuSeconds() - before) / options.idleSeconds;
+        std::printf("server CPU with %zu idle connections in rooms over %.0f s: %.2f%% of a core\n",
+                    clients.size(), options.idleSeconds, share * 100.0);
     }
 
     // Once the client threads have stopped, so that every count is final.
@@ -160,6 +217,8 @@ class Load {
                     static_cast<double>(latencies.size()) / options.seconds, latencies.size());
         std::printf("  delivery latency ms: p50 %.3f  p99 %.3f  p99.9 %.3f  max %.3f\n", at(0.50), at(0.99),
                     at(0.999), latencies.empty() ? 0.0 : latencies.back() / 1000.0);
+        std::printf("  server CPU under the load: %.1f%% of a core; its memory at the end: %.1f MiB\n",
+                    loadCpuShare * 100.0, static_cast<double>(residentAtEnd) / 1048576.0);
     }
 
   private:
@@ -225,6 +284,8 @@ class Load {
     boost::asio::io_context& io;
     std::vector<std::shared_ptr<LoadClient>> clients;
     std::size_t loadedClients = 0;
+    double loadCpuShare = 0;
+    std::size_t residentAtEnd = 0;
 };
 
 int Main(int argc, char** argv) {
@@ -234,10 +295,15 @@ int Main(int argc, char** argv) {
     for (std::size_t i = 0; i < options.connections; ++i) {
         playerIds.push_back("load-" + std::to_string(i));
     }
-    LoadServer server(options.serverThreads, playerIds);  // forks: before any thread starts
-    std::printf("cores: %u, server network threads: %u, client threads: %u\n",
-                std::thread::hardware_concurrency(), options.serverThreads, options.clientThreads);
+    LoadServer server(options.serverThreads, options.serverCores, playerIds);  // forks: before any thread
+    std::printf("cores: %u, server pinned to %s, server network threads: %s, client threads: %u\n",
+                std::thread::hardware_concurrency(),
+                options.serverCores.empty() ? "no core"
+                                            : (std::to_string(options.serverCores.size()) + " cores").c_str(),
+                options.serverThreads == 0 ? "one per core" : std::to_string(options.serverThreads).c_str(),
+                options.clientThreads);
 
+    KeepOffCores(options.serverCores);
     boost::asio::io_context io;
     auto work = boost::asio::make_work_guard(io);
     std::vector<std::thread> threads;
@@ -263,6 +329,7 @@ int Main(int argc, char** argv) {
         std::printf("server memory at %zu connections in rooms: %.1f MiB, %.1f KiB per connection\n",
                     checkpoint, resident / 1048576.0, (resident - idle) / 1024.0 / checkpoint);
     }
+    load.MeasureIdle();
     load.Run();
     io.stop();
     for (std::thread& thread : threads) {

@@ -15,7 +15,7 @@ OffscreenRenderer::OffscreenRenderer(int width, int height) : width_(width), hei
         Log::Error("Offscreen renderer not created: {}", SDL_GetError());
         return;
     }
-    context_ = std::make_unique<RenderContext>(renderer_);
+    context_ = std::make_unique<RenderContext>(renderer_, surface_->format->format);
 }
 
 OffscreenRenderer::~OffscreenRenderer() {

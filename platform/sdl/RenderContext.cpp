@@ -7,12 +7,12 @@
 
 namespace tiravel::sdl {
 
-RenderContext::RenderContext(SDL_Renderer* renderer)
+RenderContext::RenderContext(SDL_Renderer* renderer, std::uint32_t outputFormat)
     : renderer_(renderer),
       art_(fonts_),
       sprites_(renderer, art_),
       labels_(renderer, fonts_),
-      scene_(renderer, sprites_, labels_) {}
+      scene_(renderer, sprites_, labels_, outputFormat) {}
 
 void RenderContext::Draw(const Engine& engine, Vec2 pixels, double caretClock) {
     scene_.Render(engine, Viewport::Fit(pixels), caretClock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "platform/Sprite.h"
@@ -21,7 +22,8 @@ namespace tiravel::sdl {
 // the scene renderer. The window and the offscreen target each own one.
 class RenderContext {
   public:
-    explicit RenderContext(SDL_Renderer* renderer);
+    // `outputFormat`: the pixel format of what the renderer draws into (an SDL_PixelFormatEnum).
+    RenderContext(SDL_Renderer* renderer, std::uint32_t outputFormat);
 
     // Draws the engine's scene for an output of `pixels` (width, height); nothing is presented.
     void Draw(const Engine& engine, Vec2 pixels, double caretClock);

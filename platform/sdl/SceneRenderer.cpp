@@ -147,8 +147,9 @@ bool CaretShown(const InputField& field, double caretClock) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels)
-    : renderer_(renderer), sprites_(sprites), labels_(labels), still_(renderer) {}
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels,
+                             std::uint32_t outputFormat)
+    : renderer_(renderer), sprites_(sprites), labels_(labels), still_(renderer, outputFormat) {}
 
 std::uint64_t SceneRenderer::Signature(const Engine& engine) {
     std::uint64_t hash = 0;

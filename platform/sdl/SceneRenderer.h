@@ -31,7 +31,8 @@ namespace tiravel::sdl {
 // and shown from there while it does not change.
 class SceneRenderer {
   public:
-    SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels);
+    SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels,
+                  std::uint32_t outputFormat);
 
     // The whole frame: bars outside the layout, the layout's background, then the tree.
     void Render(const Engine& engine, const Viewport& viewport, double caretClock);

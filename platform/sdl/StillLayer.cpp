@@ -11,8 +11,6 @@ void Mix(std::uint64_t& hash, std::uint64_t value) {
 
 }  // namespace
 
-StillLayer::StillLayer(SDL_Renderer* renderer) : renderer_(renderer) {}
-
 StillLayer::~StillLayer() {
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
@@ -31,12 +29,8 @@ void StillLayer::Fit(int width, int height) {
     held_ = 0;
     stillFrames_.clear();
     previousRunning_.clear();
-    SDL_RendererInfo info{};
-    const Uint32 format = SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0
-                              ? info.texture_formats[0]
-                              : Uint32{SDL_PIXELFORMAT_ARGB8888};
     // A renderer that cannot draw into textures simply draws every frame whole.
-    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, height);
+    texture_ = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_TARGET, width, height);
     if (texture_ != nullptr) {
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     }

@@ -21,7 +21,9 @@ class StillLayer {
         Rebuild,  // draw only the objects the layer is to hold, into its texture
     };
 
-    explicit StillLayer(SDL_Renderer* renderer);
+    // The texture takes the output's pixel format, so showing it is a plain copy.
+    StillLayer(SDL_Renderer* renderer, std::uint32_t outputFormat)
+        : renderer_(renderer), format_(outputFormat) {}
     ~StillLayer();
     StillLayer(const StillLayer&) = delete;
     StillLayer& operator=(const StillLayer&) = delete;
@@ -53,6 +55,7 @@ class StillLayer {
     std::size_t StillLength() const;
 
     SDL_Renderer* renderer_;
+    std::uint32_t format_;
     SDL_Texture* texture_ = nullptr;
     int width_ = 0;
     int height_ = 0;

@@ -48,7 +48,9 @@ WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         Log::Info("Window {}x{} drawn by the {} renderer", options_.width, options_.height, info.name);
     }
-    context_ = std::make_unique<RenderContext>(renderer_);
+    const Uint32 windowFormat = SDL_GetWindowPixelFormat(window_);
+    context_ = std::make_unique<RenderContext>(
+        renderer_, windowFormat != SDL_PIXELFORMAT_UNKNOWN ? windowFormat : Uint32{SDL_PIXELFORMAT_ARGB8888});
     audio_ = std::make_unique<SdlAudioOutput>(options_.silentAudio);
     WireServices();
     lastFrameCounter_ = SDL_GetPerformanceCounter();

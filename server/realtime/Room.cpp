@@ -169,16 +169,18 @@ nlohmann::json Room::StateFor(const Member& member) const {
             {"actorNumber", member.actorNumber}};
 }
 
-void Room::SendToAll(const std::string& text) const {
+void Room::SendToAll(std::string text) const {
+    const SharedText shared = std::make_shared<const std::string>(std::move(text));
     for (const Member& member : members) {
-        member.session->Send(text);
+        member.session->SendShared(shared);
     }
 }
 
-void Room::SendToOthers(std::uint64_t connectionId, const std::string& text) const {
+void Room::SendToOthers(std::uint64_t connectionId, std::string text) const {
+    const SharedText shared = std::make_shared<const std::string>(std::move(text));
     for (const Member& member : members) {
         if (member.connectionId != connectionId) {
-            member.session->Send(text);
+            member.session->SendShared(shared);
         }
     }
 }

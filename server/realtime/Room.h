@@ -57,8 +57,9 @@ class Room {
 
     const Member* Find(std::uint64_t connectionId) const;
     nlohmann::json StateFor(const Member& member) const;
-    void SendToAll(const std::string& text) const;
-    void SendToOthers(std::uint64_t connectionId, const std::string& text) const;
+    // Each message is encoded once and shared by every recipient's queue.
+    void SendToAll(std::string text) const;
+    void SendToOthers(std::uint64_t connectionId, std::string text) const;
 
     std::string name;
     std::string matchId;

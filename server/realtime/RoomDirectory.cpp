@@ -162,11 +162,11 @@ void RoomDirectory::FlushChanges() {
         if (partition.lobby.empty()) {
             continue;
         }
-        const std::string text = MessageCodec::EncodePush(
+        const SharedText text = std::make_shared<const std::string>(MessageCodec::EncodePush(
             wire::RealtimePush::kRoomList,
-            {{"full", false}, {"rooms", std::move(rooms)}, {"removed", std::move(removed)}});
+            {{"full", false}, {"rooms", std::move(rooms)}, {"removed", std::move(removed)}}));
         for (const auto& [connectionId, session] : partition.lobby) {
-            session->Send(text);
+            session->SendShared(text);
         }
     }
 }

@@ -16,6 +16,18 @@ TEST(LaunchOptions, ReadsTheCommonOptionsAndLeavesTheRestToTheMode) {
     EXPECT_EQ(parsed.options->modeArguments, (std::vector<std::string>{"--simulate", "3"}));
 }
 
+TEST(LaunchOptions, LeavesPassAndPlayAndReplayToTheirModes) {
+    const auto simulate = ParseLaunchOptions({"--headless", "--simulate", "1", "--humans", "2"});
+    ASSERT_TRUE(simulate.options) << simulate.error;
+    EXPECT_EQ(simulate.options->modeArguments,
+              (std::vector<std::string>{"--simulate", "1", "--humans", "2"}));
+    const auto replay = ParseLaunchOptions({"--replay", "t.jsonl", "--match", "2"});
+    ASSERT_TRUE(replay.options) << replay.error;
+    EXPECT_FALSE(replay.options->headless) << "a replay plays in the window too";
+    EXPECT_EQ(replay.options->modeArguments,
+              (std::vector<std::string>{"--replay", "t.jsonl", "--match", "2"}));
+}
+
 TEST(LaunchOptions, RefusesBadValuesWithAMessage) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{{"--profile"},
                                                                        {"--profile", "../etc"},

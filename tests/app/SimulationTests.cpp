@@ -46,6 +46,8 @@ TEST(SimulationOptions, RefuseWhatTheyCannotPlay) {
                                                   {"--simulate", "2", "--mode", "Fast"},
                                                   {"--simulate", "2", "--trace"},
                                                   {"--simulate", "2", "--loud"},
+                                                  {"--simulate", "2", "--humans", "0"},
+                                                  {"--simulate", "2", "--players", "2", "--humans", "3"},
                                                   {"--players", "2"}}) {
         EXPECT_FALSE(ParseSimulationOptions(wrong).options) << wrong.back();
     }
@@ -54,6 +56,10 @@ TEST(SimulationOptions, RefuseWhatTheyCannotPlay) {
     EXPECT_EQ(parsed.options->matches, 7);
     EXPECT_EQ(parsed.options->players, 2);
     EXPECT_EQ(parsed.options->mode, MyGameMode::Quick);
+    EXPECT_EQ(parsed.options->humans, 1) << "one human, the local player, unless asked";
+    const auto together = ParseSimulationOptions({"--simulate", "1", "--players", "4", "--humans", "2"});
+    ASSERT_TRUE(together.options);
+    EXPECT_EQ(together.options->humans, 2);
 }
 
 // A simulated device is signed out: it plays for practice, and a new guest's 2000 coins stay as they are.

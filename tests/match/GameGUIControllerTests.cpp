@@ -318,6 +318,22 @@ TEST_F(Clocks, TheWarningSoundsOnceAtAQuarterAndAPauseFreezesTheRing) {
     EXPECT_EQ(Warnings(), 1) << "once per clock and match";
 }
 
+TEST_F(Clocks, FramesPassedInOneStepStillLandOnTheWarningAndTheEnd) {
+    StartMatch("K1", {"K2_BOT"});
+    driver.Advance(0.1);
+    const double start = engine.time();
+    LogCapture log;
+    const auto skipUntil = [&](const auto& done) {
+        for (int steps = 0; !done() && steps < 5000; ++steps) {
+            driver.StepToNextEvent();
+        }
+    };
+    skipUntil([&] { return Warnings() > 0; });
+    EXPECT_NEAR(engine.time() - start, 15.0, 0.011) << "a quarter of the 20 s turn left";
+    skipUntil([&] { return log.Contains("TIME 0"); });
+    EXPECT_NEAR(engine.time() - start, 20.0, 0.011);
+}
+
 TEST_F(Clocks, OfflineAClockAtZeroLeavesTheTurnWithThePlayer) {
     StartMatch("K1", {"K2_BOT"});
     LogCapture log;

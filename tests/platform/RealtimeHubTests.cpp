@@ -4,6 +4,7 @@
 
 #include "platform/MainThreadDispatcher.h"
 #include "tests/support/InMemoryRealtimeHub.h"
+#include "tests/support/RealtimeBehaviourTable.h"
 
 namespace tiravel::testing {
 namespace {
@@ -20,15 +21,6 @@ struct Device : IRealtimeCallbacks {
     }
     void OnJoinedRoom() override { calls.push_back("joined"); }
     void OnCreatedRoom() override { calls.push_back("created"); }
-    void OnJoinRandomFailed(int code, const std::string&) override {
-        calls.push_back("random failed " + std::to_string(code));
-    }
-    void OnCreateRoomFailed(int code, const std::string&) override {
-        calls.push_back("create failed " + std::to_string(code));
-    }
-    void OnJoinRoomFailed(int code, const std::string&) override {
-        calls.push_back("join failed " + std::to_string(code));
-    }
     void OnMasterClientSwitched(const RealtimePlayer& master) override {
         calls.push_back("master " + master.name);
     }
@@ -44,46 +36,6 @@ void DrainAll(std::vector<Device*> devices) {
     for (Device* device : devices) {
         device->dispatcher.Drain();
     }
-}
-
-TEST(InMemoryRealtimeHub, PlayersWithTheSameFilterMeetAndOthersDoNot) {
-    InMemoryRealtimeHub hub;
-    Device a(hub, "A"), b(hub, "B"), c(hub, "C");
-    RoomOptions options;
-    options.maxPlayers = 2;
-    options.customProperties = {{"m", std::string("Classic_2_100")}};
-
-    a.client.JoinRandomRoom({{"m", std::string("Classic_2_100")}});
-    a.client.CreateRoom("", options);
-    b.client.JoinRandomRoom({{"m", std::string("Classic_2_100")}});
-    c.client.JoinRandomRoom({{"m", std::string("Classic_2_500")}});
-    DrainAll({&a, &b, &c});
-
-    EXPECT_EQ(a.calls, (std::vector<std::string>{"random failed 32760", "created", "joined"}));
-    EXPECT_EQ(b.calls, std::vector<std::string>{"joined"});
-    EXPECT_EQ(c.calls, std::vector<std::string>{"random failed 32760"});
-    EXPECT_EQ(a.client.RoomName(), b.client.RoomName());
-}
-
-TEST(InMemoryRealtimeHub, NamedRoomsRefuseATakenNameAMissingRoomAFullOneAndAClosedOne) {
-    InMemoryRealtimeHub hub;
-    Device a(hub, "A"), b(hub, "B"), c(hub, "C"), d(hub, "D");
-    RoomOptions two;
-    two.maxPlayers = 2;
-    a.client.CreateRoom("12345678", two);
-    b.client.CreateRoom("12345678", two);
-    b.client.JoinRoom("87654321");
-    b.client.JoinRoom("12345678");
-    c.client.JoinRoom("12345678");
-    a.client.CloseAndHideRoom();
-    DrainAll({&a, &b, &c});
-    b.client.LeaveRoom();
-    d.client.JoinRoom("12345678");
-    DrainAll({&b, &d});
-
-    EXPECT_EQ(b.calls, (std::vector<std::string>{"create failed 32766", "join failed 32758", "joined"}));
-    EXPECT_EQ(c.calls, std::vector<std::string>{"join failed 32765"});
-    EXPECT_EQ(d.calls, std::vector<std::string>{"join failed 32764"});
 }
 
 TEST(InMemoryRealtimeHub, EventsReachOnlyTheOthersInOrderWithTheSenderAndTheMasterPassesOn) {
@@ -106,6 +58,77 @@ TEST(InMemoryRealtimeHub, EventsReachOnlyTheOthersInOrderWithTheSenderAndTheMast
     EXPECT_TRUE(b.client.IsMasterClient());
     EXPECT_EQ(c.calls.back(), "master B");
     EXPECT_EQ(c.calls[c.calls.size() - 2], "left A");
+}
+
+namespace table = realtime_table;
+
+// A device on the in-memory hub, answering the behaviour table the server answers too.
+class HubProbe final : public table::Probe, IRealtimeCallbacks {
+  public:
+    HubProbe(InMemoryRealtimeHub& hub, const std::string& id) : client(hub, dispatcher) {
+        client.AddCallbackTarget(*this);
+        client.ConnectUsingSettings({id, {{"username", id}, {"Token", "t"}}}, "", "1.4");
+        dispatcher.Drain();
+    }
+
+    table::Entry Create(const table::Room& room) override {
+        RoomOptions options;
+        options.maxPlayers = room.maxPlayers;
+        options.isVisible = room.isVisible;
+        options.isOpen = room.isOpen;
+        options.customProperties = Converted(room.properties);
+        client.CreateRoom(room.name, options);
+        return Outcome();
+    }
+    table::Entry Join(const std::string& name) override {
+        client.JoinRoom(name);
+        return Outcome();
+    }
+    table::Entry JoinRandom(const table::Properties& expected) override {
+        client.JoinRandomRoom(Converted(expected));
+        return Outcome();
+    }
+    void Leave() override {
+        client.LeaveRoom();
+        dispatcher.Drain();
+    }
+    void CloseAndHide() override {
+        client.CloseAndHideRoom();
+        dispatcher.Drain();
+    }
+
+  private:
+    static RoomProperties Converted(const table::Properties& properties) {
+        RoomProperties converted;
+        for (const auto& [key, value] : properties) {
+            std::visit([&, &key = key](const auto& held) { converted[key] = held; }, value);
+        }
+        return converted;
+    }
+    table::Entry Outcome() {
+        entry = {};
+        dispatcher.Drain();
+        if (entry.error == 0) {
+            entry.room = client.RoomName();
+        }
+        return entry;
+    }
+
+    void OnCreatedRoom() override { entry.created = true; }
+    void OnJoinRandomFailed(int code, const std::string&) override { entry.error = code; }
+    void OnCreateRoomFailed(int code, const std::string&) override { entry.error = code; }
+    void OnJoinRoomFailed(int code, const std::string&) override { entry.error = code; }
+
+    MainThreadDispatcher dispatcher;
+    InMemoryRealtimeClient client;
+    table::Entry entry;
+};
+
+TEST(InMemoryRealtimeHub, PassesTheBehaviourTableTheServerPasses) {
+    for (const table::Case& test : table::Cases()) {
+        InMemoryRealtimeHub hub;
+        table::Run(test, [&](const std::string& id) { return std::make_unique<HubProbe>(hub, id); });
+    }
 }
 
 }  // namespace

@@ -178,6 +178,28 @@ TEST_F(TransportTest, AClientThatDoesNotReadIsDisconnected) {
     EXPECT_TRUE(client.WaitForClose());
 }
 
+// The bound in bytes holds even where the message count would allow far more: the client is told
+// why in the close frame.
+TEST_F(TransportTest, AClientThatFallsBehindByTooManyBytesIsToldAndDisconnected) {
+    ServerLimits limits;
+    limits.maxQueuedOutgoingBytes = 256 * 1024;
+    limits.requestBurst = 1000;
+    StartServer(limits);
+    WebSocketTestClient client = Connect();
+    const std::string bulky =
+        json{{"id", 1}, {"op", "echo"}, {"args", {{"pad", std::string(30000, 'p')}}}}.dump();
+    try {
+        for (int i = 0; i < 400; ++i) {
+            client.SendText(bulky);
+        }
+    } catch (const boost::system::system_error&) {
+        // The server dropped the connection while we were still sending.
+    }
+    ASSERT_TRUE(client.WaitForClose());
+    EXPECT_EQ(client.CloseReason().code, 1008);
+    EXPECT_EQ(client.CloseReason().reason, "send queue full");
+}
+
 TEST_F(TransportTest, UnknownEndpointRefusesTheUpgrade) {
     StartServer();
     EXPECT_ANY_THROW(WebSocketTestClient(server->Port(), "/nowhere"));

@@ -35,6 +35,8 @@ class WebSocketTestClient {
                                            std::chrono::milliseconds timeout = kTimeout);
     // True when the server closes the connection within the timeout (messages before the close are dropped).
     bool WaitForClose(std::chrono::milliseconds timeout = kTimeout);
+    // The code and reason of the server's close frame, once closed.
+    boost::beast::websocket::close_reason CloseReason() const { return ws.reason(); }
 
   private:
     std::optional<std::string> ReadText(std::chrono::milliseconds timeout);

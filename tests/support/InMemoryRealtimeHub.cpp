@@ -189,7 +189,8 @@ void InMemoryRealtimeClient::JoinRandomRoom(const RoomProperties& expectedProper
     InMemoryRealtimeHub::Room* room = hub_.FindRandom(expectedProperties, gameVersion_);
     if (room == nullptr) {
         Notify([](IRealtimeCallbacks& target) {
-            target.OnJoinRandomFailed(wire::RoomErrors::kNoMatchFound.code, "No match found");
+            target.OnJoinRandomFailed(wire::RoomErrors::kNoMatchFound.code,
+                                      std::string(wire::RoomErrors::kNoMatchFound.message));
         });
         return;
     }
@@ -203,7 +204,7 @@ void InMemoryRealtimeClient::CreateRoom(const std::string& name, const RoomOptio
     if (!name.empty() && hub_.rooms_.contains(name)) {
         Notify([](IRealtimeCallbacks& target) {
             target.OnCreateRoomFailed(wire::RoomErrors::kRoomNameTaken.code,
-                                      "A game with the specified id already exist.");
+                                      std::string(wire::RoomErrors::kRoomNameTaken.message));
         });
         return;
     }
@@ -221,15 +222,17 @@ void InMemoryRealtimeClient::JoinRoom(const std::string& name) {
         return;
     }
     InMemoryRealtimeHub::Room* room = hub_.Find(name);
-    const auto fail = [this](int code, std::string message) {
-        Notify([code, message](IRealtimeCallbacks& target) { target.OnJoinRoomFailed(code, message); });
+    const auto fail = [this](const wire::RoomError& error) {
+        Notify([code = error.code, message = std::string(error.message)](IRealtimeCallbacks& target) {
+            target.OnJoinRoomFailed(code, message);
+        });
     };
     if (room == nullptr || room->gameVersion != gameVersion_) {
-        fail(wire::RoomErrors::kRoomMissing.code, "Game does not exist");
+        fail(wire::RoomErrors::kRoomMissing);
     } else if (!room->options.isOpen) {
-        fail(wire::RoomErrors::kRoomClosed.code, "Game closed");
+        fail(wire::RoomErrors::kRoomClosed);
     } else if (static_cast<int>(room->members.size()) >= room->options.maxPlayers) {
-        fail(wire::RoomErrors::kRoomFull.code, "Game full");
+        fail(wire::RoomErrors::kRoomFull);
     } else {
         hub_.Admit(*room, *this);
     }

@@ -30,6 +30,7 @@ struct LayoutBox {
         return {{std::max(min.x, other.min.x), std::max(min.y, other.min.y)},
                 {std::min(max.x, other.max.x), std::min(max.y, other.max.y)}};
     }
+    LayoutBox Inset(float margin) const { return {min + Vec2{margin, margin}, max - Vec2{margin, margin}}; }
     bool empty() const { return min.x >= max.x || min.y >= max.y; }
     bool Inside(const LayoutBox& outer) const {
         return min.x >= outer.min.x && min.y >= outer.min.y && max.x <= outer.max.x && max.y <= outer.max.y;
@@ -133,13 +134,15 @@ TEST_F(MatchScreen, TheSuperDicePanelIsDrawnAboveTheLocalCardAndFullyInSight) {
     ASSERT_FALSE(overlap.empty()) << "the panel opens over the local player's card";
     EXPECT_TRUE(LayoutBox::Of(panel).Inside(kWholeLayout)) << "the whole panel is on the screen";
 
-    // Frames with and without the card: where the panel lies they must not differ.
+    // Frames with and without the card: where the panel lies (but for its rounded, blended edge) they must
+    // not differ.
+    const LayoutBox under = overlap.Inset(4 / window->viewport().scale);
     const auto cardMakesADifference = [&] {
         const PixelImage withCard = window->CaptureFrame();
         localCard.SetActive(false);
         const PixelImage withoutCard = window->CaptureFrame();
         localCard.SetActive(true);
-        return Differences(withCard, withoutCard, overlap);
+        return Differences(withCard, withoutCard, under);
     };
     EXPECT_EQ(cardMakesADifference(), 0) << "nothing of the card shows through the panel";
     panel.SetActive(false);

@@ -2,23 +2,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "app/Autoplay.h"
+#include "app/MatchRecorder.h"
 #include "app/WindowApp.h"
 #include "core/GameManager.h"
 #include "ludo/BoardLayout.h"
 #include "ludo/GameDiceController.h"
+#include "ludo/LudoPathObjectController.h"
+#include "ludo/LudoPawnController.h"
 #include "match/GameGUIController.h"
+#include "menus/PassAndPlayChooser.h"
 #include "platform/ArtNames.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
+#include "platform/InputField.h"
 #include "platform/Log.h"
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
+#include "scenes/ReplayScene.h"
 #include "tests/platform/sdl/WindowFixture.h"
 #include "tests/support/InMemoryBackend.h"
 
@@ -254,6 +261,106 @@ INSTANTIATE_TEST_SUITE_P(PhoneSizes, MenuScreens,
                          [](const ::testing::TestParamInfo<WindowSize>& info) {
                              return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
                          });
+
+// Friends at one device: the seat chooser opens from the start screen, and each human seat rolls and
+// moves on its own turn while the board stays turned to the first player.
+TEST_F(WindowTest, PassAndPlayStartsFromTheSeatChooserAndEveryHumanPlaysHisOwnTurn) {
+    Click(MenuPart(MenuScene::kVsComputerButton));
+    Settle();
+    Click(MenuPart(MenuScene::kMasterToggle));
+    ASSERT_TRUE(SaveScreenshot("vs-computer-with-pass-and-play.png"));
+    Click(MenuPart(MenuScene::kPassAndPlayButton));
+    GameObject& chooser = MenuPart(PassAndPlayChooser::kWindow);
+    ASSERT_TRUE(chooser.activeSelf());
+    Click(*chooser.Find("Panel/Seats4"));
+    Click(*chooser.Find("Panel/Seat3/Kind"));
+    chooser.Find("Panel/Seat1/Name")->GetComponent<InputField>()->SetText("Ann");
+    chooser.Find("Panel/Seat3/Name")->GetComponent<InputField>()->SetText("Ben");
+    Frames(2);
+    ASSERT_TRUE(SaveScreenshot("pass-and-play-chooser.png"));
+    auto& seats = *chooser.GetComponent<PassAndPlayChooser>();
+    EXPECT_EQ(seats.seatCount(), 4);
+    EXPECT_FALSE(seats.isComputer(2));
+    EXPECT_TRUE(seats.isComputer(1));
+
+    Click(*chooser.Find("Panel/StartButton"));
+    ASSERT_TRUE(RunWhile([&] { return Flow() == nullptr; }, 5)) << "the board scene did not open";
+    ASSERT_TRUE(RunWhile([&] { return !Flow()->AllPlayersReady; }, 5));
+    GameGUIController& flow = *Flow();
+    ASSERT_EQ(flow.playerObjects[2]->name, "Ben");
+    Autoplay autoplay(0.4);
+    const auto bensChoice = [&] {
+        if (flow.currentPlayerIndex != 2) {
+            return false;
+        }
+        int highlighted = 0;
+        for (const auto& pawn : flow.playerObjects[2]->pawns) {
+            GameObject* ring = pawn->Find("Highlight");
+            highlighted += ring != nullptr && ring->activeInHierarchy() ? 1 : 0;
+        }
+        return highlighted >= 2;
+    };
+    ASSERT_TRUE(RunWhile([&] { return !bensChoice(); }, 1800, &autoplay)) << "Ben never had to choose";
+    EXPECT_FALSE(flow.playerObjects[0]->dice->GetComponent<GameDiceController>()->button->CanPress());
+    ASSERT_TRUE(SaveScreenshot("pass-and-play-turn.png"));
+}
+
+// The window keeps the trace of the match it played; the results window replays it, and the replay can be
+// paused mid-match with its controls.
+TEST_F(WindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPausesWithItsControls) {
+    const std::filesystem::path folder = testing::ScreenshotFolder() / "traces";
+    std::filesystem::remove_all(folder);
+    engine.CreateObject("MatchRecorder").AddComponent<MatchRecorder>().folder = folder;
+    StartOfflineMatch(2, MenuScene::kQuickToggle);
+    Autoplay autoplay(0.2);
+    GameGUIController* flow = Flow();
+    ASSERT_TRUE(RunWhile([&] { return !flow->FinishWindowActive; }, 3600, &autoplay));
+    Frames(3);
+    GameObject* watch = flow->GameFinishWindow->Find(GameScene::kWatchAgainButton);
+    ASSERT_TRUE(watch != nullptr && watch->activeInHierarchy()) << "the trace was kept";
+    ASSERT_TRUE(std::filesystem::exists(GameManager::Instance().lastMatchTrace));
+    ASSERT_TRUE(SaveScreenshot("results-watch-again.png"));
+
+    Click(*watch);
+    ASSERT_TRUE(RunWhile([&] { return ReplayScene::Director(engine) == nullptr; }, 5)) << "no replay screen";
+    ReplayDirector& replay = *ReplayScene::Director(engine);
+    GameObject& canvas = *engine.Find(ReplayScene::kCanvas);
+    Click(*canvas.Find("Controls/Speed4"));
+    ASSERT_TRUE(RunWhile([&] { return replay.turn() < replay.turnCount() / 2; }, 600))
+        << "the replay stalled";
+    Click(*canvas.Find(ReplayScene::kPauseButton));
+    EXPECT_TRUE(replay.paused());
+    const int turn = replay.turn();
+    Frames(40);
+    EXPECT_EQ(replay.turn(), turn) << "a paused replay stands still";
+    Click(*canvas.Find(ReplayScene::kNextButton));
+    EXPECT_EQ(replay.turn(), turn + 1);
+    EXPECT_FALSE(replay.fault()) << replay.fault()->reason;
+    Frames(2);
+    ASSERT_TRUE(SaveScreenshot("replay-paused.png"));
+}
+
+// A match nobody can move on again: the results window says so and lists the seats without a place.
+TEST_F(WindowTest, AStalemateOpensTheResultsWithItsNotice) {
+    StartOfflineMatch(2, MenuScene::kQuickToggle);
+    GameGUIController& flow = *Flow();
+    for (const auto& seat : flow.playerObjects) {
+        for (const auto& object : seat->pawns) {
+            auto& pawn = *object->GetComponent<LudoPawnController>();
+            const int locked = pawn.PathLength() - 7;  // the home lock holds every pawn here
+            pawn.currentPosition = locked;
+            pawn.isOnBoard = true;
+            pawn.path[static_cast<std::size_t>(locked)]->AddPawn(pawn);
+            pawn.RepositionPawns(pawn.path[static_cast<std::size_t>(locked)]->PawnCount(), locked);
+        }
+    }
+    flow.setCurrentPlayerIndex(flow.currentPlayerIndex);
+    flow.SetTurn();
+    Frames(static_cast<int>(1.0 / kFrame));
+    ASSERT_TRUE(flow.stalemate);
+    ASSERT_TRUE(flow.GameFinishWindow->activeInHierarchy());
+    ASSERT_TRUE(SaveScreenshot("results-stalemate.png"));
+}
 
 }  // namespace
 }  // namespace tiravel::sdl

@@ -2,124 +2,17 @@
 
 #include <thread>
 
-#include "server/AttemptLimiter.h"
-#include "server/CommandLine.h"
 #include "server/Database.h"
 #include "server/Migrations.h"
 #include "server/OpaqueToken.h"
-#include "server/RequestRateLimiter.h"
-#include "server/Secrets.h"
 #include "server/SqlStorage.h"
-#include "server/WebText.h"
 #include "tests/server/ServerFixture.h"
 
+// The databases and the storage on them, on SQLite and PostgreSQL alike.
 namespace tiravel::server::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(CommandLineTest, ReadsEveryServeOption) {
-    const CommandLine line =
-        CommandLine::Parse({"--listen", "[::1]:0", "--db", "postgresql://u@h/db", "--outbox", "/tmp/o",
-                            "--title-id", "ABCDE", "--realtime-app-id", "rt", "--chat-app-id", "ch",
-                            "--requests-per-second", "5", "--sign-in-attempts", "9"});
-    EXPECT_EQ(line.mode, CommandLine::Mode::Serve);
-    EXPECT_EQ(line.config.listenHost, "::1");
-    EXPECT_EQ(line.config.listenPort, 0);
-    EXPECT_EQ(line.config.databaseUrl, "postgresql://u@h/db");
-    EXPECT_EQ(line.config.outboxDirectory, "/tmp/o");
-    EXPECT_EQ(line.config.titleId, "ABCDE");
-    EXPECT_EQ(line.config.realtimeAppId, "rt");
-    EXPECT_EQ(line.config.chatAppId, "ch");
-    EXPECT_EQ(line.config.limits.requestsPerSecond, 5);
-    EXPECT_EQ(line.config.limits.requestBurst, 50);
-    EXPECT_EQ(line.config.limits.signInAttemptsPerAddress, 9);
-    EXPECT_EQ(CommandLine::Parse({"social", "befriend", "1", "2", "--db", "x.db"}).socialCommand,
-              (std::vector<std::string>{"befriend", "1", "2"}));
-    EXPECT_EQ(CommandLine::Parse({"--db", "x", "--help"}).mode, CommandLine::Mode::Help);
-    for (const std::string url : {"sqlite:/var/lib/t.db", "postgres://u@h/db", "plain.db", "./c:d.db"}) {
-        EXPECT_EQ(CommandLine::Parse({"--db", url}).config.databaseUrl, url);
-    }
-    EXPECT_EQ(CommandLine::Parse({"--log-level", "warn"}).logLevel, "warn");
-    const CommandLine tls = CommandLine::Parse({"--tls-cert", "server.crt", "--tls-key", "server.key"});
-    EXPECT_EQ(tls.config.tlsCertificateFile, "server.crt");
-    EXPECT_EQ(tls.config.tlsKeyFile, "server.key");
-    EXPECT_EQ(tls.config.PublicUrl(7350), "https://127.0.0.1:7350");
-}
-
-TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
-    const std::vector<std::vector<std::string>> bad = {
-        {"--listen", "7350"},
-        {"--listen", "host:99999"},
-        {"--listen", "host:12ab"},
-        {"--threads", "0"},
-        {"--db"},
-        {"--frobnicate", "1"},
-        {"stray"},
-        {"--db", "mysql://u@h/db"},
-        {"--db", "redis:6379"},
-        {"--log-level", "loud"},
-        {"--log-level", "INFO"},
-        {"--tls-cert", "server.crt"},
-        {"--tls-key", "server.key"},
-    };
-    for (const auto& words : bad) {
-        EXPECT_THROW(CommandLine::Parse(words), std::invalid_argument) << words[0];
-    }
-}
-
-TEST(WebTextTest, EscapesDecodesAndParsesForms) {
-    EXPECT_EQ(WebText::HtmlEscape(R"(<a href="x">'&'</a>)"),
-              "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
-    EXPECT_EQ(WebText::UrlDecode("a%20b+c%2Bd%zz%4"), "a b c+d%zz%4");
-    EXPECT_EQ(WebText::UrlDecode(WebText::UrlEncode("ü &=?/")), "ü &=?/");
-    const auto form = WebText::ParseForm("token=a.b&password=p%26q&empty=&token=second&flag&=x");
-    EXPECT_EQ(form.at("token"), "a.b");
-    EXPECT_EQ(form.at("password"), "p&q");
-    EXPECT_EQ(form.at("empty"), "");
-    EXPECT_EQ(form.at("flag"), "");
-    EXPECT_EQ(form.size(), 4u);
-}
-
-TEST(OpaqueTokenTest, RoundTripsAndRefusesOtherShapes) {
-    const OpaqueToken token = OpaqueToken::Generate();
-    const std::optional<OpaqueToken> parsed = OpaqueToken::Parse(token.Text());
-    ASSERT_TRUE(parsed);
-    EXPECT_TRUE(parsed->Matches(token.SecretDigest()));
-    EXPECT_NE(OpaqueToken::Generate().Text(), token.Text());
-    const std::string text = token.Text();
-    for (const std::string& bad :
-         {std::string(), text.substr(1), text + "A", std::string(text).replace(32, 1, "-"),
-          std::string(text).replace(0, 1, "G"), std::string(text).replace(40, 1, "+")}) {
-        EXPECT_FALSE(OpaqueToken::Parse(bad)) << bad;
-    }
-}
-
-TEST(LimiterTest, AttemptWindowsCountPerKeyAndReopen) {
-    ManualClock clock;
-    AttemptLimiter limiter(clock, 2, std::chrono::seconds(60));
-    EXPECT_TRUE(limiter.TryCount("a"));
-    EXPECT_TRUE(limiter.TryCount("a"));
-    EXPECT_FALSE(limiter.TryCount("a"));
-    EXPECT_TRUE(limiter.IsBlocked("a"));
-    EXPECT_TRUE(limiter.TryCount("b"));
-    clock.Advance(61s);
-    EXPECT_FALSE(limiter.IsBlocked("a"));
-    EXPECT_TRUE(limiter.TryCount("a"));
-}
-
-TEST(LimiterTest, RequestBucketRefillsAtItsRate) {
-    RequestRateLimiter bucket(10, 2);
-    const auto start = RequestRateLimiter::Clock::now();
-    EXPECT_TRUE(bucket.TryTake(start));
-    EXPECT_TRUE(bucket.TryTake(start));
-    EXPECT_FALSE(bucket.TryTake(start));
-    EXPECT_TRUE(bucket.TryTake(start + 100ms));
-    EXPECT_FALSE(bucket.TryTake(start + 100ms));
-    EXPECT_TRUE(bucket.TryTake(start + 10s));
-    EXPECT_TRUE(bucket.TryTake(start + 10s));
-    EXPECT_FALSE(bucket.TryTake(start + 10s)) << "never more than the burst";
-}
 
 TEST(DatabaseTest, LogsNoPassword) {
     EXPECT_EQ(RedactDatabaseUrl("postgresql://tiravel:s3cret@db:5432/t"),
