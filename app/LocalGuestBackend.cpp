@@ -59,6 +59,10 @@ void LocalGuestBackend::Refuse(const std::string& operation, ErrorCallback onErr
     });
 }
 
+void LocalGuestBackend::RefuseWallet(const std::string& operation, ErrorCallback onError) {
+    Refuse(operation, std::move(onError));
+}
+
 void LocalGuestBackend::LoginWithCustomId(const std::string& /*titleId*/, const std::string& /*customId*/,
                                           bool /*createAccount*/, ResultCallback<LoginResult> onSuccess,
                                           ErrorCallback /*onError*/) {

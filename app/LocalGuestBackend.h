@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/MainThreadDispatcher.h"
-#include "platform/services/GameBackend.h"
+#include "platform/services/WalletlessBackend.h"
 
 namespace tiravel {
 
@@ -13,7 +13,7 @@ namespace tiravel {
 // of offline matches land in a record as they would on the hosted backend. Answers come through the
 // dispatcher on a later frame, like a real service's. What an offline match never asks for (other
 // accounts, e-mail, friends, realtime tokens) answers with an error saying so.
-class LocalGuestBackend : public IGameBackend, public Object {
+class LocalGuestBackend : public WalletlessBackend, public Object {
   public:
     LocalGuestBackend(MainThreadDispatcher& dispatcher, std::string playerId)
         : dispatcher_(dispatcher), playerId_(std::move(playerId)) {}
@@ -51,6 +51,9 @@ class LocalGuestBackend : public IGameBackend, public Object {
                       ErrorCallback onError) override;
     void GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
                           ErrorCallback onError) override;
+
+  protected:
+    void RefuseWallet(const std::string& operation, ErrorCallback onError) override;
 
   private:
     void Refuse(const std::string& operation, ErrorCallback onError);

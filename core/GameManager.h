@@ -45,6 +45,8 @@ class GameManager {
     int tableNumber = 0;
     int requiredPlayers = 4;
     bool offlineMode = false;
+    // The last match was left because the server found too few coins for its stake: the menu says so.
+    bool stakeRefused = false;
     bool isLocalMultiplayer = false;
     // Pass-and-play: several players take turns on this device, every human seat played here.
     bool passAndPlay = false;

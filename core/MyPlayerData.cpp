@@ -153,6 +153,15 @@ void MyPlayerData::UpdateUserData(const std::map<std::string, std::string>& valu
         [](const BackendError& error) { Log::Error("Data updated error {}", error.message); });
 }
 
+void MyPlayerData::ApplyServerValues(const std::map<std::string, std::string>& values) {
+    if (!data) {
+        data.emplace();
+    }
+    for (const auto& [key, value] : values) {
+        (*data)[key].value = value;
+    }
+}
+
 std::map<std::string, std::string> MyPlayerData::InitialUserData(bool fb) {
     const int coins = fb ? StaticStrings::initCoinsCountFacebook : StaticStrings::initCoinsCountGuest;
     return {

@@ -64,6 +64,9 @@ class MyPlayerData {
     // The built-in avatar an "AvatarIndex" value shows among `avatarCount`: the first one (0) for anything
     // that is not a whole number below the count ("fb", "-1", "7x", a number too large).
     static std::size_t BuiltInAvatarIndex(std::string_view avatarIndex, std::size_t avatarCount);
+    // Takes the values a wallet operation of the server answered into the local copy, adding the keys it
+    // lacks; nothing is written back (the server keeps them already).
+    void ApplyServerValues(const std::map<std::string, std::string>& values);
 
     // The values of a new account.
     static std::map<std::string, std::string> InitialUserData(bool fb);

@@ -14,6 +14,7 @@
 #include "ludo/Stalemate.h"
 #include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
+#include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
@@ -98,7 +99,6 @@ void GameGUIController::Start() {
         requiredToStart = 2;
     }
     RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
-    TakeStakeAndCountGame();
 
     currentPlayerIndex = 0;
     if (auto* pictures = StaticGameVariablesController::Find(engine())) {
@@ -107,6 +107,7 @@ void GameGUIController::Start() {
     myId = BackendManager::LocalPlayerId();
 
     ReadParticipants();
+    TakeStakeAndCountGame();
     CreateSeats();
     SortSeats();
     ActivePlayersInRoom = static_cast<int>(playerObjects.size());
@@ -131,12 +132,6 @@ void GameGUIController::Start() {
     SetUpPrizes();
     SetUpHomeLocks();
     CountReadySeats();
-    stakesPaidByHumans_ = 0;
-    for (const auto& seat : playerObjects) {
-        if (!seat->isBot && IsPlaying(*seat)) {
-            stakesPaidByHumans_ += game.payoutCoins;
-        }
-    }
     if (!ComputerSeatsCanPlay()) {
         AbandonMatch("the room's computer-player sequence was refused; computer seats cannot play");
         return;
@@ -159,14 +154,49 @@ void GameGUIController::ShowPowerUps() {
     }
 }
 
-// The stake is taken and the match counted in one write, whatever kind of match this is.
+// The server takes the stake and counts the match, by the room of an online match or as an offline match
+// of these seats. A player the server finds without the coins leaves as a leaver, told why.
 void GameGUIController::TakeStakeAndCountGame() {
     GameManager& game = GameManager::Instance();
-    MyPlayerData& record = game.myPlayerData;
-    record.UpdateUserData({
-        {std::string(MyPlayerData::CoinsKey), std::to_string(record.GetCoins() - game.payoutCoins)},
-        {std::string(MyPlayerData::GamesPlayedKey), std::to_string(record.GetPlayedGamesCount() + 1)},
+    // Friends passing one device around play for no coins.
+    IGameBackend* backend = PassAndPlay() ? nullptr : engine().services().backend;
+    wallet_ = std::make_unique<MatchWallet>(backend, game.myPlayerData);
+    auto notEnoughCoins = BindTo(*this, [](GameGUIController& flow) {
+        Log::Info("Leaving the match: not enough coins for its stake");
+        flow.LeaveGame(false);
+        GameManager::Instance().stakeRefused = true;
     });
+    IRealtimeClient* realtime = Realtime();
+    if (game.offlineMode || realtime == nullptr) {
+        wallet_->OpenOffline(static_cast<int>(PlayersIDs.size()), std::move(notEnoughCoins));
+    } else {
+        wallet_->OpenOnline(realtime->RoomName(), std::move(notEnoughCoins));
+    }
+}
+
+// The seats in the order they finished; once the match is over without a stalemate the one seat left
+// playing is the last place.
+std::vector<std::string> GameGUIController::FinishingOrder() const {
+    std::vector<std::string> order;
+    for (const auto& seat : playersFinished) {
+        order.push_back(seat->id);
+    }
+    std::vector<std::string> playing;
+    for (const auto& seat : playerObjects) {
+        if (IsPlaying(*seat) && std::find(order.begin(), order.end(), seat->id) == order.end()) {
+            playing.push_back(seat->id);
+        }
+    }
+    if (!stalemate && playing.size() == 1) {
+        order.push_back(playing.front());
+    }
+    return order;
+}
+
+void GameGUIController::ReportFinishingOrder() {
+    if (wallet_) {
+        wallet_->Report(FinishingOrder(), stalemate);
+    }
 }
 
 // The local player first, then every taken slot of the matchmaking lists in slot order.
@@ -806,13 +836,19 @@ void GameGUIController::ShareCallback(const ShareLinkResult& result) {
     if (shareRewarded_) {
         return;
     }
-    BackendManager* backend = GameManager::Instance().backendManager.Get();
-    if (backend == nullptr) {
+    IGameBackend* backend = engine().services().backend;
+    if (backend == nullptr || !wallet_ || !wallet_->staked()) {
+        Log::Info("ShareLink success; a match played without coins earns no reward");
         return;
     }
     shareRewarded_ = true;
-    backend->addCoinsRequest(StaticStrings::rewardCoinsForShareViaFacebook);
-    Log::Info("ShareLink success!");
+    backend->ClaimShareReward(
+        result.postId, wallet_->matchId(),
+        [record = &GameManager::Instance().myPlayerData](const WalletReply& reply) {
+            record->ApplyServerValues(reply.values);
+            Log::Info("ShareLink success!");
+        },
+        [](const BackendError& error) { Log::Info("The share reward was refused: {}", error.message); });
 }
 
 void GameGUIController::ShareScreenShot() {
@@ -884,38 +920,12 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     CheckPlayersIfShouldFinishGame();
 }
 
+// The server pays the places from the local player's report; the local record takes its answer.
 void GameGUIController::PayOut(int place) {
-    if (PassAndPlay()) {
-        return;  // no coins change hands among friends at one table
+    if (place == 1 && WinSound) {
+        WinSound->Play();
     }
-    GameManager& game = GameManager::Instance();
-    MyPlayerData& record = game.myPlayerData;
-    const auto coinsAndEarnings = [&](int prize) {
-        return std::map<std::string, std::string>{
-            {std::string(MyPlayerData::CoinsKey), std::to_string(record.GetCoins() + prize)},
-            {std::string(MyPlayerData::TotalEarningsKey), std::to_string(record.GetTotalEarnings() + prize)},
-        };
-    };
-    if (place == 1) {
-        if (WinSound) {
-            WinSound->Play();
-        }
-        auto values = coinsAndEarnings(firstPlacePrize);
-        if (game.type == MyGameType::TwoPlayer) {
-            values[std::string(MyPlayerData::TwoPlayerWinsKey)] =
-                std::to_string(record.GetTwoPlayerWins() + 1);
-        } else if (game.type == MyGameType::FourPlayer) {
-            values[std::string(MyPlayerData::FourPlayerWinsKey)] =
-                std::to_string(record.GetFourPlayerWins() + 1);
-        }
-        record.UpdateUserData(values);
-    } else if (place == 2) {
-        record.UpdateUserData(coinsAndEarnings(secondPlacePrize));
-    }
-}
-
-int GameGUIController::PrizeOfPlace(int place) const {
-    return place == 1 ? firstPlacePrize : place == 2 ? secondPlacePrize : 0;
+    ReportFinishingOrder();
 }
 
 int GameGUIController::GetPlayerPosition(const std::string& id) const {
@@ -1046,42 +1056,11 @@ void GameGUIController::EndInStalemate() {
     Log::Info("No pawn can move any more");
     stalemate = true;
     StopTimers();
-    PayStalemateShare();
+    ReportFinishingOrder();
     if (auto* window = ComponentOf<GameFinishWindowController>(GameFinishWindow)) {
         window->ShowStalemate();
     }
     ShowGameFinishWindow();
-}
-
-// What the humans paid in and was not paid out to humans goes back in even shares (rounded down) to the
-// humans still playing, each paid by its own client and counting no win; computer seats paid nothing in
-// and get nothing. So no more is ever paid than the stakes taken.
-void GameGUIController::PayStalemateShare() {
-    if (PassAndPlay()) {
-        return;
-    }
-    int paidToHumans = 0;
-    for (std::size_t place = 0; place < playersFinished.size(); ++place) {
-        if (!playersFinished[place]->isBot) {
-            paidToHumans += PrizeOfPlace(static_cast<int>(place) + 1);
-        }
-    }
-    const int left = std::max(0, stakesPaidByHumans_ - paidToHumans);
-    const auto humansPlaying =
-        std::count_if(playerObjects.begin(), playerObjects.end(),
-                      [&](const auto& seat) { return !seat->isBot && IsPlaying(*seat); });
-    const auto local = static_cast<std::size_t>(myIndex);
-    if (iFinished || humansPlaying == 0 || local >= playerObjects.size() ||
-        !IsPlaying(*playerObjects[local])) {
-        return;
-    }
-    const int share = left / static_cast<int>(humansPlaying);
-    Log::Info("Stalemate share: {}", share);
-    if (share > 0) {
-        MyPlayerData& record = GameManager::Instance().myPlayerData;
-        record.UpdateUserData(
-            {{std::string(MyPlayerData::CoinsKey), std::to_string(record.GetCoins() + share)}});
-    }
 }
 
 void GameGUIController::ShowGameFinishWindow() {
@@ -1089,6 +1068,7 @@ void GameGUIController::ShowGameFinishWindow() {
         return;
     }
     FinishWindowActive = true;
+    ReportFinishingOrder();
     std::vector<std::shared_ptr<PlayerObject>> otherPlayers;
     for (const auto& seat : playerObjects) {
         const PlayerAvatarController* panel = AvatarOf(*seat);

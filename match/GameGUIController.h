@@ -22,6 +22,7 @@
 namespace tiravel {
 
 class IRealtimeClient;
+class MatchWallet;
 class PlayerAvatarController;
 class UpdatePlayerTimer;
 
@@ -192,9 +193,9 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     // Leaves the room and the match's state behind and opens `scene`.
     void LeaveMatchFor(std::string_view scene);
     void PayOut(int place);
-    int PrizeOfPlace(int place) const;
+    std::vector<std::string> FinishingOrder() const;
+    void ReportFinishingOrder();
     void EndInStalemate();
-    void PayStalemateShare();
     // The seat takes turns: neither finished nor gone.
     bool IsPlaying(const PlayerObject& seat) const;
     void ShowSeatInfo(const std::shared_ptr<PlayerObject>& seat);
@@ -210,8 +211,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
 
     EventSubscription events_;
     std::unique_ptr<RoomListener> roomListener_;
-    // The stakes the human seats present at the start have paid in.
-    int stakesPaidByHumans_ = 0;
+    std::unique_ptr<MatchWallet> wallet_;
     // Every human seat of this match is played on this device.
     bool passAndPlay_ = false;
     // A shared link pays its reward once per match.

@@ -1,6 +1,7 @@
 #include "menus/InitMenuScript.h"
 
 #include <charconv>
+#include <utility>
 
 #include "core/GameManager.h"
 #include "core/SceneNames.h"
@@ -96,6 +97,9 @@ void InitMenuScript::Start() {
     }
     ShowRatePromptWhenDue();
     RefreshCoins();
+    if (std::exchange(GameManager::Instance().stakeRefused, false)) {
+        ShowNotEnoughCoins();
+    }
 }
 
 void InitMenuScript::LogTotals() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/GameManager.h"
+#include "core/OperationReference.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -119,6 +120,39 @@ void BackendManager::removeCoinsRequest(int count) {
     WriteNumber(MyPlayerData::CoinsKey, GameManager::Instance().myPlayerData.GetCoins() - count);
 }
 
+void BackendManager::updateBoughtChats(int index, PurchaseDone done) {
+    BuyPack(PackList::Chats, index, std::move(done));
+}
+
+void BackendManager::UpdateBoughtEmojis(int index, PurchaseDone done) {
+    BuyPack(PackList::Emoji, index, std::move(done));
+}
+
+void BackendManager::BuyPack(PackList list, int index, PurchaseDone done) {
+    IGameBackend* backend = engine().services().backend;
+    if (backend == nullptr) {
+        if (done) {
+            done(BackendError{"No backend is connected", "NotConnected", 0, ""});
+        }
+        return;
+    }
+    // The record outlives this object's scene; the purchase's answer lands in it whenever it arrives.
+    backend->BuyPack(
+        list, index, NewOperationReference(),
+        [done](const WalletReply& reply) {
+            GameManager::Instance().myPlayerData.ApplyServerValues(reply.values);
+            if (done) {
+                done(std::nullopt);
+            }
+        },
+        [done](const BackendError& error) {
+            Log::Info("The pack was not bought: {}", error.message);
+            if (done) {
+                done(error);
+            }
+        });
+}
+
 void BackendManager::addImmunityRequest(int count) {
     WriteNumber(MyPlayerData::ImmunityKey, GameManager::Instance().myPlayerData.GetImmunity() + count);
 }
@@ -143,18 +177,6 @@ void BackendManager::addRupyRequest(int count) {
 
 void BackendManager::removeRubyRequest(int count) {
     WriteNumber(MyPlayerData::RubyKey, GameManager::Instance().myPlayerData.GetRuby() - count);
-}
-
-void BackendManager::updateBoughtChats(int index) {
-    MyPlayerData& record = GameManager::Instance().myPlayerData;
-    record.UpdateUserData(
-        {{std::string(MyPlayerData::ChatsKey), MyPlayerData::AppendPack(record.GetChats(), index)}});
-}
-
-void BackendManager::UpdateBoughtEmojis(int index) {
-    MyPlayerData& record = GameManager::Instance().myPlayerData;
-    record.UpdateUserData(
-        {{std::string(MyPlayerData::EmojiKey), MyPlayerData::AppendPack(record.GetEmoji(), index)}});
 }
 
 }  // namespace tiravel

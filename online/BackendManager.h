@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,8 +110,12 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks {
     void removeSupersixRequest(int count);
     void addRupyRequest(int count);
     void removeRubyRequest(int count);
-    void updateBoughtChats(int index);
-    void UpdateBoughtEmojis(int index);
+
+    // ---- the packs of the shops: the server takes the price and adds the pack; the local record takes its
+    // answer. `done` hears the server's refusal (e.g. "InsufficientBalance"), or nothing on success.
+    using PurchaseDone = std::function<void(const std::optional<BackendError>&)>;
+    void updateBoughtChats(int index, PurchaseDone done = {});
+    void UpdateBoughtEmojis(int index, PurchaseDone done = {});
 
     // ---- starting a match
     // An offline match against computer players in every other seat, from a locally drawn sequence. The
@@ -154,6 +160,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks {
     void loadSceneMenu();
     std::string FacebookUserId() const;
     std::string FacebookToken() const;
+    void BuyPack(PackList list, int index, PurchaseDone done);
     static void WriteNumber(std::string_view key, int value);
 
     IRealtimeClient* listenedRealtime_ = nullptr;

@@ -27,6 +27,24 @@ UserDataMap ReadUserData(const json& data) {
     return map;
 }
 
+WalletReply ReadWalletReply(const json& result, const char* amountField) {
+    WalletReply reply;
+    for (const auto& [key, value] : result.at("values").items()) {
+        reply.values.emplace(key, value.get<std::string>());
+    }
+    reply.repeated = result.value("repeated", false);
+    reply.matchId = result.value("matchId", std::string());
+    reply.state = result.value("state", std::string());
+    if (amountField != nullptr) {
+        reply.amount = result.at(amountField).get<std::int64_t>();
+    }
+    reply.seats = result.value("seats", 0);
+    reply.sector = result.value("sector", -1);
+    reply.nextFreeSpinAt = result.value("nextFreeSpinAt", std::int64_t{0});
+    reply.nextFreeSpinTicks = result.value("nextFreeSpinTicks", std::string());
+    return reply;
+}
+
 }  // namespace
 
 BackendError ToBackendError(const RpcError& error) {
@@ -83,6 +101,19 @@ void NetGameBackend::CallDone(const std::string& op, json args, DoneCallback onS
         [onSuccess = std::move(onSuccess)](const json&) {
             if (onSuccess) {
                 onSuccess();
+            }
+        },
+        std::move(onError));
+}
+
+void NetGameBackend::CallWallet(const std::string& op, json args, const char* amountField,
+                                WalletCallback onSuccess, ErrorCallback onError) {
+    Call(
+        op, std::move(args),
+        [amountField, onSuccess = std::move(onSuccess)](const json& result) {
+            const WalletReply reply = ReadWalletReply(result, amountField);
+            if (onSuccess) {
+                onSuccess(reply);
             }
         },
         std::move(onError));
@@ -196,6 +227,52 @@ void NetGameBackend::GetRealtimeToken(const std::string& realtimeAppId, ResultCa
             }
         },
         std::move(onError));
+}
+
+void NetGameBackend::StakeRoom(const std::string& room, WalletCallback onSuccess, ErrorCallback onError) {
+    CallWallet("stake", {{"room", room}}, "stake", std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::StakeOffline(const std::string& reference, int seats, WalletCallback onSuccess,
+                                  ErrorCallback onError) {
+    CallWallet("stake", {{"reason", "offline"}, {"reference", reference}, {"seats", seats}}, "stake",
+               std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::Settle(const std::string& matchId, const std::vector<std::string>& order, bool stalemate,
+                            WalletCallback onSuccess, ErrorCallback onError) {
+    CallWallet("settle", {{"matchId", matchId}, {"order", order}, {"stalemate", stalemate}}, nullptr,
+               std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::BuyPack(PackList list, int index, const std::string& reference, WalletCallback onSuccess,
+                             ErrorCallback onError) {
+    CallWallet(
+        "buyPack",
+        {{"pack", list == PackList::Chats ? "chat" : "emoji"}, {"index", index}, {"reference", reference}},
+        "price", std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
+                               ErrorCallback onError) {
+    CallWallet("spinWheel", {{"kind", kind == WheelSpin::Free ? "free" : "paid"}, {"reference", reference}},
+               "prize", std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) {
+    CallWallet("linkBonus", json::object(), "bonus", std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::ClaimInviteReward(const std::string& requestId, const std::string& invited,
+                                       WalletCallback onSuccess, ErrorCallback onError) {
+    CallWallet("inviteReward", {{"request", requestId}, {"to", invited}}, "reward", std::move(onSuccess),
+               std::move(onError));
+}
+
+void NetGameBackend::ClaimShareReward(const std::string& postId, const std::string& matchId,
+                                      WalletCallback onSuccess, ErrorCallback onError) {
+    CallWallet("shareReward", {{"postId", postId}, {"matchId", matchId}}, "reward", std::move(onSuccess),
+               std::move(onError));
 }
 
 }  // namespace tiravel::net

@@ -47,12 +47,31 @@ class NetGameBackend final : public Object, public IGameBackend {
     void GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
                           ErrorCallback onError) override;
 
+    void StakeRoom(const std::string& room, WalletCallback onSuccess, ErrorCallback onError) override;
+    void StakeOffline(const std::string& reference, int seats, WalletCallback onSuccess,
+                      ErrorCallback onError) override;
+    void Settle(const std::string& matchId, const std::vector<std::string>& order, bool stalemate,
+                WalletCallback onSuccess, ErrorCallback onError) override;
+    void BuyPack(PackList list, int index, const std::string& reference, WalletCallback onSuccess,
+                 ErrorCallback onError) override;
+    void SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
+                   ErrorCallback onError) override;
+    void ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) override;
+    void ClaimInviteReward(const std::string& requestId, const std::string& invited, WalletCallback onSuccess,
+                           ErrorCallback onError) override;
+    void ClaimShareReward(const std::string& postId, const std::string& matchId, WalletCallback onSuccess,
+                          ErrorCallback onError) override;
+
   private:
     // Sends `op`; a result goes through `onResult` (which may itself find it malformed), an error to onError.
     void Call(const std::string& op, nlohmann::json args, std::function<void(const nlohmann::json&)> onResult,
               ErrorCallback onError);
     void SignIn(const std::string& op, nlohmann::json args, ResultCallback<LoginResult> onSuccess,
                 ErrorCallback onError);
+    // A wallet operation: its answer read into a WalletReply, `amountField` naming the amount it pays or
+    // takes.
+    void CallWallet(const std::string& op, nlohmann::json args, const char* amountField,
+                    WalletCallback onSuccess, ErrorCallback onError);
     void CallDone(const std::string& op, nlohmann::json args, DoneCallback onSuccess, ErrorCallback onError);
 
     std::shared_ptr<RpcConnection> connection_;

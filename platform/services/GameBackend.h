@@ -37,6 +37,23 @@ struct FriendInfo {
     std::string displayName;
 };
 
+// What a wallet operation of the server answered. `values` holds the new values of the user-data keys it
+// changed, which the game puts into its copy of the record; the other fields are the operation's own.
+struct WalletReply {
+    std::map<std::string, std::string> values;
+    bool repeated = false;            // the reference was applied before; nothing changed now
+    std::string matchId;              // stake, settle, shareReward
+    std::string state;                // settle: "open", "settled", "disputed" or "abandoned"
+    std::int64_t amount = 0;          // the stake, the pack's price, the sector's prize or the reward
+    int seats = 0;                    // stake
+    int sector = -1;                  // spinWheel
+    std::int64_t nextFreeSpinAt = 0;  // spinWheel: milliseconds since 1970-01-01 UTC, the server's clock
+    std::string nextFreeSpinTicks;    // spinWheel: the same in ticks, as the record keeps it
+};
+
+enum class PackList { Chats, Emoji };
+enum class WheelSpin { Free, Paid };
+
 using ErrorCallback = std::function<void(const BackendError&)>;
 template <class Result>
 using ResultCallback = std::function<void(const Result&)>;
@@ -86,6 +103,29 @@ class IGameBackend {
 
     virtual void GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
                                   ErrorCallback onError) = 0;
+
+    // The wallet: the only way the signed-in player's coins, packs and wheel time change. A `reference` is
+    // the caller's own id of the operation (a new one per purchase or spin; the same one when a lost
+    // request is sent again, which then changes nothing).
+    using WalletCallback = ResultCallback<WalletReply>;
+    // Takes the stake of the online match played in `room`.
+    virtual void StakeRoom(const std::string& room, WalletCallback onSuccess, ErrorCallback onError) = 0;
+    // Takes the stake of an offline match of `seats` seats that the game names `reference`.
+    virtual void StakeOffline(const std::string& reference, int seats, WalletCallback onSuccess,
+                              ErrorCallback onError) = 0;
+    // Reports how the match ended: seat ids, first place first.
+    virtual void Settle(const std::string& matchId, const std::vector<std::string>& order, bool stalemate,
+                        WalletCallback onSuccess, ErrorCallback onError) = 0;
+    virtual void BuyPack(PackList list, int index, const std::string& reference, WalletCallback onSuccess,
+                         ErrorCallback onError) = 0;
+    virtual void SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
+                           ErrorCallback onError) = 0;
+    virtual void ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) = 0;
+    // `requestId` is the game request the social network returned, `invited` one of its recipients.
+    virtual void ClaimInviteReward(const std::string& requestId, const std::string& invited,
+                                   WalletCallback onSuccess, ErrorCallback onError) = 0;
+    virtual void ClaimShareReward(const std::string& postId, const std::string& matchId,
+                                  WalletCallback onSuccess, ErrorCallback onError) = 0;
 };
 
 }  // namespace tiravel

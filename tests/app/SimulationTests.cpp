@@ -62,18 +62,12 @@ TEST(SimulationOptions, RefuseWhatTheyCannotPlay) {
     EXPECT_EQ(together.options->humans, 2);
 }
 
-// The local player's coins after one match from a new guest's 2000: the stake of 500 taken, the prize of
-// the place paid.
-int CoinsAfter(int seats, int place) {
-    const int stake = 500;
-    const int first = seats == 2 ? 2 * stake : 3 * stake;
-    const int second = seats == 2 ? 0 : stake;
-    return 2000 - stake + (place == 1 ? first : place == 2 ? second : 0);
-}
+// A simulated device is signed out: it plays for practice, and a new guest's 2000 coins stay as they are.
+constexpr int kGuestCoins = 2000;
 
 class WholeMatches : public ::testing::TestWithParam<int> {};
 
-TEST_P(WholeMatches, EndWithEverySeatPlacedAndThePrizeOfThePlaceInTheRecord) {
+TEST_P(WholeMatches, EndWithEverySeatPlacedAndTheCoinsUntouched) {
     const int seats = GetParam();
     const SimulationRun run =
         Simulate({"--simulate", "2", "--players", std::to_string(seats), "--mode", "Classic"}, 11);
@@ -85,10 +79,8 @@ TEST_P(WholeMatches, EndWithEverySeatPlacedAndThePrizeOfThePlaceInTheRecord) {
         ASSERT_EQ(order.size(), static_cast<std::size_t>(seats)) << line.dump();
         EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), order.size())
             << "each seat placed once";
-        const auto local = std::find(order.begin(), order.end(), "LocalPlayer");
-        ASSERT_NE(local, order.end());
-        const int place = static_cast<int>(local - order.begin()) + 1;
-        EXPECT_EQ(line["coins"].get<int>(), CoinsAfter(seats, place)) << line.dump();
+        EXPECT_NE(std::find(order.begin(), order.end(), "LocalPlayer"), order.end());
+        EXPECT_EQ(line["coins"].get<int>(), kGuestCoins) << line.dump();
         EXPECT_GT(line["turns"].get<int>(), 0);
         EXPECT_GE(line["rolls"].get<int>(), line["turns"].get<int>()) << "every turn rolls at least once";
         EXPECT_EQ(line["seed"].get<int>(), 11 + static_cast<int>(match));

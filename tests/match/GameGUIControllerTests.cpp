@@ -125,10 +125,38 @@ INSTANTIATE_TEST_SUITE_P(Stake500, TablePrizes,
                          ::testing::Values(PrizeCase{2, 1000, 0}, PrizeCase{3, 1000, 500},
                                            PrizeCase{4, 1500, 500}));
 
-TEST_F(MatchFixture, TheMatchTakesTheStakeAndCountsTheGameInOneWrite) {
+TEST_F(MatchFixture, AnOfflineMatchStakesOnTheServerOnceAndTheRecordTakesItsAnswer) {
+    StartMatch("K1", {"K2_BOT", "K3_BOT"});
+    const auto stakes = WalletCalls("stake");
+    ASSERT_EQ(stakes.size(), 1u);
+    EXPECT_EQ(stakes[0].seats, 3);
+    EXPECT_TRUE(stakes[0].room.empty());
+    EXPECT_EQ(stakes[0].reference.size(), 32u) << "a new reference per match";
+    const MyPlayerData& record = GameManager::Instance().myPlayerData;
+    EXPECT_EQ(record.GetCoins(), kStartCoins - kStake);
+    EXPECT_EQ(record.GetPlayedGamesCount(), 1);
+    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins) << "the client writes no coins itself";
+}
+
+TEST_F(MatchFixture, TooFewCoinsForTheStakeLeaveTheMatchAndTheMenuSaysWhy) {
+    store().FailNext("stake", {"not enough coins", "InsufficientBalance", 1060, ""});
     StartMatch("K1", {"K2_BOT"});
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake);
-    EXPECT_EQ(StoredInt(MyPlayerData::GamesPlayedKey), 1);
+    driver.StepOnce();
+    driver.StepOnce();
+    EXPECT_EQ(engine.scenes().activeSceneName(), "MenuScene");
+    EXPECT_TRUE(GameManager::Instance().stakeRefused);
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(MatchFixture, WithoutAWalletTheMatchIsPlayedForPracticeAndReportsNothing) {
+    store().wallet = nullptr;
+    StartMatch("K1", {"K2_BOT"});
+    driver.Advance(0.15);
+    Flow().FinishedGame();
+    EXPECT_TRUE(Flow().FinishWindowActive);
+    EXPECT_EQ(WalletCalls("stake").size(), 1u);
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), kStartCoins);
 }
 
 TEST_F(MatchFixture, TheFirstTurnGoesToTheRoomsFirstSeatAfterTheReadyWait) {
@@ -179,9 +207,7 @@ TEST_F(MatchFixture, AHumanFinishingFirstAgainstAComputerWinsAndSeesTheResultsAt
     EXPECT_TRUE(flow.FinishWindowActive);
     EXPECT_TRUE(flow.GameFinishWindow->activeSelf());
     EXPECT_TRUE(Panel(0).Crown->activeSelf());
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + 2 * kStake);
-    EXPECT_EQ(StoredInt(MyPlayerData::TotalEarningsKey), 2 * kStake);
-    EXPECT_EQ(StoredInt(MyPlayerData::TwoPlayerWinsKey), 1);
+    EXPECT_EQ(Reports(), (std::vector<std::vector<std::string>>{{"K1", "K2_BOT"}}));
 }
 
 TEST_F(MatchFixture, AComputerFinishingFirstPutsTheHumanSecondAtOnce) {
@@ -195,8 +221,7 @@ TEST_F(MatchFixture, AComputerFinishingFirstPutsTheHumanSecondAtOnce) {
     EXPECT_EQ(flow.playersFinished[0]->id, "K2_BOT");
     EXPECT_EQ(flow.playersFinished[1]->id, "K1");
     EXPECT_TRUE(flow.FinishWindowActive);
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake) << "second of two wins nothing";
-    EXPECT_EQ(StoredInt(MyPlayerData::TwoPlayerWinsKey), 0);
+    EXPECT_EQ(Reports(), (std::vector<std::vector<std::string>>{{"K2_BOT", "K1"}}));
 }
 
 TEST_F(MatchFixture, FourSeatsGoOnAfterTheLocalPlayerFinishesUntilOneComputerIsLeft) {
@@ -207,7 +232,7 @@ TEST_F(MatchFixture, FourSeatsGoOnAfterTheLocalPlayerFinishesUntilOneComputerIsL
     EXPECT_FALSE(flow.FinishWindowActive);
     EXPECT_TRUE(flow.TIPButtonObject->activeSelf());
     EXPECT_EQ(flow.currentPlayerIndex, 1) << "the turn passed on";
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + 3 * kStake);
+    EXPECT_EQ(Reports(), (std::vector<std::vector<std::string>>{{"K1"}})) << "reported when it ended for me";
 
     flow.currentPlayerIndex = 2;
     flow.FinishedGame();
@@ -220,6 +245,7 @@ TEST_F(MatchFixture, FourSeatsGoOnAfterTheLocalPlayerFinishesUntilOneComputerIsL
         order.push_back(seat->id);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"K1", "K3_BOT", "K2_BOT", "K4_BOT"}));
+    EXPECT_EQ(Reports().size(), 1u) << "the first report is the one that counts";
 }
 
 TEST_F(MatchFixture, TheLocalFinishIsRecordedOnce) {
@@ -229,7 +255,7 @@ TEST_F(MatchFixture, TheLocalFinishIsRecordedOnce) {
     Flow().SetFinishGame("K1", true);
     EXPECT_EQ(Flow().playersFinished.size(), 1u);
     EXPECT_EQ(Flow().ActivePlayersInRoom, 3);
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + 3 * kStake);
+    EXPECT_EQ(Reports(), (std::vector<std::vector<std::string>>{{"K1"}}));
 }
 
 // ---------------------------------------------------------------- leaving
@@ -243,7 +269,7 @@ TEST_F(MatchFixture, LeavingBeforeTheFinishReturnsToTheMenuAndForfeitsTheStake) 
     EXPECT_EQ(engine.settings().GetInt("GamesPlayed"), 2) << "1 when absent, plus this match";
     EXPECT_FALSE(GameManager::Instance().gameSceneStarted);
     EXPECT_FALSE(GameManager::Instance().roomOwner);
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake);
+    EXPECT_TRUE(Reports().empty()) << "a leaver reports nothing: the stake stays with the server";
 }
 
 TEST_F(MatchFixture, LeavingAfterTheFinishShowsTheResultsBeforeTheMenu) {
@@ -473,7 +499,10 @@ TEST_F(MatchFixture, ATwoSeatOpponentLeavingBeforeAnyFinishGivesTheLocalPlayerFi
     ASSERT_EQ(flow.playersFinished.size(), 1u);
     EXPECT_EQ(flow.playersFinished[0]->id, "K1");
     EXPECT_TRUE(Panel(SeatOf("K2")).leftRoomObject->activeSelf());
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + 2 * kStake);
+    const auto stakes = WalletCalls("stake");
+    ASSERT_EQ(stakes.size(), 1u);
+    EXPECT_EQ(stakes[0].room, LocalClient()->RoomName()) << "an online match stakes by its room";
+    EXPECT_EQ(Reports(), (std::vector<std::vector<std::string>>{{"K1"}}));
 }
 
 TEST_F(MatchFixture, ClickingTheAvatarOfASeatThatLeftOpensNothing) {

@@ -46,6 +46,7 @@ class MatchFixture : public ::testing::Test {
         game.myPlayerData = MyPlayerData(store_.FindAccount(accountId_)->data, false);
         game.nameMy = "Me";
         game.payoutCoins = kStake;
+        store_.wallet = [](const InMemoryBackendStore::WalletCall& call) { return AnswerAsTheServer(call); };
     }
 
     ~MatchFixture() override {
@@ -145,6 +146,40 @@ class MatchFixture : public ::testing::Test {
     }
 
     InMemoryRealtimeClient* LocalClient() { return local_.get(); }
+
+    // The server's answers for a new guest's first match: the stake taken from the 2000 coins, the report
+    // acknowledged; what the report pays is the server's business, seen in the reported order.
+    static WalletReply AnswerAsTheServer(const InMemoryBackendStore::WalletCall& call) {
+        WalletReply reply;
+        reply.matchId = call.op == "stake" ? "match-1" : call.matchId;
+        if (call.op == "stake") {
+            reply.amount = kStake;
+            reply.values = {{"Coins", std::to_string(kStartCoins - kStake)}, {"GamesPlayed", "1"}};
+        } else if (call.op == "settle") {
+            reply.state = "settled";
+        }
+        return reply;
+    }
+
+    std::vector<InMemoryBackendStore::WalletCall> WalletCalls(const std::string& op) {
+        driver.StepOnce();
+        std::vector<InMemoryBackendStore::WalletCall> calls;
+        for (const auto& call : store_.walletCalls) {
+            if (call.op == op) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
+    // The finishing orders the local client reported, in the order it sent them.
+    std::vector<std::vector<std::string>> Reports() {
+        std::vector<std::vector<std::string>> orders;
+        for (const auto& call : WalletCalls("settle")) {
+            orders.push_back(call.order);
+        }
+        return orders;
+    }
+    InMemoryBackendStore& store() { return store_; }
 
     // The local record as the backend holds it.
     int StoredInt(std::string_view key) {

@@ -103,7 +103,7 @@ TEST_F(MatchFixture, FourHumansTheLastOneLeftTakesTheLastPlaceAndEndsTheMatch) {
     ASSERT_TRUE(Flow().FinishWindowActive);
     ASSERT_EQ(Flow().playersFinished.size(), 4u);
     EXPECT_EQ(Flow().playersFinished.back()->id, "K4");
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake) << "fourth place pays nothing";
+    EXPECT_EQ(Reports(), (std::vector<std::vector<std::string>>{{"K1", "K2", "K3", "K4"}}));
     const auto& sent = ReceivedBy(0);
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const auto& event) {
         return event.first == Code(MatchEventCode::FinishedGame) &&
@@ -217,25 +217,26 @@ TEST_F(Sharing, OnlyAFacebookPlayerSharesTheLinkAndOnlyARealPostPaysOncePerMatch
     Flow().FacebookShare();
     EXPECT_TRUE(social.shared.empty()) << "a guest has no Facebook";
 
-    const int afterStake = kStartCoins - kStake;
+    const auto shareClaims = [&] { return WalletCalls("shareReward"); };
     engine.settings().SetString("LoggedType", "Facebook");
     social.answer = {false, "", ""};
     Flow().FacebookShare();
     ASSERT_EQ(social.shared.size(), 1u);
     EXPECT_EQ(social.shared[0].title, StaticStrings::facebookShareLinkTitle);
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake) << "no post id, no post, no reward";
+    EXPECT_TRUE(shareClaims().empty()) << "no post id, no post, no reward";
 
     social.answer = {true, "", ""};
     Flow().FacebookShare();
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake) << "cancelled";
+    EXPECT_TRUE(shareClaims().empty()) << "cancelled";
 
     social.answer = {false, "", "post-17"};
     Flow().FacebookShare();
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake + StaticStrings::rewardCoinsForShareViaFacebook);
+    ASSERT_EQ(shareClaims().size(), 1u);
+    EXPECT_EQ(shareClaims()[0].reference, "post-17");
+    EXPECT_EQ(shareClaims()[0].matchId, "match-1") << "the reward is claimed for this match's stake";
     social.answer = {false, "", "post-18"};
     Flow().FacebookShare();
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), afterStake + StaticStrings::rewardCoinsForShareViaFacebook)
-        << "once per match";
+    EXPECT_EQ(shareClaims().size(), 1u) << "once per match";
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ TEST_F(PassAndPlay, TwoHumansAndTwoComputersPlayToTheEndOnOneDeviceWithoutCoins)
         placed.insert(seat->id);
     }
     EXPECT_EQ(placed.size(), 4u);
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins) << "no coins change hands";
+    EXPECT_TRUE(WalletCalls("stake").empty()) << "no coins change hands";
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PassAndPlay, AHumanSeatsDiceAndPawnsAnswerOnlyOnItsOwnTurn) {
@@ -142,7 +143,7 @@ TEST_F(PassAndPlay, WhenOnlyComputersRemainTheyPlayOnAndTheLastOneTakesTheLastPl
     ASSERT_TRUE(flow.FinishWindowActive);
     ASSERT_EQ(flow.playersFinished.size(), 4u);
     EXPECT_EQ(flow.playersFinished[3]->name, "Dot");
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins);
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PassAndPlay, TheNextMatchIsNotPassAndPlayAgain) {

@@ -21,7 +21,6 @@ namespace {
 constexpr int N = BoardLayout::kPathLength;
 // The last square before the home stretch: with the home lock in force, no roll moves a pawn from there.
 constexpr int kLocked = N - 7;
-constexpr int kStake = 500;
 
 // Puts a pawn of a seat of the match screen at a position of its path, as if it had walked there.
 void Put(const PlayerObject& seat, int pawn, int position) {
@@ -108,17 +107,17 @@ TEST_F(StalemateEnd, APawnThatCanStillMoveLetsTheTurnBegin) {
     EXPECT_TRUE(Shown(Seat(1).timer)) << "the computer seat's turn runs";
 }
 
-// ---------------------------------------------------------------- what a stalemate pays
+// ---------------------------------------------------------------- what a stalemate reports
 
-// Every case starts from a stake of 500 (kStake) taken from 2000 coins. `finishers` are placed in order
-// before the stalemate; the seats still playing are then locked.
+// `finishers` are placed in order before the stalemate; the seats still playing are then locked. The
+// server pays from the report: the places given, and the stalemate for the seats left without one.
 struct PayoutCase {
     const char* name;
     std::vector<std::string> humansInRoom;
     std::vector<std::string> others;
     std::vector<std::string> finishers;
-    // The local player's coins after the match, from the 1500 left after the stake.
-    int coinsGained;
+    // A local player who finished before the stalemate reported then, without it.
+    bool reportsStalemate = true;
 };
 
 class StalematePayout : public StalemateEnd, public ::testing::WithParamInterface<PayoutCase> {
@@ -138,7 +137,7 @@ class StalematePayout : public StalemateEnd, public ::testing::WithParamInterfac
     }
 };
 
-TEST_P(StalematePayout, ReturnsWhatHumansPaidInAndWasNotPaidOutToTheHumansStillPlaying) {
+TEST_P(StalematePayout, ReportsThePlacesGivenAndTheStalemateOnce) {
     const PayoutCase& c = GetParam();
     if (!c.humansInRoom.empty()) {
         OpenRoom("K1", c.humansInRoom);
@@ -151,41 +150,35 @@ TEST_P(StalematePayout, ReturnsWhatHumansPaidInAndWasNotPaidOutToTheHumansStillP
         Finish(id);
     }
     LockSeatsStillPlaying();
-    const int wins = StoredInt(MyPlayerData::FourPlayerWinsKey) + StoredInt(MyPlayerData::TwoPlayerWinsKey);
 
     Flow().setCurrentPlayerIndex(Flow().currentPlayerIndex);
     Flow().SetTurn();
 
     ASSERT_TRUE(Flow().stalemate);
-    EXPECT_EQ(StoredInt(MyPlayerData::CoinsKey), kStartCoins - kStake + c.coinsGained);
-    EXPECT_EQ(StoredInt(MyPlayerData::FourPlayerWinsKey) + StoredInt(MyPlayerData::TwoPlayerWinsKey), wins)
-        << "a stalemate counts no win";
+    const auto reports = WalletCalls("settle");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].order, c.finishers);
+    EXPECT_EQ(reports[0].stalemate, c.reportsStalemate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StalematePayout,
     ::testing::Values(
-        PayoutCase{"OfflineTheStakeComesBack", {}, {"K2_BOT"}, {}, kStake},
-        PayoutCase{"TwoHumansWithoutAFinisherGetTheirStakesBack", {"K2"}, {"K2"}, {}, kStake},
+        PayoutCase{"OfflineTheStakeComesBack", {}, {"K2_BOT"}, {}},
+        PayoutCase{"TwoHumansWithoutAFinisherGetTheirStakesBack", {"K2"}, {"K2"}, {}},
         PayoutCase{"AComputerFirstAndAHumanSecondLeaveOneStake",
                    {"K2"},
                    {"K2", "K3_BOT", "K4_BOT"},
-                   {"K3_BOT", "K2"},
-                   kStake},
+                   {"K3_BOT", "K2"}},
         PayoutCase{
-            "HumansTookBothPrizesSoNothingIsLeft", {"K2", "K3", "K4"}, {"K2", "K3", "K4"}, {"K2", "K3"}, 0},
+            "HumansTookBothPrizesSoNothingIsLeft", {"K2", "K3", "K4"}, {"K2", "K3", "K4"}, {"K2", "K3"}},
         PayoutCase{"ThreeHumansShareTheStakesAComputerWonNothingOf",
                    {"K2", "K3"},
                    {"K2", "K3", "K4_BOT"},
-                   {"K4_BOT"},
-                   kStake},
+                   {"K4_BOT"}},
+        PayoutCase{"SharesRoundDown", {"K2", "K3", "K4"}, {"K2", "K3", "K4"}, {"K2"}},
         PayoutCase{
-            "SharesRoundDown", {"K2", "K3", "K4"}, {"K2", "K3", "K4"}, {"K2"}, (4 * kStake - 3 * kStake) / 3},
-        PayoutCase{"ALocalPlayerWhoFinishedGetsOnlyHisPrize",
-                   {},
-                   {"K2_BOT", "K3_BOT", "K4_BOT"},
-                   {"K1"},
-                   3 * kStake}),
+            "ALocalPlayerWhoFinishedGetsOnlyHisPrize", {}, {"K2_BOT", "K3_BOT", "K4_BOT"}, {"K1"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- two linked devices
@@ -257,14 +250,6 @@ class MatchDevice {
         Leave();
     }
 
-    int Coins() {
-        Enter();
-        driver_.StepOnce();
-        const int coins = std::stoi(Record().at(std::string(MyPlayerData::CoinsKey)).value);
-        Leave();
-        return coins;
-    }
-
   private:
     const UserDataMap& Record() const { return store_.FindAccount(backend_.signedInPlayer())->data; }
     void Enter() { GameManager::SwapInstanceForTests(state_); }
@@ -295,6 +280,11 @@ TEST(StalemateOnTwoDevices, BothReachTheVerdictAfterTheSameMoveAndGiveEachHumanH
     GameManager::ResetInstanceForTests();
     InMemoryRealtimeHub hub;
     InMemoryBackendStore store;
+    store.wallet = [](const InMemoryBackendStore::WalletCall& call) {
+        WalletReply reply;
+        reply.matchId = call.op == "stake" ? "room-match" : call.matchId;
+        return reply;
+    };
     {
         MatchDevice a(hub, store, "A");
         MatchDevice b(hub, store, "B");
@@ -350,8 +340,14 @@ TEST(StalemateOnTwoDevices, BothReachTheVerdictAfterTheSameMoveAndGiveEachHumanH
         });
         EXPECT_EQ(boardOfA, boardOfB);
         EXPECT_EQ(boardOfA.substr(0, 3), std::to_string(kLocked) + " ") << "A's pawn stepped onto the lock";
-        EXPECT_EQ(a.Coins(), 2000) << "the stake is back";
-        EXPECT_EQ(b.Coins(), 2000);
+        std::vector<std::string> stalemateReports;
+        for (const auto& call : store.walletCalls) {
+            if (call.op == "settle" && call.stalemate && call.order.empty()) {
+                stalemateReports.push_back(call.playerId);
+            }
+        }
+        EXPECT_EQ(stalemateReports.size(), 2u)
+            << "each device reports the stalemate, for the stakes to come back";
     }
     GameManager::ResetInstanceForTests();
     BackendManager::BackendId.clear();

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/GameManager.h"
+#include "core/StaticStrings.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "tests/support/InMemoryBackend.h"
 
 namespace tiravel {
 namespace {
@@ -119,6 +122,43 @@ TEST_F(BotSequence, TheManagerRegistersItselfAndTheRecordRequestsWriteFromTheLoc
     EXPECT_EQ(record.GetSuperSix(), 2);
     EXPECT_EQ(record.GetCoins(), 1200);
     EXPECT_EQ(record.GetImmunity(), 2);
+}
+
+// A pack is bought by the server: the request names the pack and a fresh reference, the record takes the
+// lists and coins the server answers, and a refusal reaches the caller.
+TEST_F(BotSequence, APackPurchaseIsTheServersAndTheRecordTakesItsAnswer) {
+    testing::InMemoryBackendStore store;
+    testing::InMemoryBackend wallet(store, engine.dispatcher());
+    engine.services().backend = &wallet;
+    wallet.LoginWithCustomId(StaticStrings::BackendTitleID, "device", true, {}, {});
+    store.wallet = [](const testing::InMemoryBackendStore::WalletCall& call) {
+        if (call.index == 5) {
+            throw BackendError{"not enough coins", "InsufficientBalance", 1060, ""};
+        }
+        WalletReply reply;
+        reply.values = {{"Coins", "1000"}, {"Chats", ";'2'"}};
+        return reply;
+    };
+    GameManager::Instance().myPlayerData = MyPlayerData(UserDataMap{{"Coins", {"2000"}}}, false);
+    std::vector<std::string> outcomes;
+    const auto hear = [&](const std::optional<BackendError>& error) {
+        outcomes.push_back(error ? error->errorName : "bought");
+    };
+    backend->updateBoughtChats(2, hear);
+    backend->UpdateBoughtEmojis(5, hear);
+    for (int frame = 0; frame < 3; ++frame) {
+        engine.dispatcher().Drain();
+    }
+
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"bought", "InsufficientBalance"}));
+    ASSERT_EQ(store.walletCalls.size(), 2u);
+    EXPECT_EQ(store.walletCalls[0].op, "buyPack chat");
+    EXPECT_EQ(store.walletCalls[1].op, "buyPack emoji");
+    EXPECT_NE(store.walletCalls[0].reference, store.walletCalls[1].reference);
+    const MyPlayerData& record = GameManager::Instance().myPlayerData;
+    EXPECT_EQ(record.GetCoins(), 1000);
+    EXPECT_TRUE(MyPlayerData::OwnsPack(record.GetChats(), 2));
+    engine.services().backend = nullptr;
 }
 
 }  // namespace

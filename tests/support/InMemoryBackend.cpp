@@ -372,4 +372,87 @@ void InMemoryBackend::GetRealtimeToken(const std::string& realtimeAppId,
         std::move(onSuccess), std::move(onError));
 }
 
+void InMemoryBackend::CallWallet(InMemoryBackendStore::WalletCall call, WalletCallback onSuccess,
+                                 ErrorCallback onError) {
+    const std::string op = call.op;
+    Answer<WalletReply>(
+        op,
+        [this, call = std::move(call)]() mutable {
+            call.playerId = SignedIn().playerId;
+            store_.walletCalls.push_back(call);
+            if (!store_.wallet) {
+                throw BackendError{call.op + " is refused: this test keeps no wallet", "NotOffered", 0, ""};
+            }
+            return store_.wallet(call);
+        },
+        std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::StakeRoom(const std::string& room, WalletCallback onSuccess, ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = "stake";
+    call.room = room;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::StakeOffline(const std::string& reference, int seats, WalletCallback onSuccess,
+                                   ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = "stake";
+    call.reference = reference;
+    call.seats = seats;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::Settle(const std::string& matchId, const std::vector<std::string>& order,
+                             bool stalemate, WalletCallback onSuccess, ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = "settle";
+    call.matchId = matchId;
+    call.order = order;
+    call.stalemate = stalemate;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::BuyPack(PackList list, int index, const std::string& reference,
+                              WalletCallback onSuccess, ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = list == PackList::Chats ? "buyPack chat" : "buyPack emoji";
+    call.index = index;
+    call.reference = reference;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
+                                ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = kind == WheelSpin::Free ? "spinWheel free" : "spinWheel paid";
+    call.reference = reference;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = "linkBonus";
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::ClaimInviteReward(const std::string& requestId, const std::string& invited,
+                                        WalletCallback onSuccess, ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = "inviteReward";
+    call.reference = requestId;
+    call.invited = invited;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::ClaimShareReward(const std::string& postId, const std::string& matchId,
+                                       WalletCallback onSuccess, ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = "shareReward";
+    call.reference = postId;
+    call.matchId = matchId;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
 }  // namespace tiravel::testing

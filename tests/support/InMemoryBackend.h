@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,23 @@ class InMemoryBackendStore {
         UserDataMap data;
         std::set<std::string> friends;
     };
+
+    // A wallet operation as the double received it (the wallet itself is tiravel-server's): the journal
+    // of calls, answered by `wallet`, which a test sets; without one every operation is refused.
+    struct WalletCall {
+        std::string op;  // the operation's wire name: "stake", "settle", "buyPack", ...
+        std::string playerId;
+        std::string room;
+        std::string reference;  // the operation's reference, a game request or a post
+        std::string invited;
+        int seats = 0;
+        int index = 0;
+        std::string matchId;
+        std::vector<std::string> order;
+        bool stalemate = false;
+    };
+    std::function<WalletReply(const WalletCall&)> wallet;
+    std::vector<WalletCall> walletCalls;
 
     explicit InMemoryBackendStore(std::string titleId = "7A3F1", std::string realtimeAppId = "")
         : titleId_(std::move(titleId)), realtimeAppId_(std::move(realtimeAppId)) {}
@@ -97,7 +115,23 @@ class InMemoryBackend : public IGameBackend, public Object {
     void GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
                           ErrorCallback onError) override;
 
+    void StakeRoom(const std::string& room, WalletCallback onSuccess, ErrorCallback onError) override;
+    void StakeOffline(const std::string& reference, int seats, WalletCallback onSuccess,
+                      ErrorCallback onError) override;
+    void Settle(const std::string& matchId, const std::vector<std::string>& order, bool stalemate,
+                WalletCallback onSuccess, ErrorCallback onError) override;
+    void BuyPack(PackList list, int index, const std::string& reference, WalletCallback onSuccess,
+                 ErrorCallback onError) override;
+    void SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
+                   ErrorCallback onError) override;
+    void ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) override;
+    void ClaimInviteReward(const std::string& requestId, const std::string& invited, WalletCallback onSuccess,
+                           ErrorCallback onError) override;
+    void ClaimShareReward(const std::string& postId, const std::string& matchId, WalletCallback onSuccess,
+                          ErrorCallback onError) override;
+
   private:
+    void CallWallet(InMemoryBackendStore::WalletCall call, WalletCallback onSuccess, ErrorCallback onError);
     // Runs `work` now against the store and delivers its outcome on a later frame.
     template <class Result>
     void Answer(const std::string& operation, std::function<Result()> work, ResultCallback<Result> onSuccess,

@@ -1,0 +1,86 @@
+#include "match/MatchWallet.h"
+
+#include "core/MyPlayerData.h"
+#include "core/OperationReference.h"
+#include "platform/BoundCallback.h"
+#include "platform/Log.h"
+
+namespace tiravel {
+
+void MatchWallet::OpenOnline(const std::string& room, std::function<void()> onNotEnoughCoins) {
+    if (!Open()) {
+        return;
+    }
+    backend_->StakeRoom(room, OnStaked(), OnStakeRefused(std::move(onNotEnoughCoins)));
+}
+
+void MatchWallet::OpenOffline(int seats, std::function<void()> onNotEnoughCoins) {
+    if (!Open()) {
+        return;
+    }
+    backend_->StakeOffline(NewOperationReference(), seats, OnStaked(),
+                           OnStakeRefused(std::move(onNotEnoughCoins)));
+}
+
+bool MatchWallet::Open() {
+    if (opened_) {
+        return false;
+    }
+    opened_ = true;
+    practice_ = backend_ == nullptr;
+    return !practice_;
+}
+
+IGameBackend::WalletCallback MatchWallet::OnStaked() {
+    return BindTo(*this, [](MatchWallet& wallet, const WalletReply& reply) {
+        wallet.matchId_ = reply.matchId;
+        wallet.record_.ApplyServerValues(reply.values);
+        Log::Info("Stake of {} taken for match {}", reply.amount, reply.matchId);
+        if (wallet.pending_) {
+            wallet.SendReport(*wallet.pending_);
+            wallet.pending_.reset();
+        }
+    });
+}
+
+ErrorCallback MatchWallet::OnStakeRefused(std::function<void()> onNotEnoughCoins) {
+    return BindTo(*this, [onNotEnoughCoins = std::move(onNotEnoughCoins)](MatchWallet& wallet,
+                                                                          const BackendError& error) {
+        wallet.practice_ = true;
+        wallet.pending_.reset();
+        if (error.errorName == "InsufficientBalance") {
+            Log::Info("The stake was refused: not enough coins");
+            if (onNotEnoughCoins) {
+                onNotEnoughCoins();
+            }
+            return;
+        }
+        Log::Info("Playing for practice, without coins: {}", error.message);
+    });
+}
+
+void MatchWallet::Report(std::vector<std::string> order, bool stalemate) {
+    if (reported_ || practice_ || !opened_) {
+        return;
+    }
+    reported_ = true;
+    PendingReport report{std::move(order), stalemate};
+    if (!staked()) {
+        pending_ = std::move(report);
+        return;
+    }
+    SendReport(report);
+}
+
+void MatchWallet::SendReport(const PendingReport& report) {
+    backend_->Settle(
+        matchId_, report.order, report.stalemate,
+        // The record outlives the match screen, which may be gone by the time the answer arrives.
+        [record = &record_](const WalletReply& reply) {
+            record->ApplyServerValues(reply.values);
+            Log::Info("Match {} reported: {}", reply.matchId, reply.state);
+        },
+        [](const BackendError& error) { Log::Error("The match's report was refused: {}", error.message); });
+}
+
+}  // namespace tiravel
