@@ -43,6 +43,28 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
                 return {std::nullopt, "--profile needs a name of letters, digits, '-' or '_' (at most 32)"};
             }
             options.profile = *profile;
+        } else if (argument == "--server") {
+            const auto server = value();
+            if (!server || server->empty()) {
+                return {std::nullopt, "--server needs an address such as wss://play.example.org:7350"};
+            }
+            options.server = *server;
+        } else if (argument == "--sign-in") {
+            const auto how = value();
+            if (!how || !(*how == "guest" || how->starts_with("email:") || how->starts_with("register:") ||
+                          how->starts_with("social:"))) {
+                return {std::nullopt,
+                        "--sign-in needs guest, email:ADDRESS, register:ADDRESS:NICKNAME or social:ID"};
+            }
+            options.signIn = *how;
+            options.signInGiven = true;
+        } else if (argument == "--local-port") {
+            const auto port = value();
+            const auto parsed = port ? ParseSeed(*port) : std::nullopt;
+            if (!parsed || *parsed == 0 || *parsed > 65535) {
+                return {std::nullopt, "--local-port needs a port number from 1 to 65535"};
+            }
+            options.localServerPort = static_cast<std::uint16_t>(*parsed);
         } else if (argument == "--seed") {
             const auto seed = value();
             const auto parsed = seed ? ParseSeed(*seed) : std::nullopt;
@@ -68,6 +90,16 @@ std::string LaunchUsage() {
            "--players 2|4,\n"
            "                       --mode Classic|Master|Quick, --trace FILE; prints one JSON line per "
            "match\n"
+           "  --server URL         play on a shared server (wss://HOST:PORT; ws:// only on this machine);\n"
+           "                       without it the game runs its own server on 127.0.0.1 (or joins the one\n"
+           "                       another window of yours runs)\n"
+           "  --local-port N       the port of the game's own server (default: 7350)\n"
+           "  --sign-in HOW        (with --headless --server) sign in and print the player as JSON: guest,\n"
+           "                       email:ADDRESS, register:ADDRESS:NICKNAME or social:ID; the password "
+           "comes\n"
+           "                       from TIRAVEL_PASSWORD or the first line of standard input. Without it "
+           "the\n"
+           "                       stored sign-in runs\n"
            "  --profile NAME       the settings profile to use (default: \"default\"); two profiles are two "
            "devices\n"
            "  --seed N             seed of the game's random source (default: 1 headless, a new one in the "

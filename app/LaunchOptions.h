@@ -18,6 +18,14 @@ struct LaunchOptions {
     std::uint64_t seed = 1;
     // Whether --seed was given: the window then plays the same game again, otherwise a new one each time.
     bool seedGiven = false;
+    // The shared server to play on ("wss://HOST:PORT"); empty: the local one.
+    std::string server;
+    // Headless: how to sign in ("guest", "email:ADDRESS", "register:ADDRESS:NICKNAME", "social:ID");
+    // empty: the automatic sign-in of the stored "LoggedType".
+    std::string signIn;
+    bool signInGiven = false;
+    // The port the local server prefers.
+    std::uint16_t localServerPort = 7350;
     // Options a mode reads itself (e.g. the simulation's), in order.
     std::vector<std::string> modeArguments;
 };

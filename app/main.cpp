@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/HeadlessDemo.h"
+#include "app/HeadlessSignIn.h"
 #include "app/LaunchOptions.h"
 #include "app/Simulation.h"
 #include "app/WindowApp.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     }
     if (SimulationRequested(options)) {
         return RunSimulation(options, std::cout, std::cerr);
+    }
+    if (!options.server.empty()) {
+        return RunHeadlessSignIn(options, std::cin, std::cout, std::cerr);
     }
     if (options.demo) {
         return RunHeadlessDemo(options, std::cout);

@@ -30,20 +30,27 @@ MyPlayerData MyPlayerData::FromValues(const std::map<std::string, std::string>& 
 void MyPlayerData::ApplyLocalIdentity() const {
     GameManager& game = GameManager::Instance();
     const std::string avatarIndex = GetAvatarIndex();
-    if (avatarIndex == "fb") {
+    if (avatarIndex == "fb" && !game.facebookAvatar.empty()) {
         game.avatarMy = game.facebookAvatar;
     } else {
         const GameObject* container = Engine::Current().Find("StaticGameVariablesContainer");
         const auto* pictures = container ? container->GetComponent<StaticGameVariablesController>() : nullptr;
-        int index = -1;
-        std::from_chars(avatarIndex.data(), avatarIndex.data() + avatarIndex.size(), index);
-        if (pictures != nullptr && index >= 0 && static_cast<std::size_t>(index) < pictures->avatars.size()) {
-            game.avatarMy = pictures->avatars[static_cast<std::size_t>(index)];
+        if (pictures != nullptr && !pictures->avatars.empty()) {
+            game.avatarMy = pictures->avatars[BuiltInAvatarIndex(avatarIndex, pictures->avatars.size())];
         } else {
-            Log::Warn("No built-in avatar {} to show", avatarIndex);
+            Log::Warn("No built-in avatars to show");
         }
     }
     game.nameMy = GetPlayerName();
+}
+
+std::size_t MyPlayerData::BuiltInAvatarIndex(std::string_view avatarIndex, std::size_t avatarCount) {
+    std::size_t index = 0;
+    const auto [end, error] =
+        std::from_chars(avatarIndex.data(), avatarIndex.data() + avatarIndex.size(), index);
+    const bool whole =
+        !avatarIndex.empty() && error == std::errc() && end == avatarIndex.data() + avatarIndex.size();
+    return whole && index < avatarCount ? index : 0;
 }
 
 std::optional<std::string> MyPlayerData::Value(std::string_view key) const {

@@ -60,6 +60,10 @@ class MyPlayerData {
     // to the signed-in player's backend data, publicly.
     void UpdateUserData(const std::map<std::string, std::string>& values);
 
+    // The built-in avatar an "AvatarIndex" value shows among `avatarCount`: the first one (0) for anything
+    // that is not a whole number below the count ("fb", "-1", "7x", a number too large).
+    static std::size_t BuiltInAvatarIndex(std::string_view avatarIndex, std::size_t avatarCount);
+
     // The values of a new account.
     static std::map<std::string, std::string> InitialUserData(bool fb);
 

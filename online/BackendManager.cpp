@@ -74,18 +74,6 @@ std::string FormatDelay(float delay) {
 
 }  // namespace
 
-void BackendManager::Awake() {
-    GameManager::Instance().backendManager = this;
-    engine().DontDestroyOnLoad(gameObject());
-}
-
-void BackendManager::OnDestroy() {
-    GameManager& game = GameManager::Instance();
-    if (game.backendManager.Get() == this) {
-        game.backendManager.Reset();
-    }
-}
-
 std::string BackendManager::generateBotMoves() {
     Random& random = engine().random();
     std::string text;
@@ -147,6 +135,26 @@ void BackendManager::addSupersixRequest(int count) {
 void BackendManager::removeSupersixRequest(int count) {
     WriteNumber(MyPlayerData::SuperSixKey,
                 std::max(0, GameManager::Instance().myPlayerData.GetSuperSix() - count));
+}
+
+void BackendManager::addRupyRequest(int count) {
+    WriteNumber(MyPlayerData::RubyKey, GameManager::Instance().myPlayerData.GetRuby() + count);
+}
+
+void BackendManager::removeRubyRequest(int count) {
+    WriteNumber(MyPlayerData::RubyKey, GameManager::Instance().myPlayerData.GetRuby() - count);
+}
+
+void BackendManager::updateBoughtChats(int index) {
+    MyPlayerData& record = GameManager::Instance().myPlayerData;
+    record.UpdateUserData(
+        {{std::string(MyPlayerData::ChatsKey), MyPlayerData::AppendPack(record.GetChats(), index)}});
+}
+
+void BackendManager::UpdateBoughtEmojis(int index) {
+    MyPlayerData& record = GameManager::Instance().myPlayerData;
+    record.UpdateUserData(
+        {{std::string(MyPlayerData::EmojiKey), MyPlayerData::AppendPack(record.GetEmoji(), index)}});
 }
 
 }  // namespace tiravel

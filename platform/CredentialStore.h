@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,43 @@ class FileCredentialStore : public ICredentialStore {
 
   private:
     std::filesystem::path file_;
+};
+
+// The secrets of one server inside another store: every account name is prefixed with the server's
+// address, so the guest id or password kept for one server is never sent to another.
+class ServerCredentialStore : public ICredentialStore {
+  public:
+    ServerCredentialStore(ICredentialStore& inner, std::string server)
+        : inner_(inner), prefix_(std::move(server) + "|") {}
+
+    bool Store(std::string_view account, std::string_view secret) override {
+        return inner_.Store(prefix_ + std::string(account), secret);
+    }
+    std::optional<std::string> Load(std::string_view account) override {
+        return inner_.Load(prefix_ + std::string(account));
+    }
+    void Erase(std::string_view account) override { inner_.Erase(prefix_ + std::string(account)); }
+
+  private:
+    ICredentialStore& inner_;
+    std::string prefix_;
+};
+
+// Secrets in memory only (tests, and a headless run that must leave nothing behind).
+class MemoryCredentialStore : public ICredentialStore {
+  public:
+    bool Store(std::string_view account, std::string_view secret) override {
+        secrets_[std::string(account)] = std::string(secret);
+        return true;
+    }
+    std::optional<std::string> Load(std::string_view account) override {
+        const auto found = secrets_.find(std::string(account));
+        return found == secrets_.end() ? std::nullopt : std::optional(found->second);
+    }
+    void Erase(std::string_view account) override { secrets_.erase(std::string(account)); }
+
+  private:
+    std::map<std::string, std::string> secrets_;
 };
 
 // The keyring when one answers; otherwise the file in `profileFolder`, with a warning in the log.

@@ -12,14 +12,20 @@ class GameClock {
     double time() const { return ToSeconds(now_); }
     double deltaTime() const { return ToSeconds(delta_); }
 
+    // Game time runs at this rate of the driver's time: 0 pauses the game (timers, clocks, animations)
+    // while input still reaches the screens, as when a platform dialog covers the game.
+    double timeScale() const { return timeScale_; }
+    void SetTimeScale(double scale) { timeScale_ = scale < 0 ? 0 : scale; }
+
     void Advance(Micros delta) {
-        delta_ = delta;
-        now_ += delta;
+        delta_ = timeScale_ == 1.0 ? delta : static_cast<Micros>(static_cast<double>(delta) * timeScale_);
+        now_ += delta_;
     }
 
   private:
     Micros now_ = 0;
     Micros delta_ = 0;
+    double timeScale_ = 1.0;
 };
 
 }  // namespace tiravel

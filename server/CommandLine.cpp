@@ -88,6 +88,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
             line.mode = Mode::Help;
             return line;
         }
+        if (word == "--social-stand-in") {
+            line.config.socialStandIn = true;
+            continue;
+        }
         if (line.mode == Mode::Serve && line.socialCommand.empty() && word == "social") {
             line.mode = Mode::Social;
             continue;
@@ -124,6 +128,7 @@ Options:
   --public-url URL          address of this server in mailed links and picture URLs
                             (default http://HOST:PORT of --listen)
   --mail-from ADDRESS       From: of recovery mail
+  --social-stand-in         serve the social-login stand-in (/social), for desktops and tests only
   --social-seed FILE        JSON file of social identities and friendships loaded at start
   --threads N               network threads (default: one per core, at most 8)
   --db-threads N            database and password-hashing threads and connections (default 8)

@@ -23,7 +23,10 @@ struct ServerConfig {
     std::string realtimeAppId;
     std::string chatAppId;
     std::filesystem::path socialSeedFile;  // empty: no seed
-    unsigned networkThreads = 0;           // 0: one per core, at most 8
+    // The social-login stand-in (/social and its pictures) is served only when the operator asks for it:
+    // it is a test rig, not a login anyone should trust on a public server.
+    bool socialStandIn = false;
+    unsigned networkThreads = 0;  // 0: one per core, at most 8
     unsigned databaseThreads = 8;
     ServerLimits limits;
 

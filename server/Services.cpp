@@ -13,6 +13,18 @@
 #endif
 
 namespace tiravel::server {
+namespace {
+
+void InstallSocialStandIn(ServerContext& context, EndpointRegistry& endpoints) {
+    auto social = std::make_shared<SocialService>(context);
+    endpoints.Register("/social", social);
+    context.pages.Add(std::string(SocialService::kPictureRoute),
+                      [social](const HttpRequest& request, HttpRespond respond) {
+                          social->ServePicture(request, std::move(respond));
+                      });
+}
+
+}  // namespace
 
 void InstallServices(Server& server) {
     ServerContext& context = server.Context();
@@ -28,12 +40,9 @@ void InstallServices(Server& server) {
     if (!context.config.socialSeedFile.empty()) {
         SocialSeed::ApplyFile(context.storage, context.config.socialSeedFile);
     }
-    auto social = std::make_shared<SocialService>(context);
-    endpoints.Register("/social", social);
-    context.pages.Add(std::string(SocialService::kPictureRoute),
-                      [social](const HttpRequest& request, HttpRespond respond) {
-                          social->ServePicture(request, std::move(respond));
-                      });
+    if (context.config.socialStandIn) {
+        InstallSocialStandIn(context, endpoints);
+    }
 
 #if TIRAVEL_SERVER_WITH_REALTIME
     InstallRealtimeEndpoints(context, endpoints);

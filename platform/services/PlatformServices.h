@@ -11,6 +11,10 @@ class IApplication;
 class IVibration;
 class IClipboard;
 class IUrlOpener;
+class ICredentialStore;
+class ISocialLoginClient;
+class ISocialLoginPrompt;
+class IPictureDownloader;
 
 // The hosted and platform facilities the game talks to, as the program (or a test) wired them. The
 // pointers do not own; whoever sets them keeps the services alive while the engine runs.
@@ -24,6 +28,12 @@ struct PlatformServices {
     IVibration* vibration = nullptr;
     IClipboard* clipboard = nullptr;
     IUrlOpener* urlOpener = nullptr;
+    // The protected store of this device's secrets for the server it plays on.
+    ICredentialStore* credentials = nullptr;
+    // The social network's login and graph, the provider's own login dialog, and pictures by address.
+    ISocialLoginClient* socialLogin = nullptr;
+    ISocialLoginPrompt* socialLoginPrompt = nullptr;
+    IPictureDownloader* pictures = nullptr;
 };
 
 }  // namespace tiravel

@@ -15,6 +15,7 @@ void ServerFixture::SetUp() {
     config.titleId = kTitleId;
     config.realtimeAppId = kRealtimeAppId;
     config.chatAppId = kChatAppId;
+    config.socialStandIn = true;
     config.networkThreads = 2;
     config.databaseThreads = 2;
     Configure(config);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace tiravel::net {
+
+// The errors a client reports itself, beside those the server sends (docs/protocol.md). Their codes are
+// outside every range the server uses.
+struct ClientError {
+    const char* name;
+    int code;
+};
+
+namespace ClientErrors {
+// The server could not be reached: no answer to the connection, refused, TLS or WebSocket handshake failed.
+inline constexpr ClientError ConnectionFailed{"ConnectionFailed", 1901};
+// The connection ended while the request waited for its answer.
+inline constexpr ClientError ConnectionLost{"ConnectionLost", 1902};
+// No answer came within the request's deadline.
+inline constexpr ClientError RequestTimedOut{"RequestTimedOut", 1903};
+// The answer could not be read as the protocol says.
+inline constexpr ClientError MalformedReply{"MalformedReply", 1904};
+}  // namespace ClientErrors
+
+}  // namespace tiravel::net

@@ -1,0 +1,201 @@
+#include "platform/net/NetGameBackend.h"
+
+namespace tiravel::net {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kPath = "/backend";
+
+BackendError Malformed(const std::string& op, const std::exception& error) {
+    return ToBackendError(RpcError::From(ClientErrors::MalformedReply,
+                                         "the answer to " + op + " could not be read: " + error.what()));
+}
+
+UserDataMap ReadUserData(const json& data) {
+    UserDataMap map;
+    for (const auto& [key, record] : data.items()) {
+        UserDataRecord read;
+        read.value = record.at("value").get<std::string>();
+        read.lastUpdated = record.value("lastUpdated", std::int64_t{0}) / 1000;
+        read.visibility = record.value("permission", std::string("Public")) == "Private"
+                              ? UserDataVisibility::Private
+                              : UserDataVisibility::Public;
+        map.emplace(key, std::move(read));
+    }
+    return map;
+}
+
+}  // namespace
+
+BackendError ToBackendError(const RpcError& error) {
+    return {error.message, error.name, error.code,
+            error.details.is_null() ? std::string() : error.details.dump()};
+}
+
+NetGameBackend::NetGameBackend(NetworkThread& thread, MainThreadDispatcher& dispatcher,
+                               ClientSettings settings)
+    : connection_(RpcConnection::Create(thread, dispatcher, std::move(settings), kPath, alive_, {})) {}
+
+NetGameBackend::~NetGameBackend() {
+    connection_->Close();
+}
+
+void NetGameBackend::Call(const std::string& op, json args, std::function<void(const json&)> onResult,
+                          ErrorCallback onError) {
+    connection_->Request(
+        op, std::move(args),
+        [op, onResult = std::move(onResult), onError = std::move(onError)](const RpcReply& reply) {
+            if (reply.error) {
+                if (onError) {
+                    onError(ToBackendError(*reply.error));
+                }
+                return;
+            }
+            try {
+                onResult(reply.result);
+            } catch (const json::exception& error) {
+                if (onError) {
+                    onError(Malformed(op, error));
+                }
+            }
+        });
+}
+
+void NetGameBackend::SignIn(const std::string& op, json args, ResultCallback<LoginResult> onSuccess,
+                            ErrorCallback onError) {
+    Call(
+        op, std::move(args),
+        [onSuccess = std::move(onSuccess)](const json& result) {
+            LoginResult login{result.at("playerId").get<std::string>(), result.value("newlyCreated", false)};
+            if (onSuccess) {
+                onSuccess(login);
+            }
+        },
+        std::move(onError));
+}
+
+void NetGameBackend::CallDone(const std::string& op, json args, DoneCallback onSuccess,
+                              ErrorCallback onError) {
+    Call(
+        op, std::move(args),
+        [onSuccess = std::move(onSuccess)](const json&) {
+            if (onSuccess) {
+                onSuccess();
+            }
+        },
+        std::move(onError));
+}
+
+void NetGameBackend::LoginWithCustomId(const std::string& titleId, const std::string& customId,
+                                       bool createAccount, ResultCallback<LoginResult> onSuccess,
+                                       ErrorCallback onError) {
+    SignIn("loginWithCustomId",
+           {{"titleId", titleId}, {"customId", customId}, {"createAccount", createAccount}},
+           std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::LoginWithEmailAddress(const std::string& titleId, const std::string& email,
+                                           const std::string& password, ResultCallback<LoginResult> onSuccess,
+                                           ErrorCallback onError) {
+    SignIn("loginWithEmail", {{"titleId", titleId}, {"email", email}, {"password", password}},
+           std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::RegisterUser(const std::string& titleId, const std::string& email,
+                                  const std::string& password, ResultCallback<LoginResult> onSuccess,
+                                  ErrorCallback onError) {
+    SignIn("register", {{"titleId", titleId}, {"email", email}, {"password", password}}, std::move(onSuccess),
+           std::move(onError));
+}
+
+void NetGameBackend::LoginWithSocialToken(const std::string& titleId, const std::string& accessToken,
+                                          bool createAccount, ResultCallback<LoginResult> onSuccess,
+                                          ErrorCallback onError) {
+    SignIn("loginWithSocial",
+           {{"titleId", titleId}, {"accessToken", accessToken}, {"createAccount", createAccount}},
+           std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::LinkSocialAccount(const std::string& accessToken, bool forceLink, DoneCallback onSuccess,
+                                       ErrorCallback onError) {
+    CallDone("linkSocial", {{"accessToken", accessToken}, {"forceLink", forceLink}}, std::move(onSuccess),
+             std::move(onError));
+}
+
+void NetGameBackend::GetUserData(const std::string& playerId, ResultCallback<UserDataMap> onSuccess,
+                                 ErrorCallback onError) {
+    Call(
+        "getUserData", {{"playerId", playerId}},
+        [onSuccess = std::move(onSuccess)](const json& result) {
+            const UserDataMap data = ReadUserData(result.at("data"));
+            if (onSuccess) {
+                onSuccess(data);
+            }
+        },
+        std::move(onError));
+}
+
+void NetGameBackend::UpdateUserData(const std::map<std::string, std::string>& values,
+                                    UserDataVisibility visibility, DoneCallback onSuccess,
+                                    ErrorCallback onError) {
+    CallDone(
+        "updateUserData",
+        {{"data", values}, {"permission", visibility == UserDataVisibility::Private ? "Private" : "Public"}},
+        std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::UpdateDisplayName(const std::string& displayName, DoneCallback onSuccess,
+                                       ErrorCallback onError) {
+    CallDone("updateDisplayName", {{"displayName", displayName}}, std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::SendAccountRecoveryEmail(const std::string& titleId, const std::string& email,
+                                              DoneCallback onSuccess, ErrorCallback onError) {
+    CallDone("sendRecoveryEmail", {{"titleId", titleId}, {"email", email}}, std::move(onSuccess),
+             std::move(onError));
+}
+
+void NetGameBackend::GetFriendsList(bool includeSocialFriends,
+                                    ResultCallback<std::vector<FriendInfo>> onSuccess,
+                                    ErrorCallback onError) {
+    Call(
+        "getFriends", {{"includeSocialFriends", includeSocialFriends}},
+        [onSuccess = std::move(onSuccess)](const json& result) {
+            std::vector<FriendInfo> friends;
+            for (const json& listed : result.at("friends")) {
+                friends.push_back(
+                    {listed.at("playerId").get<std::string>(), listed.value("displayName", std::string())});
+            }
+            if (onSuccess) {
+                onSuccess(friends);
+            }
+        },
+        std::move(onError));
+}
+
+void NetGameBackend::AddFriend(const std::string& friendPlayerId, DoneCallback onSuccess,
+                               ErrorCallback onError) {
+    CallDone("addFriend", {{"playerId", friendPlayerId}}, std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::RemoveFriend(const std::string& friendPlayerId, DoneCallback onSuccess,
+                                  ErrorCallback onError) {
+    CallDone("removeFriend", {{"playerId", friendPlayerId}}, std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
+                                      ErrorCallback onError) {
+    Call(
+        "getRealtimeToken", {{"appId", realtimeAppId}},
+        [onSuccess = std::move(onSuccess)](const json& result) {
+            const std::string token = result.at("token").get<std::string>();
+            if (onSuccess) {
+                onSuccess(token);
+            }
+        },
+        std::move(onError));
+}
+
+}  // namespace tiravel::net

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/MainThreadDispatcher.h"
+#include "platform/net/RpcConnection.h"
+#include "platform/services/GameBackend.h"
+
+namespace tiravel::net {
+
+// The game backend of tiravel-server (/backend of docs/protocol.md). One connection, opened by the first
+// call and signed in by the sign-in calls; when it is lost, the waiting calls fail with ConnectionLost and
+// the next call opens a new connection, which starts signed out (the game signs in again).
+class NetGameBackend final : public IGameBackend {
+  public:
+    NetGameBackend(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings);
+    ~NetGameBackend() override;
+
+    void LoginWithCustomId(const std::string& titleId, const std::string& customId, bool createAccount,
+                           ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
+    void LoginWithEmailAddress(const std::string& titleId, const std::string& email,
+                               const std::string& password, ResultCallback<LoginResult> onSuccess,
+                               ErrorCallback onError) override;
+    void RegisterUser(const std::string& titleId, const std::string& email, const std::string& password,
+                      ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
+    void LoginWithSocialToken(const std::string& titleId, const std::string& accessToken, bool createAccount,
+                              ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
+    void LinkSocialAccount(const std::string& accessToken, bool forceLink, DoneCallback onSuccess,
+                           ErrorCallback onError) override;
+
+    void GetUserData(const std::string& playerId, ResultCallback<UserDataMap> onSuccess,
+                     ErrorCallback onError) override;
+    void UpdateUserData(const std::map<std::string, std::string>& values, UserDataVisibility visibility,
+                        DoneCallback onSuccess, ErrorCallback onError) override;
+    void UpdateDisplayName(const std::string& displayName, DoneCallback onSuccess,
+                           ErrorCallback onError) override;
+    void SendAccountRecoveryEmail(const std::string& titleId, const std::string& email,
+                                  DoneCallback onSuccess, ErrorCallback onError) override;
+
+    void GetFriendsList(bool includeSocialFriends, ResultCallback<std::vector<FriendInfo>> onSuccess,
+                        ErrorCallback onError) override;
+    void AddFriend(const std::string& friendPlayerId, DoneCallback onSuccess, ErrorCallback onError) override;
+    void RemoveFriend(const std::string& friendPlayerId, DoneCallback onSuccess,
+                      ErrorCallback onError) override;
+
+    void GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
+                          ErrorCallback onError) override;
+
+  private:
+    // Sends `op`; a result goes through `onResult` (which may itself find it malformed), an error to onError.
+    void Call(const std::string& op, nlohmann::json args, std::function<void(const nlohmann::json&)> onResult,
+              ErrorCallback onError);
+    void SignIn(const std::string& op, nlohmann::json args, ResultCallback<LoginResult> onSuccess,
+                ErrorCallback onError);
+    void CallDone(const std::string& op, nlohmann::json args, DoneCallback onSuccess, ErrorCallback onError);
+
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+    std::shared_ptr<RpcConnection> connection_;
+};
+
+BackendError ToBackendError(const RpcError& error);
+
+}  // namespace tiravel::net

@@ -1,0 +1,375 @@
+#include "platform/net/NetRealtimeClient.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "platform/net/RealtimeWire.h"
+
+namespace tiravel::net {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kPath = "/realtime";
+// The cause the service's clients report for a disconnection the game asked for.
+constexpr const char* kDisconnectByClient = "DisconnectByClientLogic";
+
+}  // namespace
+
+NetRealtimeClient::NetRealtimeClient(NetworkThread& thread, MainThreadDispatcher& dispatcher,
+                                     ClientSettings settings)
+    : thread_(thread), dispatcher_(dispatcher), settings_(std::move(settings)) {}
+
+NetRealtimeClient::~NetRealtimeClient() {
+    if (connection_) {
+        connection_->Close();
+    }
+}
+
+void NetRealtimeClient::AddCallbackTarget(IRealtimeCallbacks& target) {
+    if (std::find(targets_.begin(), targets_.end(), &target) == targets_.end()) {
+        targets_.push_back(&target);
+    }
+}
+
+void NetRealtimeClient::RemoveCallbackTarget(IRealtimeCallbacks& target) {
+    std::erase(targets_, &target);
+}
+
+void NetRealtimeClient::Notify(const std::function<void(IRealtimeCallbacks&)>& callback) {
+    // A target may remove itself (or another) while it is called.
+    const std::vector<IRealtimeCallbacks*> targets = targets_;
+    for (IRealtimeCallbacks* target : targets) {
+        if (std::find(targets_.begin(), targets_.end(), target) != targets_.end()) {
+            callback(*target);
+        }
+    }
+}
+
+void NetRealtimeClient::ConnectUsingSettings(const RealtimeAuth& auth, const std::string& appId,
+                                             const std::string& gameVersion) {
+    if (connection_) {
+        connection_->Close();
+    }
+    connected_ = false;
+    inLobby_ = false;
+    room_.reset();
+    RpcConnection::Listener listener{
+        [this](const std::string& push, const json& data) { OnPush(push, data); },
+        [this](const RpcError& cause) { OnConnectionClosed(cause); },
+    };
+    connection_ = RpcConnection::Create(thread_, dispatcher_, settings_, kPath, alive_, std::move(listener));
+    json args = {
+        {"appId", appId}, {"gameVersion", gameVersion}, {"userId", auth.userId}, {"auth", auth.parameters}};
+    connection_->Request("connect", std::move(args), [this](const RpcReply& reply) {
+        if (reply.error) {
+            spdlog::warn("realtime connection refused: {} ({})", reply.error->name, reply.error->message);
+            EndConnection(reply.error->name);
+            return;
+        }
+        connected_ = true;
+        if (backgroundTimeout_) {
+            RequestLogged("setBackgroundTimeout", {{"seconds", *backgroundTimeout_}});
+        }
+        Notify([](IRealtimeCallbacks& target) { target.OnConnectedToMaster(); });
+    });
+}
+
+void NetRealtimeClient::Disconnect() {
+    if (!connection_) {
+        return;
+    }
+    connection_->Close();
+    connection_.reset();
+    const bool wasConnected = connected_;
+    connected_ = false;
+    inLobby_ = false;
+    room_.reset();
+    if (wasConnected) {
+        PostToMainThread(dispatcher_, alive_, [this] {
+            Notify([](IRealtimeCallbacks& target) { target.OnDisconnected(kDisconnectByClient); });
+        });
+    }
+}
+
+void NetRealtimeClient::OnConnectionClosed(const RpcError& cause) {
+    spdlog::info("realtime connection ended: {} ({})", cause.name, cause.message);
+    EndConnection(cause.name);
+}
+
+void NetRealtimeClient::EndConnection(const std::string& cause) {
+    if (connection_) {
+        connection_->Close();
+        connection_.reset();
+    }
+    connected_ = false;
+    inLobby_ = false;
+    room_.reset();
+    Notify([cause](IRealtimeCallbacks& target) { target.OnDisconnected(cause); });
+}
+
+void NetRealtimeClient::SetBackgroundTimeout(float seconds) {
+    backgroundTimeout_ = seconds;
+    if (connected_) {
+        RequestLogged("setBackgroundTimeout", {{"seconds", seconds}});
+    }
+}
+
+void NetRealtimeClient::RequestLogged(const std::string& op, json args) {
+    if (!connection_) {
+        return;
+    }
+    connection_->Request(op, std::move(args), [op](const RpcReply& reply) {
+        if (reply.error) {
+            spdlog::warn("realtime {} failed: {} ({})", op, reply.error->name, reply.error->message);
+        }
+    });
+}
+
+void NetRealtimeClient::JoinLobby() {
+    if (!connected_ || inLobby_ || InRoom()) {
+        return;
+    }
+    connection_->Request("joinLobby", nullptr, [this](const RpcReply& reply) {
+        if (reply.error) {
+            spdlog::warn("realtime joinLobby failed: {} ({})", reply.error->name, reply.error->message);
+            return;
+        }
+        inLobby_ = true;
+        listedRooms_.clear();
+        Notify([](IRealtimeCallbacks& target) { target.OnJoinedLobby(); });
+    });
+}
+
+void NetRealtimeClient::JoinRandomRoom(const RoomProperties& expectedProperties) {
+    EnterRoom(Entry::JoinRandom, "joinRandomRoom", {{"expectedProperties", ToWire(expectedProperties)}});
+}
+
+void NetRealtimeClient::CreateRoom(const std::string& name, const RoomOptions& options) {
+    EnterRoom(Entry::Create, "createRoom",
+              {{"name", name},
+               {"maxPlayers", options.maxPlayers},
+               {"isVisible", options.isVisible},
+               {"isOpen", options.isOpen},
+               {"customProperties", ToWire(options.customProperties)},
+               {"lobbyProperties", options.lobbyProperties}});
+}
+
+void NetRealtimeClient::JoinRoom(const std::string& name) {
+    EnterRoom(Entry::Join, "joinRoom", {{"name", name}});
+}
+
+void NetRealtimeClient::EnterRoom(Entry entry, const std::string& op, json args) {
+    if (!connected_ || InRoom()) {
+        return;
+    }
+    connection_->Request(op, std::move(args), [this, entry](const RpcReply& reply) {
+        if (!reply.error) {
+            OnRoomEntered(entry, reply.result.value("room", json::object()));
+            return;
+        }
+        const int code = reply.error->code;
+        const std::string message = reply.error->message;
+        Notify([entry, code, message](IRealtimeCallbacks& target) {
+            switch (entry) {
+                case Entry::Create:
+                    target.OnCreateRoomFailed(code, message);
+                    break;
+                case Entry::Join:
+                    target.OnJoinRoomFailed(code, message);
+                    break;
+                case Entry::JoinRandom:
+                    target.OnJoinRandomFailed(code, message);
+                    break;
+            }
+        });
+    });
+}
+
+void NetRealtimeClient::OnRoomEntered(Entry entry, const json& room) {
+    Room entered;
+    entered.name = room.value("name", std::string());
+    entered.maxPlayers = room.value("maxPlayers", 0);
+    entered.isOpen = room.value("isOpen", true);
+    entered.isVisible = room.value("isVisible", true);
+    entered.customProperties = PropertiesFromWire(room.value("customProperties", json::object()));
+    for (const json& player : room.value("players", json::array())) {
+        entered.players.push_back(PlayerFromWire(player));
+    }
+    entered.masterActor = room.value("masterActorNumber", 0);
+    entered.localActor = room.value("actorNumber", 0);
+    room_ = std::move(entered);
+    // Entering a room leaves the lobby, without a word from the service.
+    inLobby_ = false;
+    listedRooms_.clear();
+    const bool created = entry == Entry::Create;
+    Notify([created](IRealtimeCallbacks& target) {
+        if (created) {
+            target.OnCreatedRoom();
+        }
+        target.OnJoinedRoom();
+    });
+}
+
+void NetRealtimeClient::LeaveRoom() {
+    if (!InRoom()) {
+        return;
+    }
+    connection_->Request("leaveRoom", nullptr, [this](const RpcReply& reply) {
+        if (reply.error) {
+            spdlog::warn("realtime leaveRoom failed: {} ({})", reply.error->name, reply.error->message);
+            return;
+        }
+        room_.reset();
+        Notify([](IRealtimeCallbacks& target) { target.OnLeftRoom(); });
+    });
+}
+
+std::string NetRealtimeClient::RoomName() const {
+    return room_ ? room_->name : std::string();
+}
+
+int NetRealtimeClient::RoomPlayerCount() const {
+    return room_ ? static_cast<int>(room_->players.size()) : 0;
+}
+
+RoomProperties NetRealtimeClient::RoomCustomProperties() const {
+    return room_ ? room_->customProperties : RoomProperties{};
+}
+
+void NetRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
+    if (!InRoom()) {
+        return;
+    }
+    // Taken at once here, as the other members take it from the push.
+    for (const auto& [key, value] : changed) {
+        room_->customProperties[key] = value;
+    }
+    RequestLogged("setRoomProperties", {{"properties", ToWire(changed)}});
+}
+
+void NetRealtimeClient::CloseAndHideRoom() {
+    if (!InRoom()) {
+        return;
+    }
+    room_->isOpen = false;
+    room_->isVisible = false;
+    RequestLogged("setRoomFlags", {{"isOpen", false}, {"isVisible", false}});
+}
+
+RealtimePlayer NetRealtimeClient::Described(RealtimePlayer player) const {
+    player.isMaster = room_ && player.actorNumber == room_->masterActor;
+    return player;
+}
+
+std::vector<RealtimePlayer> NetRealtimeClient::PlayerList() const {
+    std::vector<RealtimePlayer> players;
+    if (room_) {
+        for (const RealtimePlayer& player : room_->players) {
+            players.push_back(Described(player));
+        }
+    }
+    return players;
+}
+
+bool NetRealtimeClient::IsMasterClient() const {
+    return room_ && room_->localActor == room_->masterActor;
+}
+
+int NetRealtimeClient::LocalActorNumber() const {
+    return room_ ? room_->localActor : 0;
+}
+
+void NetRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& content) {
+    if (!InRoom()) {
+        return;
+    }
+    connection_->Send("raiseEvent", {{"code", code}, {"content", ToWire(content)}});
+}
+
+EventHandlerId NetRealtimeClient::AddEventHandler(RoomEventHandler handler) {
+    const EventHandlerId id = nextHandler_++;
+    handlers_.emplace(id, std::move(handler));
+    return id;
+}
+
+void NetRealtimeClient::RemoveEventHandler(EventHandlerId id) {
+    handlers_.erase(id);
+}
+
+void NetRealtimeClient::OnPush(const std::string& push, const json& data) {
+    try {
+        if (push == "roomList") {
+            OnRoomListed(data);
+        } else if (push == "connectedToMaster") {
+            Notify([](IRealtimeCallbacks& target) { target.OnConnectedToMaster(); });
+        } else if (!room_) {
+            return;  // what is left concerns a room this client has left
+        } else if (push == "playerEntered") {
+            const RealtimePlayer player = PlayerFromWire(data.at("player"));
+            room_->players.push_back(player);
+            Notify([described = Described(player)](IRealtimeCallbacks& target) {
+                target.OnPlayerEnteredRoom(described);
+            });
+        } else if (push == "playerLeft") {
+            OnPlayerLeft(PlayerFromWire(data.at("player")));
+        } else if (push == "masterClientSwitched") {
+            RealtimePlayer master = PlayerFromWire(data.at("player"));
+            room_->masterActor = master.actorNumber;
+            Notify([described = Described(master)](IRealtimeCallbacks& target) {
+                target.OnMasterClientSwitched(described);
+            });
+        } else if (push == "roomPropertiesChanged") {
+            const RoomProperties changed = PropertiesFromWire(data.at("properties"));
+            for (const auto& [key, value] : changed) {
+                room_->customProperties[key] = value;
+            }
+            Notify([changed](IRealtimeCallbacks& target) { target.OnRoomPropertiesUpdate(changed); });
+        } else if (push == "event") {
+            const auto code = static_cast<std::uint8_t>(data.at("code").get<int>());
+            const EventContent content = ContentFromWire(data.value("content", json()));
+            const int sender = data.at("sender").get<int>();
+            // A handler may remove itself (or another) while it is called.
+            const auto handlers = handlers_;
+            for (const auto& [id, handler] : handlers) {
+                if (handlers_.contains(id)) {
+                    handler(code, content, sender);
+                }
+            }
+        }
+    } catch (const json::exception& error) {
+        spdlog::warn("realtime push {} could not be read: {}", push, error.what());
+    }
+}
+
+void NetRealtimeClient::OnPlayerLeft(const RealtimePlayer& player) {
+    const RealtimePlayer described = Described(player);
+    std::erase_if(room_->players,
+                  [&](const RealtimePlayer& member) { return member.actorNumber == player.actorNumber; });
+    Notify([described](IRealtimeCallbacks& target) { target.OnPlayerLeftRoom(described); });
+}
+
+void NetRealtimeClient::OnRoomListed(const json& data) {
+    if (!inLobby_) {
+        return;
+    }
+    if (data.value("full", false)) {
+        listedRooms_.clear();
+    }
+    for (const json& listing : data.value("rooms", json::array())) {
+        RoomInfo room = ListingFromWire(listing);
+        listedRooms_.insert_or_assign(room.name, std::move(room));
+    }
+    for (const json& removed : data.value("removed", json::array())) {
+        listedRooms_.erase(removed.get<std::string>());
+    }
+    std::vector<RoomInfo> rooms;
+    for (const auto& [name, room] : listedRooms_) {
+        rooms.push_back(room);
+    }
+    Notify([rooms](IRealtimeCallbacks& target) { target.OnRoomListUpdate(rooms); });
+}
+
+}  // namespace tiravel::net

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/MainThreadDispatcher.h"
+#include "platform/net/RpcConnection.h"
+#include "platform/services/RealtimeClient.h"
+
+namespace tiravel::net {
+
+// The realtime rooms of tiravel-server (/realtime of docs/protocol.md). Keeps what the service told it
+// (connection, lobby, the room and its players) on the main thread, where every callback and event arrives.
+// A lost connection ends in OnDisconnected with the cause ("ConnectionLost", "RequestTimedOut", ...);
+// connecting again is the game's decision.
+class NetRealtimeClient final : public IRealtimeClient {
+  public:
+    NetRealtimeClient(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings);
+    ~NetRealtimeClient() override;
+
+    void AddCallbackTarget(IRealtimeCallbacks& target) override;
+    void RemoveCallbackTarget(IRealtimeCallbacks& target) override;
+
+    void ConnectUsingSettings(const RealtimeAuth& auth, const std::string& appId,
+                              const std::string& gameVersion) override;
+    void Disconnect() override;
+    bool IsConnected() const override { return connected_; }
+    void SetBackgroundTimeout(float seconds) override;
+
+    void JoinLobby() override;
+    bool InLobby() const override { return inLobby_; }
+    void JoinRandomRoom(const RoomProperties& expectedProperties) override;
+    void CreateRoom(const std::string& name, const RoomOptions& options) override;
+    void JoinRoom(const std::string& name) override;
+    void LeaveRoom() override;
+
+    bool InRoom() const override { return room_.has_value(); }
+    std::string RoomName() const override;
+    int RoomPlayerCount() const override;
+    RoomProperties RoomCustomProperties() const override;
+    void SetRoomProperties(const RoomProperties& changed) override;
+    void CloseAndHideRoom() override;
+    std::vector<RealtimePlayer> PlayerList() const override;
+    bool IsMasterClient() const override;
+    int LocalActorNumber() const override;
+
+    void RaiseEvent(std::uint8_t code, const EventContent& content) override;
+    EventHandlerId AddEventHandler(RoomEventHandler handler) override;
+    void RemoveEventHandler(EventHandlerId id) override;
+
+  private:
+    struct Room {
+        std::string name;
+        int maxPlayers = 0;
+        bool isOpen = true;
+        bool isVisible = true;
+        RoomProperties customProperties;
+        std::vector<RealtimePlayer> players;  // in joining order
+        int masterActor = 0;
+        int localActor = 0;
+    };
+    enum class Entry { Create, Join, JoinRandom };
+
+    void Notify(const std::function<void(IRealtimeCallbacks&)>& callback);
+    void OnPush(const std::string& push, const nlohmann::json& data);
+    void OnConnectionClosed(const RpcError& cause);
+    void EnterRoom(Entry entry, const std::string& op, nlohmann::json args);
+    void OnRoomEntered(Entry entry, const nlohmann::json& room);
+    void OnRoomListed(const nlohmann::json& data);
+    void OnPlayerLeft(const RealtimePlayer& player);
+    RealtimePlayer Described(RealtimePlayer player) const;
+    void EndConnection(const std::string& cause);
+    // A request whose failure has no callback of its own: it is logged.
+    void RequestLogged(const std::string& op, nlohmann::json args);
+
+    NetworkThread& thread_;
+    MainThreadDispatcher& dispatcher_;
+    ClientSettings settings_;
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+    std::shared_ptr<RpcConnection> connection_;
+
+    std::vector<IRealtimeCallbacks*> targets_;
+    std::map<EventHandlerId, RoomEventHandler> handlers_;
+    EventHandlerId nextHandler_ = 1;
+
+    bool connected_ = false;
+    bool inLobby_ = false;
+    std::optional<Room> room_;
+    std::map<std::string, RoomInfo> listedRooms_;
+    std::optional<float> backgroundTimeout_;
+};
+
+}  // namespace tiravel::net

@@ -1,0 +1,25 @@
+#include "platform/net/NetworkThread.h"
+
+#include <spdlog/spdlog.h>
+
+namespace tiravel::net {
+
+NetworkThread::NetworkThread()
+    : keepRunning_(io_.get_executor()), thread_([this] {
+          for (;;) {
+              try {
+                  io_.run();
+                  return;
+              } catch (const std::exception& error) {
+                  spdlog::error("network thread: {}", error.what());
+              }
+          }
+      }) {}
+
+NetworkThread::~NetworkThread() {
+    keepRunning_.reset();
+    io_.stop();
+    thread_.join();
+}
+
+}  // namespace tiravel::net

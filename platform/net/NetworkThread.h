@@ -1,0 +1,28 @@
+#pragma once
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <thread>
+
+namespace tiravel::net {
+
+// The one thread on which every client of the process does its network work. Clients only start work
+// on it; their completions go back to the main thread through its dispatcher.
+class NetworkThread {
+  public:
+    NetworkThread();
+    // Ends the thread after the work under way has been abandoned (sockets are closed by their owners).
+    ~NetworkThread();
+
+    NetworkThread(const NetworkThread&) = delete;
+    NetworkThread& operator=(const NetworkThread&) = delete;
+
+    boost::asio::io_context& Context() { return io_; }
+
+  private:
+    boost::asio::io_context io_;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keepRunning_;
+    std::thread thread_;
+};
+
+}  // namespace tiravel::net

@@ -1,0 +1,88 @@
+#include "platform/net/RealtimeWire.h"
+
+#include <limits>
+
+namespace tiravel::net {
+
+using nlohmann::json;
+
+namespace {
+
+std::optional<std::int32_t> Int32(const json& value) {
+    if (!value.is_number_integer()) {
+        return std::nullopt;
+    }
+    const auto number = value.get<std::int64_t>();
+    if (number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(number);
+}
+
+}  // namespace
+
+json ToWire(const RoomProperties& properties) {
+    json wire = json::object();
+    for (const auto& [key, value] : properties) {
+        std::visit([&wire, &key](const auto& held) { wire[key] = held; }, value);
+    }
+    return wire;
+}
+
+json ToWire(const EventContent& content) {
+    return std::visit(
+        [](const auto& held) -> json {
+            if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>) {
+                return nullptr;
+            } else {
+                return held;
+            }
+        },
+        content);
+}
+
+RoomProperties PropertiesFromWire(const json& properties) {
+    RoomProperties read;
+    if (!properties.is_object()) {
+        return read;
+    }
+    for (const auto& [key, value] : properties.items()) {
+        if (value.is_string()) {
+            read.emplace(key, value.get<std::string>());
+        } else if (const auto number = Int32(value)) {
+            read.emplace(key, *number);
+        }
+    }
+    return read;
+}
+
+EventContent ContentFromWire(const json& content) {
+    if (content.is_string()) {
+        return content.get<std::string>();
+    }
+    if (const auto number = Int32(content)) {
+        return *number;
+    }
+    return std::monostate{};
+}
+
+RealtimePlayer PlayerFromWire(const json& player) {
+    RealtimePlayer read;
+    read.actorNumber = player.value("actorNumber", 0);
+    read.name = player.value("name", std::string());
+    read.userId = player.value("userId", read.name);
+    return read;
+}
+
+RoomInfo ListingFromWire(const json& listing) {
+    RoomInfo read;
+    read.name = listing.value("name", std::string());
+    read.playerCount = listing.value("playerCount", 0);
+    read.maxPlayers = listing.value("maxPlayers", 0);
+    read.isOpen = listing.value("isOpen", true);
+    read.lobbyProperties = PropertiesFromWire(listing.value("lobbyProperties", json::object()));
+    return read;
+}
+
+}  // namespace tiravel::net

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "platform/services/RealtimeClient.h"
+
+namespace tiravel::net {
+
+// Room properties, event contents and players as /realtime writes them.
+nlohmann::json ToWire(const RoomProperties& properties);
+nlohmann::json ToWire(const EventContent& content);
+// Values that are neither a string nor a 32-bit integer are left out.
+RoomProperties PropertiesFromWire(const nlohmann::json& properties);
+// Anything but null, a 32-bit integer or a string reads as nothing.
+EventContent ContentFromWire(const nlohmann::json& content);
+RealtimePlayer PlayerFromWire(const nlohmann::json& player);
+RoomInfo ListingFromWire(const nlohmann::json& listing);
+
+}  // namespace tiravel::net

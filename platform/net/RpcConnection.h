@@ -1,0 +1,109 @@
+#pragma once
+
+#include <boost/asio/steady_timer.hpp>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/net/ClientErrors.h"
+#include "platform/net/ClientSettings.h"
+#include "platform/net/MainThreadPost.h"
+#include "platform/net/NetworkThread.h"
+#include "platform/net/WebSocketTransport.h"
+
+namespace tiravel::net {
+
+// An error reply of the server, or one of ClientErrors.
+struct RpcError {
+    std::string name;
+    int code = 0;
+    std::string message;
+    nlohmann::json details;
+
+    static RpcError From(const ClientError& error, std::string message) {
+        return {error.name, error.code, std::move(message), nullptr};
+    }
+};
+
+// One answer: the result, or (when `error` is set) the error.
+struct RpcReply {
+    nlohmann::json result;
+    std::optional<RpcError> error;
+};
+
+// The request/reply/push protocol of docs/protocol.md on one WebSocket path. Called on the main thread;
+// works on the network thread; every reply, push and the end of the connection are handed back to the
+// main thread bound to the owner, so nothing runs after the owner is gone.
+//
+// The connection opens with the first request. Each request has the settings' deadline, counted from the
+// moment it is made (connecting included). When the connection fails or ends, every waiting request fails
+// (ConnectionFailed before it opened, ConnectionLost after) and OnClosed reports it once; a request made
+// afterwards opens a new connection.
+class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
+  public:
+    using ReplyHandler = std::function<void(const RpcReply&)>;
+    struct Listener {
+        std::function<void(const std::string& push, const nlohmann::json& data)> onPush;
+        // The connection ended (not after Close()); the error says why.
+        std::function<void(const RpcError& cause)> onClosed;
+    };
+
+    static std::shared_ptr<RpcConnection> Create(NetworkThread& thread, MainThreadDispatcher& dispatcher,
+                                                 ClientSettings settings, std::string path, Owner owner,
+                                                 Listener listener);
+
+    void Request(const std::string& op, nlohmann::json args, ReplyHandler onReply);
+    // A request whose relay gets no reply (raiseEvent); a refusal is only logged.
+    void Send(const std::string& op, nlohmann::json args);
+    // Ends the connection quietly: from the moment it returns, nothing more of this connection reaches the
+    // main thread (no reply, push or OnClosed).
+    void Close();
+
+    RpcConnection(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings,
+                  std::string path, Owner owner, Listener listener);
+
+  private:
+    struct Waiting {
+        std::string op;
+        ReplyHandler onReply;
+        std::unique_ptr<boost::asio::steady_timer> deadline;
+    };
+    enum class State { Idle, Opening, Open };
+
+    // Network thread only.
+    void Enqueue(std::uint64_t id, std::string op, nlohmann::json args, ReplyHandler onReply);
+    void OpenTransport();
+    void OnOpened(boost::beast::error_code error);
+    void WriteNext();
+    void ReadNext();
+    void OnMessage(const std::string& text);
+    void Answer(std::uint64_t id, RpcReply reply);
+    void Expire(std::uint64_t id);
+    void End(const RpcError& cause, bool report);
+    void Deliver(std::function<void()> work);
+
+    NetworkThread& thread_;
+    MainThreadDispatcher& dispatcher_;
+    ClientSettings settings_;
+    std::string path_;
+    Owner owner_;
+    Listener listener_;
+
+    // Main thread.
+    std::uint64_t nextId_ = 1;
+    bool closedByOwner_ = false;
+
+    // Network thread.
+    State state_ = State::Idle;
+    std::shared_ptr<WebSocketTransport> transport_;
+    std::uint64_t generation_ = 0;  // which transport the handlers in flight belong to
+    std::map<std::uint64_t, Waiting> waiting_;
+    std::deque<std::shared_ptr<const std::string>> outgoing_;
+    bool writing_ = false;
+};
+
+}  // namespace tiravel::net

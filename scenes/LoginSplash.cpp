@@ -1,0 +1,370 @@
+#include "scenes/LoginSplash.h"
+
+#include <string>
+
+#include "core/GameManager.h"
+#include "core/StaticStrings.h"
+#include "match/ConnectionLostController.h"
+#include "menus/StartScriptController.h"
+#include "online/BackendManager.h"
+#include "platform/ArtNames.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+#include "scenes/GameScene.h"
+#include "social/FacebookManager.h"
+
+namespace tiravel {
+namespace {
+
+constexpr Color kSubtleText{190, 205, 230, 255};
+constexpr Color kQuietText{110, 116, 128, 255};
+constexpr Color kProblemText{214, 69, 65, 255};
+constexpr Color kFieldBackground{236, 232, 224, 255};
+constexpr Color kSocialBlue{66, 103, 178, 255};
+constexpr Color kSecondary{255, 255, 255, 255};
+constexpr Color kBackdrop{8, 16, 32, 190};
+constexpr Color kClear{0, 0, 0, 0};
+constexpr Vec2 kWideButton{840, 150};
+constexpr Vec2 kField{840, 130};
+
+GameObject& Place(GameObject& object, Vec2 position, Vec2 size) {
+    object.transform().anchoredPosition = position;
+    object.transform().sizeDelta = size;
+    return object;
+}
+
+Image& AddImage(GameObject& object, Sprite sprite, Color color) {
+    auto& image = object.AddComponent<Image>();
+    image.sprite = std::move(sprite);
+    image.color = color;
+    return image;
+}
+
+Text& AddLabel(GameObject& parent, std::string name, std::string text, int fontSize, Color color,
+               Vec2 position, Vec2 size, bool bold = false) {
+    GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
+    auto& label = object.AddComponent<Text>();
+    label.text = std::move(text);
+    label.fontSize = fontSize;
+    label.color = color;
+    label.bold = bold;
+    return label;
+}
+
+Button& AddButton(GameObject& parent, std::string_view name, const char* label, Vec2 position, Vec2 size,
+                  Color color, int fontSize, Color labelColor = art::kLightText) {
+    GameObject& object = Place(parent.CreateChild(std::string(name)), position, size);
+    AddImage(object, art::Button(), color);
+    AddLabel(object, "Label", label, fontSize, labelColor, {0, -4}, size - Vec2{24, 12}, true);
+    return object.AddComponent<Button>();
+}
+
+// A line of text that can be pressed (a link inside a panel).
+Button& AddLink(GameObject& parent, std::string_view name, const char* label, Vec2 position, Vec2 size) {
+    GameObject& object = Place(parent.CreateChild(std::string(name)), position, size);
+    AddImage(object, Sprite{}, kClear);
+    AddLabel(object, "Label", label, 36, art::kAccent, {0, 0}, size, true);
+    return object.AddComponent<Button>();
+}
+
+InputField& AddField(GameObject& parent, std::string_view name, const char* placeholder, Vec2 position,
+                     bool password = false) {
+    GameObject& object = Place(parent.CreateChild(std::string(name)), position, kField);
+    AddImage(object, art::Button(), kFieldBackground);
+    auto& style = object.AddComponent<Text>();
+    style.fontSize = 42;
+    style.color = art::kPanelText;
+    style.alignment = TextAlignment::Left;
+    auto& field = object.AddComponent<InputField>();
+    field.placeholder = placeholder;
+    field.isPassword = password;
+    field.characterLimit = 128;
+    return field;
+}
+
+// A button with a coin and the starting coins of the account it makes; returns the coins label.
+Text& AddRewardButton(GameObject& parent, std::string_view name, const char* label, float y, Color color,
+                      std::function<void()> onClick) {
+    Button& button = AddButton(parent, name, label, {0, y}, kWideButton, color, 46);
+    GameObject& object = button.gameObject();
+    object.Find("Label")->transform().anchoredPosition = {-90, -4};
+    object.Find("Label")->transform().sizeDelta = {560, 130};
+    AddImage(Place(object.CreateChild("Coin"), {250, 0}, {60, 60}), art::Coin(), Color::White());
+    Text& coins = AddLabel(object, "Coins", "", 40, art::kLightText, {345, -3}, {140, 80}, true);
+    coins.alignment = TextAlignment::Left;
+    button.onClick.AddListener(std::move(onClick));
+    return coins;
+}
+
+// A panel over the screen with a title and a closing cross; its content goes under "Panel".
+GameObject& AddDialog(GameObject& canvas, std::string_view name, Vec2 size, const char* title, float y,
+                      std::function<void()> onClose) {
+    GameObject& dialog = Place(canvas.CreateChild(std::string(name)), {0, 0}, kReferenceLayout);
+    GameObject& panel = Place(dialog.CreateChild("Panel"), {0, y}, size);
+    AddImage(panel, art::Panel(), art::kPanel);
+    AddLabel(panel, "Title", title, 52, art::kPanelText, {-40, -size.y / 2 + 90}, {size.x - 220, 90}, true);
+    AddButton(panel, "CloseButton", "X", {size.x / 2 - 80, -size.y / 2 + 80}, {100, 100}, art::SlotColor(1),
+              44)
+        .onClick.AddListener(std::move(onClose));
+    dialog.SetActive(false);
+    return dialog;
+}
+
+// "Signing in", "Signing in.", ... while the loading screen shows.
+class LoadingDots : public Behaviour {
+  public:
+    Handle<Text> label;
+    std::string text;
+
+  protected:
+    void OnEnable() override {
+        dots_ = 0;
+        StartRoutine(0, [this]() -> Wait {
+            if (Text* shown = label.Get()) {
+                shown->text = text + std::string(static_cast<std::size_t>(dots_), '.');
+            }
+            dots_ = (dots_ + 1) % 4;
+            return Wait::Seconds(0.4);
+        });
+    }
+    void OnDisable() override { StopAllRoutines(); }
+
+  private:
+    int dots_ = 0;
+};
+
+class Builder {
+  public:
+    Builder(Engine& engine, const LoginSplash::PlayOffline& playOffline)
+        : engine_(engine), playOffline_(playOffline) {}
+
+    void Build() {
+        GameScene::EnsureSharedPictures(engine_);
+        BuildConnectionLost();
+        backend_ = &EnsureBackendManager();
+
+        GameObject& canvas =
+            Place(engine_.CreateObject(std::string(LoginSplash::kCanvas)), {0, 0}, kReferenceLayout);
+        canvas.SetActive(false);
+        AddImage(canvas, Sprite{}, art::kBackground);
+        BuildHeader(canvas);
+        GameObject& splash = BuildSplash(canvas);
+        auto& facebookObject = engine_.CreateObject("FacebookManager");
+        facebookObject.SetActive(false);
+        facebook_ = &facebookObject.AddComponent<FacebookManager>();
+        facebook_->splashCanvas = &splash;
+
+        auto& start = canvas.AddComponent<StartScriptController>();
+        start.splashCanvas = &splash;
+        BuildChoices(canvas, start);
+        BuildLoginDialog(canvas);
+        BuildRegisterDialog(canvas);
+        BuildForgetDialog(canvas);
+
+        canvas.SetActive(true);
+        facebookObject.SetActive(true);
+    }
+
+  private:
+    BackendManager& EnsureBackendManager() {
+        if (BackendManager* existing = GameManager::Instance().backendManager.Get()) {
+            return *existing;
+        }
+        return engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
+    }
+
+    // What the "Play offline" buttons run; it outlives this builder.
+    std::function<void()> PlayOffline() const {
+        return [&engine = engine_, play = playOffline_] {
+            if (ConnectionLostController* dialog = GameManager::Instance().connectionLost.Get()) {
+                if (dialog->canvas) {
+                    dialog->canvas->SetActive(false);
+                }
+            }
+            if (play) {
+                play(engine);
+            }
+        };
+    }
+
+    void BuildHeader(GameObject& canvas) {
+        AddLabel(canvas, "Title", "TIRAVEL", 150, art::kLightText, {0, -760}, {1000, 180}, true);
+        AddLabel(canvas, "Subtitle", "Ludo for two to four players", 44, kSubtleText, {0, -640}, {1000, 70});
+        GameObject& row = Place(canvas.CreateChild("Pawns"), {0, -470}, {600, 140});
+        for (int slot = 0; slot < art::kSlotCount; ++slot) {
+            const float x = -270.0f + 120.0f * static_cast<float>(slot) + (slot >= 2 ? 180.0f : 0.0f);
+            AddImage(Place(row.CreateChild("Pawn"), {x, 0}, {120, 120}), art::Pawn(slot), Color::White());
+        }
+        AddImage(Place(row.CreateChild("Dice"), {0, 0}, {140, 140}), art::DiceFace(6), Color::White());
+    }
+
+    GameObject& BuildSplash(GameObject& canvas) {
+        GameObject& splash =
+            Place(canvas.CreateChild(std::string(LoginSplash::kSplash)), {0, 0}, kReferenceLayout);
+        GameObject& card = Place(splash.CreateChild("Card"), {0, 160}, {860, 520});
+        AddImage(card, art::Panel(), art::kPanel);
+        AddImage(Place(card.CreateChild("Coin"), {0, -120}, {150, 150}), art::Coin(), Color::White());
+        Text& status = AddLabel(card, "Status", "Signing in", 56, art::kPanelText, {0, 40}, {760, 90}, true);
+        AddLabel(card, "Detail", "Connecting to the game server", 36, kQuietText, {0, 140}, {760, 70});
+        auto& dots = splash.AddComponent<LoadingDots>();
+        dots.label = &status;
+        dots.text = "Signing in";
+        splash.SetActive(false);
+        return splash;
+    }
+
+    void BuildChoices(GameObject& canvas, StartScriptController& start) {
+        GameObject& choices =
+            Place(canvas.CreateChild(std::string(LoginSplash::kChoices)), {0, 250}, {960, 1120});
+        AddImage(choices, art::Panel(), art::kPanel);
+        AddLabel(choices, "Title", "Choose how to play", 52, art::kPanelText, {0, -460}, {880, 90}, true);
+        FacebookManager& facebook = *facebook_;
+        start.fbLoginCoinText = &AddRewardButton(choices, "FbLoginButton", "SIGN IN WITH SOCIAL", -310,
+                                                 kSocialBlue, [&facebook] { facebook.FBLoginWithoutLink(); });
+        start.guestLoginCoinText = &AddRewardButton(choices, "GuestLoginButton", "PLAY AS GUEST", -130,
+                                                    art::kAccent, [&facebook] { facebook.GuestLogin(); });
+        AddButton(choices, "EmailLoginButton", "E-MAIL LOGIN", {-215, 45}, {410, 130}, kSecondary, 40,
+                  art::kPanelText)
+            .onClick.AddListener([&facebook] { facebook.IDLoginButtonPressed(); });
+        AddButton(choices, "RegisterButton", "REGISTER", {215, 45}, {410, 130}, kSecondary, 40,
+                  art::kPanelText)
+            .onClick.AddListener([&facebook] { facebook.IDRegisterButtonPressed(); });
+        AddLabel(choices, "OfflineNote", "No connection? Play the computer on this device", 34, kQuietText,
+                 {0, 185}, {880, 60});
+        AddButton(choices, "PlayOfflineButton", "PLAY OFFLINE", {0, 300}, kWideButton, art::kConfirm, 52)
+            .onClick.AddListener(PlayOffline());
+        AddLabel(choices, "Footer", "Sign in to play online tables and keep your coins", 32, kQuietText,
+                 {0, 460}, {880, 60});
+        choices.SetActive(false);
+
+        start.LoginCanvas = &choices;
+        facebook.loginCanvas = &choices;
+        facebook.facebookLoginButton = choices.Find("FbLoginButton");
+        facebook.guestLoginButton = choices.Find("GuestLoginButton");
+    }
+
+    void BuildLoginDialog(GameObject& canvas) {
+        FacebookManager& facebook = *facebook_;
+        BackendManager& backend = *backend_;
+        GameObject& dialog = AddDialog(canvas, LoginSplash::kLoginDialog, {960, 1000}, "Sign in with e-mail",
+                                       160, [&facebook] { facebook.CloseLoginDialog(); });
+        GameObject& panel = *dialog.Find("Panel");
+        InputField& email = AddField(panel, "Email", "E-mail address", {0, -250});
+        InputField& password = AddField(panel, "Password", "Password", {0, -95}, true);
+        GameObject& invalid =
+            AddLabel(panel, "Invalid", "Wrong e-mail or password", 36, kProblemText, {0, 30}, {840, 70}, true)
+                .gameObject();
+        invalid.SetActive(false);
+        AddButton(panel, "LoginButton", "LOG IN", {0, 160}, kWideButton, art::kConfirm, 52)
+            .onClick.AddListener([&backend] { backend.LoginWithEmailAccount(); });
+        AddLink(panel, "ForgotButton", "Forgot your password?", {0, 300}, {700, 80})
+            .onClick.AddListener([&facebook] { facebook.showForgetPasswordDialog(); });
+        AddLink(panel, "CreateButton", "No account yet? Create one", {0, 400}, {700, 80})
+            .onClick.AddListener([&facebook] { facebook.showRegisterDialog(); });
+
+        facebook.idLoginDialog = &dialog;
+        facebook.loginEmail = &email;
+        facebook.loginPassword = &password;
+        facebook.loginInvalidEmailorPassword = &invalid;
+        backend.loginCanvas = &dialog;
+        backend.loginEmail = &email;
+        backend.loginPassword = &password;
+        backend.loginInvalidEmailorPassword = &invalid;
+    }
+
+    void BuildRegisterDialog(GameObject& canvas) {
+        FacebookManager& facebook = *facebook_;
+        BackendManager& backend = *backend_;
+        GameObject& dialog = AddDialog(canvas, LoginSplash::kRegisterDialog, {960, 1060}, "Create an account",
+                                       160, [&facebook] { facebook.CloseRegisterDialog(); });
+        GameObject& panel = *dialog.Find("Panel");
+        InputField& email = AddField(panel, "Email", "E-mail address", {0, -280});
+        InputField& password =
+            AddField(panel, "Password", "Password (6 or more characters)", {0, -130}, true);
+        InputField& nickname = AddField(panel, "Nickname", "Nickname", {0, 20});
+        nickname.characterLimit = 24;
+        Text& invalid = AddLabel(panel, "Invalid", "", 34, kProblemText, {0, 145}, {840, 90}, true);
+        invalid.gameObject().SetActive(false);
+        AddButton(panel, "RegisterButton", "REGISTER", {0, 280}, kWideButton, art::kConfirm, 52)
+            .onClick.AddListener([&backend] { backend.RegisterNewAccountWithID(); });
+        AddLabel(panel, "Note",
+                 "New accounts start with " + std::to_string(StaticStrings::initCoinsCountGuest) + " coins",
+                 32, kQuietText, {0, 420}, {840, 60});
+
+        facebook.idRegisterDialog = &dialog;
+        facebook.regiterEmail = &email;
+        facebook.registerPassword = &password;
+        facebook.registerNickname = &nickname;
+        backend.registerCanvas = &dialog;
+        backend.regiterEmail = &email;
+        backend.registerPassword = &password;
+        backend.registerNickname = &nickname;
+        backend.registerInvalidInput = &invalid;
+    }
+
+    void BuildForgetDialog(GameObject& canvas) {
+        FacebookManager& facebook = *facebook_;
+        BackendManager& backend = *backend_;
+        GameObject& dialog = AddDialog(canvas, LoginSplash::kForgetDialog, {960, 860}, "Reset your password",
+                                       120, [&facebook] { facebook.CloseForgetPasswordDialog(); });
+        GameObject& panel = *dialog.Find("Panel");
+        AddLabel(panel, "Explanation", "We mail you a link that sets a new password.", 36, kQuietText,
+                 {0, -200}, {840, 110});
+        InputField& email = AddField(panel, "Email", "E-mail address", {0, -60});
+        Text& information = AddLabel(panel, "Information", "", 34, art::kPanelText, {0, 80}, {840, 90}, true);
+        information.gameObject().SetActive(false);
+        AddButton(panel, "SendButton", "SEND LINK", {0, 230}, kWideButton, art::kConfirm, 52)
+            .onClick.AddListener([&backend] { backend.resetPassword(); });
+        AddLink(panel, "BackButton", "Back to sign-in", {0, 350}, {600, 80}).onClick.AddListener([&facebook] {
+            facebook.CloseForgetPasswordDialog();
+        });
+
+        facebook.forgetPasswordDialog = &dialog;
+        facebook.resetPasswordEmail = &email;
+        facebook.resetPasswordInformationText = &information.gameObject();
+        backend.resetPasswordEmail = &email;
+        backend.resetPasswordInformationText = &information;
+    }
+
+    // The connection-lost dialog: it outlives the scene, so it is made once per run (again after a switch
+    // of user, which destroys it).
+    void BuildConnectionLost() {
+        if (engine_.Find(LoginSplash::kConnectionLost) != nullptr) {
+            return;
+        }
+        GameObject& root =
+            Place(engine_.CreateObject(std::string(LoginSplash::kConnectionLost)), {0, 0}, kReferenceLayout);
+        auto& controller = root.AddComponent<ConnectionLostController>();
+        GameObject& dialog = Place(root.CreateChild(std::string(LoginSplash::kConnectionLostDialog)), {0, 0},
+                                   kReferenceLayout);
+        AddImage(dialog, Sprite{}, kBackdrop);
+        GameObject& panel = Place(dialog.CreateChild("Panel"), {0, 0}, {920, 700});
+        AddImage(panel, art::Panel(), art::kPanel);
+        AddLabel(panel, "Title", "Connection lost", 56, art::kPanelText, {0, -250}, {840, 90}, true);
+        AddLabel(panel, "Text", "The game server cannot be reached. You can still play the computer.", 38,
+                 kQuietText, {0, -110}, {820, 150});
+        AddButton(panel, "PlayOfflineButton", "PLAY OFFLINE", {0, 70}, {780, 150}, art::kConfirm, 52)
+            .onClick.AddListener(PlayOffline());
+        AddButton(panel, "QuitButton", "QUIT", {0, 230}, {780, 120}, kSecondary, 44, art::kPanelText)
+            .onClick.AddListener([&controller] { controller.closeApp(); });
+        dialog.SetActive(false);
+        controller.canvas = &dialog;
+    }
+
+    Engine& engine_;
+    LoginSplash::PlayOffline playOffline_;
+    BackendManager* backend_ = nullptr;
+    FacebookManager* facebook_ = nullptr;
+};
+
+}  // namespace
+
+void LoginSplash::Register(SceneManager& scenes, PlayOffline playOffline) {
+    scenes.Register(std::string(kName), [playOffline](Engine& engine) { Build(engine, playOffline); });
+}
+
+void LoginSplash::Build(Engine& engine, const PlayOffline& playOffline) {
+    Builder(engine, playOffline).Build();
+}
+
+}  // namespace tiravel

@@ -1,0 +1,394 @@
+#include "social/FacebookManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/GameManager.h"
+#include "core/Settings.h"
+#include "core/StaticStrings.h"
+#include "online/BackendManager.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/services/PictureDownloader.h"
+#include "platform/services/SocialLoginPrompt.h"
+
+namespace tiravel {
+namespace {
+
+void SetActive(const Handle<GameObject>& object, bool active) {
+    if (GameObject* target = object.Get()) {
+        target->SetActive(active);
+    }
+}
+
+void Clear(const Handle<InputField>& field) {
+    if (InputField* input = field.Get()) {
+        input->SetText("");
+    }
+}
+
+void DebugLog(const char* text) {
+    if (Settings::DebugLogEnabled()) {
+        Log::Info("{}", text);
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string> FacebookManager::kReadPermissions = {"public_profile", "email",
+                                                                    "user_friends"};
+
+ISocialLoginClient* FacebookManager::Social() {
+    return engine().services().socialLogin;
+}
+
+BackendManager* FacebookManager::Backend() {
+    BackendManager* backend = backendManager.Get();
+    if (backend == nullptr) {
+        Log::Error("The sign-in has no BackendManager to sign in with");
+    }
+    return backend;
+}
+
+void FacebookManager::Awake() {
+    DebugLog("FBManager awake");
+    GameManager& game = GameManager::Instance();
+    game.facebookManager = this;
+    engine().DontDestroyOnLoad(gameObject());
+    if (GameObject* holder = engine().Find("BackendManager")) {
+        backendManager = holder->GetComponent<BackendManager>();
+    }
+    if (game.logged) {
+        return;
+    }
+    // The desktop's social client is ready as soon as it exists; without one the other sign-ins still work.
+    InitCallback();
+    game.logged = true;
+}
+
+void FacebookManager::Start() {
+    DebugLog("FBManager start");
+    GameManager& game = GameManager::Instance();
+    game.facebookManager = this;
+    FbLoginButton = engine().Find("FbLoginButton");
+    facebookFriendsMenu = game.facebookFriendsMenu;
+}
+
+void FacebookManager::OnDestroy() {
+    // A dialog of the provider that outlives this object must not leave the game paused.
+    engine().clock().SetTimeScale(1.0);
+    GameManager& game = GameManager::Instance();
+    if (game.facebookManager.Get() == this) {
+        game.facebookManager.Reset();
+    }
+}
+
+void FacebookManager::InitCallback() {
+    initSession();
+}
+
+void FacebookManager::OnHideGame(bool isGameShown) {
+    engine().clock().SetTimeScale(isGameShown ? 1.0 : 0.0);
+}
+
+void FacebookManager::initSession() {
+    DebugLog("FbManager init session");
+    const std::string loggedType = engine().settings().GetString(SettingsKeys::LoggedType);
+    if (loggedType == "Facebook") {
+        const ISocialLoginClient* social = Social();
+        if (social != nullptr && social->CurrentAccessToken()) {
+            StartSocialSession();
+        } else {
+            // No token from an earlier login in this run: the provider asks again, as it does when its
+            // token has expired.
+            FBLoginWithoutLink();
+        }
+    } else if (loggedType == "Guest") {
+        if (BackendManager* backend = Backend()) {
+            backend->Login();
+        }
+    } else if (loggedType == "EmailAccount") {
+        if (BackendManager* backend = Backend()) {
+            backend->LoginWithEmailAccount();
+        }
+    }
+}
+
+void FacebookManager::StartSocialSession() {
+    const ISocialLoginClient* social = Social();
+    const auto token = social ? social->CurrentAccessToken() : std::nullopt;
+    GameManager::Instance().facebookIDMy = token ? token->userId : std::string();
+    callApiToGetName();
+    getMyProfilePicture(GameManager::Instance().facebookIDMy);
+    LoggedIn = true;
+}
+
+// ---- the social login
+
+void FacebookManager::FBLogin() {
+    if (LoggedIn) {
+        startRandomGame();
+        return;
+    }
+    SetSignInButtonsInteractable(false);
+    AskForLogin("");
+}
+
+// The provider's dialog asks who logs in; the social client then logs in with what the player gave.
+void FacebookManager::AskForLogin(const std::string& problem) {
+    ISocialLoginPrompt* prompt = engine().services().socialLoginPrompt;
+    if (prompt == nullptr || Social() == nullptr) {
+        Log::Error("No social network to log in with");
+        AuthCallback(SocialLoginResult{std::nullopt, {}, "no social network"});
+        return;
+    }
+    prompt->Ask(
+        problem,
+        [self = Self()](bool isGameShown) {
+            if (FacebookManager* me = self.Get()) {
+                me->OnHideGame(isGameShown);
+            }
+        },
+        [self = Self()](std::optional<SocialCredentials> credentials) {
+            FacebookManager* me = self.Get();
+            if (me == nullptr) {
+                return;
+            }
+            ISocialLoginClient* social = me->Social();
+            if (!credentials || social == nullptr) {
+                me->AuthCallback(SocialLoginResult{std::nullopt, {}, "cancelled"});
+                return;
+            }
+            social->LogInWithReadPermissions(*credentials, kReadPermissions,
+                                             [self](const SocialLoginResult& result) {
+                                                 FacebookManager* again = self.Get();
+                                                 if (again == nullptr) {
+                                                     return;
+                                                 }
+                                                 if (!result.token && result.error != "cancelled") {
+                                                     Log::Error("Social login refused: {}", result.error);
+                                                     again->AskForLogin(kRefusedLogin);
+                                                     return;
+                                                 }
+                                                 again->AuthCallback(result);
+                                             });
+        });
+}
+
+void FacebookManager::FBLinkAccount() {
+    GameManager::Instance().LinkFbAccount = true;
+    FBLogin();
+}
+
+void FacebookManager::FBLoginWithoutLink() {
+    GameManager::Instance().LinkFbAccount = false;
+    FBLogin();
+}
+
+void FacebookManager::FacebookLoginClick() {
+    if (!LoggedIn) {
+        Log::Info("Not LoggedIn, Facebook Login Clicked");
+        FBLogin();
+    }
+}
+
+void FacebookManager::IDLogin() {
+    if (!LoggedIn) {
+        FBLogin();
+    }
+}
+
+void FacebookManager::GuestLogin() {
+    if (!LoggedIn) {
+        if (BackendManager* backend = Backend()) {
+            backend->Login();
+        }
+    }
+}
+
+void FacebookManager::SetSignInButtonsInteractable(bool interactable) {
+    for (const Handle<GameObject>& object : {facebookLoginButton, guestLoginButton}) {
+        if (GameObject* target = object.Get()) {
+            if (auto* button = target->GetComponent<Button>()) {
+                button->interactable = interactable;
+            }
+        }
+    }
+}
+
+void FacebookManager::AuthCallback(const SocialLoginResult& result) {
+    if (!result.token) {
+        SetSignInButtonsInteractable(true);
+        Log::Info("User cancelled login");
+        return;
+    }
+    Log::Info("FaceBook Login Success");
+    for (const std::string& permission : result.token->permissions) {
+        Log::Info("{}", permission);
+    }
+    // "LoggedType" is stored once the backend took the login (BackendManager), not here: a refused
+    // sign-in or link must not change how the next start signs in.
+    if (!GameManager::Instance().LinkFbAccount) {
+        SetActive(loginCanvas, false);
+        SetActive(splashCanvas, true);
+    }
+    StartSocialSession();
+}
+
+void FacebookManager::callApiToGetName() {
+    if (ISocialLoginClient* social = Social()) {
+        social->GraphRequest("me?fields=name", [self = Self()](const GraphResult& result) {
+            if (FacebookManager* me = self.Get()) {
+                me->APICallbackName(result);
+            }
+        });
+    }
+}
+
+void FacebookManager::APICallbackName(const GraphResult& result) {
+    if (!result.error.empty()) {
+        Log::Error("Name request failed: {}", result.error);
+        return;
+    }
+    const auto reply = nlohmann::json::parse(result.rawResult, nullptr, false);
+    if (!reply.is_object() || !reply.contains("name") || !reply["name"].is_string()) {
+        Log::Error("Name reply without a name");
+        return;
+    }
+    GameManager::Instance().nameMy = reply["name"].get<std::string>();
+    Log::Info("My name {}", GameManager::Instance().nameMy);
+}
+
+void FacebookManager::getMyProfilePicture(const std::string& /*userID*/) {
+    ISocialLoginClient* social = Social();
+    if (social == nullptr) {
+        return;
+    }
+    social->GraphRequest(
+        "/me?fields=picture.width(200).height(200)", [self = Self()](const GraphResult& result) {
+            FacebookManager* me = self.Get();
+            if (me == nullptr) {
+                return;
+            }
+            if (!result.error.empty()) {
+                Log::Error("Error retreiving image: {}", result.error);
+                return;
+            }
+            const auto reply = nlohmann::json::parse(result.rawResult, nullptr, false);
+            if (!reply.is_object()) {
+                Log::Info("JEST NULL");
+                return;
+            }
+            Log::Info("nie null");
+            const auto url = reply.value(nlohmann::json::json_pointer("/picture/data/url"), std::string());
+            GameManager& game = GameManager::Instance();
+            game.avatarMyUrl = url;
+            Log::Info("My avatar {}", url);
+            me->loadImageMy(url);
+            if (BackendManager* backend = me->Backend()) {
+                if (game.LinkFbAccount) {
+                    backend->LinkFacebookAccount();
+                } else {
+                    backend->LoginWithFacebook();
+                }
+            }
+        });
+}
+
+void FacebookManager::loadImageMy(const std::string& url) {
+    IPictureDownloader* pictures = engine().services().pictures;
+    if (pictures == nullptr) {
+        return;
+    }
+    pictures->Download(url, [](const Sprite& picture) {
+        GameManager& game = GameManager::Instance();
+        game.avatarMy = picture;
+        game.facebookAvatar = picture;
+    });
+}
+
+// ---- matchmaking
+
+void FacebookManager::startRandomGame() {
+    GameManager& game = GameManager::Instance();
+    SetActive(game.MatchPlayersCanvas, true);
+    SetActive(game.backButtonMatchPlayers, true);
+}
+
+// ---- panels
+
+void FacebookManager::showLoginDialog() {
+    Log::Info("Shaow Login Duialouge");
+    SetActive(idLoginDialog, true);
+    SetActive(idRegisterDialog, false);
+}
+
+void FacebookManager::showLoginCanvas() {
+    SetActive(loginCanvas, true);
+    SetActive(idLoginDialog, false);
+    SetActive(loginInvalidEmailorPassword, false);
+    Clear(loginEmail);
+    Clear(loginPassword);
+}
+
+void FacebookManager::CloseLoginDialog() {
+    showLoginCanvas();
+}
+
+void FacebookManager::showRegisterDialog() {
+    SetActive(idRegisterDialog, true);
+    SetActive(idLoginDialog, false);
+}
+
+void FacebookManager::CloseRegisterDialog() {
+    SetActive(loginCanvas, true);
+    SetActive(idRegisterDialog, false);
+    Clear(regiterEmail);
+    Clear(registerPassword);
+    Clear(registerNickname);
+}
+
+void FacebookManager::showForgetPasswordDialog() {
+    SetActive(forgetPasswordDialog, true);
+    SetActive(idLoginDialog, false);
+}
+
+void FacebookManager::CloseForgetPasswordDialog() {
+    SetActive(loginCanvas, true);
+    SetActive(forgetPasswordDialog, false);
+    SetActive(resetPasswordInformationText, false);
+    Clear(resetPasswordEmail);
+}
+
+void FacebookManager::IDLoginButtonPressed() {
+    SetActive(idLoginDialog, true);
+    SetActive(loginCanvas, false);
+}
+
+void FacebookManager::IDRegisterButtonPressed() {
+    SetActive(idRegisterDialog, true);
+    SetActive(loginCanvas, false);
+}
+
+void FacebookManager::showLoadingCanvas() {
+    SetActive(splashCanvas, true);
+    SetActive(loginCanvas, false);
+}
+
+void FacebookManager::ReopenEmailLogin(const std::string& email) {
+    SetActive(splashCanvas, false);
+    SetActive(loginCanvas, false);
+    SetActive(idLoginDialog, true);
+    if (InputField* field = loginEmail.Get()) {
+        field->SetText(email);
+    }
+    Clear(loginPassword);
+}
+
+void FacebookManager::destroy() {
+    if (IsAlive()) {
+        engine().Destroy(&gameObject());
+    }
+}
+
+}  // namespace tiravel

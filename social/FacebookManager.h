@@ -1,0 +1,101 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/GameObject.h"
+#include "platform/InputField.h"
+#include "platform/services/SocialLogin.h"
+
+namespace tiravel {
+
+class BackendManager;
+class FacebookFriendsMenu;
+
+// The one object that talks to the social network: it starts the client, signs in automatically by the
+// stored "LoggedType", runs the social login (to sign in, or to link the signed-in account), fetches the
+// player's name and picture, and switches the panels of the sign-in screen. It lives from the sign-in
+// screen to the end of the run.
+class FacebookManager : public Behaviour {
+  public:
+    // The read permissions the login asks for.
+    static const std::vector<std::string> kReadPermissions;
+
+    Handle<GameObject> facebookLoginButton;
+    Handle<GameObject> guestLoginButton;
+    Handle<BackendManager> backendManager;
+    Handle<GameObject> FbLoginButton;
+    bool LoggedIn = false;
+    Handle<FacebookFriendsMenu> facebookFriendsMenu;
+    bool alreadyGotFriends = false;
+
+    Handle<GameObject> splashCanvas;
+    Handle<GameObject> loginCanvas;
+    Handle<GameObject> idLoginDialog;
+    Handle<GameObject> idRegisterDialog;
+    Handle<GameObject> forgetPasswordDialog;
+    Handle<InputField> loginEmail;
+    Handle<InputField> loginPassword;
+    Handle<GameObject> loginInvalidEmailorPassword;
+    Handle<InputField> regiterEmail;
+    Handle<InputField> registerPassword;
+    Handle<InputField> registerNickname;
+    Handle<InputField> resetPasswordEmail;
+    Handle<GameObject> resetPasswordInformationText;
+
+    // ---- start-up and automatic sign-in
+    void initSession();
+    void InitCallback();
+    void OnHideGame(bool isGameShown);
+    // After a refused login the provider's dialog asks again, saying why.
+    static constexpr const char* kRefusedLogin = "Wrong identity or password";
+
+    // ---- the social login
+    void FBLogin();
+    void FBLinkAccount();
+    void FBLoginWithoutLink();
+    void FacebookLoginClick();
+    void IDLogin();
+    void GuestLogin();
+    void AuthCallback(const SocialLoginResult& result);
+    void callApiToGetName();
+    void APICallbackName(const GraphResult& result);
+    void getMyProfilePicture(const std::string& userID);
+    void loadImageMy(const std::string& url);
+
+    // ---- matchmaking
+    void startRandomGame();
+
+    // ---- the sign-in screen's panels
+    void showLoginDialog();
+    void showLoginCanvas();
+    void showRegisterDialog();
+    void CloseLoginDialog();
+    void CloseRegisterDialog();
+    void CloseForgetPasswordDialog();
+    void showForgetPasswordDialog();
+    void IDLoginButtonPressed();
+    void IDRegisterButtonPressed();
+    void showLoadingCanvas();
+    // The e-mail login form again, its address filled in, after the stored credentials were refused.
+    void ReopenEmailLogin(const std::string& email);
+
+    void destroy();
+
+  protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+  private:
+    Handle<FacebookManager> Self() { return this; }
+    ISocialLoginClient* Social();
+    void AskForLogin(const std::string& problem);
+    BackendManager* Backend();
+    // The "Facebook" branch of the automatic sign-in: name and picture, then the backend sign-in or link.
+    void StartSocialSession();
+    void SetSignInButtonsInteractable(bool interactable);
+};
+
+}  // namespace tiravel

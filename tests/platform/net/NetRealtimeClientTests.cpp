@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "platform/net/NetGameBackend.h"
+#include "platform/net/NetRealtimeClient.h"
+#include "tests/platform/net/NetTestSupport.h"
+
+namespace tiravel::net::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Everything the room service reported to one client, in order.
+struct Recorder : IRealtimeCallbacks {
+    std::vector<std::string> calls;
+    std::vector<RoomInfo> rooms;
+    std::vector<std::string> disconnections;
+    std::vector<std::string> entered;
+    RoomProperties changed;
+    int failedCode = 0;
+
+    void OnConnectedToMaster() override { calls.push_back("connectedToMaster"); }
+    void OnJoinedLobby() override { calls.push_back("joinedLobby"); }
+    void OnRoomListUpdate(const std::vector<RoomInfo>& listed) override { rooms = listed; }
+    void OnCreatedRoom() override { calls.push_back("createdRoom"); }
+    void OnJoinedRoom() override { calls.push_back("joinedRoom"); }
+    void OnLeftRoom() override { calls.push_back("leftRoom"); }
+    void OnCreateRoomFailed(int code, const std::string&) override { failedCode = code; }
+    void OnJoinRoomFailed(int code, const std::string&) override { failedCode = code; }
+    void OnJoinRandomFailed(int code, const std::string&) override { failedCode = code; }
+    void OnPlayerEnteredRoom(const RealtimePlayer& player) override { entered.push_back(player.userId); }
+    void OnPlayerLeftRoom(const RealtimePlayer& player) override { calls.push_back("left:" + player.userId); }
+    void OnMasterClientSwitched(const RealtimePlayer& master) override {
+        calls.push_back("master:" + master.userId);
+    }
+    void OnRoomPropertiesUpdate(const RoomProperties& properties) override { changed = properties; }
+    void OnDisconnected(const std::string& cause) override { disconnections.push_back(cause); }
+
+    bool Saw(const std::string& call) const {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+};
+
+// One device: a signed-in backend player and its realtime client.
+struct Device {
+    Device(NetworkThread& network, MainThread& main, std::uint16_t port, const std::string& guest)
+        : backend(network, main.dispatcher, LoopbackSettings(port)),
+          realtime(network, main.dispatcher, LoopbackSettings(port)) {
+        realtime.AddCallbackTarget(recorder);
+        std::string token;
+        backend.LoginWithCustomId(
+            kTitleId, guest, true,
+            [&](const LoginResult& login) {
+                playerId = login.playerId;
+                backend.GetRealtimeToken(
+                    kRealtimeAppId, [&](const std::string& issued) { token = issued; }, nullptr);
+            },
+            nullptr);
+        EXPECT_TRUE(main.RunUntil([&] { return !token.empty(); }));
+        realtime.ConnectUsingSettings({playerId, {{"username", playerId}, {"Token", token}}}, kRealtimeAppId,
+                                      "1.4");
+        EXPECT_TRUE(main.RunUntil([&] { return recorder.Saw("connectedToMaster"); }));
+    }
+
+    NetGameBackend backend;
+    NetRealtimeClient realtime;
+    Recorder recorder;
+    std::string playerId;
+};
+
+class NetRealtimeClientTest : public ::testing::Test {
+  protected:
+    ScratchFolder folder;
+    ServerProcess server{folder.Path()};
+    MainThread main;
+    NetworkThread network;
+};
+
+TEST_F(NetRealtimeClientTest, TwoDevicesMeetInARoomAndTradeEventsAndProperties) {
+    Device host(network, main, server.Port(), "host-device");
+    Device guest(network, main, server.Port(), "guest-device");
+    guest.realtime.JoinLobby();
+    ASSERT_TRUE(main.RunUntil([&] { return guest.realtime.InLobby(); }));
+
+    RoomOptions options;
+    options.maxPlayers = 2;
+    options.customProperties = {{"m", std::string("ClassicTwoPlayer500")}, {"pc", 500}};
+    options.lobbyProperties = {"m"};
+    host.realtime.CreateRoom("", options);
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("joinedRoom"); }));
+    EXPECT_TRUE(host.recorder.Saw("createdRoom"));
+    EXPECT_TRUE(host.realtime.IsMasterClient());
+    EXPECT_EQ(host.realtime.RoomCustomProperties().at("pc"), PropertyValue(500));
+    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.rooms.size() == 1; }));
+    EXPECT_EQ(guest.recorder.rooms[0].lobbyProperties.at("m"),
+              PropertyValue(std::string("ClassicTwoPlayer500")));
+
+    guest.realtime.JoinRandomRoom({{"m", std::string("ClassicTwoPlayer500")}});
+    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.Saw("joinedRoom"); }));
+    EXPECT_FALSE(guest.realtime.InLobby());
+    EXPECT_EQ(guest.realtime.RoomName(), host.realtime.RoomName());
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.entered.size() == 1; }));
+    EXPECT_EQ(host.recorder.entered[0], guest.playerId);
+    EXPECT_EQ(host.realtime.RoomPlayerCount(), 2);
+    const auto players = guest.realtime.PlayerList();
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_TRUE(players[0].isMaster);
+    EXPECT_EQ(players[0].name, host.playerId);
+
+    std::vector<std::tuple<int, EventContent, int>> received;
+    const EventHandlerId handler =
+        guest.realtime.AddEventHandler([&](std::uint8_t code, const EventContent& content, int sender) {
+            received.emplace_back(code, content, sender);
+        });
+    host.realtime.RaiseEvent(50, std::int32_t{6});
+    host.realtime.RaiseEvent(51, std::string("1;2;3"));
+    host.realtime.RaiseEvent(174, std::monostate{});
+    ASSERT_TRUE(main.RunUntil([&] { return received.size() == 3; }));
+    EXPECT_EQ(received[0],
+              std::make_tuple(50, EventContent(std::int32_t{6}), host.realtime.LocalActorNumber()));
+    EXPECT_EQ(std::get<1>(received[1]), EventContent(std::string("1;2;3")));
+    EXPECT_EQ(std::get<1>(received[2]), EventContent(std::monostate{}));
+    guest.realtime.RemoveEventHandler(handler);
+
+    host.realtime.SetRoomProperties({{"fp", std::string("abc")}});
+    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.changed.contains("fp"); }));
+    EXPECT_EQ(guest.realtime.RoomCustomProperties().at("fp"), PropertyValue(std::string("abc")));
+
+    host.realtime.LeaveRoom();
+    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.Saw("master:" + guest.playerId); }));
+    EXPECT_TRUE(guest.recorder.Saw("left:" + host.playerId));
+    EXPECT_TRUE(guest.realtime.IsMasterClient());
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("leftRoom"); }));
+    EXPECT_FALSE(host.realtime.InRoom());
+}
+
+TEST_F(NetRealtimeClientTest, RefusedRoomEntriesReportTheServiceCodes) {
+    Device host(network, main, server.Port(), "host-device");
+    host.realtime.JoinRoom("12345678");
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.failedCode != 0; }));
+    EXPECT_EQ(host.recorder.failedCode, 32758);
+    host.recorder.failedCode = 0;
+    host.realtime.JoinRandomRoom({{"m", std::string("nothing")}});
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.failedCode != 0; }));
+    EXPECT_EQ(host.recorder.failedCode, 32760);
+}
+
+TEST_F(NetRealtimeClientTest, AWrongTokenIsRefusedAndReportedAsADisconnection) {
+    NetRealtimeClient client(network, main.dispatcher, LoopbackSettings(server.Port()));
+    Recorder recorder;
+    client.AddCallbackTarget(recorder);
+    client.ConnectUsingSettings({"0000000000000000", {{"username", "0000000000000000"}, {"Token", "forged"}}},
+                                kRealtimeAppId, "1.4");
+    ASSERT_TRUE(main.RunUntil([&] { return !recorder.disconnections.empty(); }));
+    EXPECT_EQ(recorder.disconnections[0], "InvalidAuthentication");
+    main.RunFor(300ms);
+    EXPECT_EQ(recorder.disconnections.size(), 1u);
+}
+
+TEST_F(NetRealtimeClientTest, AServerThatGoesAwayIsReportedOnceAsALostConnection) {
+    Device host(network, main, server.Port(), "host-device");
+    host.realtime.CreateRoom("", {});
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("joinedRoom"); }));
+    server.Kill();
+    ASSERT_TRUE(main.RunUntil([&] { return !host.recorder.disconnections.empty(); }));
+    EXPECT_EQ(host.recorder.disconnections[0], "ConnectionLost");
+    EXPECT_FALSE(host.realtime.IsConnected());
+    EXPECT_FALSE(host.realtime.InRoom());
+    main.RunFor(300ms);
+    EXPECT_EQ(host.recorder.disconnections.size(), 1u);
+}
+
+TEST_F(NetRealtimeClientTest, ADeliberateDisconnectionIsReportedAsTheClientsOwn) {
+    Device host(network, main, server.Port(), "host-device");
+    host.realtime.Disconnect();
+    ASSERT_TRUE(main.RunUntil([&] { return !host.recorder.disconnections.empty(); }));
+    EXPECT_EQ(host.recorder.disconnections, std::vector<std::string>{"DisconnectByClientLogic"});
+}
+
+}  // namespace
+}  // namespace tiravel::net::testing
