@@ -48,6 +48,8 @@ const std::map<std::string, Setter>& Options() {
         {"--public-url", [](const std::string& v, CommandLine& l) { l.config.publicUrl = v; }},
         {"--mail-from", [](const std::string& v, CommandLine& l) { l.config.mailFrom = v; }},
         {"--social-seed", [](const std::string& v, CommandLine& l) { l.config.socialSeedFile = v; }},
+        {"--tls-cert", [](const std::string& v, CommandLine& l) { l.config.tlsCertificateFile = v; }},
+        {"--tls-key", [](const std::string& v, CommandLine& l) { l.config.tlsKeyFile = v; }},
         {"--log-level", [](const std::string& v, CommandLine& l) { l.logLevel = v; }},
         {"--threads",
          [](const std::string& v, CommandLine& l) {
@@ -108,6 +110,9 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
             throw std::invalid_argument("unknown option \"" + word + "\" (see --help)");
         }
     }
+    if (line.config.tlsCertificateFile.empty() != line.config.tlsKeyFile.empty()) {
+        throw std::invalid_argument("--tls-cert and --tls-key go together");
+    }
     return line;
 }
 
@@ -126,7 +131,9 @@ Options:
   --realtime-app-id ID      application id for which realtime tokens are issued
   --chat-app-id ID          application id of the chat service
   --public-url URL          address of this server in mailed links and picture URLs
-                            (default http://HOST:PORT of --listen)
+                            (default http://HOST:PORT of --listen, https:// with TLS)
+  --tls-cert FILE           certificate chain (PEM) to serve wss:// and https:// with; needs --tls-key
+  --tls-key FILE            the certificate's private key (PEM)
   --mail-from ADDRESS       From: of recovery mail
   --social-stand-in         serve the social-login stand-in (/social), for desktops and tests only
   --social-seed FILE        JSON file of social identities and friendships loaded at start

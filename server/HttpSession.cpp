@@ -4,6 +4,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include "server/WebSocketSession.h"
 
@@ -18,26 +19,63 @@ constexpr std::chrono::seconds kRequestTimeout{30};
 constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
 }  // namespace
 
-HttpSession::HttpSession(net::ip::tcp::socket socket, Routes routes)
-    : stream(std::move(socket)), routes(routes) {}
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
-void HttpSession::Start() {
+template <class Stream>
+HttpSessionOf<Stream>::HttpSessionOf(Stream stream, Routes routes)
+    : stream(std::move(stream)), routes(routes) {}
+
+template <>
+void HttpSessionOf<beast::tcp_stream>::Start() {
     net::dispatch(stream.get_executor(),
-                  beast::bind_front_handler(&HttpSession::ReadRequest, shared_from_this()));
+                  beast::bind_front_handler(&HttpSessionOf::ReadRequest, this->shared_from_this()));
 }
 
-void HttpSession::ReadRequest() {
+// A TLS connection first completes its handshake, within the time a request has.
+template <>
+void HttpSessionOf<TlsStream>::Start() {
+    net::dispatch(stream.get_executor(), [self = this->shared_from_this()] {
+        beast::get_lowest_layer(self->stream).expires_after(kRequestTimeout);
+        self->stream.async_handshake(net::ssl::stream_base::server,
+                                     beast::bind_front_handler(&HttpSessionOf::OnHandshake, self));
+    });
+}
+
+template <class Stream>
+void HttpSessionOf<Stream>::OnHandshake(beast::error_code error) {
+    if (error) {
+        spdlog::debug("TLS handshake failed: {}", error.message());
+        return;
+    }
+    ReadRequest();
+}
+
+template <>
+void HttpSessionOf<beast::tcp_stream>::ShutDown() {
+    beast::error_code ignored;
+    stream.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+}
+
+template <>
+void HttpSessionOf<TlsStream>::ShutDown() {
+    beast::get_lowest_layer(stream).expires_after(kRequestTimeout);
+    stream.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
+}
+
+template <class Stream>
+void HttpSessionOf<Stream>::ReadRequest() {
     parser.emplace();
     parser->header_limit(kMaxHeaderBytes);
     parser->body_limit(routes.limits.maxHttpRequestBytes);
-    stream.expires_after(kRequestTimeout);
+    beast::get_lowest_layer(stream).expires_after(kRequestTimeout);
     http::async_read(stream, buffer, *parser,
-                     beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
+                     beast::bind_front_handler(&HttpSessionOf::OnRead, this->shared_from_this()));
 }
 
-void HttpSession::OnRead(beast::error_code error, std::size_t) {
+template <class Stream>
+void HttpSessionOf<Stream>::OnRead(beast::error_code error, std::size_t) {
     if (error == http::error::end_of_stream) {
-        stream.socket().shutdown(net::ip::tcp::socket::shutdown_send, error);
+        ShutDown();
         return;
     }
     if (error) {
@@ -49,14 +87,15 @@ void HttpSession::OnRead(beast::error_code error, std::size_t) {
         Upgrade(std::move(request));
         return;
     }
-    auto self = shared_from_this();
+    auto self = this->shared_from_this();
     routes.pages.Handle(request, [self](HttpResponse response) {
         net::dispatch(self->stream.get_executor(),
                       [self, response = std::move(response)]() mutable { self->Write(std::move(response)); });
     });
 }
 
-void HttpSession::Upgrade(HttpRequest request) {
+template <class Stream>
+void HttpSessionOf<Stream>::Upgrade(HttpRequest request) {
     const std::string path(HttpRouter::PathOf(request.target()));
     Service* service = routes.endpoints.Find(path);
     if (service == nullptr) {
@@ -66,27 +105,34 @@ void HttpSession::Upgrade(HttpRequest request) {
         Write(std::move(response));
         return;
     }
-    std::make_shared<WebSocketSession>(std::move(stream), path, *service, routes.limits, routes.tracker)
+    std::make_shared<WebSocketSessionOf<Stream>>(std::move(stream), path, *service, routes.limits,
+                                                 routes.tracker)
         ->Start(std::move(request));
 }
 
-void HttpSession::Write(HttpResponse response) {
+template <class Stream>
+void HttpSessionOf<Stream>::Write(HttpResponse response) {
     pendingResponse = std::make_shared<HttpResponse>(std::move(response));
     const bool keepAlive = pendingResponse->keep_alive();
-    http::async_write(stream, *pendingResponse,
-                      beast::bind_front_handler(&HttpSession::OnWrite, shared_from_this(), keepAlive));
+    http::async_write(
+        stream, *pendingResponse,
+        beast::bind_front_handler(&HttpSessionOf::OnWrite, this->shared_from_this(), keepAlive));
 }
 
-void HttpSession::OnWrite(bool keepAlive, beast::error_code error, std::size_t) {
+template <class Stream>
+void HttpSessionOf<Stream>::OnWrite(bool keepAlive, beast::error_code error, std::size_t) {
     pendingResponse.reset();
     if (error) {
         return;
     }
     if (!keepAlive) {
-        stream.socket().shutdown(net::ip::tcp::socket::shutdown_send, error);
+        ShutDown();
         return;
     }
     ReadRequest();
 }
+
+template class HttpSessionOf<beast::tcp_stream>;
+template class HttpSessionOf<TlsStream>;
 
 }  // namespace tiravel::server

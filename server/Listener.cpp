@@ -8,9 +8,11 @@
 namespace tiravel::server {
 
 namespace net = boost::asio;
+namespace beast = boost::beast;
 
-Listener::Listener(net::io_context& io, const net::ip::tcp::endpoint& address, HttpSession::Routes routes)
-    : io(io), acceptor(net::make_strand(io)), routes(routes) {
+Listener::Listener(net::io_context& io, const net::ip::tcp::endpoint& address, HttpRoutes routes,
+                   std::shared_ptr<net::ssl::context> tls)
+    : io(io), acceptor(net::make_strand(io)), routes(routes), tls(std::move(tls)) {
     acceptor.open(address.protocol());
     acceptor.set_option(net::socket_base::reuse_address(true));
     acceptor.bind(address);
@@ -41,7 +43,13 @@ void Listener::AcceptNext() {
             // Replies and pushes are small and must leave at once: no waiting to coalesce them.
             boost::system::error_code ignored;
             socket.set_option(net::ip::tcp::no_delay(true), ignored);
-            std::make_shared<HttpSession>(std::move(socket), self->routes)->Start();
+            if (self->tls) {
+                std::make_shared<TlsHttpSession>(TlsHttpSession::StreamType(std::move(socket), *self->tls),
+                                                 self->routes)
+                    ->Start();
+            } else {
+                std::make_shared<HttpSession>(beast::tcp_stream(std::move(socket)), self->routes)->Start();
+            }
         }
         self->AcceptNext();
     });

@@ -28,6 +28,21 @@ unsigned NetworkThreadCount(unsigned configured) {
     return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDefaultNetworkThreads);
 }
 
+// The server side of TLS: TLS 1.2 or later, the operator's certificate chain and key. Throws when they
+// cannot be read or do not belong together.
+std::shared_ptr<boost::asio::ssl::context> MakeTlsContext(const ServerConfig& config) {
+    if (!config.ServesTls()) {
+        return nullptr;
+    }
+    namespace ssl = boost::asio::ssl;
+    auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
+    context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                         ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    context->use_certificate_chain_file(config.tlsCertificateFile.string());
+    context->use_private_key_file(config.tlsKeyFile.string(), ssl::context::pem);
+    return context;
+}
+
 }  // namespace
 
 Server::Server(ServerConfig config) : Server(std::move(config), DefaultClock()) {}
@@ -41,11 +56,12 @@ Server::Server(ServerConfig configuration, const Clock& clock)
     storage = std::make_unique<SqlStorage>(*database);
     const auto address = boost::asio::ip::make_address(config.listenHost);
     listener = std::make_shared<Listener>(io, boost::asio::ip::tcp::endpoint(address, config.listenPort),
-                                          HttpSession::Routes{endpoints, pages, config.limits, tracker});
+                                          HttpRoutes{endpoints, pages, config.limits, tracker},
+                                          MakeTlsContext(config));
     context = std::make_unique<ServerContext>(ServerContext{config, clock, tokens, *storage, io, blockingWork,
                                                             pages, config.PublicUrl(listener->Port())});
-    spdlog::info("tiravel-server on {}:{} with database {}", config.listenHost, listener->Port(),
-                 RedactDatabaseUrl(config.databaseUrl));
+    spdlog::info("tiravel-server on {}:{} with database {}{}", config.listenHost, listener->Port(),
+                 RedactDatabaseUrl(config.databaseUrl), config.ServesTls() ? ", TLS" : "");
 }
 
 Server::~Server() {

@@ -26,12 +26,19 @@ struct ServerConfig {
     // The social-login stand-in (/social and its pictures) is served only when the operator asks for it:
     // it is a test rig, not a login anyone should trust on a public server.
     bool socialStandIn = false;
+    // A certificate chain and its private key (PEM): with both, every connection speaks TLS (wss://,
+    // https://).
+    std::filesystem::path tlsCertificateFile;
+    std::filesystem::path tlsKeyFile;
     unsigned networkThreads = 0;  // 0: one per core, at most 8
     unsigned databaseThreads = 8;
     ServerLimits limits;
 
+    bool ServesTls() const { return !tlsCertificateFile.empty(); }
+
     std::string PublicUrl(std::uint16_t boundPort) const {
-        return publicUrl.empty() ? "http://" + listenHost + ":" + std::to_string(boundPort) : publicUrl;
+        const std::string scheme = ServesTls() ? "https://" : "http://";
+        return publicUrl.empty() ? scheme + listenHost + ":" + std::to_string(boundPort) : publicUrl;
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 namespace tiravel::server {
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr std::chrono::seconds kHandshakeTimeout{30};
 
-std::string RemoteAddress(const beast::tcp_stream& stream) {
+std::string RemoteAddress(beast::tcp_stream& stream) {
     beast::error_code error;
     auto remote = stream.socket().remote_endpoint(error);
     return error ? std::string("unknown") : remote.address().to_string();
@@ -23,28 +24,32 @@ std::string RemoteAddress(const beast::tcp_stream& stream) {
 
 }  // namespace
 
-WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::string endpoint, Service& service,
-                                   const ServerLimits& limits, SessionTracker& tracker)
+template <class NextLayer>
+WebSocketSessionOf<NextLayer>::WebSocketSessionOf(NextLayer stream, std::string endpoint, Service& service,
+                                                  const ServerLimits& limits, SessionTracker& tracker)
     : ws(std::move(stream)),
       endpoint(std::move(endpoint)),
       service(service),
       limits(limits),
       tracker(tracker),
       connectionId(tracker.NextConnectionId()),
-      peerAddress(RemoteAddress(ws.next_layer())),
+      peerAddress(RemoteAddress(beast::get_lowest_layer(ws))),
       rateLimiter(limits.requestsPerSecond, limits.requestBurst) {}
 
-void WebSocketSession::Start(HttpRequest upgrade) {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::Start(HttpRequest upgrade) {
     beast::get_lowest_layer(ws).expires_never();
     ApplyTimeout(limits.idleTimeout);
     ws.read_message_max(limits.maxMessageBytes);
     ws.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
         response.set(beast::http::field::server, "tiravel-server");
     }));
-    ws.async_accept(upgrade, beast::bind_front_handler(&WebSocketSession::OnAccept, shared_from_this()));
+    ws.async_accept(upgrade,
+                    beast::bind_front_handler(&WebSocketSessionOf::OnAccept, this->shared_from_this()));
 }
 
-void WebSocketSession::ApplyTimeout(std::chrono::seconds idle) {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::ApplyTimeout(std::chrono::seconds idle) {
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = kHandshakeTimeout;
     timeout.idle_timeout = idle;
@@ -52,31 +57,36 @@ void WebSocketSession::ApplyTimeout(std::chrono::seconds idle) {
     ws.set_option(timeout);
 }
 
-void WebSocketSession::SetIdleTimeout(std::chrono::seconds timeout) {
-    net::dispatch(ws.get_executor(), [self = shared_from_this(), timeout] {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::SetIdleTimeout(std::chrono::seconds timeout) {
+    net::dispatch(ws.get_executor(), [self = this->shared_from_this(), timeout] {
         if (!self->finished) {
             self->ApplyTimeout(timeout);
         }
     });
 }
 
-void WebSocketSession::OnAccept(beast::error_code error) {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::OnAccept(beast::error_code error) {
     if (error) {
         spdlog::debug("WebSocket handshake from {} failed: {}", peerAddress, error.message());
         return;
     }
     opened = true;
-    tracker.Add(shared_from_this());
+    tracker.Add(this->shared_from_this());
     spdlog::debug("connection {} from {} opened {}", connectionId, peerAddress, endpoint);
-    service.OnOpen(shared_from_this());
+    service.OnOpen(this->shared_from_this());
     ReadNext();
 }
 
-void WebSocketSession::ReadNext() {
-    ws.async_read(readBuffer, beast::bind_front_handler(&WebSocketSession::OnRead, shared_from_this()));
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::ReadNext() {
+    ws.async_read(readBuffer,
+                  beast::bind_front_handler(&WebSocketSessionOf::OnRead, this->shared_from_this()));
 }
 
-void WebSocketSession::OnRead(beast::error_code error, std::size_t) {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::OnRead(beast::error_code error, std::size_t) {
     if (error) {
         if (error != websocket::error::closed) {
             spdlog::debug("connection {} read ended: {}", connectionId, error.message());
@@ -97,7 +107,8 @@ void WebSocketSession::OnRead(beast::error_code error, std::size_t) {
     ReadNext();
 }
 
-void WebSocketSession::HandleMessage(std::string_view text) {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::HandleMessage(std::string_view text) {
     Request request;
     try {
         request = MessageCodec::DecodeRequest(text);
@@ -113,7 +124,7 @@ void WebSocketSession::HandleMessage(std::string_view text) {
     }
     const std::uint64_t id = request.id;
     try {
-        service.OnRequest(shared_from_this(), std::move(request));
+        service.OnRequest(this->shared_from_this(), std::move(request));
     } catch (const ServiceError& error) {
         ReplyError(id, error);
     } catch (const std::exception& error) {
@@ -122,13 +133,15 @@ void WebSocketSession::HandleMessage(std::string_view text) {
     }
 }
 
-void WebSocketSession::Send(std::string text) {
-    net::dispatch(ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::Send(std::string text) {
+    net::dispatch(ws.get_executor(), [self = this->shared_from_this(), text = std::move(text)]() mutable {
         self->Enqueue(std::move(text));
     });
 }
 
-void WebSocketSession::Enqueue(std::string text) {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::Enqueue(std::string text) {
     if (finished || closing) {
         return;
     }
@@ -144,14 +157,16 @@ void WebSocketSession::Enqueue(std::string text) {
     }
 }
 
-void WebSocketSession::WriteNext() {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::WriteNext() {
     writing = true;
     ws.text(true);
     ws.async_write(net::buffer(outgoing.front()),
-                   beast::bind_front_handler(&WebSocketSession::OnWrite, shared_from_this()));
+                   beast::bind_front_handler(&WebSocketSessionOf::OnWrite, this->shared_from_this()));
 }
 
-void WebSocketSession::OnWrite(beast::error_code error, std::size_t) {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::OnWrite(beast::error_code error, std::size_t) {
     writing = false;
     if (error) {
         spdlog::debug("connection {} write failed: {}", connectionId, error.message());
@@ -167,8 +182,9 @@ void WebSocketSession::OnWrite(beast::error_code error, std::size_t) {
     }
 }
 
-void WebSocketSession::Close(std::string_view reason) {
-    net::dispatch(ws.get_executor(), [self = shared_from_this(), reason = std::string(reason)] {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::Close(std::string_view reason) {
+    net::dispatch(ws.get_executor(), [self = this->shared_from_this(), reason = std::string(reason)] {
         if (self->finished || self->closeRequested) {
             return;
         }
@@ -182,22 +198,25 @@ void WebSocketSession::Close(std::string_view reason) {
     });
 }
 
-void WebSocketSession::Abort() {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::Abort() {
     net::dispatch(ws.get_executor(),
-                  [self = shared_from_this()] { beast::get_lowest_layer(self->ws).close(); });
+                  [self = this->shared_from_this()] { beast::get_lowest_layer(self->ws).close(); });
 }
 
-void WebSocketSession::BeginClose() {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::BeginClose() {
     if (closing) {
         return;
     }
     closing = true;
-    ws.async_close(websocket::close_code::going_away, [self = shared_from_this()](beast::error_code) {
+    ws.async_close(websocket::close_code::going_away, [self = this->shared_from_this()](beast::error_code) {
         // The pending read ends with "closed" once the peer answers, and finishes the session.
     });
 }
 
-void WebSocketSession::Finish() {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::Finish() {
     if (finished) {
         return;
     }
@@ -205,17 +224,22 @@ void WebSocketSession::Finish() {
     outgoing.clear();
     tracker.Remove(connectionId);
     spdlog::debug("connection {} closed", connectionId);
-    service.OnClose(shared_from_this());
+    service.OnClose(this->shared_from_this());
 }
 
-std::optional<std::string> WebSocketSession::SignedInPlayer() const {
+template <class NextLayer>
+std::optional<std::string> WebSocketSessionOf<NextLayer>::SignedInPlayer() const {
     std::lock_guard lock(playerMutex);
     return signedInPlayer;
 }
 
-void WebSocketSession::SetSignedInPlayer(std::string playerId) {
+template <class NextLayer>
+void WebSocketSessionOf<NextLayer>::SetSignedInPlayer(std::string playerId) {
     std::lock_guard lock(playerMutex);
     signedInPlayer = std::move(playerId);
 }
+
+template class WebSocketSessionOf<beast::tcp_stream>;
+template class WebSocketSessionOf<beast::ssl_stream<beast::tcp_stream>>;
 
 }  // namespace tiravel::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <memory>
@@ -19,10 +20,13 @@ namespace tiravel::server {
 
 // A WebSocket connection to one endpoint: reads text messages, decodes and rate-limits them, hands
 // the requests to the endpoint's service in order and writes replies and pushes from a bounded queue.
-class WebSocketSession final : public Session, public std::enable_shared_from_this<WebSocketSession> {
+// NextLayer is the plain TCP stream or, for wss://, the TLS stream over it.
+template <class NextLayer>
+class WebSocketSessionOf final : public Session,
+                                 public std::enable_shared_from_this<WebSocketSessionOf<NextLayer>> {
   public:
-    WebSocketSession(boost::beast::tcp_stream stream, std::string endpoint, Service& service,
-                     const ServerLimits& limits, SessionTracker& tracker);
+    WebSocketSessionOf(NextLayer stream, std::string endpoint, Service& service, const ServerLimits& limits,
+                       SessionTracker& tracker);
 
     // Completes the WebSocket handshake of `upgrade` and starts reading.
     void Start(HttpRequest upgrade);
@@ -50,7 +54,7 @@ class WebSocketSession final : public Session, public std::enable_shared_from_th
     void Finish();
     void ApplyTimeout(std::chrono::seconds idle);
 
-    boost::beast::websocket::stream<boost::beast::tcp_stream> ws;
+    boost::beast::websocket::stream<NextLayer> ws;
     boost::beast::flat_buffer readBuffer;
     std::string endpoint;
     Service& service;
@@ -71,5 +75,8 @@ class WebSocketSession final : public Session, public std::enable_shared_from_th
     mutable std::mutex playerMutex;
     std::optional<std::string> signedInPlayer;
 };
+
+using WebSocketSession = WebSocketSessionOf<boost::beast::tcp_stream>;
+using TlsWebSocketSession = WebSocketSessionOf<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
 
 }  // namespace tiravel::server

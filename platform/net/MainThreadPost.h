@@ -1,22 +1,18 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "platform/MainThreadDispatcher.h"
+#include "platform/Object.h"
 
 namespace tiravel::net {
 
-// What a client hands to the main thread carries its owner: once the owner is gone the work is dropped
-// instead of run on a dead object.
-using Owner = std::weak_ptr<const void>;
+// What a client hands to the main thread carries its owner, the client itself (a runtime object): once
+// the owner is gone the work is dropped instead of run on a dead object.
+using Owner = ObjectId;
 
 inline void PostToMainThread(MainThreadDispatcher& dispatcher, Owner owner, std::function<void()> work) {
-    dispatcher.Post([owner = std::move(owner), work = std::move(work)] {
-        if (!owner.expired()) {
-            work();
-        }
-    });
+    dispatcher.Post(owner, std::move(work));
 }
 
 }  // namespace tiravel::net

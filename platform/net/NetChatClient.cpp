@@ -2,13 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include "wire/WireNames.h"
+
 namespace tiravel::net {
 
 using nlohmann::json;
-
-namespace {
-constexpr const char* kPath = "/chat";
-}  // namespace
 
 NetChatClient::NetChatClient(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings,
                              IChatListener& listener)
@@ -26,12 +24,13 @@ bool NetChatClient::Connect(const std::string& appId, const std::string& appVers
         [this](const std::string& push, const json& data) { OnPush(push, data); },
         [this](const RpcError& cause) { Lost(cause); },
     };
-    connection_ = RpcConnection::Create(thread_, dispatcher_, settings_, kPath, alive_, std::move(listener));
+    connection_ = RpcConnection::Create(thread_, dispatcher_, settings_, std::string(wire::kChatPath), id(),
+                                        std::move(listener));
     json args = {{"appId", appId},
                  {"appVersion", appVersion},
                  {"userId", auth.userId},
                  {"auth", {{"username", auth.username}, {"Token", auth.token}}}};
-    connection_->Request("connect", std::move(args), [this](const RpcReply& reply) {
+    connection_->Request(wire::ChatOp::kConnect, std::move(args), [this](const RpcReply& reply) {
         if (reply.error) {
             Lost(*reply.error);
             return;
@@ -76,30 +75,31 @@ bool NetChatClient::Subscribe(const std::vector<std::string>& channels) {
     if (!connected_) {
         return false;
     }
-    connection_->Request("subscribe", {{"channels", channels}}, [this, channels](const RpcReply& reply) {
-        std::vector<bool> results(channels.size(), false);
-        std::vector<std::string> names = channels;
-        if (reply.error) {
-            spdlog::warn("chat subscribe failed: {} ({})", reply.error->name, reply.error->message);
-        } else {
-            try {
-                names = reply.result.at("channels").get<std::vector<std::string>>();
-                results = reply.result.at("results").get<std::vector<bool>>();
-            } catch (const json::exception& error) {
-                spdlog::warn("chat subscribe answer could not be read: {}", error.what());
-                results.assign(names.size(), false);
+    connection_->Request(
+        wire::ChatOp::kSubscribe, {{"channels", channels}}, [this, channels](const RpcReply& reply) {
+            std::vector<bool> results(channels.size(), false);
+            std::vector<std::string> names = channels;
+            if (reply.error) {
+                spdlog::warn("chat subscribe failed: {} ({})", reply.error->name, reply.error->message);
+            } else {
+                try {
+                    names = reply.result.at("channels").get<std::vector<std::string>>();
+                    results = reply.result.at("results").get<std::vector<bool>>();
+                } catch (const json::exception& error) {
+                    spdlog::warn("chat subscribe answer could not be read: {}", error.what());
+                    results.assign(names.size(), false);
+                }
             }
-        }
-        Queue([names, results](IChatListener& listener) { listener.OnSubscribed(names, results); });
-    });
+            Queue([names, results](IChatListener& listener) { listener.OnSubscribed(names, results); });
+        });
     return true;
 }
 
-bool NetChatClient::RequestReported(const std::string& op, json args) {
+bool NetChatClient::RequestReported(std::string_view op, json args) {
     if (!connected_) {
         return false;
     }
-    connection_->Request(op, std::move(args), [this, op](const RpcReply& reply) {
+    connection_->Request(op, std::move(args), [this, op = std::string(op)](const RpcReply& reply) {
         if (reply.error) {
             const std::string line =
                 "chat " + op + " failed: " + reply.error->name + " (" + reply.error->message + ")";
@@ -111,24 +111,24 @@ bool NetChatClient::RequestReported(const std::string& op, json args) {
 }
 
 bool NetChatClient::SetOnlineStatus(int status) {
-    return RequestReported("setStatus", {{"status", status}});
+    return RequestReported(wire::ChatOp::kSetStatus, {{"status", status}});
 }
 
 bool NetChatClient::AddFriends(const std::vector<std::string>& userIds) {
-    return RequestReported("addFriends", {{"userIds", userIds}});
+    return RequestReported(wire::ChatOp::kAddFriends, {{"userIds", userIds}});
 }
 
 bool NetChatClient::RemoveFriends(const std::vector<std::string>& userIds) {
-    return RequestReported("removeFriends", {{"userIds", userIds}});
+    return RequestReported(wire::ChatOp::kRemoveFriends, {{"userIds", userIds}});
 }
 
 bool NetChatClient::SendPrivateMessage(const std::string& target, const std::string& message) {
-    return RequestReported("sendPrivateMessage", {{"target", target}, {"message", message}});
+    return RequestReported(wire::ChatOp::kSendPrivateMessage, {{"target", target}, {"message", message}});
 }
 
 void NetChatClient::OnPush(const std::string& push, const json& data) {
     try {
-        if (push == "statusUpdate") {
+        if (push == wire::ChatPush::kStatusUpdate) {
             const std::string user = data.at("user").get<std::string>();
             const int status = data.at("status").get<int>();
             const bool gotMessage = data.value("gotMessage", false);
@@ -137,7 +137,7 @@ void NetChatClient::OnPush(const std::string& push, const json& data) {
             Queue([user, status, gotMessage, text](IChatListener& listener) {
                 listener.OnStatusUpdate(user, status, gotMessage, text);
             });
-        } else if (push == "privateMessage") {
+        } else if (push == wire::ChatPush::kPrivateMessage) {
             const std::string sender = data.at("sender").get<std::string>();
             const std::string message = data.at("message").get<std::string>();
             const std::string channel = data.value("channelName", std::string());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/MainThreadDispatcher.h"
+#include "platform/Object.h"
 #include "platform/net/RpcConnection.h"
 #include "platform/services/ChatClient.h"
 
@@ -14,7 +15,7 @@ namespace tiravel::net {
 // the next Service(), which hands it to the listener in arrival order. A lost or refused connection is
 // reported through OnDisconnected; Disconnect() itself ends quietly (the caller knows), so a listener
 // that reconnects on OnDisconnected does not undo a deliberate disconnection.
-class NetChatClient final : public IChatClient {
+class NetChatClient final : public Object, public IChatClient {
   public:
     NetChatClient(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings,
                   IChatListener& listener);
@@ -37,13 +38,12 @@ class NetChatClient final : public IChatClient {
     void OnPush(const std::string& push, const nlohmann::json& data);
     void Lost(const RpcError& cause);
     // Sends a request whose refusal is only worth a debug line.
-    bool RequestReported(const std::string& op, nlohmann::json args);
+    bool RequestReported(std::string_view op, nlohmann::json args);
 
     NetworkThread& thread_;
     MainThreadDispatcher& dispatcher_;
     ClientSettings settings_;
     IChatListener& listener_;
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     std::shared_ptr<RpcConnection> connection_;
     bool connected_ = false;
     std::vector<Delivery> arrived_;

@@ -36,7 +36,7 @@ BackendError ToBackendError(const RpcError& error) {
 
 NetGameBackend::NetGameBackend(NetworkThread& thread, MainThreadDispatcher& dispatcher,
                                ClientSettings settings)
-    : connection_(RpcConnection::Create(thread, dispatcher, std::move(settings), kPath, alive_, {})) {}
+    : connection_(RpcConnection::Create(thread, dispatcher, std::move(settings), kPath, id(), {})) {}
 
 NetGameBackend::~NetGameBackend() {
     connection_->Close();

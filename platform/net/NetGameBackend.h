@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/MainThreadDispatcher.h"
+#include "platform/Object.h"
 #include "platform/net/RpcConnection.h"
 #include "platform/services/GameBackend.h"
 
@@ -11,7 +12,7 @@ namespace tiravel::net {
 // The game backend of tiravel-server (/backend of docs/protocol.md). One connection, opened by the first
 // call and signed in by the sign-in calls; when it is lost, the waiting calls fail with ConnectionLost and
 // the next call opens a new connection, which starts signed out (the game signs in again).
-class NetGameBackend final : public IGameBackend {
+class NetGameBackend final : public Object, public IGameBackend {
   public:
     NetGameBackend(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings);
     ~NetGameBackend() override;
@@ -54,7 +55,6 @@ class NetGameBackend final : public IGameBackend {
                 ErrorCallback onError);
     void CallDone(const std::string& op, nlohmann::json args, DoneCallback onSuccess, ErrorCallback onError);
 
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     std::shared_ptr<RpcConnection> connection_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/net/RealtimeWire.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::net {
 
@@ -12,7 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kPath = "/realtime";
 // The cause the service's clients report for a disconnection the game asked for.
 constexpr const char* kDisconnectByClient = "DisconnectByClientLogic";
 
@@ -60,10 +60,12 @@ void NetRealtimeClient::ConnectUsingSettings(const RealtimeAuth& auth, const std
         [this](const std::string& push, const json& data) { OnPush(push, data); },
         [this](const RpcError& cause) { OnConnectionClosed(cause); },
     };
-    connection_ = RpcConnection::Create(thread_, dispatcher_, settings_, kPath, alive_, std::move(listener));
+    connection_ =
+        RpcConnection::Create(thread_, dispatcher_, settings_, std::string(wire::kRealtimePath), id(),
+                              std::move(listener), {wire::kEventsPerSecond, wire::kEventBurst});
     json args = {
         {"appId", appId}, {"gameVersion", gameVersion}, {"userId", auth.userId}, {"auth", auth.parameters}};
-    connection_->Request("connect", std::move(args), [this](const RpcReply& reply) {
+    connection_->Request(wire::RealtimeOp::kConnect, std::move(args), [this](const RpcReply& reply) {
         if (reply.error) {
             spdlog::warn("realtime connection refused: {} ({})", reply.error->name, reply.error->message);
             EndConnection(reply.error->name);
@@ -71,7 +73,7 @@ void NetRealtimeClient::ConnectUsingSettings(const RealtimeAuth& auth, const std
         }
         connected_ = true;
         if (backgroundTimeout_) {
-            RequestLogged("setBackgroundTimeout", {{"seconds", *backgroundTimeout_}});
+            RequestLogged(wire::RealtimeOp::kSetBackgroundTimeout, {{"seconds", *backgroundTimeout_}});
         }
         Notify([](IRealtimeCallbacks& target) { target.OnConnectedToMaster(); });
     });
@@ -88,7 +90,7 @@ void NetRealtimeClient::Disconnect() {
     inLobby_ = false;
     room_.reset();
     if (wasConnected) {
-        PostToMainThread(dispatcher_, alive_, [this] {
+        PostToMainThread(dispatcher_, id(), [this] {
             Notify([](IRealtimeCallbacks& target) { target.OnDisconnected(kDisconnectByClient); });
         });
     }
@@ -113,15 +115,15 @@ void NetRealtimeClient::EndConnection(const std::string& cause) {
 void NetRealtimeClient::SetBackgroundTimeout(float seconds) {
     backgroundTimeout_ = seconds;
     if (connected_) {
-        RequestLogged("setBackgroundTimeout", {{"seconds", seconds}});
+        RequestLogged(wire::RealtimeOp::kSetBackgroundTimeout, {{"seconds", seconds}});
     }
 }
 
-void NetRealtimeClient::RequestLogged(const std::string& op, json args) {
+void NetRealtimeClient::RequestLogged(std::string_view op, json args) {
     if (!connection_) {
         return;
     }
-    connection_->Request(op, std::move(args), [op](const RpcReply& reply) {
+    connection_->Request(op, std::move(args), [op = std::string(op)](const RpcReply& reply) {
         if (reply.error) {
             spdlog::warn("realtime {} failed: {} ({})", op, reply.error->name, reply.error->message);
         }
@@ -132,7 +134,7 @@ void NetRealtimeClient::JoinLobby() {
     if (!connected_ || inLobby_ || InRoom()) {
         return;
     }
-    connection_->Request("joinLobby", nullptr, [this](const RpcReply& reply) {
+    connection_->Request(wire::RealtimeOp::kJoinLobby, nullptr, [this](const RpcReply& reply) {
         if (reply.error) {
             spdlog::warn("realtime joinLobby failed: {} ({})", reply.error->name, reply.error->message);
             return;
@@ -144,11 +146,12 @@ void NetRealtimeClient::JoinLobby() {
 }
 
 void NetRealtimeClient::JoinRandomRoom(const RoomProperties& expectedProperties) {
-    EnterRoom(Entry::JoinRandom, "joinRandomRoom", {{"expectedProperties", ToWire(expectedProperties)}});
+    EnterRoom(Entry::JoinRandom, wire::RealtimeOp::kJoinRandomRoom,
+              {{"expectedProperties", ToWire(expectedProperties)}});
 }
 
 void NetRealtimeClient::CreateRoom(const std::string& name, const RoomOptions& options) {
-    EnterRoom(Entry::Create, "createRoom",
+    EnterRoom(Entry::Create, wire::RealtimeOp::kCreateRoom,
               {{"name", name},
                {"maxPlayers", options.maxPlayers},
                {"isVisible", options.isVisible},
@@ -158,10 +161,10 @@ void NetRealtimeClient::CreateRoom(const std::string& name, const RoomOptions& o
 }
 
 void NetRealtimeClient::JoinRoom(const std::string& name) {
-    EnterRoom(Entry::Join, "joinRoom", {{"name", name}});
+    EnterRoom(Entry::Join, wire::RealtimeOp::kJoinRoom, {{"name", name}});
 }
 
-void NetRealtimeClient::EnterRoom(Entry entry, const std::string& op, json args) {
+void NetRealtimeClient::EnterRoom(Entry entry, std::string_view op, json args) {
     if (!connected_ || InRoom()) {
         return;
     }
@@ -217,7 +220,7 @@ void NetRealtimeClient::LeaveRoom() {
     if (!InRoom()) {
         return;
     }
-    connection_->Request("leaveRoom", nullptr, [this](const RpcReply& reply) {
+    connection_->Request(wire::RealtimeOp::kLeaveRoom, nullptr, [this](const RpcReply& reply) {
         if (reply.error) {
             spdlog::warn("realtime leaveRoom failed: {} ({})", reply.error->name, reply.error->message);
             return;
@@ -247,7 +250,7 @@ void NetRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
     for (const auto& [key, value] : changed) {
         room_->customProperties[key] = value;
     }
-    RequestLogged("setRoomProperties", {{"properties", ToWire(changed)}});
+    RequestLogged(wire::RealtimeOp::kSetRoomProperties, {{"properties", ToWire(changed)}});
 }
 
 void NetRealtimeClient::CloseAndHideRoom() {
@@ -256,7 +259,7 @@ void NetRealtimeClient::CloseAndHideRoom() {
     }
     room_->isOpen = false;
     room_->isVisible = false;
-    RequestLogged("setRoomFlags", {{"isOpen", false}, {"isVisible", false}});
+    RequestLogged(wire::RealtimeOp::kSetRoomFlags, {{"isOpen", false}, {"isVisible", false}});
 }
 
 RealtimePlayer NetRealtimeClient::Described(RealtimePlayer player) const {
@@ -286,7 +289,7 @@ void NetRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& conten
     if (!InRoom()) {
         return;
     }
-    connection_->Send("raiseEvent", {{"code", code}, {"content", ToWire(content)}});
+    connection_->Send(wire::RealtimeOp::kRaiseEvent, {{"code", code}, {"content", ToWire(content)}});
 }
 
 EventHandlerId NetRealtimeClient::AddEventHandler(RoomEventHandler handler) {
@@ -301,33 +304,33 @@ void NetRealtimeClient::RemoveEventHandler(EventHandlerId id) {
 
 void NetRealtimeClient::OnPush(const std::string& push, const json& data) {
     try {
-        if (push == "roomList") {
+        if (push == wire::RealtimePush::kRoomList) {
             OnRoomListed(data);
-        } else if (push == "connectedToMaster") {
+        } else if (push == wire::RealtimePush::kConnectedToMaster) {
             Notify([](IRealtimeCallbacks& target) { target.OnConnectedToMaster(); });
         } else if (!room_) {
             return;  // what is left concerns a room this client has left
-        } else if (push == "playerEntered") {
+        } else if (push == wire::RealtimePush::kPlayerEntered) {
             const RealtimePlayer player = PlayerFromWire(data.at("player"));
             room_->players.push_back(player);
             Notify([described = Described(player)](IRealtimeCallbacks& target) {
                 target.OnPlayerEnteredRoom(described);
             });
-        } else if (push == "playerLeft") {
+        } else if (push == wire::RealtimePush::kPlayerLeft) {
             OnPlayerLeft(PlayerFromWire(data.at("player")));
-        } else if (push == "masterClientSwitched") {
+        } else if (push == wire::RealtimePush::kMasterClientSwitched) {
             RealtimePlayer master = PlayerFromWire(data.at("player"));
             room_->masterActor = master.actorNumber;
             Notify([described = Described(master)](IRealtimeCallbacks& target) {
                 target.OnMasterClientSwitched(described);
             });
-        } else if (push == "roomPropertiesChanged") {
+        } else if (push == wire::RealtimePush::kRoomPropertiesChanged) {
             const RoomProperties changed = PropertiesFromWire(data.at("properties"));
             for (const auto& [key, value] : changed) {
                 room_->customProperties[key] = value;
             }
             Notify([changed](IRealtimeCallbacks& target) { target.OnRoomPropertiesUpdate(changed); });
-        } else if (push == "event") {
+        } else if (push == wire::RealtimePush::kEvent) {
             const auto code = static_cast<std::uint8_t>(data.at("code").get<int>());
             const EventContent content = ContentFromWire(data.value("content", json()));
             const int sender = data.at("sender").get<int>();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/MainThreadDispatcher.h"
+#include "platform/Object.h"
 #include "platform/net/RpcConnection.h"
 #include "platform/services/RealtimeClient.h"
 
@@ -15,7 +16,7 @@ namespace tiravel::net {
 // (connection, lobby, the room and its players) on the main thread, where every callback and event arrives.
 // A lost connection ends in OnDisconnected with the cause ("ConnectionLost", "RequestTimedOut", ...);
 // connecting again is the game's decision.
-class NetRealtimeClient final : public IRealtimeClient {
+class NetRealtimeClient final : public Object, public IRealtimeClient {
   public:
     NetRealtimeClient(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings);
     ~NetRealtimeClient() override;
@@ -66,19 +67,18 @@ class NetRealtimeClient final : public IRealtimeClient {
     void Notify(const std::function<void(IRealtimeCallbacks&)>& callback);
     void OnPush(const std::string& push, const nlohmann::json& data);
     void OnConnectionClosed(const RpcError& cause);
-    void EnterRoom(Entry entry, const std::string& op, nlohmann::json args);
+    void EnterRoom(Entry entry, std::string_view op, nlohmann::json args);
     void OnRoomEntered(Entry entry, const nlohmann::json& room);
     void OnRoomListed(const nlohmann::json& data);
     void OnPlayerLeft(const RealtimePlayer& player);
     RealtimePlayer Described(RealtimePlayer player) const;
     void EndConnection(const std::string& cause);
     // A request whose failure has no callback of its own: it is logged.
-    void RequestLogged(const std::string& op, nlohmann::json args);
+    void RequestLogged(std::string_view op, nlohmann::json args);
 
     NetworkThread& thread_;
     MainThreadDispatcher& dispatcher_;
     ClientSettings settings_;
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     std::shared_ptr<RpcConnection> connection_;
 
     std::vector<IRealtimeCallbacks*> targets_;

@@ -17,7 +17,7 @@ std::string Describe(const RpcError& error) {
 NetSocialClient::NetSocialClient(NetworkThread& thread, MainThreadDispatcher& dispatcher,
                                  ClientSettings settings)
     : dispatcher_(dispatcher),
-      connection_(RpcConnection::Create(thread, dispatcher, std::move(settings), kPath, alive_, {})) {}
+      connection_(RpcConnection::Create(thread, dispatcher, std::move(settings), kPath, id(), {})) {}
 
 NetSocialClient::~NetSocialClient() {
     connection_->Close();
@@ -57,7 +57,7 @@ void NetSocialClient::LogInWithReadPermissions(const SocialCredentials& credenti
 void NetSocialClient::WithToken(const std::string& op, json args, std::function<void(const json&)> onResult,
                                 std::function<void(const std::string&)> onFailure) {
     if (!token_) {
-        PostToMainThread(dispatcher_, alive_, [onFailure, op] { onFailure(op + " needs a login first"); });
+        PostToMainThread(dispatcher_, id(), [onFailure, op] { onFailure(op + " needs a login first"); });
         return;
     }
     args["accessToken"] = token_->tokenString;

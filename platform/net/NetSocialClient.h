@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/MainThreadDispatcher.h"
+#include "platform/Object.h"
 #include "platform/net/RpcConnection.h"
 #include "platform/services/SocialClient.h"
 #include "platform/services/SocialLogin.h"
@@ -12,7 +13,7 @@ namespace tiravel::net {
 
 // The social network as tiravel-server's stand-in serves it (/social of docs/protocol.md): login with an
 // identity and its password, graph paths, game requests and sharing, all with the current access token.
-class NetSocialClient final : public ISocialClient, public ISocialLoginClient {
+class NetSocialClient final : public Object, public ISocialClient, public ISocialLoginClient {
   public:
     NetSocialClient(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings);
     ~NetSocialClient() override;
@@ -37,7 +38,6 @@ class NetSocialClient final : public ISocialClient, public ISocialLoginClient {
                    std::function<void(const std::string&)> onFailure);
 
     MainThreadDispatcher& dispatcher_;
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     std::shared_ptr<RpcConnection> connection_;
     std::optional<SocialAccessToken> token_;
 };

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 
 namespace tiravel::net {
@@ -33,37 +34,42 @@ RpcError ReadError(const json& error) {
 
 std::shared_ptr<RpcConnection> RpcConnection::Create(NetworkThread& thread, MainThreadDispatcher& dispatcher,
                                                      ClientSettings settings, std::string path, Owner owner,
-                                                     Listener listener) {
+                                                     Listener listener, SendPacing pacing) {
     return std::make_shared<RpcConnection>(thread, dispatcher, std::move(settings), std::move(path),
-                                           std::move(owner), std::move(listener));
+                                           std::move(owner), std::move(listener), pacing);
 }
 
 RpcConnection::RpcConnection(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings,
-                             std::string path, Owner owner, Listener listener)
+                             std::string path, Owner owner, Listener listener, SendPacing pacing)
     : thread_(thread),
       dispatcher_(dispatcher),
       settings_(std::move(settings)),
       path_(std::move(path)),
       owner_(std::move(owner)),
-      listener_(std::move(listener)) {}
+      listener_(std::move(listener)),
+      pacing_(pacing),
+      tokens_(pacing.burst),
+      refilled_(std::chrono::steady_clock::now()),
+      paceTimer_(thread.Context()) {}
 
-void RpcConnection::Request(const std::string& op, json args, ReplyHandler onReply) {
+void RpcConnection::Request(std::string_view op, json args, ReplyHandler onReply) {
     const std::uint64_t id = nextId_++;
-    asio::post(thread_.Context(), [self = shared_from_this(), id, op, args = std::move(args),
-                                   onReply = std::move(onReply)]() mutable {
-        self->Enqueue(id, std::move(op), std::move(args), std::move(onReply));
+    asio::post(thread_.Context(), [self = shared_from_this(), id, op = std::string(op),
+                                   args = std::move(args), onReply = std::move(onReply)]() mutable {
+        self->Enqueue(id, std::move(op), std::move(args), std::move(onReply), false);
     });
 }
 
-void RpcConnection::Send(const std::string& op, json args) {
+void RpcConnection::Send(std::string_view op, json args) {
     const std::uint64_t id = nextId_++;
-    asio::post(thread_.Context(), [self = shared_from_this(), id, op, args = std::move(args)]() mutable {
-        if (self->state_ == State::Idle) {
-            spdlog::debug("{}: {} dropped, not connected", self->path_, op);
-            return;
-        }
-        self->Enqueue(id, std::move(op), std::move(args), nullptr);
-    });
+    asio::post(thread_.Context(),
+               [self = shared_from_this(), id, op = std::string(op), args = std::move(args)]() mutable {
+                   if (self->state_ == State::Idle) {
+                       spdlog::debug("{}: {} dropped, not connected", self->path_, op);
+                       return;
+                   }
+                   self->Enqueue(id, std::move(op), std::move(args), nullptr, self->pacing_.perSecond > 0);
+               });
 }
 
 void RpcConnection::Close() {
@@ -73,7 +79,7 @@ void RpcConnection::Close() {
     });
 }
 
-void RpcConnection::Enqueue(std::uint64_t id, std::string op, json args, ReplyHandler onReply) {
+void RpcConnection::Enqueue(std::uint64_t id, std::string op, json args, ReplyHandler onReply, bool paced) {
     json request = {{"id", id}, {"op", op}};
     if (!args.is_null()) {
         request["args"] = std::move(args);
@@ -87,12 +93,50 @@ void RpcConnection::Enqueue(std::uint64_t id, std::string op, json args, ReplyHa
         });
         waiting_.emplace(id, Waiting{std::move(op), std::move(onReply), std::move(deadline)});
     }
-    outgoing_.push_back(std::make_shared<const std::string>(request.dump()));
+    queued_.push_back({std::make_shared<const std::string>(request.dump()), paced});
+    Release();
     if (state_ == State::Idle) {
         OpenTransport();
     } else if (state_ == State::Open) {
         WriteNext();
     }
+}
+
+void RpcConnection::RefillTokens() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - refilled_).count();
+    tokens_ = std::min(pacing_.burst, tokens_ + seconds * pacing_.perSecond);
+    refilled_ = now;
+}
+
+void RpcConnection::Release() {
+    if (pacing_.perSecond > 0) {
+        RefillTokens();
+    }
+    while (!queued_.empty()) {
+        if (queued_.front().paced) {
+            if (tokens_ < 1) {
+                break;
+            }
+            tokens_ -= 1;
+        }
+        outgoing_.push_back(std::move(queued_.front().text));
+        queued_.pop_front();
+    }
+    if (queued_.empty() || paceTimerSet_) {
+        return;
+    }
+    paceTimerSet_ = true;
+    const auto wait = std::chrono::duration<double>((1 - tokens_) / pacing_.perSecond);
+    paceTimer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(wait));
+    paceTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+        self->paceTimerSet_ = false;
+        if (error) {
+            return;
+        }
+        self->Release();
+        self->WriteNext();
+    });
 }
 
 void RpcConnection::OpenTransport() {
@@ -229,6 +273,8 @@ void RpcConnection::End(const RpcError& cause, bool report) {
     ++generation_;
     writing_ = false;
     outgoing_.clear();
+    queued_.clear();
+    paceTimer_.cancel();
     if (transport_) {
         // The handlers still in flight hold the transport until they have run.
         transport_->Close();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "platform/net/ClientErrors.h"
 #include "platform/net/ClientSettings.h"
@@ -27,6 +28,13 @@ struct RpcError {
     static RpcError From(const ClientError& error, std::string message) {
         return {error.name, error.code, std::move(message), nullptr};
     }
+};
+
+// How fast fire-and-forget messages may leave: a bucket of `burst`, refilled at `perSecond`. A message
+// beyond it waits (and everything sent after it waits behind it, so the order holds).
+struct SendPacing {
+    double perSecond = 0;  // 0: not paced
+    double burst = 0;
 };
 
 // One answer: the result, or (when `error` is set) the error.
@@ -54,17 +62,17 @@ class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
 
     static std::shared_ptr<RpcConnection> Create(NetworkThread& thread, MainThreadDispatcher& dispatcher,
                                                  ClientSettings settings, std::string path, Owner owner,
-                                                 Listener listener);
+                                                 Listener listener, SendPacing pacing = {});
 
-    void Request(const std::string& op, nlohmann::json args, ReplyHandler onReply);
-    // A request whose relay gets no reply (raiseEvent); a refusal is only logged.
-    void Send(const std::string& op, nlohmann::json args);
+    void Request(std::string_view op, nlohmann::json args, ReplyHandler onReply);
+    // A request whose relay gets no reply (raiseEvent), paced; a refusal is only logged.
+    void Send(std::string_view op, nlohmann::json args);
     // Ends the connection quietly: from the moment it returns, nothing more of this connection reaches the
     // main thread (no reply, push or OnClosed).
     void Close();
 
     RpcConnection(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings,
-                  std::string path, Owner owner, Listener listener);
+                  std::string path, Owner owner, Listener listener, SendPacing pacing);
 
   private:
     struct Waiting {
@@ -74,8 +82,16 @@ class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
     };
     enum class State { Idle, Opening, Open };
 
+    struct Queued {
+        std::shared_ptr<const std::string> text;
+        bool paced = false;
+    };
+
     // Network thread only.
-    void Enqueue(std::uint64_t id, std::string op, nlohmann::json args, ReplyHandler onReply);
+    void Enqueue(std::uint64_t id, std::string op, nlohmann::json args, ReplyHandler onReply, bool paced);
+    // Moves what the pacing lets go from `queued_` to `outgoing_`; wakes itself for the rest.
+    void Release();
+    void RefillTokens();
     void OpenTransport();
     void OnOpened(boost::beast::error_code error);
     void WriteNext();
@@ -102,8 +118,14 @@ class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
     std::shared_ptr<WebSocketTransport> transport_;
     std::uint64_t generation_ = 0;  // which transport the handlers in flight belong to
     std::map<std::uint64_t, Waiting> waiting_;
+    std::deque<Queued> queued_;  // waiting for the pacing
     std::deque<std::shared_ptr<const std::string>> outgoing_;
     bool writing_ = false;
+    SendPacing pacing_;
+    double tokens_ = 0;
+    std::chrono::steady_clock::time_point refilled_;
+    boost::asio::steady_timer paceTimer_;
+    bool paceTimerSet_ = false;
 };
 
 }  // namespace tiravel::net

@@ -2,7 +2,9 @@
 
 #include "platform/net/NetGameBackend.h"
 #include "platform/net/NetRealtimeClient.h"
+#include "platform/services/EventSubscription.h"
 #include "tests/platform/net/NetTestSupport.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::net::testing {
 namespace {
@@ -133,15 +135,36 @@ TEST_F(NetRealtimeClientTest, TwoDevicesMeetInARoomAndTradeEventsAndProperties) 
     EXPECT_FALSE(host.realtime.InRoom());
 }
 
+TEST_F(NetRealtimeClientTest, AFlurryOfEventsBeyondTheServersAllowanceArrivesWholeAndInOrder) {
+    Device host(network, main, server.Port(), "host-device");
+    Device guest(network, main, server.Port(), "guest-device");
+    host.realtime.CreateRoom("flurry", {});
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("joinedRoom"); }));
+    guest.realtime.JoinRoom("flurry");
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.entered.size() == 1; }));
+    std::vector<std::int32_t> received;
+    const EventSubscription subscription(guest.realtime, [&](std::uint8_t, const EventContent& content, int) {
+        received.push_back(std::get<std::int32_t>(content));
+    });
+    constexpr int kEvents = 2 * static_cast<int>(wire::kEventBurst);
+    for (std::int32_t value = 0; value < kEvents; ++value) {
+        host.realtime.RaiseEvent(50, value);
+    }
+    ASSERT_TRUE(main.RunUntil([&] { return received.size() == kEvents; })) << received.size() << " arrived";
+    for (std::int32_t value = 0; value < kEvents; ++value) {
+        EXPECT_EQ(received[value], value);
+    }
+}
+
 TEST_F(NetRealtimeClientTest, RefusedRoomEntriesReportTheServiceCodes) {
     Device host(network, main, server.Port(), "host-device");
     host.realtime.JoinRoom("12345678");
     ASSERT_TRUE(main.RunUntil([&] { return host.recorder.failedCode != 0; }));
-    EXPECT_EQ(host.recorder.failedCode, 32758);
+    EXPECT_EQ(host.recorder.failedCode, wire::RoomErrors::kRoomMissing.code);
     host.recorder.failedCode = 0;
     host.realtime.JoinRandomRoom({{"m", std::string("nothing")}});
     ASSERT_TRUE(main.RunUntil([&] { return host.recorder.failedCode != 0; }));
-    EXPECT_EQ(host.recorder.failedCode, 32760);
+    EXPECT_EQ(host.recorder.failedCode, wire::RoomErrors::kNoMatchFound.code);
 }
 
 TEST_F(NetRealtimeClientTest, AWrongTokenIsRefusedAndReportedAsADisconnection) {
@@ -151,7 +174,7 @@ TEST_F(NetRealtimeClientTest, AWrongTokenIsRefusedAndReportedAsADisconnection) {
     client.ConnectUsingSettings({"0000000000000000", {{"username", "0000000000000000"}, {"Token", "forged"}}},
                                 kRealtimeAppId, "1.4");
     ASSERT_TRUE(main.RunUntil([&] { return !recorder.disconnections.empty(); }));
-    EXPECT_EQ(recorder.disconnections[0], "InvalidAuthentication");
+    EXPECT_EQ(recorder.disconnections[0], wire::RoomErrors::kInvalidAuthentication.name);
     main.RunFor(300ms);
     EXPECT_EQ(recorder.disconnections.size(), 1u);
 }
