@@ -7,6 +7,7 @@
 #include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
 #include "match/GameGUIController.h"
+#include "match/LockstepChecker.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "scenes/GameScene.h"
@@ -43,6 +44,7 @@ bool MatchTracer::Observe(Engine& engine) {
         return false;
     }
     if (!started_) {
+        startMicros_ = engine.clock().nowMicros();
         Begin(*flow);
     }
     // In the order things follow one another within one step: a roll shown can force a move at once, an
@@ -53,8 +55,10 @@ bool MatchTracer::Observe(Engine& engine) {
     ObservePairs();
     ObserveFinishes(*flow);
     ObserveTurn(*flow);
+    ObserveDesyncs(*flow);
     if (flow->FinishWindowActive) {
         End(flow->stalemate);
+        tally_.seconds = static_cast<double>(engine.clock().nowMicros() - startMicros_) / 1e6;
     }
     return ended_;
 }
@@ -65,11 +69,12 @@ void MatchTracer::Begin(const GameGUIController& flow) {
     nlohmann::ordered_json seats = nlohmann::ordered_json::array();
     for (const auto& seat : flow.playerObjects) {
         seats.push_back({{"id", seat->id}, {"bot", seat->isBot}});
+        seatIds_.push_back(seat->id);
     }
     const GameManager& game = GameManager::Instance();
     std::string sequence;
     if (const BackendManager* backend = game.backendManager.Get()) {
-        sequence = backend->offlineBotSequence;
+        sequence = game.isLocalMultiplayer ? backend->offlineBotSequence : backend->roomBotSequence;
     }
     Write({{"ev", "start"},
            {"mode", std::string(ToString(game.mode))},
@@ -205,6 +210,24 @@ int MatchTracer::SeatIndexOf(const GameGUIController& flow, const void* seat) co
 void MatchTracer::Write(const nlohmann::ordered_json& line) {
     if (trace_ != nullptr) {
         *trace_ << line.dump() << '\n';
+    }
+}
+
+void MatchTracer::ObserveDesyncs(const GameGUIController& flow) {
+    const auto* lockstep = flow.gameObject().GetComponent<LockstepChecker>();
+    if (lockstep == nullptr) {
+        return;
+    }
+    const auto& desyncs = lockstep->desyncs();
+    for (; desyncsSeen_ < desyncs.size(); ++desyncsSeen_) {
+        const Desync& desync = desyncs[desyncsSeen_];
+        ++tally_.desyncs;
+        Write({{"ev", "desync"},
+               {"turn", desync.turn},
+               {"seat", desync.seat},
+               {"peer", desync.peerSeat},
+               {"mine", desync.mine},
+               {"theirs", desync.theirs}});
     }
 }
 

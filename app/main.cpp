@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/HeadlessDemo.h"
+#include "app/HeadlessOnline.h"
 #include "app/HeadlessSignIn.h"
 #include "app/LaunchOptions.h"
 #include "app/Simulation.h"
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     }
     if (SimulationRequested(options)) {
         return RunSimulation(options, std::cout, std::cerr);
+    }
+    if (OnlineRequested(options)) {
+        return RunHeadlessOnline(options, std::cin, std::cout, std::cerr);
     }
     if (!options.server.empty()) {
         return RunHeadlessSignIn(options, std::cin, std::cout, std::cerr);

@@ -1,4 +1,5 @@
 #include "match/GameGUIController.h"
+#include "match/LockstepChecker.h"
 
 #include <algorithm>
 
@@ -399,6 +400,9 @@ void GameGUIController::SetTurn() {
     }
     if (EndIfStalemate()) {
         return;
+    }
+    if (auto* lockstep = gameObject().GetComponent<LockstepChecker>()) {
+        lockstep->TurnBegins(currentPlayerIndex);
     }
     if (Settings::DebugLogEnabled()) {
         Log::Info("SET TURN CALLED");

@@ -51,6 +51,9 @@ void BackendManager::OnDestroy() {
     // Only while the client is still wired: a program that shuts down takes its clients away first.
     if (listenedRealtime_ != nullptr && engine().services().realtime == listenedRealtime_) {
         listenedRealtime_->RemoveCallbackTarget(*this);
+        roomEvents_.Reset();
+    } else {
+        roomEvents_.Forget();
     }
     GameManager& game = GameManager::Instance();
     if (game.backendManager.Get() == this) {
@@ -85,6 +88,7 @@ void BackendManager::OnRealtimeTokenReceived(const std::string& token) {
         if (listenedRealtime_ == nullptr) {
             listenedRealtime_ = realtime;
             realtime->AddCallbackTarget(*this);
+            ListenToRoomEvents(*realtime);
         }
         RealtimeAuth auth;
         auth.userId = BackendId;

@@ -1,4 +1,5 @@
 #include "scenes/GameScene.h"
+#include "match/LockstepChecker.h"
 
 #include <string>
 
@@ -109,6 +110,7 @@ class Builder {
         GameObject& flowObject = canvas.CreateChild(std::string(GameScene::kMatchFlowObject));
         board.controller->GameGui = &flowObject;
         GameGUIController& flow = flowObject.AddComponent<GameGUIController>();
+        flowObject.AddComponent<LockstepChecker>();
         flow_ = &flow;
         for (int slot = 0; slot < GameGUIController::kSlots; ++slot) {
             BuildPlace(canvas, board, slot);
