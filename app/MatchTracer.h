@@ -57,12 +57,14 @@ class MatchTracer {
     struct DiceState {
         Handle<GameDiceController> controller;
         bool rolling = false;
+        bool reported = false;
     };
 
     void Begin(const GameGUIController& flow);
     void WriteBoard(const GameGUIController& flow);
     void ObserveTurn(const GameGUIController& flow);
     void ObserveRolls();
+    void ReportRoll(int seat);
     void ObservePawns();
     void ObservePairs();
     void ObserveFinishes(const GameGUIController& flow);
