@@ -97,7 +97,7 @@ bool SettingsStore::Save() {
     }
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { values[key] = v; }, value);
+        std::visit([&values, &name = key](const auto& v) { values[name] = v; }, value);
     }
     const nlohmann::json document{{"version", kFormatVersion}, {"values", values}};
     if (const auto error = WriteFileAtomically(*file_, document.dump(2) + "\n", 0600)) {
