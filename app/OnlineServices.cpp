@@ -20,13 +20,15 @@ OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server,
       backend_(thread_, engine.dispatcher(), SettingsFor(server)),
       realtime_(thread_, engine.dispatcher(), SettingsFor(server)),
       social_(thread_, engine.dispatcher(), SettingsFor(server)),
-      credentials_(deviceSecrets, server.ToString()) {
+      credentials_(deviceSecrets, server.ToString()),
+      chat_(thread_, engine.dispatcher(), SettingsFor(server)) {
     PlatformServices& services = engine_.services();
     services.backend = &backend_;
     services.realtime = &realtime_;
     services.social = &social_;
     services.socialLogin = &social_;
     services.credentials = &credentials_;
+    services.chat = &chat_;
 }
 
 OnlineServices::~OnlineServices() {
@@ -38,6 +40,7 @@ OnlineServices::~OnlineServices() {
     services.social = nullptr;
     services.socialLogin = nullptr;
     services.credentials = nullptr;
+    services.chat = nullptr;
 }
 
 }  // namespace tiravel

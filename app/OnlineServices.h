@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/CredentialStore.h"
+#include "platform/net/NetChatClient.h"
 #include "platform/net/NetGameBackend.h"
 #include "platform/net/NetRealtimeClient.h"
 #include "platform/net/NetSocialClient.h"
@@ -28,6 +29,20 @@ class OnlineServices {
     IGameBackend& backend() { return backend_; }
 
   private:
+    class ChatFactory : public IChatClientFactory {
+      public:
+        ChatFactory(net::NetworkThread& thread, MainThreadDispatcher& dispatcher, net::ClientSettings settings)
+            : thread_(thread), dispatcher_(dispatcher), settings_(std::move(settings)) {}
+        std::unique_ptr<IChatClient> Create(IChatListener& listener) override {
+            return std::make_unique<net::NetChatClient>(thread_, dispatcher_, settings_, listener);
+        }
+
+      private:
+        net::NetworkThread& thread_;
+        MainThreadDispatcher& dispatcher_;
+        net::ClientSettings settings_;
+    };
+
     Engine& engine_;
     net::ServerAddress server_;
     net::NetworkThread thread_;
@@ -35,6 +50,7 @@ class OnlineServices {
     net::NetRealtimeClient realtime_;
     net::NetSocialClient social_;
     ServerCredentialStore credentials_;
+    ChatFactory chat_;
 };
 
 }  // namespace tiravel

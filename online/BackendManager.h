@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/InputField.h"
 #include "platform/Sprite.h"
 #include "platform/Text.h"
+#include "platform/services/ChatClient.h"
 #include "platform/services/EventSubscription.h"
 #include "platform/services/GameBackend.h"
 #include "platform/services/RealtimeClient.h"
@@ -26,7 +28,7 @@ struct OpponentRecord;
 // initial record, loads the record, connects to the realtime service and offers the data requests. It
 // lives from the sign-in screen until the user switches account and registers itself in
 // GameManager::backendManager.
-class BackendManager : public Behaviour, public IRealtimeCallbacks {
+class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChatListener {
   public:
     // The signed-in player's backend id, also his user id and player name in the realtime and chat
     // services. Replaced by the next successful sign-in, never cleared.
@@ -162,6 +164,24 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks {
     // What the player was last told about a room that could not be entered; empty while all is well.
     std::string lastRoomFailure;
 
+    // ---- presence and challenges (BackendManagerChat.cpp)
+    // A new chat client, connected with the realtime token.
+    void connectToChat();
+    void OnConnected() override;
+    void OnDisconnected() override;
+    void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) override;
+    void OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) override;
+    void OnPrivateMessage(const std::string& sender, const std::string& message,
+                          const std::string& channelName) override;
+    // Sends `message` ("stake;room code") to `id` as a challenge.
+    void challengeFriend(const std::string& id, const std::string& message);
+    void GetBackendFriends();
+    std::unique_ptr<IChatClient> chatClient;
+    bool alreadyGotFriends = false;
+    static constexpr const char* kInvitationsChannel = "invitationsChannel";
+    // The waits before the chat is connected again after a loss, the last one repeated.
+    static constexpr std::array<double, 5> kChatReconnectBackoff{0.5, 1.0, 2.0, 4.0, 8.0};
+
     // How often a room is asked for before the player is told, and the waits between the attempts.
     static constexpr int kRoomAttempts = 5;
     static constexpr std::array<double, kRoomAttempts - 1> kRoomRetryBackoff{0.5, 1.0, 2.0, 4.0};
@@ -171,6 +191,8 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks {
   protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
+    bool NeedsEveryFrame() const override { return chatClient != nullptr; }
     void OnDestroy() override;
 
   private:
@@ -212,6 +234,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks {
     bool IsFromMaster(int sender) const;
     bool IsMaster() const;
 
+    int chatReconnects_ = 0;
     IRealtimeClient* listenedRealtime_ = nullptr;
     EventSubscription roomEvents_;
     RoomKind seeking_ = RoomKind::None;

@@ -98,6 +98,7 @@ void BackendManager::OnRealtimeTokenReceived(const std::string& token) {
         Log::Error("No realtime service is connected");
     }
     getPlayerDataRequest();
+    connectToChat();
 }
 
 void BackendManager::OnConnectedToMaster() {
