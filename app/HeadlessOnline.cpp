@@ -16,6 +16,7 @@
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
 #include "online/ControlAvatars.h"
+#include "online/InvitationListener.h"
 #include "online/RoomData.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
@@ -33,7 +34,7 @@ constexpr double kStepSeconds = 0.02;
 // Matchmaking plus a whole match at the slowest scale stays well within this.
 constexpr auto kMatchGiveUp = 30min;
 
-enum class Entry { Table, PrivateCreate, PrivateJoin };
+enum class Entry { Table, PrivateCreate, PrivateJoin, AwaitChallenge };
 
 struct OnlineOptions {
     Entry entry = Entry::Table;
@@ -45,6 +46,10 @@ struct OnlineOptions {
     int matches = 1;
     double timeScale = 1.0;
     std::string traceFile;
+    // --challenge: the player the owner of a private room challenges once it is open.
+    std::string challenge;
+    // --accept-challenges / --decline-challenges: how a waiting player answers.
+    bool acceptChallenges = true;
 };
 
 struct ParsedOnline {
@@ -122,6 +127,17 @@ ParsedOnline ParseOnlineOptions(const std::vector<std::string>& arguments) {
             options.code = next(1);
             entryGiven = true;
             ++i;
+        } else if (argument == "--challenge") {
+            if (next(1).empty()) {
+                return {std::nullopt, "--challenge needs a player id"};
+            }
+            options.challenge = next(1);
+            ++i;
+        } else if (argument == "--accept-challenges" || argument == "--decline-challenges") {
+            options.entry = Entry::AwaitChallenge;
+            options.type = MyGameType::Private;
+            options.acceptChallenges = argument == "--accept-challenges";
+            entryGiven = true;
         } else if (argument == "--start-with") {
             const auto players = Whole(next(1));
             if (!players || *players < 2 || *players > 4) {
@@ -187,6 +203,9 @@ class OnlineRun {
             case Entry::PrivateJoin:
                 backend->JoinPrivateRoom(options_.code);
                 break;
+            case Entry::AwaitChallenge:
+                invitation_ = &engine_.CreateObject("InvitationDialog").AddComponent<InvitationListener>();
+                break;
         }
         MatchTracer tracer(trace_);
         Autoplay autoplay;
@@ -213,11 +232,20 @@ class OnlineRun {
                 out_ << backend->lastRoomFailure << "\n";
                 return false;
             }
+            if (invitation_ != nullptr && invitation_->Shown()) {
+                if (!options_.acceptChallenges) {
+                    return Decline();
+                }
+                invitation_->hideDialog(InvitationListener::kAccepted);
+            }
             if (realtime != nullptr && realtime->InRoom()) {
                 room = realtime->RoomName();
                 if (options_.entry == Entry::PrivateCreate && !codeShown) {
                     out_ << room << std::endl;
                     codeShown = true;
+                    if (!options_.challenge.empty()) {
+                        backend->challengeFriend(options_.challenge, std::to_string(options_.stake) + ";" + room);
+                    }
                 }
                 if (options_.entry == Entry::PrivateCreate && !started &&
                     realtime->RoomPlayerCount() >= options_.startWith) {
@@ -239,13 +267,31 @@ class OnlineRun {
     }
 
   private:
+    // Declining leaves the set-up as it was and no room is entered: both are printed for the caller to see.
+    bool Decline() {
+        const GameManager& game = GameManager::Instance();
+        const std::string challengedRoom = invitation_->roomName;
+        invitation_->hideDialog("declined");
+        const IRealtimeClient* realtime = engine_.services().realtime;
+        out_ << nlohmann::ordered_json{{"declined", challengedRoom},
+                                       {"in_room", realtime != nullptr && realtime->InRoom()},
+                                       {"type", std::string(ToString(game.type))},
+                                       {"stake", game.payoutCoins}}
+                    .dump()
+             << std::endl;
+        return true;
+    }
+
     // The matchmaking screen of the menu, without widgets: it counts the seats and starts the match.
     void OpenScreen() {
         GameManager& game = GameManager::Instance();
-        game.type = options_.type;
-        game.mode = options_.mode;
-        game.payoutCoins = options_.stake;
-        game.JoinedByID = options_.entry == Entry::PrivateJoin;
+        // A player waiting for a challenge keeps the menu's set-up: only an accepted challenge changes it.
+        if (options_.entry != Entry::AwaitChallenge) {
+            game.type = options_.type;
+            game.mode = options_.mode;
+            game.payoutCoins = options_.stake;
+            game.JoinedByID = options_.entry == Entry::PrivateJoin;
+        }
         ControlAvatars* screen = game.controlAvatars.Get();
         if (screen == nullptr) {
             screen = &engine_.CreateObject("MatchPlayers").AddComponent<ControlAvatars>();
@@ -285,13 +331,15 @@ class OnlineRun {
     const OnlineOptions& options_;
     std::ostream& out_;
     std::ostream* trace_;
+    InvitationListener* invitation_ = nullptr;
 };
 
 }  // namespace
 
 bool OnlineRequested(const LaunchOptions& launch) {
     return std::ranges::any_of(launch.modeArguments, [](const std::string& argument) {
-        return argument == "--online" || argument == "--private-create" || argument == "--private-join";
+        return argument == "--online" || argument == "--private-create" || argument == "--private-join" ||
+               argument == "--accept-challenges" || argument == "--decline-challenges";
     });
 }
 

@@ -1,5 +1,7 @@
 #include "app/OnlineServices.h"
 
+#include "core/GameManager.h"
+#include "online/BackendManager.h"
 #include "platform/Engine.h"
 
 namespace tiravel {
@@ -32,6 +34,11 @@ OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server,
 }
 
 OnlineServices::~OnlineServices() {
+    // The chat client is made by this object's factory and works on its network thread: it goes first.
+    if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+        backend->chatClient.reset();
+        GameManager::Instance().chatClient = nullptr;
+    }
     PlatformServices& services = engine_.services();
     if (services.backend == &backend_) {
         services.backend = nullptr;
