@@ -84,7 +84,9 @@ std::optional<std::uint16_t> EmbeddedServer::FindRunning(const std::filesystem::
     }
     const auto contents = ReadWholeFile(instanceFile);
     const auto instance = contents ? nlohmann::json::parse(*contents, nullptr, false) : nlohmann::json();
-    if (!instance.is_object() || !instance.contains("port") || !instance.contains("secret")) {
+    if (!instance.is_object() || !instance.contains("port") || !instance["port"].is_number_unsigned() ||
+        instance["port"].get<std::uint64_t>() > 65535 || !instance.contains("secret") ||
+        !instance["secret"].is_string()) {
         return std::nullopt;
     }
     const auto port = instance["port"].get<std::uint16_t>();

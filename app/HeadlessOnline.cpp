@@ -343,7 +343,8 @@ bool OnlineRequested(const LaunchOptions& launch) {
     });
 }
 
-int RunHeadlessOnline(const LaunchOptions& launch, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunHeadlessOnline(const LaunchOptions& launch, const IPictureDecoder& pictures, std::istream& in,
+                      std::ostream& out, std::ostream& err) {
     const ParsedOnline parsed = ParseOnlineOptions(launch.modeArguments);
     if (!parsed.options) {
         err << "tiravel: " << parsed.error << "\n";
@@ -370,7 +371,7 @@ int RunHeadlessOnline(const LaunchOptions& launch, std::istream& in, std::ostrea
     Engine engine(engineOptions);
     HeadlessDriver driver(engine, kStepSeconds);
     auto secrets = OpenCredentialStore(launch.profile, *profileFolder);
-    OnlineServices online(engine, *address.address, *secrets);
+    OnlineServices online(engine, *address.address, *secrets, pictures);
     LoginSplash::Register(engine.scenes(), nullptr);
     MenuScene::Register(engine.scenes());
     GameScene::Register(engine.scenes());

@@ -3,6 +3,7 @@
 #include <iosfwd>
 
 #include "app/LaunchOptions.h"
+#include "platform/PictureDecoder.h"
 
 namespace tiravel {
 
@@ -14,6 +15,7 @@ bool OnlineRequested(const LaunchOptions& launch);
 // `--private-join CODE`: signs in, finds or opens the room, plays each match to its end with the autoplay
 // of the simulation and prints one JSON line per match (the simulation's fields plus room, seat_ids and
 // desyncs). A private room's code is printed on a line of its own as soon as the room is open.
-int RunHeadlessOnline(const LaunchOptions& launch, std::istream& in, std::ostream& out, std::ostream& err);
+int RunHeadlessOnline(const LaunchOptions& launch, const IPictureDecoder& pictures, std::istream& in,
+                      std::ostream& out, std::ostream& err);
 
 }  // namespace tiravel

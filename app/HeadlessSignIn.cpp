@@ -172,7 +172,8 @@ bool SignInThroughSplash(Engine& engine, HeadlessDriver& driver, const LaunchOpt
     return true;
 }
 
-int RunHeadlessSignIn(const LaunchOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunHeadlessSignIn(const LaunchOptions& options, const IPictureDecoder& pictures, std::istream& in,
+                      std::ostream& out, std::ostream& err) {
     const auto address = net::ParseServerAddress(options.server);
     if (!address.address) {
         err << "tiravel: " << address.error << "\n";
@@ -185,7 +186,7 @@ int RunHeadlessSignIn(const LaunchOptions& options, std::istream& in, std::ostre
     Engine engine(engineOptions);
     HeadlessDriver driver(engine, 0.02);
     auto secrets = OpenCredentialStore(options.profile, *profileFolder);
-    OnlineServices online(engine, *address.address, *secrets);
+    OnlineServices online(engine, *address.address, *secrets, pictures);
 
     LoginSplash::Register(engine.scenes(), nullptr);
     MenuScene::Register(engine.scenes());

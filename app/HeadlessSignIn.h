@@ -3,6 +3,7 @@
 #include <iosfwd>
 
 #include "app/LaunchOptions.h"
+#include "platform/PictureDecoder.h"
 
 namespace tiravel {
 
@@ -18,6 +19,7 @@ class HeadlessDriver;
 bool SignInThroughSplash(Engine& engine, HeadlessDriver& driver, const LaunchOptions& options, std::istream& in,
                          std::ostream& out);
 
-int RunHeadlessSignIn(const LaunchOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+int RunHeadlessSignIn(const LaunchOptions& options, const IPictureDecoder& pictures, std::istream& in,
+                      std::ostream& out, std::ostream& err);
 
 }  // namespace tiravel

@@ -15,37 +15,36 @@ net::ClientSettings SettingsFor(const net::ServerAddress& server) {
 
 }  // namespace
 
-OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server,
-                               ICredentialStore& deviceSecrets)
+OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server, ICredentialStore& deviceSecrets,
+                               const IPictureDecoder& pictures)
     : engine_(engine),
       server_(server),
-      backend_(thread_, engine.dispatcher(), SettingsFor(server)),
-      realtime_(thread_, engine.dispatcher(), SettingsFor(server)),
-      social_(thread_, engine.dispatcher(), SettingsFor(server)),
-      credentials_(deviceSecrets, server.ToString()),
-      chat_(thread_, engine.dispatcher(), SettingsFor(server)) {
+      clients_(engine.dispatcher(), SettingsFor(server), pictures),
+      credentials_(deviceSecrets, server.ToString()) {
     PlatformServices& services = engine_.services();
-    services.backend = &backend_;
-    services.realtime = &realtime_;
-    services.social = &social_;
-    services.socialLogin = &social_;
+    services.backend = &clients_.Backend();
+    services.realtime = &clients_.Realtime();
+    services.social = &clients_.Social();
+    services.socialLogin = &clients_.SocialLogin();
+    services.pictures = &clients_.Pictures();
     services.credentials = &credentials_;
     services.chat = &chat_;
 }
 
 OnlineServices::~OnlineServices() {
-    // The chat client is made by this object's factory and works on its network thread: it goes first.
+    // The chat client is made from this object's clients and works on their network thread: it goes first.
     if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
         backend->chatClient.reset();
         GameManager::Instance().chatClient = nullptr;
     }
     PlatformServices& services = engine_.services();
-    if (services.backend == &backend_) {
+    if (services.backend == &clients_.Backend()) {
         services.backend = nullptr;
     }
     services.realtime = nullptr;
     services.social = nullptr;
     services.socialLogin = nullptr;
+    services.pictures = nullptr;
     services.credentials = nullptr;
     services.chat = nullptr;
 }

@@ -4,14 +4,19 @@
 #include <random>
 
 #include "app/BoardArt.h"
+#include "app/EmbeddedServer.h"
+#include "app/OnlineServices.h"
+#include "app/SocialLoginDialog.h"
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
+#include "scenes/LoginSplash.h"
 #include "scenes/MenuScene.h"
 
 namespace tiravel {
@@ -20,19 +25,12 @@ WindowGame::WindowGame(Engine& engine, sdl::WindowDriver& window,
                        const std::optional<std::filesystem::path>& guestRecordFile)
     : engine_(engine), record_(engine.dispatcher(), kGuestId) {
     window.context().art().SetBoard(BoardPictureFromLayout());
-    engine_.services().backend = &record_;
+    LoginSplash::Register(engine_.scenes(), [this](Engine&) { PlayOffline(); });
     MenuScene::Register(engine_.scenes());
     GameScene::Register(engine_.scenes());
-    engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
-    BackendManager::BackendId = kGuestId;
-
     if (!guestRecordFile || !record_.KeepRecordIn(*guestRecordFile)) {
         record_.ResetRecord(MyPlayerData::InitialUserData(false));
     }
-    GameManager& game = GameManager::Instance();
-    game.myPlayerData = MyPlayerData(record_.record(), false);
-    game.nameMy = kGuestName;
-    game.avatarMy = art::Avatar(0);
 }
 
 WindowGame::~WindowGame() {
@@ -42,8 +40,50 @@ WindowGame::~WindowGame() {
 }
 
 void WindowGame::Start() {
+    engine_.scenes().LoadScene(LoginSplash::kName);
+}
+
+void WindowGame::PlayOffline() {
+    GameManager& game = GameManager::Instance();
+    // A sign-in still under way must not take the player online behind his back: its BackendManager goes,
+    // and with it every answer it waits for.
+    if (BackendManager* signingIn = game.backendManager.Get()) {
+        signingIn->destroy();
+    }
+    engine_.services().backend = &record_;
+    engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
+    BackendManager::BackendId = kGuestId;
+    game.myPlayerData = MyPlayerData(record_.record(), false);
+    game.nameMy = kGuestName;
+    game.avatarMy = art::Avatar(0);
     engine_.scenes().LoadScene(MenuScene::kName);
 }
+
+namespace {
+
+// The address to play on: --server, or the local server of this user (another window's, or our own).
+std::optional<net::ServerAddress> ServerToPlayOn(const LaunchOptions& options,
+                                                 std::unique_ptr<EmbeddedServer>& local) {
+    if (!options.server.empty()) {
+        const auto parsed = net::ParseServerAddress(options.server);
+        if (!parsed.address) {
+            std::cerr << "tiravel: " << parsed.error << "\n";
+        }
+        return parsed.address;
+    }
+    const auto instanceFile = EmbeddedServer::DefaultInstanceFile();
+    std::optional<std::uint16_t> port = EmbeddedServer::FindRunning(instanceFile);
+    if (port) {
+        Log::Info("Playing on the local server of another window, port {}", *port);
+    } else {
+        local = std::make_unique<EmbeddedServer>(
+            EmbeddedServer::Options{options.localServerPort, UserDataFolder() / "server", instanceFile});
+        port = local->Port();
+    }
+    return net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(*port)).address;
+}
+
+}  // namespace
 
 int RunWindowApp(const LaunchOptions& options) {
     EngineOptions engineOptions;
@@ -53,6 +93,18 @@ int RunWindowApp(const LaunchOptions& options) {
     engineOptions.randomSeed = options.seedGiven ? options.seed : std::random_device{}();
     Engine engine(engineOptions);
 
+    std::unique_ptr<EmbeddedServer> localServer;
+    const auto server = ServerToPlayOn(options, localServer);
+    if (!server) {
+        return 2;
+    }
+    const auto profile = ProfileFolder(options.profile);
+    auto secrets = OpenCredentialStore(options.profile, *profile);
+    const SdlPictureDecoder pictures;
+    OnlineServices online(engine, *server, *secrets, pictures);
+    SocialLoginDialog socialLogin(engine);
+    engine.services().socialLoginPrompt = &socialLogin;
+
     sdl::WindowOptions windowOptions;
     windowOptions.picturesFolder = UserDataFolder() / "pictures";
     sdl::WindowDriver window(engine, windowOptions);
@@ -60,11 +112,11 @@ int RunWindowApp(const LaunchOptions& options) {
         std::cerr << "tiravel: the window could not open: " << window.error() << "\n";
         return 1;
     }
-    // The guest's coins and statistics outlive the program, in the profile's folder.
-    const auto profile = ProfileFolder(options.profile);
-    WindowGame game(engine, window, profile ? std::optional(*profile / "guest-record.json") : std::nullopt);
+    // The offline guest's coins and statistics outlive the program, in the profile's folder.
+    WindowGame game(engine, window, *profile / "guest-record.json");
     game.Start();
     window.Run();
+    engine.services().socialLoginPrompt = nullptr;
     Log::Info("Window closed");
     return 0;
 }

@@ -15,24 +15,26 @@ namespace sdl {
 class WindowDriver;
 }
 
-// What the window plays: the start screen and the board scene, the long-lived BackendManager, and the
-// local player. Until the sign-in screen exists, the player is a guest of this device whose record (at
-// first the record of a new account) is kept in the profile's folder, so the stake and the prizes of
-// offline matches land in it as they would on the hosted backend, and stay.
+// What the window plays: the sign-in scene, the start screen and the board scene, and the long-lived
+// BackendManager. A signed-in player plays on the server the engine's services reach; one who chose
+// "Play offline" is a guest of this device whose record (at first the record of a new account) is kept
+// in the profile's folder, so the stake and the prizes of offline matches land in it, and stay.
 class WindowGame {
   public:
     static constexpr const char* kGuestId = "LocalPlayer";
     static constexpr const char* kGuestName = "You";
 
-    // Without a file the guest's record lives in memory only.
+    // Without a file the offline guest's record lives in memory only.
     WindowGame(Engine& engine, sdl::WindowDriver& window,
                const std::optional<std::filesystem::path>& guestRecordFile = std::nullopt);
     ~WindowGame();
     WindowGame(const WindowGame&) = delete;
     WindowGame& operator=(const WindowGame&) = delete;
 
-    // Shows the start screen.
+    // Shows the sign-in scene.
     void Start();
+    // Plays on this device only, as the offline guest: the start screen.
+    void PlayOffline();
 
     LocalGuestBackend& record() { return record_; }
 
@@ -41,8 +43,9 @@ class WindowGame {
     LocalGuestBackend record_;
 };
 
-// `tiravel` without --headless: the game in a window, from the start screen to the board and back, until
-// the player closes the window. Returns the process exit code.
+// `tiravel` without --headless: the game in a window, from the sign-in scene to the board and back, until
+// the player closes the window. Without --server it plays on its own local server (or on the one another
+// window of this user runs). Returns the process exit code.
 int RunWindowApp(const LaunchOptions& options);
 
 }  // namespace tiravel

@@ -9,6 +9,7 @@
 #include "app/Simulation.h"
 #include "app/WindowApp.h"
 #include "core/Settings.h"
+#include "platform/sdl/SdlPictureDecoder.h"
 
 int main(int argc, char** argv) {
     using namespace tiravel;
@@ -31,10 +32,12 @@ int main(int argc, char** argv) {
         return RunSimulation(options, std::cout, std::cerr);
     }
     if (OnlineRequested(options)) {
-        return RunHeadlessOnline(options, std::cin, std::cout, std::cerr);
+        const SdlPictureDecoder pictures;
+        return RunHeadlessOnline(options, pictures, std::cin, std::cout, std::cerr);
     }
     if (!options.server.empty()) {
-        return RunHeadlessSignIn(options, std::cin, std::cout, std::cerr);
+        const SdlPictureDecoder pictures;
+        return RunHeadlessSignIn(options, pictures, std::cin, std::cout, std::cerr);
     }
     if (options.demo) {
         return RunHeadlessDemo(options, std::cout);

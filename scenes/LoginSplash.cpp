@@ -85,12 +85,12 @@ InputField& AddField(GameObject& parent, std::string_view name, const char* plac
 // A button with a coin and the starting coins of the account it makes; returns the coins label.
 Text& AddRewardButton(GameObject& parent, std::string_view name, const char* label, float y, Color color,
                       std::function<void()> onClick) {
-    Button& button = AddButton(parent, name, label, {0, y}, kWideButton, color, 46);
+    Button& button = AddButton(parent, name, label, {0, y}, kWideButton, color, 42);
     GameObject& object = button.gameObject();
-    object.Find("Label")->transform().anchoredPosition = {-90, -4};
-    object.Find("Label")->transform().sizeDelta = {560, 130};
-    AddImage(Place(object.CreateChild("Coin"), {250, 0}, {60, 60}), art::Coin(), Color::White());
-    Text& coins = AddLabel(object, "Coins", "", 40, art::kLightText, {345, -3}, {140, 80}, true);
+    object.Find("Label")->transform().anchoredPosition = {-100, -4};
+    object.Find("Label")->transform().sizeDelta = {560, 120};
+    AddImage(Place(object.CreateChild("Coin"), {215, 0}, {60, 60}), art::Coin(), Color::White());
+    Text& coins = AddLabel(object, "Coins", "", 40, art::kLightText, {320, -3}, {150, 80}, true);
     coins.alignment = TextAlignment::Left;
     button.onClick.AddListener(std::move(onClick));
     return coins;
@@ -149,9 +149,15 @@ class Builder {
         AddImage(canvas, Sprite{}, art::kBackground);
         BuildHeader(canvas);
         GameObject& splash = BuildSplash(canvas);
-        auto& facebookObject = engine_.CreateObject("FacebookManager");
-        facebookObject.SetActive(false);
-        facebook_ = &facebookObject.AddComponent<FacebookManager>();
+        // The social controller outlives the scene; a new one (and with it the automatic sign-in) comes only
+        // after a switch of user destroyed the old.
+        FacebookManager* surviving = GameManager::Instance().facebookManager.Get();
+        GameObject& facebookObject =
+            surviving ? surviving->gameObject() : engine_.CreateObject("FacebookManager");
+        if (surviving == nullptr) {
+            facebookObject.SetActive(false);
+        }
+        facebook_ = surviving ? surviving : &facebookObject.AddComponent<FacebookManager>();
         facebook_->splashCanvas = &splash;
 
         auto& start = canvas.AddComponent<StartScriptController>();

@@ -25,6 +25,7 @@
 #include "platform/services/UrlOpener.h"
 #include "scenes/GameScene.h"
 #include "social/FacebookFriendsMenu.h"
+#include "social/FacebookManager.h"
 
 namespace tiravel {
 namespace {
@@ -679,7 +680,15 @@ void MenuScene::Build(Engine& engine) {
     BuildNotEnoughCoins(builder, menu);
     MenuWindow* settingsWindow = canvas.Find(kSettings)->GetComponent<MenuWindow>();
     OnClick(*canvas.Find(kSettingsButton), [settingsWindow] { settingsWindow->Open(); });
+    menu.social.linkAccount = [] {
+        if (FacebookManager* facebook = GameManager::Instance().facebookManager.Get()) {
+            facebook->FBLinkAccount();
+        }
+    };
     menu.social.destroyAccountObjects = [&engine] {
+        if (FacebookManager* facebook = GameManager::Instance().facebookManager.Get()) {
+            facebook->destroy();
+        }
         if (ConnectionLostController* connectionLost = GameManager::Instance().connectionLost.Get()) {
             engine.Destroy(&connectionLost->gameObject());
         }

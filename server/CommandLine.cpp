@@ -147,6 +147,7 @@ Options:
 
 Social commands:
   add-user ID NAME          add a social identity (or rename it)
+  set-password ID           set an identity's password, read from the first line of standard input
   befriend ID ID            make two identities friends
   list                      list the identities
   seed FILE                 load identities and friendships from a JSON file

@@ -13,7 +13,7 @@ namespace {
 using Step = std::vector<std::string_view>;
 
 // Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 1> kSteps = {
+const std::array<Step, 2> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -64,6 +64,10 @@ const std::array<Step, 1> kSteps = {
         " sender_social_id TEXT NOT NULL,"
         " link TEXT NOT NULL,"
         " created_at BIGINT NOT NULL)",
+    },
+    // The stand-in's identities get passwords (Argon2id hashes); one without a password cannot log in.
+    Step{
+        "ALTER TABLE social_users ADD COLUMN password_hash TEXT",
     },
 };
 

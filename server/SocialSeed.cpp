@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "server/Arguments.h"
+#include "server/Secrets.h"
 #include "server/SocialService.h"
 
 namespace tiravel::server {
@@ -11,6 +12,8 @@ namespace tiravel::server {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 100;
+constexpr std::size_t kMinPasswordLength = 6;
+constexpr std::size_t kMaxPasswordLength = 128;
 
 std::string CheckedId(const nlohmann::json& value, std::string_view where) {
     if (!value.is_string() || !SocialService::IsValidSocialId(value.get<std::string>())) {
@@ -32,7 +35,16 @@ std::vector<SocialUser> ReadUsers(const nlohmann::json& seed) {
         if (name.empty() || name.size() > kMaxNameLength || !IsPrintableText(name)) {
             throw std::invalid_argument(where + ": the name is 1 to 100 printable bytes");
         }
-        users.push_back(SocialUser{CheckedId(entry["id"], where), name});
+        std::string passwordHash;
+        if (entry.contains("password")) {
+            const auto& password = entry["password"];
+            if (!password.is_string() || password.get<std::string>().size() < kMinPasswordLength ||
+                password.get<std::string>().size() > kMaxPasswordLength) {
+                throw std::invalid_argument(where + ": the password is 6 to 128 bytes");
+            }
+            passwordHash = Secrets::HashPassword(password.get<std::string>());
+        }
+        users.push_back(SocialUser{CheckedId(entry["id"], where), name, passwordHash});
     }
     return users;
 }

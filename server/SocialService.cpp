@@ -20,6 +20,7 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kTokenLength = 76;
+constexpr std::size_t kMaxPasswordLength = 128;
 constexpr std::size_t kMaxPathLength = 512;
 constexpr std::size_t kMaxMessageLength = 1024;
 constexpr std::size_t kMaxLinkLength = 2048;
@@ -111,6 +112,8 @@ bool SocialService::IsValidSocialId(std::string_view id) {
 SocialService::SocialService(ServerContext& context)
     : BlockingService(context.blockingWork),
       context(context),
+      loginsPerAddress(context.clock, context.config.limits.signInAttemptsPerAddress,
+                       context.config.limits.signInWindow),
       operations{
           {"login", &SocialService::Login},
           {"graph", &SocialService::Graph},
@@ -118,17 +121,19 @@ SocialService::SocialService(ServerContext& context)
           {"share", &SocialService::Share},
       } {}
 
-json SocialService::Run(Session&, const Request& request) {
+json SocialService::Run(Session& session, const Request& request) {
+    if (request.op == "login" && !loginsPerAddress.TryCount(session.PeerAddress())) {
+        throw ServiceError(ErrorCode::TooManySignInAttempts, "too many sign-in attempts from this address",
+                           {{"retryAfterSeconds", context.config.limits.signInWindow.count()}});
+    }
     return (this->*operations.find(request.op)->second)(Arguments(request.args));
 }
 
 json SocialService::Login(const Arguments& args) {
     const std::string socialId = SocialIdArgument(args, "userId");
+    const std::string password = args.String("password", 1, kMaxPasswordLength);
     const std::optional<SocialUser> user = context.storage.FindSocialUser(socialId);
-    if (!user) {
-        throw ServiceError(ErrorCode::SocialUserNotFound, "no social identity has this id",
-                           {{"userId", socialId}});
-    }
+    CheckPassword(user, socialId, password);
     json granted = json::array();
     json declined = json::array();
     if (args.Has("permissions")) {
@@ -147,6 +152,17 @@ json SocialService::Login(const Arguments& args) {
     context.storage.StoreSocialToken(token.id, token.SecretDigest(), socialId, expiresAt, now);
     return {{"accessToken", token.Text()}, {"userId", socialId},     {"name", user->name},
             {"expiresAt", expiresAt},      {"permissions", granted}, {"declinedPermissions", declined}};
+}
+
+// An unknown identity and a wrong password get the same answer, after the same work.
+void SocialService::CheckPassword(const std::optional<SocialUser>& user, const std::string& socialId,
+                                  const std::string& password) const {
+    static const std::string unmatchable = Secrets::HashPassword(Secrets::RandomHex(16));
+    const bool known = user && !user->passwordHash.empty();
+    if (!Secrets::VerifyPassword(known ? user->passwordHash : unmatchable, password) || !known) {
+        throw ServiceError(ErrorCode::SocialUserNotFound, "no social identity has this id and password",
+                           {{"userId", socialId}});
+    }
 }
 
 std::string SocialService::Me(const Arguments& args) const {

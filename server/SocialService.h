@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "server/Arguments.h"
+#include "server/AttemptLimiter.h"
 #include "server/BlockingService.h"
 #include "server/HttpRouter.h"
 #include "server/ServerContext.h"
@@ -34,6 +35,8 @@ class SocialService final : public BlockingService {
     using Operation = nlohmann::json (SocialService::*)(const Arguments&);
 
     nlohmann::json Login(const Arguments& args);
+    void CheckPassword(const std::optional<SocialUser>& user, const std::string& socialId,
+                       const std::string& password) const;
     nlohmann::json Graph(const Arguments& args);
     nlohmann::json GameRequest(const Arguments& args);
     nlohmann::json Share(const Arguments& args);
@@ -46,6 +49,8 @@ class SocialService final : public BlockingService {
     nlohmann::json PlayingFriends(const std::string& me) const;
 
     ServerContext& context;
+    // Logins per peer address, as for the backend's sign-ins: a password is not guessed at leisure.
+    AttemptLimiter loginsPerAddress;
     const std::map<std::string_view, Operation, std::less<>> operations;
 };
 

@@ -54,7 +54,7 @@ std::optional<std::string> InsertPlayer(SqlTransaction& transaction, std::string
 }
 
 SocialUser ToSocialUser(const SqlRow& row) {
-    return SocialUser{Text(row[0]), Text(row[1])};
+    return SocialUser{Text(row[0]), Text(row[1]), row.size() > 2 && row[2] ? *row[2] : std::string()};
 }
 
 }  // namespace
@@ -290,14 +290,16 @@ std::optional<std::string> SqlStorage::ResetPasswordWithToken(const std::string&
 void SqlStorage::UpsertSocialUser(const SocialUser& user) {
     Write([&](SqlTransaction& transaction) {
         transaction.Query(
-            "INSERT INTO social_users (social_id, name) VALUES ($1, $2)"
-            " ON CONFLICT (social_id) DO UPDATE SET name = excluded.name",
-            {user.socialId, user.name});
+            "INSERT INTO social_users (social_id, name, password_hash) VALUES ($1, $2, NULLIF($3, ''))"
+            " ON CONFLICT (social_id) DO UPDATE SET name = excluded.name,"
+            " password_hash = COALESCE(excluded.password_hash, social_users.password_hash)",
+            {user.socialId, user.name, user.passwordHash});
     });
 }
 
 std::optional<SocialUser> SqlStorage::FindSocialUser(const std::string& socialId) {
-    auto rows = Read("SELECT social_id, name FROM social_users WHERE social_id = $1", {socialId});
+    auto rows =
+        Read("SELECT social_id, name, password_hash FROM social_users WHERE social_id = $1", {socialId});
     if (rows.empty()) {
         return std::nullopt;
     }

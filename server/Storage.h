@@ -35,6 +35,9 @@ struct Friend {
 struct SocialUser {
     std::string socialId;
     std::string name;
+    // The Argon2id hash of the identity's password; empty: none set (the identity cannot log in). An
+    // upsert with an empty hash keeps the stored one.
+    std::string passwordHash;
 };
 
 // Everything the services keep, behind one interface (SqlStorage implements it for SQLite and

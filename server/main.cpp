@@ -25,6 +25,18 @@ int RunSocialCommand(const CommandLine& line) {
     if (words.size() == 3 && words[0] == "add-user") {
         SocialSeed::Apply(storage, {{"users", {{{"id", words[1]}, {"name", words[2]}}}}});
         std::cout << "social user " << words[1] << " is \"" << words[2] << "\"\n";
+    } else if (words.size() == 2 && words[0] == "set-password") {
+        // From standard input, never the command line, where other users of the machine see it.
+        std::string password;
+        std::getline(std::cin, password);
+        const std::optional<SocialUser> user = storage.FindSocialUser(words[1]);
+        if (!user) {
+            std::cerr << "no social user " << words[1] << "\n";
+            return 1;
+        }
+        SocialSeed::Apply(storage,
+                          {{"users", {{{"id", words[1]}, {"name", user->name}, {"password", password}}}}});
+        std::cout << "social user " << words[1] << " has a new password\n";
     } else if (words.size() == 3 && words[0] == "befriend") {
         SocialSeed::Apply(
             storage, {{"friendships", nlohmann::json::array({nlohmann::json::array({words[1], words[2]})})}});

@@ -15,11 +15,9 @@ namespace {
 
 // The cause the service's clients report for a disconnection the game asked for.
 constexpr const char* kDisconnectByClient = "DisconnectByClientLogic";
-
-// Events leave below the service's allowance: frames sent at exactly its pace can reach it closer together
-// than they left (the network bunches them), and an event past the allowance is dropped.
-constexpr double kPaceMargin = 0.8;
-constexpr SendPacing kEventPacing{wire::kEventsPerSecond * kPaceMargin, wire::kEventBurst * kPaceMargin / 2};
+// Events leave a little below the server's allowance, so that the network's jitter (two events sent a
+// refill apart may arrive closer together) never makes the server drop one.
+constexpr SendPacing kEventPacing{wire::kEventsPerSecond * 0.9, wire::kEventBurst - 2};
 
 }  // namespace
 
@@ -65,9 +63,8 @@ void NetRealtimeClient::ConnectUsingSettings(const RealtimeAuth& auth, const std
         [this](const std::string& push, const json& data) { OnPush(push, data); },
         [this](const RpcError& cause) { OnConnectionClosed(cause); },
     };
-    connection_ =
-        RpcConnection::Create(thread_, dispatcher_, settings_, std::string(wire::kRealtimePath), id(),
-                              std::move(listener), kEventPacing);
+    connection_ = RpcConnection::Create(thread_, dispatcher_, settings_, std::string(wire::kRealtimePath),
+                                        id(), std::move(listener), kEventPacing);
     json args = {
         {"appId", appId}, {"gameVersion", gameVersion}, {"userId", auth.userId}, {"auth", auth.parameters}};
     connection_->Request(wire::RealtimeOp::kConnect, std::move(args), [this](const RpcReply& reply) {
@@ -155,16 +152,14 @@ void NetRealtimeClient::JoinRandomRoom(const RoomProperties& expectedProperties)
               {{"expectedProperties", ToWire(expectedProperties)}});
 }
 
-void NetRealtimeClient::JoinOrCreateRoom(const RoomProperties& expectedProperties, const RoomOptions& options) {
-    json args = OptionsToWire(options);
-    args["expectedProperties"] = ToWire(expectedProperties);
-    EnterRoom(Entry::JoinOrCreate, wire::RealtimeOp::kJoinOrCreateRoom, std::move(args));
-}
-
 void NetRealtimeClient::CreateRoom(const std::string& name, const RoomOptions& options) {
-    json args = OptionsToWire(options);
-    args["name"] = name;
-    EnterRoom(Entry::Create, wire::RealtimeOp::kCreateRoom, std::move(args));
+    EnterRoom(Entry::Create, wire::RealtimeOp::kCreateRoom,
+              {{"name", name},
+               {"maxPlayers", options.maxPlayers},
+               {"isVisible", options.isVisible},
+               {"isOpen", options.isOpen},
+               {"customProperties", ToWire(options.customProperties)},
+               {"lobbyProperties", options.lobbyProperties}});
 }
 
 void NetRealtimeClient::JoinRoom(const std::string& name) {
@@ -177,9 +172,7 @@ void NetRealtimeClient::EnterRoom(Entry entry, std::string_view op, json args) {
     }
     connection_->Request(op, std::move(args), [this, entry](const RpcReply& reply) {
         if (!reply.error) {
-            const bool created = entry == Entry::Create ||
-                                 (entry == Entry::JoinOrCreate && reply.result.value("created", false));
-            OnRoomEntered(created, reply.result.value("room", json::object()));
+            OnRoomEntered(entry, reply.result.value("room", json::object()));
             return;
         }
         const int code = reply.error->code;
@@ -187,7 +180,6 @@ void NetRealtimeClient::EnterRoom(Entry entry, std::string_view op, json args) {
         Notify([entry, code, message](IRealtimeCallbacks& target) {
             switch (entry) {
                 case Entry::Create:
-                case Entry::JoinOrCreate:
                     target.OnCreateRoomFailed(code, message);
                     break;
                 case Entry::Join:
@@ -201,7 +193,7 @@ void NetRealtimeClient::EnterRoom(Entry entry, std::string_view op, json args) {
     });
 }
 
-void NetRealtimeClient::OnRoomEntered(bool created, const json& room) {
+void NetRealtimeClient::OnRoomEntered(Entry entry, const json& room) {
     Room entered;
     entered.name = room.value("name", std::string());
     entered.maxPlayers = room.value("maxPlayers", 0);
@@ -217,6 +209,7 @@ void NetRealtimeClient::OnRoomEntered(bool created, const json& room) {
     // Entering a room leaves the lobby, without a word from the service.
     inLobby_ = false;
     listedRooms_.clear();
+    const bool created = entry == Entry::Create;
     Notify([created](IRealtimeCallbacks& target) {
         if (created) {
             target.OnCreatedRoom();

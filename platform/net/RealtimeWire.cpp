@@ -24,8 +24,8 @@ std::optional<std::int32_t> Int32(const json& value) {
 
 json ToWire(const RoomProperties& properties) {
     json wire = json::object();
-    for (const auto& [key, value] : properties) {
-        std::visit([&wire, &key](const auto& held) { wire[key] = held; }, value);
+    for (const auto& property : properties) {
+        std::visit([&wire, &property](const auto& held) { wire[property.first] = held; }, property.second);
     }
     return wire;
 }

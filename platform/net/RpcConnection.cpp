@@ -140,6 +140,14 @@ void RpcConnection::Release() {
 }
 
 void RpcConnection::OpenTransport() {
+    if (!settings_.server.secure && !IsLoopbackHost(settings_.server.host)) {
+        // ParseServerAddress refuses such an address already; settings made another way meet the same rule.
+        End(RpcError::From(ClientErrors::ConnectionFailed,
+                           "refused to send to " + settings_.server.ToString() +
+                               ": ws:// is only for this machine, use wss://"),
+            true);
+        return;
+    }
     state_ = State::Opening;
     ++generation_;
     transport_ = WebSocketTransport::Make(thread_.Context(), settings_);

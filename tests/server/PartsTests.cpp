@@ -37,6 +37,10 @@ TEST(CommandLineTest, ReadsEveryServeOption) {
     EXPECT_EQ(CommandLine::Parse({"social", "befriend", "1", "2", "--db", "x.db"}).socialCommand,
               (std::vector<std::string>{"befriend", "1", "2"}));
     EXPECT_EQ(CommandLine::Parse({"--db", "x", "--help"}).mode, CommandLine::Mode::Help);
+    const CommandLine tls = CommandLine::Parse({"--tls-cert", "server.crt", "--tls-key", "server.key"});
+    EXPECT_EQ(tls.config.tlsCertificateFile, "server.crt");
+    EXPECT_EQ(tls.config.tlsKeyFile, "server.key");
+    EXPECT_EQ(tls.config.PublicUrl(7350), "https://127.0.0.1:7350");
 }
 
 TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
@@ -48,6 +52,8 @@ TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
         {"--db"},
         {"--frobnicate", "1"},
         {"stray"},
+        {"--tls-cert", "server.crt"},
+        {"--tls-key", "server.key"},
     };
     for (const auto& words : bad) {
         EXPECT_THROW(CommandLine::Parse(words), std::invalid_argument) << words[0];

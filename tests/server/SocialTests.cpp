@@ -13,13 +13,15 @@ namespace {
 
 using nlohmann::json;
 
-// Alexandra's friends: Ben (who plays the game) and Chloe (who does not yet). Dan is nobody's friend.
+// Alexandra's friends: Ben (who plays the game) and Chloe (who does not yet). Dan is nobody's friend; Eve
+// has no password yet.
 const json kSeed = {
     {"users",
-     {{{"id", "1001"}, {"name", "Alexandra Smith"}},
-      {{"id", "1002"}, {"name", "Ben Okafor"}},
-      {{"id", "1003"}, {"name", "Chloe Martin"}},
-      {{"id", "1004"}, {"name", "Dan Ruiz"}}}},
+     {{{"id", "1001"}, {"name", "Alexandra Smith"}, {"password", "alexandra-pw"}},
+      {{"id", "1002"}, {"name", "Ben Okafor"}, {"password", "ben-pw"}},
+      {{"id", "1003"}, {"name", "Chloe Martin"}, {"password", "chloe-pw"}},
+      {{"id", "1004"}, {"name", "Dan Ruiz"}, {"password", "dan-pw"}},
+      {{"id", "1009"}, {"name", "Eve Without-Password"}}}},
     {"friendships", json::array({json::array({"1001", "1002"}), json::array({"1001", "1003"})})},
 };
 
@@ -32,9 +34,21 @@ class SocialTest : public ServerFixture {
         }
     }
 
+    // The seed's password of each identity.
+    static std::string PasswordOf(const std::string& userId) {
+        for (const json& user : kSeed["users"]) {
+            if (user["id"] == userId) {
+                return user.value("password", "");
+            }
+        }
+        return "";
+    }
+
     static std::string Login(WebSocketTestClient& social, const std::string& userId) {
         return social
-            .Ok("login", {{"userId", userId}, {"permissions", {"public_profile", "email", "user_friends"}}})
+            .Ok("login", {{"userId", userId},
+                          {"password", PasswordOf(userId)},
+                          {"permissions", {"public_profile", "email", "user_friends"}}})
             .value("accessToken", "");
     }
 
@@ -59,15 +73,30 @@ class SocialTest : public ServerFixture {
 
 TEST_P(SocialTest, LoginReturnsATokenForAKnownIdentityOnly) {
     WebSocketTestClient social = Social();
-    const json login =
-        social.Ok("login", {{"userId", "1001"}, {"permissions", {"public_profile", "publish_everything"}}});
+    const json login = social.Ok("login", {{"userId", "1001"},
+                                           {"password", "alexandra-pw"},
+                                           {"permissions", {"public_profile", "publish_everything"}}});
     EXPECT_EQ(login["userId"], "1001");
     EXPECT_EQ(login["name"], "Alexandra Smith");
     EXPECT_EQ(login["permissions"], json({"public_profile"}));
     EXPECT_EQ(login["declinedPermissions"], json({"publish_everything"}));
-    EXPECT_EQ(social.ErrorName("login", {{"userId", "9999"}}), "SocialUserNotFound");
-    EXPECT_EQ(social.ErrorName("login", {{"userId", "../etc"}}), "InvalidArguments");
+    EXPECT_EQ(social.ErrorName("login", {{"userId", "9999"}, {"password", "alexandra-pw"}}),
+              "SocialUserNotFound");
+    EXPECT_EQ(social.ErrorName("login", {{"userId", "../etc"}, {"password", "x"}}), "InvalidArguments");
     EXPECT_EQ(Graph(social, std::string(76, 'x'), "me?fields=name")["error"]["name"], "InvalidToken");
+}
+
+TEST_P(SocialTest, LoginNeedsTheIdentitysOwnPassword) {
+    WebSocketTestClient social = Social();
+    // A wrong password, none at all, and an identity that never got one are told apart from nothing.
+    EXPECT_EQ(social.ErrorName("login", {{"userId", "1001"}, {"password", "ben-pw"}}), "SocialUserNotFound");
+    EXPECT_EQ(social.ErrorName("login", {{"userId", "1001"}}), "InvalidArguments");
+    EXPECT_EQ(social.ErrorName("login", {{"userId", "1009"}, {"password", "anything"}}),
+              "SocialUserNotFound");
+    // A seed that names the user again without a password keeps the one he has.
+    SocialSeed::Apply(Store(), {{"users", {{{"id", "1001"}, {"name", "Alexandra S."}}}}});
+    EXPECT_EQ(social.Ok("login", {{"userId", "1001"}, {"password", "alexandra-pw"}})["name"], "Alexandra S.");
+    EXPECT_EQ(Store().FindSocialUser("1001")->passwordHash.rfind("$argon2id$", 0), 0u) << "kept as a hash";
 }
 
 TEST_P(SocialTest, GraphPathsGiveNamePicturesAndInvitableFriends) {
@@ -177,6 +206,21 @@ TEST_P(SocialTest, LinkingTakesTheSocialAccountOverOnlyWhenForced) {
 }
 
 TIRAVEL_ON_EVERY_DATABASE(SocialTest);
+
+// A server whose operator did not ask for the stand-in: no /social, no pictures.
+class WithoutStandIn : public ServerFixture {
+  protected:
+    void Configure(ServerConfig& config) override { config.socialStandIn = false; }
+};
+
+TEST_P(WithoutStandIn, ServesNoSocialLogin) {
+    EXPECT_THROW(Social(), std::exception);
+    EXPECT_EQ(HttpGet(Port(), "/social/picture/1001?size=50").status, 404);
+    WebSocketTestClient backend = Backend();
+    EXPECT_FALSE(SignInGuest(backend, "still-a-guest").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, WithoutStandIn, ::testing::Values("sqlite"));
 
 TEST(SocialSeedTest, ABadEntryRefusesTheWholeSeed) {
     const std::vector<json> bad = {

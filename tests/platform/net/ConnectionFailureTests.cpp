@@ -75,6 +75,19 @@ TEST(BackendFailure, AServerThatIsNotThereFailsAtOnceAndTheNextCallTriesAgain) {
     EXPECT_EQ(calls.errors[1].errorName, "ConnectionFailed");
 }
 
+TEST(BackendFailure, PlainWebSocketToAnotherHostIsRefusedWithoutTouchingTheNetwork) {
+    MainThread main;
+    NetworkThread network;
+    ClientSettings settings;
+    settings.server = {false, "192.0.2.7", 7350};
+    NetGameBackend backend(network, main.dispatcher, settings);
+    Failures calls;
+    backend.LoginWithCustomId(kTitleId, "device", true, calls.OnSuccess(), calls.OnError());
+    ASSERT_TRUE(main.RunUntil([&] { return calls.errors.size() == 1; }, 2s));
+    EXPECT_EQ(calls.errors[0].errorName, "ConnectionFailed");
+    EXPECT_NE(calls.errors[0].message.find("use wss://"), std::string::npos) << calls.errors[0].message;
+}
+
 // Records what the room service reported.
 struct RealtimeRecorder : IRealtimeCallbacks {
     bool connected = false;

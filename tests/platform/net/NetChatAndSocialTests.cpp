@@ -145,7 +145,7 @@ TEST_F(NetSocialClientTest, LogsInReadsTheGraphAndShares) {
     EXPECT_FALSE(early->error.empty()) << "no graph before a login";
 
     std::optional<SocialLoginResult> login;
-    social.LogInWithReadPermissions({"1001", ""}, {"public_profile", "email", "user_friends"},
+    social.LogInWithReadPermissions({"1001", "alexandra-1001"}, {"public_profile", "email", "user_friends"},
                                     [&](const SocialLoginResult& result) { login = result; });
     ASSERT_TRUE(main.RunUntil([&] { return login.has_value(); }));
     ASSERT_TRUE(login->token) << login->error;

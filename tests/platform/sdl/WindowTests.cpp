@@ -18,6 +18,7 @@
 #include "platform/Log.h"
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
+#include "scenes/LoginSplash.h"
 #include "scenes/MenuScene.h"
 #include "tests/platform/sdl/SdlTestEnvironment.h"
 #include "tests/support/InMemoryBackend.h"
@@ -71,6 +72,11 @@ class WindowTest : public ::testing::Test {
         ASSERT_TRUE(window->ok()) << window->error();
         game.emplace(engine, *window);
         game->Start();
+        Frames(3);
+        // No server in these tests: the player takes the sign-in screen's way to the computer.
+        GameObject* choices = engine.Find(LoginSplash::kCanvas);
+        ASSERT_NE(choices, nullptr);
+        Click(*choices->Find(LoginSplash::kOfflineButton));
         Frames(3);
     }
 
