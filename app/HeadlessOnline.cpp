@@ -97,8 +97,9 @@ ParsedOnline ParseOnlineOptions(const std::vector<std::string>& arguments) {
             const auto type = TableType(next(2));
             const auto stake = Whole(next(3));
             if (!mode || !type || !stake || !IsTableStake(*stake)) {
-                return {std::nullopt, "--online needs MODE (Classic|Master|Quick) TYPE (TwoPlayer|FourPlayer) "
-                                      "and a table STAKE"};
+                return {std::nullopt,
+                        "--online needs MODE (Classic|Master|Quick) TYPE (TwoPlayer|FourPlayer) "
+                        "and a table STAKE"};
             }
             options.entry = Entry::Table;
             options.mode = *mode;
@@ -119,7 +120,8 @@ ParsedOnline ParseOnlineOptions(const std::vector<std::string>& arguments) {
             entryGiven = true;
             i += 2;
         } else if (argument == "--private-join") {
-            if (next(1).size() != 8 || !std::ranges::all_of(next(1), [](char c) { return c >= '0' && c <= '9'; })) {
+            if (next(1).size() != 8 ||
+                !std::ranges::all_of(next(1), [](char c) { return c >= '0' && c <= '9'; })) {
                 return {std::nullopt, "--private-join needs an 8-digit room code"};
             }
             options.entry = Entry::PrivateJoin;
@@ -244,7 +246,8 @@ class OnlineRun {
                     out_ << room << std::endl;
                     codeShown = true;
                     if (!options_.challenge.empty()) {
-                        backend->challengeFriend(options_.challenge, std::to_string(options_.stake) + ";" + room);
+                        backend->challengeFriend(options_.challenge,
+                                                 std::to_string(options_.stake) + ";" + room);
                     }
                 }
                 if (options_.entry == Entry::PrivateCreate && !started &&
@@ -367,7 +370,8 @@ int RunHeadlessOnline(const LaunchOptions& launch, const IPictureDecoder& pictur
     const auto profileFolder = ProfileFolder(launch.profile);
     EngineOptions engineOptions;
     engineOptions.settingsFile = *profileFolder / "settings.json";
-    engineOptions.randomSeed = launch.seedGiven ? launch.seed : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+    engineOptions.randomSeed =
+        launch.seedGiven ? launch.seed : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
     Engine engine(engineOptions);
     HeadlessDriver driver(engine, kStepSeconds);
     auto secrets = OpenCredentialStore(launch.profile, *profileFolder);

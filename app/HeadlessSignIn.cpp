@@ -114,8 +114,8 @@ class SignInRun {
 
 }  // namespace
 
-bool SignInThroughSplash(Engine& engine, HeadlessDriver& driver, const LaunchOptions& options, std::istream& in,
-                         std::ostream& out) {
+bool SignInThroughSplash(Engine& engine, HeadlessDriver& driver, const LaunchOptions& options,
+                         std::istream& in, std::ostream& out) {
     const std::string how = options.signIn;
     std::optional<SocialCredentials> socialCredentials;
     std::string password;

@@ -16,8 +16,8 @@ class HeadlessDriver;
 // Signs in through the sign-in scene (registered, with the menu and board scenes, by the caller) as
 // `options.signIn` says, until the menu is loaded; otherwise prints what the player would have seen and
 // returns false.
-bool SignInThroughSplash(Engine& engine, HeadlessDriver& driver, const LaunchOptions& options, std::istream& in,
-                         std::ostream& out);
+bool SignInThroughSplash(Engine& engine, HeadlessDriver& driver, const LaunchOptions& options,
+                         std::istream& in, std::ostream& out);
 
 int RunHeadlessSignIn(const LaunchOptions& options, const IPictureDecoder& pictures, std::istream& in,
                       std::ostream& out, std::ostream& err);

@@ -124,11 +124,11 @@ void MatchTracer::WriteBoard(const GameGUIController& flow) {
     nlohmann::ordered_json paths = nlohmann::ordered_json::array();
     std::set<int> protectedSquares;
     int length = 0;
-    const LudoPawnController* firstPawn = flow.playerObjects.empty() ? nullptr : FirstPawn(*flow.playerObjects[0]);
-    const int seatZeroPlace =
-        firstPawn != nullptr && !firstPawn->path.empty() && firstPawn->path[0]
-            ? firstPawn->path[0]->squareId / kSquaresPerArm
-            : 0;
+    const LudoPawnController* firstPawn =
+        flow.playerObjects.empty() ? nullptr : FirstPawn(*flow.playerObjects[0]);
+    const int seatZeroPlace = firstPawn != nullptr && !firstPawn->path.empty() && firstPawn->path[0]
+                                  ? firstPawn->path[0]->squareId / kSquaresPerArm
+                                  : 0;
     for (const auto& seat : flow.playerObjects) {
         nlohmann::ordered_json path = nlohmann::ordered_json::array();
         if (const auto* pawn = FirstPawn(*seat)) {
@@ -196,7 +196,8 @@ void MatchTracer::ObservePawns() {
             ++tally_.captures;
             Write({{"ev", "capture"}, {"seat", state.seat}, {"pawn", state.pawn}, {"by", movingSeat_}});
         } else {
-            if (static_cast<std::size_t>(state.seat) < dice_.size() && dice_[static_cast<std::size_t>(state.seat)].rolling) {
+            if (static_cast<std::size_t>(state.seat) < dice_.size() &&
+                dice_[static_cast<std::size_t>(state.seat)].rolling) {
                 ReportRoll(state.seat);
             }
             ++tally_.moves;

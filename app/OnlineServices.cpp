@@ -15,8 +15,8 @@ net::ClientSettings SettingsFor(const net::ServerAddress& server) {
 
 }  // namespace
 
-OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server, ICredentialStore& deviceSecrets,
-                               const IPictureDecoder& pictures)
+OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server,
+                               ICredentialStore& deviceSecrets, const IPictureDecoder& pictures)
     : engine_(engine),
       server_(server),
       clients_(engine.dispatcher(), SettingsFor(server), pictures),

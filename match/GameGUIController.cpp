@@ -560,7 +560,9 @@ void GameGUIController::OnNextPlayerTurn(const EventContent& content, const std:
         return;
     }
     const PlayerAvatarController* panel = AvatarOf(seat);
-    const bool active = panel == nullptr || panel->Active;
+    // A player who has just finished still ends the turn he finished in (his client passes it on after
+    // its finish event), so that turn is passed here too; a seat that left ends nothing.
+    const bool active = panel == nullptr || panel->Active || panel->finished;
     if (active && event->player == currentPlayerIndex && !FinishWindowActive) {
         setCurrentPlayerIndex(event->player);
         SetTurn();

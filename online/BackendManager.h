@@ -170,7 +170,8 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void OnConnected() override;
     void OnDisconnected() override;
     void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) override;
-    void OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) override;
+    void OnStatusUpdate(const std::string& user, int status, bool gotMessage,
+                        const std::string& message) override;
     void OnPrivateMessage(const std::string& sender, const std::string& message,
                           const std::string& channelName) override;
     // Sends `message` ("stake;room code") to `id` as a challenge.

@@ -43,13 +43,15 @@ void BackendManager::OnConnected() {
     chatClient->Subscribe({kInvitationsChannel});
 }
 
-void BackendManager::OnSubscribed(const std::vector<std::string>& /*channels*/, const std::vector<bool>& /*results*/) {
+void BackendManager::OnSubscribed(const std::vector<std::string>& /*channels*/,
+                                  const std::vector<bool>& /*results*/) {
     chatClient->SetOnlineStatus(ChatUserStatus::Online);
 }
 
 // Reconnected after a growing wait, so a server that refuses or is gone is not hammered.
 void BackendManager::OnDisconnected() {
-    const auto step = std::min<std::size_t>(static_cast<std::size_t>(chatReconnects_), kChatReconnectBackoff.size() - 1);
+    const auto step =
+        std::min<std::size_t>(static_cast<std::size_t>(chatReconnects_), kChatReconnectBackoff.size() - 1);
     const double wait = kChatReconnectBackoff[step];
     ++chatReconnects_;
     Log::Info("Chat disconnected - Reconnect in {} s", wait);
@@ -61,7 +63,8 @@ void BackendManager::OnStatusUpdate(const std::string& user, int status, bool /*
     Log::Info("STATUS UPDATE CHAT!");
     Log::Info("Status change for: {} to: {}", user, status);
     GameManager& game = GameManager::Instance();
-    const auto known = std::ranges::find_if(game.friendsStatuses, [&](const auto& entry) { return entry[0] == user; });
+    const auto known =
+        std::ranges::find_if(game.friendsStatuses, [&](const auto& entry) { return entry[0] == user; });
     if (known != game.friendsStatuses.end()) {
         (*known)[1] = std::to_string(status);
     } else {
@@ -76,7 +79,8 @@ void BackendManager::challengeFriend(const std::string& id, const std::string& m
     if (!chatClient) {
         return;
     }
-    chatClient->SendPrivateMessage(id, std::string(kChallengeTag) + ";" + GameManager::Instance().nameMy + ";" + message);
+    chatClient->SendPrivateMessage(
+        id, std::string(kChallengeTag) + ";" + GameManager::Instance().nameMy + ";" + message);
     Log::Info("Send invitation to: {}", id);
 }
 
@@ -95,7 +99,8 @@ void BackendManager::OnPrivateMessage(const std::string& sender, const std::stri
         Log::Info("Challenge from {} dropped: no invitation dialog here", sender);
         return;
     }
-    listener->showInvitationDialog(0, challenge->senderName, std::to_string(challenge->stake), challenge->roomCode, 0);
+    listener->showInvitationDialog(0, challenge->senderName, std::to_string(challenge->stake),
+                                   challenge->roomCode, 0);
 }
 
 void BackendManager::GetBackendFriends() {

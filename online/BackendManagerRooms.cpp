@@ -64,12 +64,12 @@ IRealtimeClient* BackendManager::Realtime() {
 }
 
 void BackendManager::ListenToRoomEvents(IRealtimeClient& realtime) {
-    roomEvents_ = EventSubscription(realtime, [self = Self()](std::uint8_t code, const EventContent& content,
-                                                              int sender) {
-        if (BackendManager* me = self.Get()) {
-            me->OnEvent(code, content, sender);
-        }
-    });
+    roomEvents_ = EventSubscription(
+        realtime, [self = Self()](std::uint8_t code, const EventContent& content, int sender) {
+            if (BackendManager* me = self.Get()) {
+                me->OnEvent(code, content, sender);
+            }
+        });
 }
 
 bool BackendManager::IsMaster() const {
@@ -425,8 +425,8 @@ void BackendManager::RequestOpponentRecord(const std::string& id, int seat) {
         id,
         [self = Self(), id, avatarCount](const UserDataMap& data) {
             BackendManager* me = self.Get();
-            const auto pending = me == nullptr ? std::map<std::string, int>::iterator()
-                                               : me->pendingRecords_.find(id);
+            const auto pending =
+                me == nullptr ? std::map<std::string, int>::iterator() : me->pendingRecords_.find(id);
             if (me == nullptr || pending == me->pendingRecords_.end()) {
                 return;
             }
@@ -465,7 +465,8 @@ void BackendManager::getOpponentData(const OpponentRecord& record, int seat, con
         return;
     }
     Log::Info("GET OPPONENT DATA: {}", record.avatarIndex);
-    if (game.opponentsIDs[slot] == id && static_cast<std::size_t>(record.avatarIndex) < avatarSprites.size()) {
+    if (game.opponentsIDs[slot] == id &&
+        static_cast<std::size_t>(record.avatarIndex) < avatarSprites.size()) {
         game.opponentsAvatars[slot] = avatarSprites[static_cast<std::size_t>(record.avatarIndex)];
     }
     if (ControlAvatars* screen = Screen()) {
@@ -558,11 +559,12 @@ void BackendManager::AddBot(int seat) {
         }
         Random& random = engine().random();
         if (avatarSprites.size() > 1) {
-            game.opponentsAvatars[slot] =
-                avatarSprites[static_cast<std::size_t>(random.Range(0, static_cast<int>(avatarSprites.size()) - 1))];
+            game.opponentsAvatars[slot] = avatarSprites[static_cast<std::size_t>(
+                random.Range(0, static_cast<int>(avatarSprites.size()) - 1))];
         }
         game.opponentsIDs[slot] = "_BOT" + std::to_string(seat);
-        game.opponentsNames[slot] = "Guest" + std::to_string(random.Range(kLowestBotNumber, kHighestBotNumber + 1));
+        game.opponentsNames[slot] =
+            "Guest" + std::to_string(random.Range(kLowestBotNumber, kHighestBotNumber + 1));
         Log::Info("Name: {}", game.opponentsNames[slot]);
         if (ControlAvatars* screen = Screen()) {
             screen->PlayerJoined(seat, game.opponentsIDs[slot]);
@@ -585,7 +587,8 @@ void BackendManager::startGameScene() {
     if (game.currentPlayersCount >= game.requiredPlayers || IsPrivateTable()) {
         LoadGameScene();
         if (IRealtimeClient* realtime = Realtime()) {
-            const auto start = IsPrivateTable() ? MatchEventCode::BeginPrivateGame : MatchEventCode::StartGame;
+            const auto start =
+                IsPrivateTable() ? MatchEventCode::BeginPrivateGame : MatchEventCode::StartGame;
             realtime->RaiseEvent(Code(start), std::monostate{});
         }
     } else if (IsMaster()) {

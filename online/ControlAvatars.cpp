@@ -117,7 +117,8 @@ void ControlAvatars::PlayerJoined(int index, const std::string& id) {
         Show(InviteToJoinButtons[seat], false);
         Show(OppoAvatar[seat], true);
         Show(OppoProgressBar[seat], false);
-        if (Image* picture = OppoAvatarImage[seat].Get(); picture != nullptr && !game.opponentsAvatars[seat].empty()) {
+        if (Image* picture = OppoAvatarImage[seat].Get();
+            picture != nullptr && !game.opponentsAvatars[seat].empty()) {
             picture->sprite = game.opponentsAvatars[seat];
         }
     }
@@ -159,8 +160,8 @@ void ControlAvatars::ShowJoinFailed(const std::string& error) {
 }
 
 std::string ControlAvatars::ShareText(const std::string& code) {
-    return StaticStrings::SharePrivateLinkMessage + " " + code + "\n\n" + StaticStrings::SharePrivateLinkMessage2 +
-           " " + InitMenuScript::StorePageAddress();
+    return StaticStrings::SharePrivateLinkMessage + " " + code + "\n\n" +
+           StaticStrings::SharePrivateLinkMessage2 + " " + InitMenuScript::StorePageAddress();
 }
 
 // The desktop has no share sheet for text: the invitation goes to the clipboard, ready to be pasted.

@@ -28,8 +28,8 @@ class InvitationListener : public Behaviour, public IRealtimeCallbacks {
     bool leftRoom = false;
     bool Joined = false;
 
-    void showInvitationDialog(int type, const std::string& name, const std::string& id, const std::string& room,
-                              int tableNumber);
+    void showInvitationDialog(int type, const std::string& name, const std::string& id,
+                              const std::string& room, int tableNumber);
     // "accepted" accepts; any other answer declines.
     void hideDialog(const std::string& answer);
     void JoinRoom(const std::string& answer);

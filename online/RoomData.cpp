@@ -53,7 +53,8 @@ RoomSetup ReadRoomSetup(const RoomProperties& properties) {
     } else if (const auto* firstText = PropertyOf<std::string>(properties, key::kFirstPlayer)) {
         setup.firstPlayer = ParseDecimal(*firstText).value_or(0);
     }
-    if (const auto* stake = PropertyOf<std::int32_t>(properties, key::kPrivateStake); stake && IsTableStake(*stake)) {
+    if (const auto* stake = PropertyOf<std::int32_t>(properties, key::kPrivateStake);
+        stake && IsTableStake(*stake)) {
         setup.privateStake = *stake;
     }
     if (const auto* mode = PropertyOf<std::string>(properties, key::kPrivateMode)) {

@@ -16,10 +16,10 @@ namespace tiravel {
 
 // The set-up a joiner takes from the room it entered.
 struct RoomSetup {
-    std::string botMoves;                  // "bt", empty when missing or not a string
-    int firstPlayer = 0;                   // "fp", 0 when missing or not an integer
-    std::optional<int> privateStake;       // "pc", only when it is one of the table stakes
-    std::optional<MyGameMode> privateMode; // "pm", only when it names a mode
+    std::string botMoves;                   // "bt", empty when missing or not a string
+    int firstPlayer = 0;                    // "fp", 0 when missing or not an integer
+    std::optional<int> privateStake;        // "pc", only when it is one of the table stakes
+    std::optional<MyGameMode> privateMode;  // "pm", only when it names a mode
 };
 RoomSetup ReadRoomSetup(const RoomProperties& properties);
 
@@ -28,7 +28,7 @@ std::string MatchFilter(MyGameMode mode, MyGameType type, int stake);
 
 // A seat's name and picture from the opponent's record.
 struct OpponentRecord {
-    std::string name;        // "PlayerName", or the default for a record without one
+    std::string name;  // "PlayerName", or the default for a record without one
     bool facebookPicture = false;
     int avatarIndex = 0;     // a built-in avatar, within [0, avatarCount)
     std::string pictureUrl;  // "PlayerAvatarUrl" when the picture is downloaded

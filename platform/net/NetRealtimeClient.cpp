@@ -152,7 +152,8 @@ void NetRealtimeClient::JoinRandomRoom(const RoomProperties& expectedProperties)
               {{"expectedProperties", ToWire(expectedProperties)}});
 }
 
-void NetRealtimeClient::JoinOrCreateRoom(const RoomProperties& expectedProperties, const RoomOptions& options) {
+void NetRealtimeClient::JoinOrCreateRoom(const RoomProperties& expectedProperties,
+                                         const RoomOptions& options) {
     json args = OptionsToWire(options);
     args["expectedProperties"] = ToWire(expectedProperties);
     EnterRoom(Entry::JoinOrCreate, wire::RealtimeOp::kJoinOrCreateRoom, std::move(args));
