@@ -162,8 +162,10 @@ void MatchTracer::ObserveTurn(const GameGUIController& flow) {
 void MatchTracer::ObserveRolls() {
     for (std::size_t seat = 0; seat < dice_.size(); ++seat) {
         DiceState& dice = dice_[seat];
-        const bool rolling = Rolling(dice.controller.Get());
-        if (rolling && !dice.rolling) {
+        const GameDiceController* controller = dice.controller.Get();
+        const bool rolling = Rolling(controller);
+        if (controller != nullptr && controller->rollsStarted != dice.rollsSeen) {
+            dice.rollsSeen = controller->rollsStarted;
             dice.reported = false;
         }
         if (dice.rolling && !rolling) {

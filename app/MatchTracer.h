@@ -58,6 +58,7 @@ class MatchTracer {
         Handle<GameDiceController> controller;
         bool rolling = false;
         bool reported = false;
+        int rollsSeen = 0;
     };
 
     void Begin(const GameGUIController& flow);

@@ -32,10 +32,9 @@ OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server,
 }
 
 OnlineServices::~OnlineServices() {
-    // The chat client is made from this object's clients and works on their network thread: it goes first.
+    // What the game holds of these clients goes first: the chat client, the event handler, the callbacks.
     if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
-        backend->chatClient.reset();
-        GameManager::Instance().chatClient = nullptr;
+        backend->ReleaseServices();
     }
     PlatformServices& services = engine_.services();
     if (services.backend == &clients_.Backend()) {

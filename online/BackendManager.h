@@ -167,6 +167,8 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     // ---- presence and challenges (BackendManagerChat.cpp)
     // A new chat client, connected with the realtime token.
     void connectToChat();
+    // The program takes the network clients away: everything held of them is let go while they still exist.
+    void ReleaseServices();
     void OnConnected() override;
     void OnDisconnected() override;
     void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) override;

@@ -61,6 +61,16 @@ void BackendManager::OnDestroy() {
     }
 }
 
+void BackendManager::ReleaseServices() {
+    chatClient.reset();
+    GameManager::Instance().chatClient = nullptr;
+    roomEvents_.Reset();
+    if (listenedRealtime_ != nullptr) {
+        listenedRealtime_->RemoveCallbackTarget(*this);
+        listenedRealtime_ = nullptr;
+    }
+}
+
 void BackendManager::GetRealtimeToken() {
     IGameBackend* backend = Backend();
     if (backend == nullptr) {
