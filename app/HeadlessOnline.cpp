@@ -337,6 +337,18 @@ class OnlineRun {
     InvitationListener* invitation_ = nullptr;
 };
 
+// The clients' last completions wait on the main thread holding their connections; they are run (or
+// dropped) here while the network thread still exists, since a connection must not outlive it.
+void LetGoOfTheServer(HeadlessDriver& driver) {
+    if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+        backend->ReleaseServices();
+    }
+    for (int frame = 0; frame < 25; ++frame) {
+        std::this_thread::sleep_for(4ms);
+        driver.StepOnce();
+    }
+}
+
 }  // namespace
 
 bool OnlineRequested(const LaunchOptions& launch) {
@@ -383,12 +395,12 @@ int RunHeadlessOnline(const LaunchOptions& launch, const IPictureDecoder& pictur
         return 1;
     }
     OnlineRun run(engine, driver, options, out, traceFile.is_open() ? &traceFile : nullptr);
-    for (int match = 0; match < options.matches; ++match) {
-        if (!run.PlayMatch()) {
-            return 1;
-        }
+    int code = 0;
+    for (int match = 0; match < options.matches && code == 0; ++match) {
+        code = run.PlayMatch() ? 0 : 1;
     }
-    return 0;
+    LetGoOfTheServer(driver);
+    return code;
 }
 
 }  // namespace tiravel
