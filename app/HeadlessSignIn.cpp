@@ -114,22 +114,8 @@ class SignInRun {
 
 }  // namespace
 
-int RunHeadlessSignIn(const LaunchOptions& options, const IPictureDecoder& pictures, std::istream& in,
-                      std::ostream& out, std::ostream& err) {
-    const auto address = net::ParseServerAddress(options.server);
-    if (!address.address) {
-        err << "tiravel: " << address.error << "\n";
-        return 2;
-    }
-    const auto profileFolder = ProfileFolder(options.profile);
-    EngineOptions engineOptions;
-    engineOptions.settingsFile = *profileFolder / "settings.json";
-    engineOptions.randomSeed = options.seed;
-    Engine engine(engineOptions);
-    HeadlessDriver driver(engine, 0.02);
-    auto secrets = OpenCredentialStore(options.profile, *profileFolder);
-    OnlineServices online(engine, *address.address, *secrets, pictures);
-
+bool SignInThroughSplash(Engine& engine, HeadlessDriver& driver, const LaunchOptions& options,
+                         std::istream& in, std::ostream& out) {
     const std::string how = options.signIn;
     std::optional<SocialCredentials> socialCredentials;
     std::string password;
@@ -142,9 +128,6 @@ int RunHeadlessSignIn(const LaunchOptions& options, const IPictureDecoder& pictu
     AnsweringLoginPrompt prompt(socialCredentials);
     engine.services().socialLoginPrompt = &prompt;
 
-    LoginSplash::Register(engine.scenes(), nullptr);
-    MenuScene::Register(engine.scenes());
-    GameScene::Register(engine.scenes());
     engine.scenes().LoadScene(LoginSplash::kName);
     driver.StepOnce();
 
@@ -174,14 +157,42 @@ int RunHeadlessSignIn(const LaunchOptions& options, const IPictureDecoder& pictu
     while (engine.scenes().activeSceneName() != MenuScene::kName) {
         if (const auto problem = run.Problem(prompt)) {
             out << *problem << "\n";
-            return 1;
+            engine.services().socialLoginPrompt = nullptr;
+            return false;
         }
         if (std::chrono::steady_clock::now() > giveUp) {
             out << "Still signing in after " << kGiveUpAfter.count() << " s\n";
-            return 1;
+            engine.services().socialLoginPrompt = nullptr;
+            return false;
         }
         std::this_thread::sleep_for(5ms);
         driver.StepOnce();
+    }
+    engine.services().socialLoginPrompt = nullptr;
+    return true;
+}
+
+int RunHeadlessSignIn(const LaunchOptions& options, const IPictureDecoder& pictures, std::istream& in,
+                      std::ostream& out, std::ostream& err) {
+    const auto address = net::ParseServerAddress(options.server);
+    if (!address.address) {
+        err << "tiravel: " << address.error << "\n";
+        return 2;
+    }
+    const auto profileFolder = ProfileFolder(options.profile);
+    EngineOptions engineOptions;
+    engineOptions.settingsFile = *profileFolder / "settings.json";
+    engineOptions.randomSeed = options.seed;
+    Engine engine(engineOptions);
+    HeadlessDriver driver(engine, 0.02);
+    auto secrets = OpenCredentialStore(options.profile, *profileFolder);
+    OnlineServices online(engine, *address.address, *secrets, pictures);
+
+    LoginSplash::Register(engine.scenes(), nullptr);
+    MenuScene::Register(engine.scenes());
+    GameScene::Register(engine.scenes());
+    if (!SignInThroughSplash(engine, driver, options, in, out)) {
+        return 1;
     }
     const GameManager& game = GameManager::Instance();
     const nlohmann::json player = {{"playerId", BackendManager::BackendId},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -19,10 +20,29 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text) {
     return value;
 }
 
-// The options a mode reads itself, each followed by its value.
-bool IsModeOption(const std::string& argument) {
-    return argument == "--simulate" || argument == "--players" || argument == "--mode" ||
-           argument == "--humans" || argument == "--trace" || argument == "--replay" || argument == "--match";
+// The options a mode reads itself (the simulation, the replay, online play), with the number of values
+// that follow each.
+std::optional<int> ModeOptionValues(const std::string& argument) {
+    static const std::map<std::string, int> values = {
+        {"--simulate", 1},
+        {"--players", 1},
+        {"--mode", 1},
+        {"--humans", 1},
+        {"--trace", 1},
+        {"--replay", 1},
+        {"--match", 1},
+        {"--online", 3},
+        {"--private-create", 2},
+        {"--private-join", 1},
+        {"--start-with", 1},
+        {"--challenge", 1},
+        {"--matches", 1},
+        {"--time-scale", 1},
+        {"--accept-challenges", 0},
+        {"--decline-challenges", 0},
+    };
+    const auto found = values.find(argument);
+    return found == values.end() ? std::nullopt : std::optional(found->second);
 }
 
 // Options that are fine one by one but make no sense together.
@@ -90,10 +110,12 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
             }
             options.seed = *parsed;
             options.seedGiven = true;
-        } else if (IsModeOption(argument)) {
+        } else if (const auto count = ModeOptionValues(argument)) {
             options.modeArguments.push_back(argument);
-            if (const auto modeValue = value()) {
-                options.modeArguments.push_back(*modeValue);
+            for (int taken = 0; taken < *count; ++taken) {
+                if (const auto modeValue = value()) {
+                    options.modeArguments.push_back(*modeValue);
+                }
             }
         } else {
             return {std::nullopt, "unknown option \"" + argument + "\""};

@@ -3,10 +3,12 @@
 #include <set>
 
 #include "core/GameManager.h"
+#include "ludo/BoardLayout.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
 #include "match/GameGUIController.h"
+#include "match/LockstepChecker.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "scenes/GameScene.h"
@@ -28,6 +30,29 @@ const LudoPawnController* FirstPawn(const PlayerObject& seat) {
     return nullptr;
 }
 
+constexpr int kPlaces = 4;
+constexpr int kSquaresPerArm = 13;
+constexpr int kHomeColumnSquares = 5;
+constexpr int kFirstHome = 72;
+
+int Rotated(int place, int by) {
+    return ((place - by) % kPlaces + kPlaces) % kPlaces;
+}
+
+// A square's id on the board of the client whose place `seatZeroPlace` holds seat 0, as that client's
+// board numbers it (seat 0 in place 0).
+int InSeatZeroView(int id, int seatZeroPlace) {
+    const int track = BoardLayout::kTrackSquares;
+    if (id < track) {
+        return ((id - kSquaresPerArm * seatZeroPlace) % track + track) % track;
+    }
+    if (id < kFirstHome) {
+        const int place = (id - track) / kHomeColumnSquares;
+        return track + kHomeColumnSquares * Rotated(place, seatZeroPlace) + (id - track) % kHomeColumnSquares;
+    }
+    return kFirstHome + Rotated(id - kFirstHome, seatZeroPlace);
+}
+
 bool Rolling(const GameDiceController* dice) {
     return dice != nullptr && dice->diceAnim && dice->diceAnim->activeSelf();
 }
@@ -43,6 +68,7 @@ bool MatchTracer::Observe(Engine& engine) {
         return false;
     }
     if (!started_) {
+        startMicros_ = engine.clock().nowMicros();
         Begin(*flow);
     }
     // In the order things follow one another within one step: a roll shown can force a move at once, an
@@ -53,8 +79,10 @@ bool MatchTracer::Observe(Engine& engine) {
     ObservePairs();
     ObserveFinishes(*flow);
     ObserveTurn(*flow);
+    ObserveDesyncs(*flow);
     if (flow->FinishWindowActive) {
         End(flow->stalemate);
+        tally_.seconds = static_cast<double>(engine.clock().nowMicros() - startMicros_) / 1e6;
     }
     return ended_;
 }
@@ -65,11 +93,12 @@ void MatchTracer::Begin(const GameGUIController& flow) {
     nlohmann::ordered_json seats = nlohmann::ordered_json::array();
     for (const auto& seat : flow.playerObjects) {
         seats.push_back({{"id", seat->id}, {"bot", seat->isBot}});
+        seatIds_.push_back(seat->id);
     }
     const GameManager& game = GameManager::Instance();
     std::string sequence;
     if (const BackendManager* backend = game.backendManager.Get()) {
-        sequence = backend->offlineBotSequence;
+        sequence = game.isLocalMultiplayer ? backend->offlineBotSequence : backend->roomBotSequence;
     }
     Write({{"ev", "start"},
            {"mode", std::string(ToString(game.mode))},
@@ -90,18 +119,25 @@ void MatchTracer::Begin(const GameGUIController& flow) {
     }
 }
 
+// Squares are numbered as seat 0's client sees the board, whichever place this client's screen gives it.
 void MatchTracer::WriteBoard(const GameGUIController& flow) {
     nlohmann::ordered_json paths = nlohmann::ordered_json::array();
     std::set<int> protectedSquares;
     int length = 0;
+    const LudoPawnController* firstPawn =
+        flow.playerObjects.empty() ? nullptr : FirstPawn(*flow.playerObjects[0]);
+    const int seatZeroPlace = firstPawn != nullptr && !firstPawn->path.empty() && firstPawn->path[0]
+                                  ? firstPawn->path[0]->squareId / kSquaresPerArm
+                                  : 0;
     for (const auto& seat : flow.playerObjects) {
         nlohmann::ordered_json path = nlohmann::ordered_json::array();
         if (const auto* pawn = FirstPawn(*seat)) {
             for (const auto& square : pawn->path) {
                 if (square) {
-                    path.push_back(square->squareId);
+                    const int id = InSeatZeroView(square->squareId, seatZeroPlace);
+                    path.push_back(id);
                     if (square->isProtectedPlace) {
-                        protectedSquares.insert(square->squareId);
+                        protectedSquares.insert(id);
                     }
                 }
             }
@@ -126,13 +162,29 @@ void MatchTracer::ObserveTurn(const GameGUIController& flow) {
 void MatchTracer::ObserveRolls() {
     for (std::size_t seat = 0; seat < dice_.size(); ++seat) {
         DiceState& dice = dice_[seat];
-        const bool rolling = Rolling(dice.controller.Get());
+        const GameDiceController* controller = dice.controller.Get();
+        const bool rolling = Rolling(controller);
+        if (controller != nullptr && controller->rollsStarted != dice.rollsSeen) {
+            dice.rollsSeen = controller->rollsStarted;
+            dice.reported = false;
+        }
         if (dice.rolling && !rolling) {
-            ++tally_.rolls;
-            Write({{"ev", "roll"}, {"seat", seat}, {"value", dice.controller->steps}});
+            ReportRoll(static_cast<int>(seat));
         }
         dice.rolling = rolling;
     }
+}
+
+// Once per roll: when the dice stops, or earlier when the move it allows starts first (a replayed move
+// may arrive while this client's dice still spins).
+void MatchTracer::ReportRoll(int seat) {
+    DiceState& dice = dice_[static_cast<std::size_t>(seat)];
+    if (dice.reported || dice.controller.Get() == nullptr) {
+        return;
+    }
+    dice.reported = true;
+    ++tally_.rolls;
+    Write({{"ev", "roll"}, {"seat", seat}, {"value", dice.controller->steps}});
 }
 
 // A pawn's position holds the target as soon as it starts walking; back at -1 it was sent home.
@@ -146,6 +198,10 @@ void MatchTracer::ObservePawns() {
             ++tally_.captures;
             Write({{"ev", "capture"}, {"seat", state.seat}, {"pawn", state.pawn}, {"by", movingSeat_}});
         } else {
+            if (static_cast<std::size_t>(state.seat) < dice_.size() &&
+                dice_[static_cast<std::size_t>(state.seat)].rolling) {
+                ReportRoll(state.seat);
+            }
             ++tally_.moves;
             movingSeat_ = state.seat;
             Write({{"ev", "move"},
@@ -205,6 +261,24 @@ int MatchTracer::SeatIndexOf(const GameGUIController& flow, const void* seat) co
 void MatchTracer::Write(const nlohmann::ordered_json& line) {
     if (trace_ != nullptr) {
         *trace_ << line.dump() << '\n';
+    }
+}
+
+void MatchTracer::ObserveDesyncs(const GameGUIController& flow) {
+    const auto* lockstep = flow.gameObject().GetComponent<LockstepChecker>();
+    if (lockstep == nullptr) {
+        return;
+    }
+    const auto& desyncs = lockstep->desyncs();
+    for (; desyncsSeen_ < desyncs.size(); ++desyncsSeen_) {
+        const Desync& desync = desyncs[desyncsSeen_];
+        ++tally_.desyncs;
+        Write({{"ev", "desync"},
+               {"turn", desync.turn},
+               {"seat", desync.seat},
+               {"peer", desync.peerSeat},
+               {"mine", desync.mine},
+               {"theirs", desync.theirs}});
     }
 }
 

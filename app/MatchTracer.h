@@ -24,6 +24,10 @@ struct MatchTally {
     std::vector<int> places;
     // No pawn could move any more: the match ended without placing the seats still playing.
     bool stalemate = false;
+    // Turns at which another client's board digest differed from this one's.
+    int desyncs = 0;
+    // Game time from the start to the end.
+    double seconds = 0;
 };
 
 // Watches a match on the board scene after every engine step and writes what happened as one JSON object
@@ -37,6 +41,8 @@ class MatchTracer {
     // Call after every step; returns true once the match has ended (the results are shown).
     bool Observe(Engine& engine);
     const MatchTally& tally() const { return tally_; }
+    // The seats' ids in seat order, once the match has started.
+    const std::vector<std::string>& seatIds() const { return seatIds_; }
 
   private:
     static constexpr int kSingle = -1;
@@ -51,15 +57,19 @@ class MatchTracer {
     struct DiceState {
         Handle<GameDiceController> controller;
         bool rolling = false;
+        bool reported = false;
+        int rollsSeen = 0;
     };
 
     void Begin(const GameGUIController& flow);
     void WriteBoard(const GameGUIController& flow);
     void ObserveTurn(const GameGUIController& flow);
     void ObserveRolls();
+    void ReportRoll(int seat);
     void ObservePawns();
     void ObservePairs();
     void ObserveFinishes(const GameGUIController& flow);
+    void ObserveDesyncs(const GameGUIController& flow);
     void End(bool stalemate);
     void Write(const nlohmann::ordered_json& line);
     int SeatIndexOf(const GameGUIController& flow, const void* seat) const;
@@ -74,6 +84,9 @@ class MatchTracer {
     std::vector<DiceState> dice_;
     std::vector<PawnState> pawns_;
     std::size_t finishedSeen_ = 0;
+    std::size_t desyncsSeen_ = 0;
+    std::vector<std::string> seatIds_;
+    std::int64_t startMicros_ = 0;
     MatchTally tally_;
 };
 

@@ -1,5 +1,7 @@
 #include "app/OnlineServices.h"
 
+#include "core/GameManager.h"
+#include "online/BackendManager.h"
 #include "platform/Engine.h"
 
 namespace tiravel {
@@ -13,8 +15,8 @@ net::ClientSettings SettingsFor(const net::ServerAddress& server) {
 
 }  // namespace
 
-OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server, ICredentialStore& deviceSecrets,
-                               const IPictureDecoder& pictures)
+OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server,
+                               ICredentialStore& deviceSecrets, const IPictureDecoder& pictures)
     : engine_(engine),
       server_(server),
       clients_(engine.dispatcher(), SettingsFor(server), pictures),
@@ -26,9 +28,14 @@ OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server,
     services.socialLogin = &clients_.SocialLogin();
     services.pictures = &clients_.Pictures();
     services.credentials = &credentials_;
+    services.chat = &chat_;
 }
 
 OnlineServices::~OnlineServices() {
+    // What the game holds of these clients goes first: the chat client, the event handler, the callbacks.
+    if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+        backend->ReleaseServices();
+    }
     PlatformServices& services = engine_.services();
     if (services.backend == &clients_.Backend()) {
         services.backend = nullptr;
@@ -38,6 +45,7 @@ OnlineServices::~OnlineServices() {
     services.socialLogin = nullptr;
     services.pictures = nullptr;
     services.credentials = nullptr;
+    services.chat = nullptr;
 }
 
 }  // namespace tiravel

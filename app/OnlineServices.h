@@ -24,10 +24,23 @@ class OnlineServices {
     const net::ServerAddress& server() const { return server_; }
 
   private:
+    // The chat service gets a new client for every connection, from the same server's clients.
+    class ChatFactory : public IChatClientFactory {
+      public:
+        explicit ChatFactory(net::NetServices& clients) : clients_(clients) {}
+        std::unique_ptr<IChatClient> Create(IChatListener& listener) override {
+            return clients_.MakeChatClient(listener);
+        }
+
+      private:
+        net::NetServices& clients_;
+    };
+
     Engine& engine_;
     net::ServerAddress server_;
     net::NetServices clients_;
     ServerCredentialStore credentials_;
+    ChatFactory chat_{clients_};
 };
 
 }  // namespace tiravel

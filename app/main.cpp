@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/HeadlessDemo.h"
+#include "app/HeadlessOnline.h"
 #include "app/HeadlessSignIn.h"
 #include "app/LaunchOptions.h"
 #include "app/Replay.h"
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     }
     if (SimulationRequested(options)) {
         return RunSimulation(options, std::cout, std::cerr);
+    }
+    if (OnlineRequested(options)) {
+        const SdlPictureDecoder pictures;
+        return RunHeadlessOnline(options, pictures, std::cin, std::cout, std::cerr);
     }
     if (!options.server.empty()) {
         const SdlPictureDecoder pictures;

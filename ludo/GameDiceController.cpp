@@ -77,6 +77,7 @@ void GameDiceController::RollDiceBot(int value) {
 void GameDiceController::RollDiceStart(int value) {
     PlaySound(rollSound);
     steps = value;
+    ++rollsStarted;
     ui::Show(diceValueObject, false);
     Animator* animator = diceAnim ? diceAnim->GetComponent<Animator>() : nullptr;
     if (animator == nullptr || !animator->HasClip(kRollAnimation)) {

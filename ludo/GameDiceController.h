@@ -36,6 +36,8 @@ class GameDiceController : public Behaviour {
     // Passed on to the turn controller, which ignores it.
     int player = 1;
     int steps = 0;
+    // Rolls started on this dice, so that a roll that starts while the last one still spins is seen.
+    int rollsStarted = 0;
     // Sounds of the dice's AudioSource.
     std::string rollSound = "dice";
     std::string myTurnSound = "myturn";

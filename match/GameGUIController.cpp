@@ -1,4 +1,5 @@
 #include "match/GameGUIController.h"
+#include "match/LockstepChecker.h"
 
 #include <algorithm>
 
@@ -441,6 +442,9 @@ void GameGUIController::SetTurn() {
     if (EndIfStalemate()) {
         return;
     }
+    if (auto* lockstep = gameObject().GetComponent<LockstepChecker>()) {
+        lockstep->TurnBegins(currentPlayerIndex);
+    }
     if (Settings::DebugLogEnabled()) {
         Log::Info("SET TURN CALLED");
     }
@@ -607,7 +611,9 @@ void GameGUIController::OnNextPlayerTurn(const EventContent& content, const std:
         return;
     }
     const PlayerAvatarController* panel = AvatarOf(seat);
-    const bool active = panel == nullptr || panel->Active;
+    // A player who has just finished still ends the turn he finished in (his client passes it on after
+    // its finish event), so that turn is passed here too; a seat that left ends nothing.
+    const bool active = panel == nullptr || panel->Active || panel->finished;
     if (active && event->player == currentPlayerIndex && !FinishWindowActive) {
         setCurrentPlayerIndex(event->player);
         SetTurn();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +15,8 @@
 #include "platform/InputField.h"
 #include "platform/Sprite.h"
 #include "platform/Text.h"
+#include "platform/services/ChatClient.h"
+#include "platform/services/EventSubscription.h"
 #include "platform/services/GameBackend.h"
 #include "platform/services/RealtimeClient.h"
 
@@ -19,12 +24,13 @@ namespace tiravel {
 
 class FacebookManager;
 class FacebookFriendsMenu;
+struct OpponentRecord;
 
 // The long-lived online controller: it signs the player in, keeps the backend id, gives a new account its
 // initial record, loads the record, connects to the realtime service and offers the data requests. It
 // lives from the sign-in screen until the user switches account and registers itself in
 // GameManager::backendManager.
-class BackendManager : public Behaviour, public IRealtimeCallbacks {
+class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChatListener {
   public:
     // The signed-in player's backend id, also his user id and player name in the realtime and chat
     // services. Replaced by the next successful sign-in, never cleared.
@@ -131,10 +137,77 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks {
     void LoadGameScene();
     // The computer-player sequence the last offline match was drawn from, in its text form.
     std::string offlineBotSequence;
+    // The computer-player sequence of the room the last online match was played in ("bt").
+    std::string roomBotSequence;
+
+    // ---- rooms and matchmaking (BackendManagerRooms.cpp)
+    // A public table of GameManager's mode, type and stake: joined, or opened when none waits.
+    void JoinRoomAndStartGame();
+    // A hidden private room under a fresh 8-digit code, with GameManager's stake and mode.
+    void CreatePrivateRoom();
+    // Joins the private room `code`; the room's mode and stake are taken when it is entered.
+    void JoinPrivateRoom(const std::string& code);
+    void OnCreatedRoom() override;
+    void OnJoinedRoom() override;
+    void OnLeftRoom() override;
+    void OnJoinRandomFailed(int code, const std::string& message) override;
+    void OnCreateRoomFailed(int code, const std::string& message) override;
+    void OnJoinRoomFailed(int code, const std::string& message) override;
+    void OnPlayerEnteredRoom(const RealtimePlayer& player) override;
+    void OnPlayerLeftRoom(const RealtimePlayer& player) override;
+    void OnMasterClientSwitched(const RealtimePlayer& newMaster) override;
+    void OnRoomPropertiesUpdate(const RoomProperties& changed) override;
+    void OnRealtimePlayerConnected(const RealtimePlayer& player);
+    void OnRealtimePlayerDisconnected(const RealtimePlayer& player);
+    // The first free opponent seat of this table, or -1 when every seat is taken.
+    int GetFirstFreeSlot() const;
+    void getOpponentData(const OpponentRecord& record, int seat, const std::string& id);
+    void loadImageOpponent(const std::string& url, int seat, const std::string& id);
+    void WaitForNewPlayer();
+    void StartGameWithBots();
+    void LoadBots();
+    void AddBots();
+    void AddBot(int seat);
+    void StartGame();
+    void startGameScene();
+    void OnEvent(std::uint8_t eventCode, const EventContent& content, int sender);
+    // Ends every wait, retry and countdown of the matchmaking (the player cancelled, or it failed).
+    void StopMatchmaking();
+    // What the player was last told about a room that could not be entered; empty while all is well.
+    std::string lastRoomFailure;
+
+    // ---- presence and challenges (BackendManagerChat.cpp)
+    // A new chat client, connected with the realtime token.
+    void connectToChat();
+    // The program takes the network clients away: everything held of them is let go while they still exist.
+    void ReleaseServices();
+    void OnConnected() override;
+    void OnDisconnected() override;
+    void OnSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) override;
+    void OnStatusUpdate(const std::string& user, int status, bool gotMessage,
+                        const std::string& message) override;
+    void OnPrivateMessage(const std::string& sender, const std::string& message,
+                          const std::string& channelName) override;
+    // Sends `message` ("stake;room code") to `id` as a challenge.
+    void challengeFriend(const std::string& id, const std::string& message);
+    void GetBackendFriends();
+    std::unique_ptr<IChatClient> chatClient;
+    bool alreadyGotFriends = false;
+    static constexpr const char* kInvitationsChannel = "invitationsChannel";
+    // The waits before the chat is connected again after a loss, the last one repeated.
+    static constexpr std::array<double, 5> kChatReconnectBackoff{0.5, 1.0, 2.0, 4.0, 8.0};
+
+    // How often a room is asked for before the player is told, and the waits between the attempts.
+    static constexpr int kRoomAttempts = 5;
+    static constexpr std::array<double, kRoomAttempts - 1> kRoomRetryBackoff{0.5, 1.0, 2.0, 4.0};
+    // How long a seat waits for a readable record before it is filled with the defaults.
+    static constexpr double kRecordWaitSeconds = 5.0;
 
   protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
+    bool NeedsEveryFrame() const override { return chatClient != nullptr; }
     void OnDestroy() override;
 
   private:
@@ -163,7 +236,30 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks {
     void BuyPack(PackList list, int index, PurchaseDone done);
     static void WriteNumber(std::string_view key, int value);
 
+    enum class RoomKind { None, Table, Private };
+    IRealtimeClient* Realtime();
+    void ListenToRoomEvents(IRealtimeClient& realtime);
+    void AskForRoom();
+    void AskForRoomWhenInLobby();
+    void RetryRoomOrGiveUp(const std::string& why);
+    void TellRoomFailure(const std::string& message);
+    void TakePrivateRoomSetup(IRealtimeClient& realtime);
+    void SeatPlayer(const std::string& name);
+    void RequestOpponentRecord(const std::string& id, int seat);
+    void FillSeatWithDefaults(const std::string& id);
+    bool IsFromMaster(int sender) const;
+    bool IsMaster() const;
+
+    int chatReconnects_ = 0;
     IRealtimeClient* listenedRealtime_ = nullptr;
+    EventSubscription roomEvents_;
+    RoomKind seeking_ = RoomKind::None;
+    int roomAttempts_ = 0;
+    TimerId lobbyWait_ = 0;
+    // Seats whose player's record is awaited, by player id.
+    std::map<std::string, int> pendingRecords_;
+    // The members whose ready event was counted in this room.
+    std::vector<int> readySenders_;
 };
 
 }  // namespace tiravel

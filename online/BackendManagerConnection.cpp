@@ -51,10 +51,23 @@ void BackendManager::OnDestroy() {
     // Only while the client is still wired: a program that shuts down takes its clients away first.
     if (listenedRealtime_ != nullptr && engine().services().realtime == listenedRealtime_) {
         listenedRealtime_->RemoveCallbackTarget(*this);
+        roomEvents_.Reset();
+    } else {
+        roomEvents_.Forget();
     }
     GameManager& game = GameManager::Instance();
     if (game.backendManager.Get() == this) {
         game.backendManager.Reset();
+    }
+}
+
+void BackendManager::ReleaseServices() {
+    chatClient.reset();
+    GameManager::Instance().chatClient = nullptr;
+    roomEvents_.Reset();
+    if (listenedRealtime_ != nullptr) {
+        listenedRealtime_->RemoveCallbackTarget(*this);
+        listenedRealtime_ = nullptr;
     }
 }
 
@@ -85,6 +98,7 @@ void BackendManager::OnRealtimeTokenReceived(const std::string& token) {
         if (listenedRealtime_ == nullptr) {
             listenedRealtime_ = realtime;
             realtime->AddCallbackTarget(*this);
+            ListenToRoomEvents(*realtime);
         }
         RealtimeAuth auth;
         auth.userId = BackendId;
@@ -94,6 +108,7 @@ void BackendManager::OnRealtimeTokenReceived(const std::string& token) {
         Log::Error("No realtime service is connected");
     }
     getPlayerDataRequest();
+    connectToChat();
 }
 
 void BackendManager::OnConnectedToMaster() {

@@ -1,4 +1,5 @@
 #include "scenes/GameScene.h"
+#include "match/LockstepChecker.h"
 
 #include <string>
 
@@ -123,6 +124,7 @@ class Builder {
         GameObject& flowObject = canvas.CreateChild(std::string(GameScene::kMatchFlowObject));
         board.controller->GameGui = &flowObject;
         GameGUIController& flow = flowObject.AddComponent<GameGUIController>();
+        flowObject.AddComponent<LockstepChecker>();
         flow_ = &flow;
         BuildLeaveDialog(canvas);
         for (int slot = 0; slot < GameGUIController::kSlots; ++slot) {

@@ -152,14 +152,17 @@ void NetRealtimeClient::JoinRandomRoom(const RoomProperties& expectedProperties)
               {{"expectedProperties", ToWire(expectedProperties)}});
 }
 
+void NetRealtimeClient::JoinOrCreateRoom(const RoomProperties& expectedProperties,
+                                         const RoomOptions& options) {
+    json args = OptionsToWire(options);
+    args["expectedProperties"] = ToWire(expectedProperties);
+    EnterRoom(Entry::JoinOrCreate, wire::RealtimeOp::kJoinOrCreateRoom, std::move(args));
+}
+
 void NetRealtimeClient::CreateRoom(const std::string& name, const RoomOptions& options) {
-    EnterRoom(Entry::Create, wire::RealtimeOp::kCreateRoom,
-              {{"name", name},
-               {"maxPlayers", options.maxPlayers},
-               {"isVisible", options.isVisible},
-               {"isOpen", options.isOpen},
-               {"customProperties", ToWire(options.customProperties)},
-               {"lobbyProperties", options.lobbyProperties}});
+    json args = OptionsToWire(options);
+    args["name"] = name;
+    EnterRoom(Entry::Create, wire::RealtimeOp::kCreateRoom, std::move(args));
 }
 
 void NetRealtimeClient::JoinRoom(const std::string& name) {
@@ -172,7 +175,9 @@ void NetRealtimeClient::EnterRoom(Entry entry, std::string_view op, json args) {
     }
     connection_->Request(op, std::move(args), [this, entry](const RpcReply& reply) {
         if (!reply.error) {
-            OnRoomEntered(entry, reply.result.value("room", json::object()));
+            const bool created = entry == Entry::Create ||
+                                 (entry == Entry::JoinOrCreate && reply.result.value("created", false));
+            OnRoomEntered(created, reply.result.value("room", json::object()));
             return;
         }
         const int code = reply.error->code;
@@ -180,6 +185,7 @@ void NetRealtimeClient::EnterRoom(Entry entry, std::string_view op, json args) {
         Notify([entry, code, message](IRealtimeCallbacks& target) {
             switch (entry) {
                 case Entry::Create:
+                case Entry::JoinOrCreate:
                     target.OnCreateRoomFailed(code, message);
                     break;
                 case Entry::Join:
@@ -193,7 +199,7 @@ void NetRealtimeClient::EnterRoom(Entry entry, std::string_view op, json args) {
     });
 }
 
-void NetRealtimeClient::OnRoomEntered(Entry entry, const json& room) {
+void NetRealtimeClient::OnRoomEntered(bool created, const json& room) {
     Room entered;
     entered.name = room.value("name", std::string());
     entered.maxPlayers = room.value("maxPlayers", 0);
@@ -209,7 +215,6 @@ void NetRealtimeClient::OnRoomEntered(Entry entry, const json& room) {
     // Entering a room leaves the lobby, without a word from the service.
     inLobby_ = false;
     listedRooms_.clear();
-    const bool created = entry == Entry::Create;
     Notify([created](IRealtimeCallbacks& target) {
         if (created) {
             target.OnCreatedRoom();

@@ -33,6 +33,7 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
     void JoinLobby() override;
     bool InLobby() const override { return inLobby_; }
     void JoinRandomRoom(const RoomProperties& expectedProperties) override;
+    void JoinOrCreateRoom(const RoomProperties& expectedProperties, const RoomOptions& options) override;
     void CreateRoom(const std::string& name, const RoomOptions& options) override;
     void JoinRoom(const std::string& name) override;
     void LeaveRoom() override;
@@ -62,13 +63,13 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
         int masterActor = 0;
         int localActor = 0;
     };
-    enum class Entry { Create, Join, JoinRandom };
+    enum class Entry { Create, Join, JoinRandom, JoinOrCreate };
 
     void Notify(const std::function<void(IRealtimeCallbacks&)>& callback);
     void OnPush(const std::string& push, const nlohmann::json& data);
     void OnConnectionClosed(const RpcError& cause);
     void EnterRoom(Entry entry, std::string_view op, nlohmann::json args);
-    void OnRoomEntered(Entry entry, const nlohmann::json& room);
+    void OnRoomEntered(bool created, const nlohmann::json& room);
     void OnRoomListed(const nlohmann::json& data);
     void OnPlayerLeft(const RealtimePlayer& player);
     RealtimePlayer Described(RealtimePlayer player) const;

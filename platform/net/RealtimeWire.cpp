@@ -85,4 +85,12 @@ RoomInfo ListingFromWire(const json& listing) {
     return read;
 }
 
+json OptionsToWire(const RoomOptions& options) {
+    return {{"maxPlayers", options.maxPlayers},
+            {"isVisible", options.isVisible},
+            {"isOpen", options.isOpen},
+            {"customProperties", ToWire(options.customProperties)},
+            {"lobbyProperties", options.lobbyProperties}};
+}
+
 }  // namespace tiravel::net

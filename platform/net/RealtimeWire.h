@@ -16,5 +16,7 @@ RoomProperties PropertiesFromWire(const nlohmann::json& properties);
 EventContent ContentFromWire(const nlohmann::json& content);
 RealtimePlayer PlayerFromWire(const nlohmann::json& player);
 RoomInfo ListingFromWire(const nlohmann::json& listing);
+// The options of a room to open, as the arguments of createRoom (without its name) and joinOrCreateRoom.
+nlohmann::json OptionsToWire(const RoomOptions& options);
 
 }  // namespace tiravel::net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ class IChatClient {
     virtual bool AddFriends(const std::vector<std::string>& userIds) = 0;
     virtual bool RemoveFriends(const std::vector<std::string>& userIds) = 0;
     virtual bool SendPrivateMessage(const std::string& target, const std::string& message) = 0;
+};
+
+// Makes a new chat client for every (re)connection, reporting to `listener`.
+class IChatClientFactory {
+  public:
+    virtual ~IChatClientFactory() = default;
+    virtual std::unique_ptr<IChatClient> Create(IChatListener& listener) = 0;
 };
 
 }  // namespace tiravel

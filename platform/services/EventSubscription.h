@@ -34,6 +34,9 @@ class EventSubscription {
         }
     }
 
+    // The client is gone already (a program shutting down took it away): nothing is left to remove.
+    void Forget() { client_ = nullptr; }
+
   private:
     IRealtimeClient* client_ = nullptr;
     EventHandlerId id_ = 0;

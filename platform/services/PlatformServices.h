@@ -15,6 +15,7 @@ class ICredentialStore;
 class ISocialLoginClient;
 class ISocialLoginPrompt;
 class IPictureDownloader;
+class IChatClientFactory;
 
 // The hosted and platform facilities the game talks to, as the program (or a test) wired them. The
 // pointers do not own; whoever sets them keeps the services alive while the engine runs.
@@ -34,6 +35,8 @@ struct PlatformServices {
     ISocialLoginClient* socialLogin = nullptr;
     ISocialLoginPrompt* socialLoginPrompt = nullptr;
     IPictureDownloader* pictures = nullptr;
+    // The chat and presence service: a new client for every connection.
+    IChatClientFactory* chat = nullptr;
 };
 
 }  // namespace tiravel

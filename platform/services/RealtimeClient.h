@@ -89,6 +89,10 @@ class IRealtimeClient {
     virtual void JoinLobby() = 0;
     virtual bool InLobby() const = 0;
     virtual void JoinRandomRoom(const RoomProperties& expectedProperties) = 0;
+    // Joins a random room as JoinRandomRoom does or, when none matches, opens an unnamed one with `options`
+    // in the same step of the service, so two players searching at once meet in one room. OnCreatedRoom
+    // comes before OnJoinedRoom when the room was opened; a failure is OnCreateRoomFailed.
+    virtual void JoinOrCreateRoom(const RoomProperties& expectedProperties, const RoomOptions& options) = 0;
     // An empty name asks the service to make one up.
     virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;
     virtual void JoinRoom(const std::string& name) = 0;

@@ -197,6 +197,18 @@ void InMemoryRealtimeClient::JoinRandomRoom(const RoomProperties& expectedProper
     hub_.Admit(*room, *this);
 }
 
+void InMemoryRealtimeClient::JoinOrCreateRoom(const RoomProperties& expectedProperties,
+                                              const RoomOptions& options) {
+    if (!connected_ || InRoom()) {
+        return;
+    }
+    if (InMemoryRealtimeHub::Room* room = hub_.FindRandom(expectedProperties, gameVersion_)) {
+        hub_.Admit(*room, *this);
+        return;
+    }
+    CreateRoom("", options);
+}
+
 void InMemoryRealtimeClient::CreateRoom(const std::string& name, const RoomOptions& options) {
     if (!connected_ || InRoom()) {
         return;

@@ -76,6 +76,7 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     void JoinLobby() override;
     bool InLobby() const override { return inLobby_; }
     void JoinRandomRoom(const RoomProperties& expectedProperties) override;
+    void JoinOrCreateRoom(const RoomProperties& expectedProperties, const RoomOptions& options) override;
     void CreateRoom(const std::string& name, const RoomOptions& options) override;
     void JoinRoom(const std::string& name) override;
     void LeaveRoom() override;

@@ -1,0 +1,160 @@
+#include "match/LockstepChecker.h"
+
+#include "core/GameManager.h"
+#include "core/MatchEvents.h"
+#include "ludo/LudoPawnController.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace tiravel {
+namespace {
+
+// Turns kept for a digest that has not been matched yet: clients are never that far apart.
+constexpr int kTurnsKept = 64;
+constexpr std::uint32_t kFnvOffset = 2166136261u;
+constexpr std::uint32_t kFnvPrime = 16777619u;
+constexpr std::uint32_t kDigestMask = 0x7fffffffu;
+
+void Mix(std::uint32_t& hash, int value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) {
+        hash ^= (bits >> shift) & 0xffu;
+        hash *= kFnvPrime;
+    }
+}
+
+std::vector<std::string_view> Fields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(';', start);
+        fields.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            return fields;
+        }
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+EventContent BoardDigestEvent::Encode() const {
+    return std::to_string(turn) + ";" + std::to_string(seat) + ";" + std::to_string(digest);
+}
+
+std::optional<BoardDigestEvent> BoardDigestEvent::Decode(const EventContent& content, int seats) {
+    const auto* text = std::get_if<std::string>(&content);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    const auto fields = Fields(*text);
+    if (fields.size() != 3) {
+        return std::nullopt;
+    }
+    const auto turn = ParseDecimal(fields[0]);
+    const auto seat = ParseDecimal(fields[1]);
+    const auto digest = ParseDecimal(fields[2]);
+    if (!turn || !seat || !digest || *seat >= seats) {
+        return std::nullopt;
+    }
+    return BoardDigestEvent{*turn, *seat, *digest};
+}
+
+int LockstepChecker::BoardDigest() {
+    std::uint32_t hash = kFnvOffset;
+    const auto& seats = GameManager::Instance().playerObjects;
+    for (std::size_t seat = 0; seat < seats.size(); ++seat) {
+        if (!seats[seat]) {
+            continue;
+        }
+        for (const auto& pawnObject : seats[seat]->pawns) {
+            const GameObject* object = pawnObject.Get();
+            const auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
+            if (pawn == nullptr) {
+                continue;
+            }
+            const LudoPawnController* partner = pawn->pawnInJoint.Get();
+            Mix(hash, static_cast<int>(seat));
+            Mix(hash, pawn->index);
+            Mix(hash, pawn->currentPosition);
+            Mix(hash, partner ? partner->index : -1);
+        }
+    }
+    return static_cast<int>(hash & kDigestMask);
+}
+
+void LockstepChecker::Awake() {
+    if (IRealtimeClient* realtime = engine().services().realtime) {
+        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content,
+                                                      int sender) { OnEvent(code, content, sender); });
+    }
+}
+
+void LockstepChecker::OnDestroy() {
+    events_.Reset();
+}
+
+void LockstepChecker::TurnBegins(int seat) {
+    ++turn_;
+    const int digest = BoardDigest();
+    mine_[turn_] = {seat, digest};
+    mine_.erase(mine_.begin(), mine_.lower_bound(turn_ - kTurnsKept));
+    const auto [first, last] = theirs_.equal_range(turn_);
+    for (auto it = first; it != last; ++it) {
+        Compare(turn_, seat, digest, it->second);
+    }
+    theirs_.erase(first, last);
+    if (IRealtimeClient* realtime = engine().services().realtime; realtime != nullptr && realtime->InRoom()) {
+        realtime->RaiseEvent(kBoardDigestCode, BoardDigestEvent{turn_, seat, digest}.Encode());
+    }
+}
+
+void LockstepChecker::OnEvent(std::uint8_t code, const EventContent& content, int sender) {
+    if (code != kBoardDigestCode) {
+        return;
+    }
+    const auto& seats = GameManager::Instance().playerObjects;
+    const auto event = BoardDigestEvent::Decode(content, static_cast<int>(seats.size()));
+    const int peerSeat = SeatOfSender(sender);
+    if (!event || peerSeat < 0) {
+        Log::Warn("Dropped a board digest from {}", sender);
+        return;
+    }
+    const Digest theirs{peerSeat, event->digest};
+    if (const auto own = mine_.find(event->turn); own != mine_.end()) {
+        Compare(event->turn, own->second.seat, own->second.value, theirs);
+    } else if (event->turn > turn_ && event->turn <= turn_ + kTurnsKept) {
+        theirs_.emplace(event->turn, theirs);
+    }
+}
+
+void LockstepChecker::Compare(int turn, int seat, int mine, const Digest& theirs) {
+    if (mine == theirs.value) {
+        return;
+    }
+    Log::Error("Desync at turn {} (seat {}'s turn): my board digest {}, seat {}'s {}", turn, seat, mine,
+               theirs.seat, theirs.value);
+    desyncs_.push_back({turn, seat, theirs.seat, mine, theirs.value});
+}
+
+// The seat of the human whose client sent the event; -1 for anyone else.
+int LockstepChecker::SeatOfSender(int sender) const {
+    const IRealtimeClient* realtime = engine().services().realtime;
+    if (realtime == nullptr) {
+        return -1;
+    }
+    const auto& seats = GameManager::Instance().playerObjects;
+    for (const RealtimePlayer& member : realtime->PlayerList()) {
+        if (member.actorNumber != sender) {
+            continue;
+        }
+        for (std::size_t seat = 0; seat < seats.size(); ++seat) {
+            if (seats[seat] && !seats[seat]->isBot && seats[seat]->id == member.name) {
+                return static_cast<int>(seat);
+            }
+        }
+    }
+    return -1;
+}
+
+}  // namespace tiravel

@@ -1,0 +1,174 @@
+// Presence and challenges: the chat connection (reconnected with a growing wait), the friends' statuses,
+// the backend friends list and the challenges sent and received.
+#include <algorithm>
+
+#include "core/GameManager.h"
+#include "core/Settings.h"
+#include "core/StaticStrings.h"
+#include "online/BackendManager.h"
+#include "online/InvitationListener.h"
+#include "online/RoomData.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "social/FacebookFriendsMenu.h"
+
+namespace tiravel {
+namespace {
+
+constexpr const char* kReconnectChat = "connectToChat";
+
+}  // namespace
+
+void BackendManager::connectToChat() {
+    IChatClientFactory* chat = engine().services().chat;
+    if (chat == nullptr) {
+        return;
+    }
+    chatClient = chat->Create(*this);
+    GameManager::Instance().chatClient = chatClient.get();
+    chatClient->Connect(StaticStrings::ChatAppID, kGameVersion, ChatAuth{BackendId, BackendId, authToken});
+}
+
+void BackendManager::Update() {
+    if (chatClient) {
+        chatClient->Service();
+    }
+}
+
+void BackendManager::OnConnected() {
+    chatReconnects_ = 0;
+    if (Settings::DebugLogEnabled()) {
+        Log::Info("Chat connected");
+    }
+    chatClient->Subscribe({kInvitationsChannel});
+}
+
+void BackendManager::OnSubscribed(const std::vector<std::string>& /*channels*/,
+                                  const std::vector<bool>& /*results*/) {
+    chatClient->SetOnlineStatus(ChatUserStatus::Online);
+}
+
+// Reconnected after a growing wait, so a server that refuses or is gone is not hammered.
+void BackendManager::OnDisconnected() {
+    const auto step =
+        std::min<std::size_t>(static_cast<std::size_t>(chatReconnects_), kChatReconnectBackoff.size() - 1);
+    const double wait = kChatReconnectBackoff[step];
+    ++chatReconnects_;
+    Log::Info("Chat disconnected - Reconnect in {} s", wait);
+    Invoke(kReconnectChat, wait, [this] { connectToChat(); });
+}
+
+void BackendManager::OnStatusUpdate(const std::string& user, int status, bool /*gotMessage*/,
+                                    const std::string& /*message*/) {
+    Log::Info("STATUS UPDATE CHAT!");
+    Log::Info("Status change for: {} to: {}", user, status);
+    GameManager& game = GameManager::Instance();
+    const auto known =
+        std::ranges::find_if(game.friendsStatuses, [&](const auto& entry) { return entry[0] == user; });
+    if (known != game.friendsStatuses.end()) {
+        (*known)[1] = std::to_string(status);
+    } else {
+        game.friendsStatuses.push_back({user, std::to_string(status)});
+    }
+    if (FacebookFriendsMenu* menu = game.facebookFriendsMenu.Get()) {
+        menu->updateFriendStatus(status, user);
+    }
+}
+
+void BackendManager::challengeFriend(const std::string& id, const std::string& message) {
+    if (!chatClient) {
+        return;
+    }
+    chatClient->SendPrivateMessage(
+        id, std::string(kChallengeTag) + ";" + GameManager::Instance().nameMy + ";" + message);
+    Log::Info("Send invitation to: {}", id);
+}
+
+void BackendManager::OnPrivateMessage(const std::string& sender, const std::string& message,
+                                      const std::string& /*channelName*/) {
+    if (sender == BackendId) {
+        return;
+    }
+    const auto challenge = ParseChallenge(message);
+    if (!challenge) {
+        return;
+    }
+    GameObject* dialog = GameManager::Instance().invitationDialog.Get();
+    InvitationListener* listener = dialog ? dialog->GetComponent<InvitationListener>() : nullptr;
+    if (listener == nullptr) {
+        Log::Info("Challenge from {} dropped: no invitation dialog here", sender);
+        return;
+    }
+    listener->showInvitationDialog(0, challenge->senderName, std::to_string(challenge->stake),
+                                   challenge->roomCode, 0);
+}
+
+void BackendManager::GetBackendFriends() {
+    FacebookFriendsMenu* menu = GameManager::Instance().facebookFriendsMenu.Get();
+    if (alreadyGotFriends) {
+        Log::Info("show firneds FFFF");
+        if (menu != nullptr) {
+            menu->showFriends({}, {}, {});
+        }
+        return;
+    }
+    IGameBackend* backend = Backend();
+    if (backend == nullptr) {
+        return;
+    }
+    Log::Info("IND");
+    backend->GetFriendsList(
+        true,
+        [self = Self()](const std::vector<FriendInfo>& friends) {
+            BackendManager* me = self.Get();
+            if (me == nullptr) {
+                return;
+            }
+            GameManager& game = GameManager::Instance();
+            Log::Info("Friends: {}", friends.size());
+            if (me->chatClient && !game.friendsIDForStatus.empty()) {
+                me->chatClient->RemoveFriends(game.friendsIDForStatus);
+            }
+            std::vector<std::string> ids;
+            std::vector<std::string> names;
+            for (const FriendInfo& friendInfo : friends) {
+                ids.push_back(friendInfo.playerId);
+                names.emplace_back();
+                Log::Info("Title: {}", friendInfo.displayName);
+            }
+            game.friendsIDForStatus = ids;
+            if (me->chatClient && !ids.empty()) {
+                me->chatClient->AddFriends(ids);
+            }
+            FacebookFriendsMenu* menu = game.facebookFriendsMenu.Get();
+            if (menu != nullptr) {
+                menu->addBackendFriends(ids, names, {});
+            }
+            for (std::size_t k = 0; k < friends.size(); ++k) {
+                me->Backend()->GetUserData(
+                    friends[k].displayName,
+                    [k, id = friends[k].displayName](const UserDataMap& data) {
+                        const auto name = data.find("PlayerName");
+                        if (name == data.end()) {
+                            return;
+                        }
+                        Log::Info("Added {}", name->second.value);
+                        if (FacebookFriendsMenu* shown = GameManager::Instance().facebookFriendsMenu.Get()) {
+                            shown->updateName(static_cast<int>(k), name->second.value, id);
+                        }
+                    },
+                    [](const BackendError& error) { Log::Error("Data updated error {}", error.message); });
+            }
+            // The social network's invitable friends are the friends screen's own business.
+            if (menu != nullptr) {
+                menu->showFriends(names, ids, {});
+            }
+        },
+        [self = Self()](const BackendError& error) {
+            if (BackendManager* me = self.Get()) {
+                me->OnBackendError(error);
+            }
+        });
+}
+
+}  // namespace tiravel

@@ -1,0 +1,122 @@
+#include "online/RoomData.h"
+
+#include <algorithm>
+
+#include "core/MatchEvents.h"
+#include "core/MyPlayerData.h"
+#include "core/StaticStrings.h"
+#include "wire/WireNames.h"
+
+namespace tiravel {
+namespace {
+
+constexpr std::string_view kFacebookLoggedType = "Facebook";
+constexpr std::string_view kFacebookAvatar = "fb";
+constexpr std::string_view kLoggedTypeKey = "LoggedType";
+constexpr std::string_view kAvatarUrlKey = "PlayerAvatarUrl";
+constexpr std::size_t kChallengeFields = 4;
+
+template <typename T>
+const T* PropertyOf(const RoomProperties& properties, std::string_view key) {
+    const auto found = properties.find(std::string(key));
+    return found == properties.end() ? nullptr : std::get_if<T>(&found->second);
+}
+
+const std::string* ValueOf(const UserDataMap& record, std::string_view key) {
+    const auto found = record.find(std::string(key));
+    return found == record.end() ? nullptr : &found->second.value;
+}
+
+std::optional<MyGameMode> ModeNamed(std::string_view name) {
+    for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
+        if (name == ToString(mode)) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsTableStake(int stake) {
+    return std::ranges::find(StaticStrings::bidValues, stake) != StaticStrings::bidValues.end();
+}
+
+RoomSetup ReadRoomSetup(const RoomProperties& properties) {
+    namespace key = wire::RoomProperty;
+    RoomSetup setup;
+    if (const auto* moves = PropertyOf<std::string>(properties, key::kBotMoves)) {
+        setup.botMoves = *moves;
+    }
+    if (const auto* first = PropertyOf<std::int32_t>(properties, key::kFirstPlayer)) {
+        setup.firstPlayer = *first;
+    } else if (const auto* firstText = PropertyOf<std::string>(properties, key::kFirstPlayer)) {
+        setup.firstPlayer = ParseDecimal(*firstText).value_or(0);
+    }
+    if (const auto* stake = PropertyOf<std::int32_t>(properties, key::kPrivateStake);
+        stake && IsTableStake(*stake)) {
+        setup.privateStake = *stake;
+    }
+    if (const auto* mode = PropertyOf<std::string>(properties, key::kPrivateMode)) {
+        setup.privateMode = ModeNamed(*mode);
+    }
+    return setup;
+}
+
+std::string MatchFilter(MyGameMode mode, MyGameType type, int stake) {
+    return std::string(ToString(mode)) + std::string(ToString(type)) + std::to_string(stake);
+}
+
+OpponentRecord ReadOpponentRecord(const UserDataMap& record, int avatarCount) {
+    OpponentRecord seat;
+    seat.name = std::string(kDefaultOpponentName);
+    const std::string* loggedType = ValueOf(record, kLoggedTypeKey);
+    const std::string* name = ValueOf(record, MyPlayerData::PlayerName);
+    const std::string* avatar = ValueOf(record, MyPlayerData::AvatarIndexKey);
+    if (name != nullptr && !name->empty()) {
+        seat.name = *name;
+    }
+    const bool facebook = loggedType != nullptr && *loggedType == kFacebookLoggedType;
+    seat.complete = loggedType != nullptr && avatar != nullptr && (facebook || name != nullptr);
+    if (avatar == nullptr) {
+        return seat;
+    }
+    seat.facebookPicture = *avatar == kFacebookAvatar;
+    if (!seat.facebookPicture) {
+        const int index = ParseDecimal(*avatar).value_or(0);
+        seat.avatarIndex = index >= 0 && index < avatarCount ? index : 0;
+    } else if (const std::string* url = ValueOf(record, kAvatarUrlKey)) {
+        seat.pictureUrl = *url;
+    }
+    return seat;
+}
+
+std::string ChallengeText(const std::string& senderName, int stake, const std::string& roomCode) {
+    return std::string(kChallengeTag) + ";" + senderName + ";" + std::to_string(stake) + ";" + roomCode;
+}
+
+std::optional<Challenge> ParseChallenge(std::string_view message) {
+    if (message.find(kChallengeTag) == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = message.find(';', start);
+        fields.push_back(message.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    if (fields.size() < kChallengeFields) {
+        return std::nullopt;
+    }
+    const auto stake = ParseDecimal(fields[2]);
+    if (!stake) {
+        return std::nullopt;
+    }
+    return Challenge{std::string(fields[1]), *stake, std::string(fields[3])};
+}
+
+}  // namespace tiravel
