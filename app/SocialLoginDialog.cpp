@@ -2,10 +2,13 @@
 
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
+#include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
 
 namespace tiravel {
 namespace {
+
+using ui::Place;
 
 constexpr Color kProviderBlue{66, 103, 178, 255};
 constexpr Color kProviderPage{245, 246, 250, 255};
@@ -14,12 +17,6 @@ constexpr Color kProviderQuiet{96, 103, 112, 255};
 constexpr Color kProblemText{214, 69, 65, 255};
 constexpr Color kFieldBackground{255, 255, 255, 255};
 constexpr Color kBackdrop{0, 0, 0, 170};
-
-GameObject& Place(GameObject& object, Vec2 position, Vec2 size) {
-    object.transform().anchoredPosition = position;
-    object.transform().sizeDelta = size;
-    return object;
-}
 
 Text& Label(GameObject& parent, const char* name, const std::string& text, int size, Color color, Vec2 at,
             Vec2 box, bool bold = false) {

@@ -6,10 +6,15 @@
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
 #include "platform/Log.h"
+#include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
 
 namespace tiravel {
 namespace {
+
+using ui::AddImage;
+using ui::AddLabel;
+using ui::Place;
 
 constexpr Vec2 kScreen{1080, 1920};
 constexpr Color kDim{10, 18, 34, 200};
@@ -17,30 +22,6 @@ constexpr Color kIdle{255, 255, 255, 255};
 constexpr Color kHint{150, 156, 168, 255};
 constexpr float kFirstRowY = -190;
 constexpr float kRowSpacing = 170;
-
-GameObject& Place(GameObject& object, Vec2 position, Vec2 size) {
-    object.transform().anchoredPosition = position;
-    object.transform().sizeDelta = size;
-    return object;
-}
-
-Image& AddImage(GameObject& object, Sprite sprite, Color color) {
-    auto& image = object.AddComponent<Image>();
-    image.sprite = std::move(sprite);
-    image.color = color;
-    return image;
-}
-
-Text& AddLabel(GameObject& parent, std::string name, std::string text, int fontSize, Color color,
-               Vec2 position, Vec2 size, bool bold = false) {
-    GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
-    auto& label = object.AddComponent<Text>();
-    label.text = std::move(text);
-    label.fontSize = fontSize;
-    label.color = color;
-    label.bold = bold;
-    return label;
-}
 
 Button& AddButton(GameObject& parent, std::string name, std::string caption, Vec2 position, Vec2 size,
                   Color color, int fontSize) {

@@ -4,10 +4,38 @@
 #include <vector>
 
 #include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Text.h"
 
 namespace tiravel::ui {
+
+// Builders of screen pieces: an object placed at its position with its size, a picture on it, a label as
+// a new child.
+inline GameObject& Place(GameObject& object, Vec2 position, Vec2 size) {
+    object.transform().anchoredPosition = position;
+    object.transform().sizeDelta = size;
+    return object;
+}
+
+inline Image& AddImage(GameObject& object, Sprite sprite, Color color) {
+    auto& image = object.AddComponent<Image>();
+    image.sprite = std::move(sprite);
+    image.color = color;
+    return image;
+}
+
+inline Text& AddLabel(GameObject& parent, std::string name, std::string text, int fontSize, Color color,
+                      Vec2 position, Vec2 size, bool bold = false) {
+    GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
+    auto& label = object.AddComponent<Text>();
+    label.text = std::move(text);
+    label.fontSize = fontSize;
+    label.color = color;
+    label.bold = bold;
+    return label;
+}
 
 // Small conveniences over optional screen references: a reference whose object is gone does nothing.
 

@@ -9,12 +9,17 @@
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
+#include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
 #include "scenes/GameScene.h"
 #include "social/FacebookManager.h"
 
 namespace tiravel {
 namespace {
+
+using ui::AddImage;
+using ui::AddLabel;
+using ui::Place;
 
 constexpr Color kSubtleText{190, 205, 230, 255};
 constexpr Color kQuietText{110, 116, 128, 255};
@@ -26,30 +31,6 @@ constexpr Color kBackdrop{8, 16, 32, 190};
 constexpr Color kClear{0, 0, 0, 0};
 constexpr Vec2 kWideButton{840, 150};
 constexpr Vec2 kField{840, 130};
-
-GameObject& Place(GameObject& object, Vec2 position, Vec2 size) {
-    object.transform().anchoredPosition = position;
-    object.transform().sizeDelta = size;
-    return object;
-}
-
-Image& AddImage(GameObject& object, Sprite sprite, Color color) {
-    auto& image = object.AddComponent<Image>();
-    image.sprite = std::move(sprite);
-    image.color = color;
-    return image;
-}
-
-Text& AddLabel(GameObject& parent, std::string name, std::string text, int fontSize, Color color,
-               Vec2 position, Vec2 size, bool bold = false) {
-    GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
-    auto& label = object.AddComponent<Text>();
-    label.text = std::move(text);
-    label.fontSize = fontSize;
-    label.color = color;
-    label.bold = bold;
-    return label;
-}
 
 Button& AddButton(GameObject& parent, std::string_view name, const char* label, Vec2 position, Vec2 size,
                   Color color, int fontSize, Color labelColor = art::kLightText) {

@@ -22,6 +22,7 @@
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
+#include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
 #include "platform/services/UrlOpener.h"
 #include "scenes/GameScene.h"
@@ -30,6 +31,9 @@
 
 namespace tiravel {
 namespace {
+
+using ui::AddImage;
+using ui::Place;
 
 constexpr Color kShade{8, 14, 28, 170};
 constexpr Color kBar{14, 26, 48, 255};
@@ -46,19 +50,6 @@ constexpr int kBodyText = 42;
 constexpr const char* kVersion = "1.4";
 constexpr const char* kTermsAddress = "https://tiravel.quorvane.com/terms";
 constexpr const char* kPrivacyAddress = "https://tiravel.quorvane.com/privacy";
-
-GameObject& Place(GameObject& object, Vec2 position, Vec2 size) {
-    object.transform().anchoredPosition = position;
-    object.transform().sizeDelta = size;
-    return object;
-}
-
-Image& AddImage(GameObject& object, Sprite sprite, Color color) {
-    auto& image = object.AddComponent<Image>();
-    image.sprite = std::move(sprite);
-    image.color = color;
-    return image;
-}
 
 GameObject& AddPicture(GameObject& parent, std::string name, Sprite sprite, Color color, Vec2 position,
                        Vec2 size) {

@@ -8,21 +8,18 @@
 #include "ludo/LudoBoardBuilder.h"
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
+#include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
 
 namespace tiravel {
 namespace {
 
+using ui::Place;
+
 constexpr Color kIdle{255, 255, 255, 255};
 // Below the board's bottom dice: the speeds, then the turn controls.
 constexpr float kSpeedsY = 735;
 constexpr float kControlsY = 860;
-
-GameObject& Place(GameObject& object, Vec2 position, Vec2 size) {
-    object.transform().anchoredPosition = position;
-    object.transform().sizeDelta = size;
-    return object;
-}
 
 Text& AddLabel(GameObject& parent, std::string name, std::string text, int fontSize, Color color,
                Vec2 position, Vec2 size) {
