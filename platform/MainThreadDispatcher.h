@@ -41,6 +41,22 @@ class MainThreadDispatcher {
         return ran;
     }
 
+    // Forgets the work of owners that are gone without running it: what it holds (a connection, say) is
+    // released now, while what that needs still exists, and not when the dispatcher itself goes.
+    void DropWorkOfDeadOwners() {
+        std::vector<Pending> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            std::erase_if(queue_, [&](Pending& pending) {
+                if (ObjectRegistry::Resolve(pending.owner) != nullptr) {
+                    return false;
+                }
+                dropped.push_back(std::move(pending));
+                return true;
+            });
+        }
+    }
+
     bool HasPending() const {
         std::lock_guard lock(mutex_);
         return !queue_.empty();
