@@ -71,6 +71,9 @@ struct Device {
 
 class NetRealtimeClientTest : public ::testing::Test {
   protected:
+    // The devices are gone by now: what they left in the queue goes while the network thread still runs.
+    void TearDown() override { main.dispatcher.DropWorkOfDeadOwners(); }
+
     ScratchFolder folder;
     ServerProcess server{folder.Path()};
     MainThread main;
