@@ -8,6 +8,7 @@ void ServerFixture::SetUp() {
     TIRAVEL_REQUIRE_DATABASE(GetParam());
     database = std::make_unique<TestDatabase>(GetParam());
     outbox = std::make_unique<TemporaryDirectory>();
+    dataFolder = std::make_unique<TemporaryDirectory>();
     ServerConfig config;
     config.listenPort = 0;
     config.databaseUrl = database->Url();
@@ -16,6 +17,9 @@ void ServerFixture::SetUp() {
     config.realtimeAppId = kRealtimeAppId;
     config.chatAppId = kChatAppId;
     config.socialStandIn = true;
+    config.storeStandIn = true;
+    config.advertsStandIn = true;
+    config.dataDirectory = dataFolder->Path();
     config.networkThreads = 2;
     config.databaseThreads = 2;
     Configure(config);
@@ -27,6 +31,7 @@ void ServerFixture::SetUp() {
 void ServerFixture::TearDown() {
     server.reset();
     database.reset();
+    dataFolder.reset();
 }
 
 std::string ServerFixture::SignInGuest(WebSocketTestClient& client, const std::string& customId) {
