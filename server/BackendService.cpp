@@ -119,6 +119,7 @@ BackendService::BackendService(ServerContext& context)
       failedPasswordsPerAccount(context.clock, limits.failedPasswordsPerAccount, limits.signInWindow),
       rooms(context.rooms),
       wallet(context.storage, CatalogueOf(context.config), context.clock, context.rooms),
+      strandedMatchesWait(context.io, limits.strandedMatchWait),
       operations{
           {"loginWithCustomId", {&BackendService::LoginWithCustomId, false}},
           {"loginWithEmail", {&BackendService::LoginWithEmail, false}},
@@ -138,11 +139,24 @@ BackendService::BackendService(ServerContext& context)
           {"stake", {&BackendService::Stake, true}},
           {"settle", {&BackendService::Settle, true}},
           {"buyPack", {&BackendService::BuyPack, true}},
+          {"usePowerUp", {&BackendService::UsePowerUp, true}},
           {"spinWheel", {&BackendService::SpinWheel, true}},
           {"linkBonus", {&BackendService::LinkBonus, true}},
           {"inviteReward", {&BackendService::InviteReward, true}},
           {"shareReward", {&BackendService::ShareReward, true}},
       } {
+    strandedMatchesWait.async_wait([this](const boost::system::error_code& error) {
+        if (error) {
+            return;  // the server stops
+        }
+        boost::asio::post(this->context.blockingWork, [this] {
+            try {
+                wallet.StopAwaitingStrandedMatches();
+            } catch (const std::exception& failure) {
+                spdlog::error("settling the matches of the last run failed: {}", failure.what());
+            }
+        });
+    });
     // Leavers settle their matches on the database threads, never on the room's network thread.
     rooms.OnMemberLeft([this](const std::string& matchId, const std::string& playerId) {
         boost::asio::post(this->context.blockingWork, [this, matchId, playerId] {
@@ -156,6 +170,7 @@ BackendService::BackendService(ServerContext& context)
 }
 
 BackendService::~BackendService() {
+    strandedMatchesWait.cancel();
     // The server's context is gone by now; the board outlives the services.
     rooms.OnMemberLeft(nullptr);
 }
@@ -459,6 +474,16 @@ json BackendService::BuyPack(Session& session, const Arguments& args) {
     return wallet.BuyPack(*session.SignedInPlayer(),
                           pack == "chat" ? EconomyKeys::kChats : EconomyKeys::kEmoji,
                           args.Integer("index", 0, 1000), Reference(args));
+}
+
+json BackendService::UsePowerUp(Session& session, const Arguments& args) {
+    const std::string powerUp = args.String("powerUp", 1, 16);
+    if (powerUp != EconomyKeys::kSuperSix && powerUp != EconomyKeys::kImmunity) {
+        ThrowInvalidArgument("powerUp", "must be \"SuperSix\" or \"Immunity\"");
+    }
+    constexpr std::int64_t kMostAtOnce = 100;
+    const std::int64_t count = args.Has("count") ? args.Integer("count", 1, kMostAtOnce) : 1;
+    return wallet.UsePowerUp(*session.SignedInPlayer(), powerUp, count, Reference(args));
 }
 
 json BackendService::SpinWheel(Session& session, const Arguments& args) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/steady_timer.hpp>
 #include <map>
 #include <string_view>
 
@@ -49,6 +50,7 @@ class BackendService final : public BlockingService {
     nlohmann::json Stake(Session& session, const Arguments& args);
     nlohmann::json Settle(Session& session, const Arguments& args);
     nlohmann::json BuyPack(Session& session, const Arguments& args);
+    nlohmann::json UsePowerUp(Session& session, const Arguments& args);
     nlohmann::json SpinWheel(Session& session, const Arguments& args);
     nlohmann::json LinkBonus(Session& session, const Arguments& args);
     nlohmann::json InviteReward(Session& session, const Arguments& args);
@@ -69,6 +71,9 @@ class BackendService final : public BlockingService {
     AttemptLimiter failedPasswordsPerAccount;
     RoomWitnessBoard& rooms;
     Wallet wallet;
+    // How long the matches the last run left open wait for their reports
+    // (Wallet::StopAwaitingStrandedMatches).
+    boost::asio::steady_timer strandedMatchesWait;
     const std::map<std::string_view, OperationEntry, std::less<>> operations;
 };
 

@@ -37,9 +37,16 @@ class Wallet {
                           const std::vector<std::string>& order, bool stalemate);
     // A staker of the match has left its room: the match settles when nobody else is awaited.
     void MemberLeft(const std::string& matchId, const std::string& playerId);
+    // The room matches an earlier run of the server left open lost their rooms with it: each settles once
+    // its stakers who had not left have reported. This ends the wait: whoever has not reported by now
+    // counts as gone, and the matches settle on the reports they have.
+    void StopAwaitingStrandedMatches();
 
     nlohmann::json BuyPack(const std::string& playerId, std::string_view listKey, std::int64_t index,
                            const std::string& reference);
+    // Spends `count` of a power-up the player owns ("SuperSix" or "Immunity").
+    nlohmann::json UsePowerUp(const std::string& playerId, std::string_view powerUpKey, std::int64_t count,
+                              const std::string& reference);
     nlohmann::json SpinWheel(const std::string& playerId, bool free, const std::string& reference);
     nlohmann::json LinkBonus(const std::string& playerId);
     nlohmann::json InviteReward(const std::string& playerId, const std::string& requestId,
@@ -56,16 +63,21 @@ class Wallet {
     nlohmann::json Stake(const std::string& playerId, const MatchRecord& proposed);
     // Settles the match once no staker is awaited; returns its state afterwards.
     std::string SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match);
+    // Who of the match's stakers is still in its room; empty once the room has ended.
     std::vector<std::string> PlayersInRoom(const MatchRecord& match) const;
+    bool Stranded(const std::string& matchId);
     std::int64_t Today() const;
 
     Storage& storage;
     const Catalogue catalogue;
     const Clock& clock;
     RoomWitnessBoard& rooms;
-    // The room matches staked here and not settled yet, so that leavers of other rooms cost nothing.
     std::mutex openRoomMatchesMutex;
+    // The room matches staked in this run and not settled yet, so that leavers of other rooms cost nothing.
     std::set<std::string> openRoomMatches;
+    // The room matches that were open in the database when this run started (see
+    // StopAwaitingStrandedMatches).
+    std::set<std::string> strandedMatches;
 };
 
 }  // namespace tiravel::server

@@ -8,7 +8,6 @@ void ServerFixture::SetUp() {
     TIRAVEL_REQUIRE_DATABASE(GetParam());
     database = std::make_unique<TestDatabase>(GetParam());
     outbox = std::make_unique<TemporaryDirectory>();
-    ServerConfig config;
     config.listenPort = 0;
     config.databaseUrl = database->Url();
     config.outboxDirectory = outbox->Path();
@@ -19,9 +18,18 @@ void ServerFixture::SetUp() {
     config.networkThreads = 2;
     config.databaseThreads = 2;
     Configure(config);
+    StartServer();
+}
+
+void ServerFixture::StartServer() {
     server = std::make_unique<Server>(config, clock);
     InstallServices(*server);
     server->Start();
+}
+
+void ServerFixture::RestartServer() {
+    server.reset();
+    StartServer();
 }
 
 void ServerFixture::TearDown() {
