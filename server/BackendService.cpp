@@ -119,7 +119,6 @@ BackendService::BackendService(ServerContext& context)
       failedPasswordsPerAccount(context.clock, limits.failedPasswordsPerAccount, limits.signInWindow),
       rooms(context.rooms),
       wallet(context.storage, CatalogueOf(context.config), context.clock, context.rooms),
-      strandedMatchesWait(context.io, limits.strandedMatchWait),
       operations{
           {"loginWithCustomId", {&BackendService::LoginWithCustomId, false}},
           {"loginWithEmail", {&BackendService::LoginWithEmail, false}},
@@ -145,18 +144,6 @@ BackendService::BackendService(ServerContext& context)
           {"inviteReward", {&BackendService::InviteReward, true}},
           {"shareReward", {&BackendService::ShareReward, true}},
       } {
-    strandedMatchesWait.async_wait([this](const boost::system::error_code& error) {
-        if (error) {
-            return;  // the server stops
-        }
-        boost::asio::post(this->context.blockingWork, [this] {
-            try {
-                wallet.StopAwaitingStrandedMatches();
-            } catch (const std::exception& failure) {
-                spdlog::error("settling the matches of the last run failed: {}", failure.what());
-            }
-        });
-    });
     // Leavers settle their matches on the database threads, never on the room's network thread.
     rooms.OnMemberLeft([this](const std::string& matchId, const std::string& playerId) {
         boost::asio::post(this->context.blockingWork, [this, matchId, playerId] {
@@ -170,7 +157,6 @@ BackendService::BackendService(ServerContext& context)
 }
 
 BackendService::~BackendService() {
-    strandedMatchesWait.cancel();
     // The server's context is gone by now; the board outlives the services.
     rooms.OnMemberLeft(nullptr);
 }

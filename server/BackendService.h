@@ -1,6 +1,5 @@
 #pragma once
 
-#include <boost/asio/steady_timer.hpp>
 #include <map>
 #include <string_view>
 
@@ -71,9 +70,6 @@ class BackendService final : public BlockingService {
     AttemptLimiter failedPasswordsPerAccount;
     RoomWitnessBoard& rooms;
     Wallet wallet;
-    // How long the matches the last run left open wait for their reports
-    // (Wallet::StopAwaitingStrandedMatches).
-    boost::asio::steady_timer strandedMatchesWait;
     const std::map<std::string_view, OperationEntry, std::less<>> operations;
 };
 

@@ -38,9 +38,6 @@ struct ServerLimits {
     std::chrono::seconds realtimeTokenLifetime{24 * 60 * 60};
     std::chrono::seconds recoveryLinkLifetime{60 * 60};
     std::chrono::seconds socialTokenLifetime{30 * 24 * 60 * 60};
-    // The room matches an earlier run left open (their rooms died with it) wait this long for the reports
-    // of their players before they settle on the reports they have.
-    std::chrono::seconds strandedMatchWait{5 * 60};
     // A WebSocket peer that answers no ping for this long is dropped.
     std::chrono::seconds idleTimeout{120};
 };

@@ -423,28 +423,6 @@ void Wallet::MemberLeft(const std::string& matchId, const std::string& playerId)
     });
 }
 
-void Wallet::StopAwaitingStrandedMatches() {
-    std::set<std::string> stranded;
-    {
-        const std::lock_guard lock(openRoomMatchesMutex);
-        stranded.swap(strandedMatches);
-    }
-    for (const std::string& matchId : stranded) {
-        storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
-            const std::optional<MatchRecord> match = transaction.LockMatch(matchId);
-            if (!match || match->state != kOpen) {
-                return;
-            }
-            for (const MatchPlayerRecord& player : transaction.MatchPlayers(matchId)) {
-                if (!player.report) {
-                    transaction.MarkLeft(matchId, player.playerId);
-                }
-            }
-            SettleIfComplete(transaction, *match);
-        });
-    }
-}
-
 bool Wallet::Stranded(const std::string& matchId) {
     const std::lock_guard lock(openRoomMatchesMutex);
     return strandedMatches.contains(matchId);

@@ -37,10 +37,6 @@ class Wallet {
                           const std::vector<std::string>& order, bool stalemate);
     // A staker of the match has left its room: the match settles when nobody else is awaited.
     void MemberLeft(const std::string& matchId, const std::string& playerId);
-    // The room matches an earlier run of the server left open lost their rooms with it: each settles once
-    // its stakers who had not left have reported. This ends the wait: whoever has not reported by now
-    // counts as gone, and the matches settle on the reports they have.
-    void StopAwaitingStrandedMatches();
 
     nlohmann::json BuyPack(const std::string& playerId, std::string_view listKey, std::int64_t index,
                            const std::string& reference);
@@ -75,8 +71,9 @@ class Wallet {
     std::mutex openRoomMatchesMutex;
     // The room matches staked in this run and not settled yet, so that leavers of other rooms cost nothing.
     std::set<std::string> openRoomMatches;
-    // The room matches that were open in the database when this run started (see
-    // StopAwaitingStrandedMatches).
+    // The room matches that were open in the database when this run started. Their rooms are gone (they
+    // died with the earlier run, or live in another server process on the same database): each settles
+    // once its stakers who had not left have reported.
     std::set<std::string> strandedMatches;
 };
 

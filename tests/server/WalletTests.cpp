@@ -555,38 +555,6 @@ TEST_P(CappedWalletTest, ASharedResultIsRewardedOncePerMatchAndAConfiguredNumber
 
 TIRAVEL_ON_EVERY_DATABASE(CappedWalletTest);
 
-// The matches of the last run wait a moment only.
-class StrandedMatchTest : public WalletTest {
-  protected:
-    void Configure(ServerConfig& config) override {
-        WalletTest::Configure(config);
-        config.limits.strandedMatchWait = 3s;
-    }
-};
-
-TEST_P(StrandedMatchTest, AMatchOpenAcrossARestartSettlesOnTheReportsItHasOnceTheWaitIsOver) {
-    std::optional<Player> before[2];
-    before[0].emplace(Port(), "ann");
-    before[1].emplace(Port(), "ben");
-    const std::string annId = before[0]->id;
-    EnterRoom(*before[0], "table-s", {{"m", "ClassicTwoPlayer500"}});
-    EnterRoom(*before[1], "table-s");
-    const std::string matchId = before[0]->backend.Ok("stake", {{"room", "table-s"}})["matchId"];
-    before[1]->backend.Ok("stake", {{"room", "table-s"}});
-    RestartServer();
-    before[0].reset();
-    before[1].reset();
-    Player ann = Guest("ann");
-    EXPECT_EQ(ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({annId, "_BOT1"})}})["state"],
-              "open");
-    for (int attempt = 0; attempt < 300 && ann.Coins() == 1500; ++attempt) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(ann.Coins(), 2500);
-    EXPECT_EQ(ann.Ledger()[0]["reason"], "unconfirmedPrize") << "nobody confirmed the lone report";
-}
-
-TIRAVEL_ON_EVERY_DATABASE(StrandedMatchTest);
 
 TEST(Catalogue, WeightsThatAreNegativeOrAddUpToNothingAreRefused) {
     const auto withSectors = [](json sectors) {
