@@ -73,13 +73,10 @@ struct Device {
 
 class NetRealtimeClientTest : public ::testing::Test {
   protected:
-    // The devices are gone by now: what they left in the queue goes while the network thread still runs.
-    void TearDown() override { main.dispatcher.DropWorkOfDeadOwners(); }
-
     ScratchFolder folder;
     ServerProcess server{folder.Path()};
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
 };
 
 // Two devices at one public table: the room vouches for their stakes, each taken once however often it is
