@@ -229,6 +229,8 @@ TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirs
         other.LoginWithCustomId(
             "7A3F1", name, true, [&](const LoginResult& r) { ids.push_back(r.playerId); }, nullptr);
         Frames(1);
+        other.UpdateDisplayName(
+            ids.back(), [] {}, nullptr);
         other.UpdateUserData(
             {{"PlayerName", name}, {"AvatarIndex", std::to_string(ids.size() + 3)}},
             UserDataVisibility::Public, [] {}, nullptr);
