@@ -183,6 +183,7 @@ class MenuScreens : public WindowTest, public ::testing::WithParamInterface<Wind
 };
 
 TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirst) {
+    Frames(static_cast<int>(1.2 / kFrame));  // every pawn of the title has made its entrance
     Save("main");
     Click(MenuPart(MenuScene::kPlayOnlineButton));
     Save("tables");
