@@ -28,20 +28,24 @@ using namespace std::chrono_literals;
 
 constexpr const char* kGameVersion = "1.4";
 
-// What the second player's clients heard.
-struct Heard : IRealtimeCallbacks, IChatListener {
+// What the second player's room client heard.
+struct RoomHeard : IRealtimeCallbacks {
     bool inMaster = false;
     bool inRoom = false;
     std::vector<std::string> entered;
-    bool chatConnected = false;
-    std::vector<std::string> messages;
 
     void OnConnectedToMaster() override { inMaster = true; }
     void OnJoinedRoom() override { inRoom = true; }
     void OnPlayerEnteredRoom(const RealtimePlayer& player) override { entered.push_back(player.userId); }
+};
 
-    void OnConnected() override { chatConnected = true; }
-    void OnDisconnected() override { chatConnected = false; }
+// What the second player's chat client heard.
+struct ChatHeard : IChatListener {
+    bool connected = false;
+    std::vector<std::string> messages;
+
+    void OnConnected() override { connected = true; }
+    void OnDisconnected() override { connected = false; }
     void OnSubscribed(const std::vector<std::string>&, const std::vector<bool>&) override {}
     void OnStatusUpdate(const std::string&, int, bool, const std::string&) override {}
     void OnPrivateMessage(const std::string&, const std::string& message, const std::string&) override {
@@ -55,10 +59,10 @@ class OtherPlayer {
   public:
     OtherPlayer(MainThreadDispatcher& mainThread, std::uint16_t port, const IPictureDecoder& pictures)
         : clients_(mainThread, net::testing::LoopbackSettings(port), pictures) {
-        clients_.Realtime().AddCallbackTarget(heard);
+        clients_.Realtime().AddCallbackTarget(room);
     }
     ~OtherPlayer() {
-        clients_.Realtime().RemoveCallbackTarget(heard);
+        clients_.Realtime().RemoveCallbackTarget(room);
         chat_.reset();
     }
 
@@ -85,12 +89,12 @@ class OtherPlayer {
                                                  StaticStrings::RealtimeAppID, kGameVersion);
     }
     void GoOnline() {
-        chat_ = clients_.MakeChatClient(heard);
+        chat_ = clients_.MakeChatClient(chat);
         chat_->Connect(StaticStrings::ChatAppID, kGameVersion, {playerId, playerId, token});
     }
     void GoOffline() {
         chat_->Disconnect();
-        heard.chatConnected = false;
+        chat.connected = false;
     }
     // What the frame loop does for the chat client.
     void Service() {
@@ -102,7 +106,8 @@ class OtherPlayer {
     IGameBackend& Backend() { return clients_.Backend(); }
     IRealtimeClient& Realtime() { return clients_.Realtime(); }
 
-    Heard heard;
+    RoomHeard room;
+    ChatHeard chat;
     std::string playerId;
     std::string token;
 
@@ -184,13 +189,13 @@ class MenuSceneServer : public ::testing::Test {
     // The other player opens a hidden private room as the game does: its code, stake and mode.
     void OpenPrivateRoom(const std::string& code, int stake, const char* mode, int seats) {
         other->ConnectRealtime();
-        ASSERT_TRUE(RunUntil([&] { return other->heard.inMaster; }));
+        ASSERT_TRUE(RunUntil([&] { return other->room.inMaster; }));
         RoomOptions options;
         options.maxPlayers = seats;
         options.isVisible = false;
         options.customProperties = {{"pc", std::int32_t{stake}}, {"pm", std::string(mode)}};
         other->Realtime().CreateRoom(code, options);
-        ASSERT_TRUE(RunUntil([&] { return other->heard.inRoom; }));
+        ASSERT_TRUE(RunUntil([&] { return other->room.inRoom; }));
     }
 
     net::testing::ScratchFolder folder;
@@ -216,8 +221,8 @@ TEST_F(MenuSceneServer, TheCodeDialogJoinsTheHiddenRoomAnotherPlayerOpenedAndTak
 
     TypeCode("48151623");
     Press(MenuScene::kCodeJoin);
-    ASSERT_TRUE(RunUntil([&] { return other->heard.entered.size() == 1; }));
-    EXPECT_EQ(other->heard.entered[0], BackendManager::BackendId);
+    ASSERT_TRUE(RunUntil([&] { return other->room.entered.size() == 1; }));
+    EXPECT_EQ(other->room.entered[0], BackendManager::BackendId);
     const GameManager& game = GameManager::Instance();
     EXPECT_EQ(engine.services().realtime->RoomName(), "48151623");
     EXPECT_EQ(game.type, MyGameType::Private);
@@ -284,7 +289,7 @@ TEST_F(MenuSceneServer, TheFriendsWindowFollowsAFriendsPresenceAndChallengesThat
     EXPECT_EQ(status(), "Offline");
 
     other->GoOnline();
-    ASSERT_TRUE(RunUntil([&] { return other->heard.chatConnected; }));
+    ASSERT_TRUE(RunUntil([&] { return other->chat.connected; }));
     other->Chat().SetOnlineStatus(ChatUserStatus::Online);
     ASSERT_TRUE(RunUntil([&] { return status() == "Online"; })) << "the chat service reports the friend";
     EXPECT_EQ(dot(), FacebookFriendsMenu::kOnline);
@@ -294,14 +299,14 @@ TEST_F(MenuSceneServer, TheFriendsWindowFollowsAFriendsPresenceAndChallengesThat
     EXPECT_EQ(dot(), FacebookFriendsMenu::kOffline);
 
     other->GoOnline();
-    ASSERT_TRUE(RunUntil([&] { return other->heard.chatConnected; }));
+    ASSERT_TRUE(RunUntil([&] { return other->chat.connected; }));
     other->Chat().SetOnlineStatus(ChatUserStatus::Online);
     ASSERT_TRUE(RunUntil([&] { return status() == "Online"; }));
     GameManager::Instance().payoutCoins = 2000;
     GameManager::Instance().privateRoomID = "48151623";
     Press(*bea.Find("InviteFriendButton"));
-    ASSERT_TRUE(RunUntil([&] { return !other->heard.messages.empty(); }));
-    EXPECT_EQ(other->heard.messages[0],
+    ASSERT_TRUE(RunUntil([&] { return !other->chat.messages.empty(); }));
+    EXPECT_EQ(other->chat.messages[0],
               "INVITE_TO_PLAY_PRIVATE;" + GameManager::Instance().nameMy + ";2000;48151623");
     EXPECT_FALSE(Shown(MenuScene::kFriends));
 }
