@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
@@ -141,9 +142,11 @@ void EnterPrivateCodeDialogController::OnJoinedRoom() {
 }
 
 void EnterPrivateCodeDialogController::LeaveAndFail(IRealtimeClient& realtime, const std::string& key) {
-    Log::Warn("Private room {} left again: {}", realtime.RoomName(), key);
-    realtime.LeaveRoom();
-    GameManager::Instance().JoinedByID = false;
+    // The matchmaking reads the same room first and, refusing it, has left it already and cleared JoinedByID.
+    if (std::exchange(GameManager::Instance().JoinedByID, false)) {
+        Log::Warn("Private room {} left again: {}", realtime.RoomName(), key);
+        realtime.LeaveRoom();
+    }
     Fail(key);
 }
 

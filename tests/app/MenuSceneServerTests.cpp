@@ -12,6 +12,7 @@
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
+#include "platform/Log.h"
 #include "platform/Widgets.h"
 #include "platform/net/NetServices.h"
 #include "platform/sdl/SdlPictureDecoder.h"
@@ -188,8 +189,10 @@ class MenuSceneServer : public ::testing::Test {
 
     // The other player opens a hidden private room as the game does: its code, stake and mode.
     void OpenPrivateRoom(const std::string& code, int stake, const char* mode, int seats) {
-        other->ConnectRealtime();
-        ASSERT_TRUE(RunUntil([&] { return other->room.inMaster; }));
+        if (!other->room.inMaster) {
+            other->ConnectRealtime();
+            ASSERT_TRUE(RunUntil([&] { return other->room.inMaster; }));
+        }
         RoomOptions options;
         options.maxPlayers = seats;
         options.isVisible = false;
@@ -231,7 +234,7 @@ TEST_F(MenuSceneServer, TheCodeDialogJoinsTheHiddenRoomAnotherPlayerOpenedAndTak
     EXPECT_FALSE(Shown(MenuScene::kCodeDialog));
 }
 
-TEST_F(MenuSceneServer, TheCodeDialogSaysWhenTheRoomIsFull) {
+TEST_F(MenuSceneServer, TheCodeDialogSaysWhyARoomIsRefusedAndLeavesItOnce) {
     SignInBoth();
     OpenPrivateRoom("27182818", 500, "Classic", 1);
     Press(MenuScene::kPrivateTableButton);
@@ -241,7 +244,22 @@ TEST_F(MenuSceneServer, TheCodeDialogSaysWhenTheRoomIsFull) {
     ASSERT_TRUE(RunUntil([&] { return Shown(MenuScene::kCodeFailed); }));
     EXPECT_EQ(FailedMessage(), "This table is full.");
     EXPECT_FALSE(engine.services().realtime->InRoom());
+
+    other->Realtime().LeaveRoom();
+    other->room.inRoom = false;
+    ASSERT_TRUE(RunUntil([&] { return !other->Realtime().InRoom(); }));
+    OpenPrivateRoom("31415926", 10000, "Quick", 2);
+    LogCapture log;
+    TypeCode("31415926");
+    Press(MenuScene::kCodeJoin);
+    ASSERT_TRUE(
+        RunUntil([&] { return Shown(MenuScene::kCodeFailed) && !engine.services().realtime->InRoom(); }));
+    EXPECT_EQ(FailedMessage(), "You need more coins for this table's stake.");
+    EXPECT_EQ(log.Count("Private room 31415926 left again: Not enough coins"), 1u)
+        << "the matchmaking reads the room first and leaves it";
+    EXPECT_EQ(log.Count("Private room 31415926 left again"), 1u) << "and the dialog does not leave it again";
     EXPECT_FALSE(GameManager::Instance().JoinedByID);
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Classic) << "a refused room's mode is not taken";
 }
 
 TEST_F(MenuSceneServer, TheProfileSaveReachesTheRecordAnotherPlayerReads) {
