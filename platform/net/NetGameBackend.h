@@ -63,6 +63,9 @@ class NetGameBackend final : public Object, public IGameBackend {
                            ErrorCallback onError) override;
     void ClaimShareReward(const std::string& postId, const std::string& matchId, WalletCallback onSuccess,
                           ErrorCallback onError) override;
+    void Purchase(const StoreReceipt& receipt, WalletCallback onSuccess, ErrorCallback onError) override;
+    void ClaimAdReward(const AdCompletion& completion, WalletCallback onSuccess,
+                       ErrorCallback onError) override;
 
   private:
     // Sends `op`; a result goes through `onResult` (which may itself find it malformed), an error to onError.

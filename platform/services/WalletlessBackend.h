@@ -42,6 +42,12 @@ class WalletlessBackend : public IGameBackend {
                           ErrorCallback onError) override {
         RefuseWallet("shareReward", std::move(onError));
     }
+    void Purchase(const StoreReceipt&, WalletCallback, ErrorCallback onError) override {
+        RefuseWallet("purchase", std::move(onError));
+    }
+    void ClaimAdReward(const AdCompletion&, WalletCallback, ErrorCallback onError) override {
+        RefuseWallet("adReward", std::move(onError));
+    }
 
   protected:
     // Answers `onError` on a later frame, as every other call of the backend does.

@@ -259,8 +259,13 @@ class Wallet::Operation {
     json values = json::object();
 };
 
-Wallet::Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWitnessBoard& rooms)
-    : storage(storage), catalogue(std::move(catalogue)), clock(clock), rooms(rooms) {
+Wallet::Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWitnessBoard& rooms,
+               Signers signers)
+    : storage(storage),
+      catalogue(std::move(catalogue)),
+      clock(clock),
+      rooms(rooms),
+      signers(std::move(signers)) {
     storage.TransactEconomy(clock.NowMilliseconds(), [this](EconomyTransaction& transaction) {
         const std::vector<std::string> open = transaction.OpenRoomMatches();
         strandedMatches.insert(open.begin(), open.end());
@@ -599,6 +604,59 @@ json Wallet::ShareReward(const std::string& playerId, const std::string& postId,
         transaction.StoreAnswer(playerId, "sharePost", postId, json{{"matchId", matchId}}.dump());
         run.Add(EconomyKeys::kCoins, catalogue.shareReward, "shareReward", matchId);
         return run.Answer({{"reward", catalogue.shareReward}, {"matchId", matchId}});
+    });
+}
+
+json Wallet::SignedFor(const std::string& playerId, const std::optional<SignatureCheck>& signer,
+                       const SignedDocument& document, std::string_view kind) {
+    const std::optional<json> fields = signer ? document.Verified(*signer, kind) : std::nullopt;
+    if (!fields) {
+        throw ServiceError(ErrorCode::InvalidSignature,
+                           "the " + std::string(kind) + " is not one its issuer signed", {{"kind", kind}});
+    }
+    if (fields->value("account", std::string()) != playerId) {
+        throw ServiceError(ErrorCode::SignedForAnotherAccount,
+                           "the " + std::string(kind) + " was made for another account", {{"kind", kind}});
+    }
+    return *fields;
+}
+
+json Wallet::Purchase(const std::string& playerId, const SignedDocument& receipt) {
+    const json fields = SignedFor(playerId, signers.store, receipt, SignedDocument::kStoreReceipt);
+    const std::string productId = fields.at("productId").get<std::string>();
+    const std::string receiptId = fields.at("receiptId").get<std::string>();
+    const Catalogue::StoreProduct* product = catalogue.FindStoreProduct(productId);
+    if (product == nullptr) {
+        throw ServiceError(ErrorCode::UnknownProduct, "the catalogue credits no such product",
+                           {{"productId", productId}});
+    }
+    return Once(playerId, "purchase", receiptId, [&](Operation& run) {
+        if (product->kind == "removeAds") {
+            run.Set(EconomyKeys::kAdvertsRemoved, "1");
+            run.Transaction().Record(
+                LedgerRow{playerId, std::string(EconomyKeys::kAdvertsRemoved), 1, "purchase", receiptId}, 1);
+        } else {
+            run.Add(product->kind == "coins" ? EconomyKeys::kCoins : EconomyKeys::kSuperSix, product->amount,
+                    "purchase", receiptId);
+        }
+        return run.Answer({{"productId", productId},
+                           {"receiptId", receiptId},
+                           {"kind", product->kind},
+                           {"granted", product->amount}});
+    });
+}
+
+json Wallet::AdReward(const std::string& playerId, const SignedDocument& completion) {
+    const json fields = SignedFor(playerId, signers.adverts, completion, SignedDocument::kAdCompletion);
+    const std::string completionId = fields.at("completionId").get<std::string>();
+    return Once(playerId, "adReward", completionId, [&](Operation& run) {
+        if (run.Transaction().UseAllowance(playerId, "adRewards", Today(), 1, catalogue.adRewardsPerDay) ==
+            0) {
+            throw ServiceError(ErrorCode::DailyLimitReached, "no more advert rewards today",
+                               {{"perDay", catalogue.adRewardsPerDay}});
+        }
+        run.Add(EconomyKeys::kCoins, catalogue.adReward, "adReward", completionId);
+        return run.Answer({{"reward", catalogue.adReward}, {"completionId", completionId}});
     });
 }
 

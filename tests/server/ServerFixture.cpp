@@ -8,6 +8,7 @@ void ServerFixture::SetUp() {
     TIRAVEL_REQUIRE_DATABASE(GetParam());
     database = std::make_unique<TestDatabase>(GetParam());
     outbox = std::make_unique<TemporaryDirectory>();
+    dataFolder = std::make_unique<TemporaryDirectory>();
     config.listenPort = 0;
     config.databaseUrl = database->Url();
     config.outboxDirectory = outbox->Path();
@@ -15,6 +16,9 @@ void ServerFixture::SetUp() {
     config.realtimeAppId = kRealtimeAppId;
     config.chatAppId = kChatAppId;
     config.socialStandIn = true;
+    config.storeStandIn = true;
+    config.advertsStandIn = true;
+    config.dataDirectory = dataFolder->Path();
     config.networkThreads = 2;
     config.databaseThreads = 2;
     Configure(config);
@@ -35,6 +39,7 @@ void ServerFixture::RestartServer() {
 void ServerFixture::TearDown() {
     server.reset();
     database.reset();
+    dataFolder.reset();
 }
 
 std::string ServerFixture::SignInGuest(WebSocketTestClient& client, const std::string& customId) {

@@ -47,6 +47,8 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     Storage& Store() const { return server->Context().storage; }
     TokenService& Tokens() const { return server->Context().tokens; }
     const std::filesystem::path& Outbox() const { return outbox->Path(); }
+    // Where the server keeps its own files (the stand-ins' signing keys).
+    const std::filesystem::path& DataFolder() const { return dataFolder->Path(); }
 
     ManualClock clock;
 
@@ -56,6 +58,7 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     ServerConfig config;
     std::unique_ptr<TestDatabase> database;
     std::unique_ptr<TemporaryDirectory> outbox;
+    std::unique_ptr<TemporaryDirectory> dataFolder;
     std::unique_ptr<Server> server;
 };
 

@@ -464,4 +464,23 @@ void InMemoryBackend::ClaimShareReward(const std::string& postId, const std::str
     CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
 }
 
+void InMemoryBackend::Purchase(const StoreReceipt& receipt, WalletCallback onSuccess, ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = "purchase";
+    call.reference = receipt.receiptId;
+    call.signedPayload = receipt.signedPayload;
+    call.signature = receipt.signature;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::ClaimAdReward(const AdCompletion& completion, WalletCallback onSuccess,
+                                    ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = "adReward";
+    call.reference = completion.completionId;
+    call.signedPayload = completion.signedPayload;
+    call.signature = completion.signature;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
 }  // namespace tiravel::testing

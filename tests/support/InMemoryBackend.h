@@ -43,6 +43,8 @@ class InMemoryBackendStore {
         std::string matchId;
         std::vector<std::string> order;
         bool stalemate = false;
+        std::string signedPayload;  // purchase, adReward: what the store or the advert network signed
+        std::string signature;
     };
     std::function<WalletReply(const WalletCall&)> wallet;
     std::vector<WalletCall> walletCalls;
@@ -132,6 +134,9 @@ class InMemoryBackend : public IGameBackend, public Object {
                            ErrorCallback onError) override;
     void ClaimShareReward(const std::string& postId, const std::string& matchId, WalletCallback onSuccess,
                           ErrorCallback onError) override;
+    void Purchase(const StoreReceipt& receipt, WalletCallback onSuccess, ErrorCallback onError) override;
+    void ClaimAdReward(const AdCompletion& completion, WalletCallback onSuccess,
+                       ErrorCallback onError) override;
 
   private:
     void CallWallet(InMemoryBackendStore::WalletCall call, WalletCallback onSuccess, ErrorCallback onError);
