@@ -77,7 +77,9 @@ void GameDiceController::RollDiceBot(int value) {
 void GameDiceController::RollDiceStart(int value) {
     PlaySound(rollSound);
     steps = value;
-    ++rollsStarted;
+    if (onRollStarted) {
+        onRollStarted(value);
+    }
     ui::Show(diceValueObject, false);
     Animator* animator = diceAnim ? diceAnim->GetComponent<Animator>() : nullptr;
     if (animator == nullptr || !animator->HasClip(kRollAnimation)) {
