@@ -163,7 +163,9 @@ void MatchTracer::FollowRolls(const GameGUIController& flow) {
         auto* dice = player.dice ? player.dice->GetComponent<GameDiceController>() : nullptr;
         dice_.emplace_back(dice);
         if (dice != nullptr) {
-            dice->onRollStarted = [this, seat = static_cast<int>(seat)](int value) { RollStarted(seat, value); };
+            dice->onRollStarted = [this, seat = static_cast<int>(seat)](int value) {
+                RollStarted(seat, value);
+            };
         }
     }
 }

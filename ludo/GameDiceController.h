@@ -1,8 +1,7 @@
 #pragma once
 
-#include <functional>
-
 #include <array>
+#include <functional>
 #include <string>
 
 #include "platform/Behaviour.h"
