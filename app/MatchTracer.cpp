@@ -105,6 +105,7 @@ void MatchTracer::Begin(const GameGUIController& flow) {
             }
         }
     }
+    FollowPawns();
 }
 
 // Squares are numbered as seat 0's client sees the board, whichever place this client's screen gives it.
@@ -152,6 +153,30 @@ MatchTracer::~MatchTracer() {
             controller->onRollStarted = nullptr;
         }
     }
+    for (const PawnState& state : pawns_) {
+        if (LudoPawnController* pawn = state.controller.Get()) {
+            pawn->onMoved = nullptr;
+        }
+    }
+}
+
+// A move or a capture is written as the pawn's position changes, in the order the rules change them: the
+// arrival of one move captures before the next move starts, however many come in one step.
+void MatchTracer::FollowPawns() {
+    for (std::size_t i = 0; i < pawns_.size(); ++i) {
+        if (LudoPawnController* pawn = pawns_[i].controller.Get()) {
+            pawn->onMoved = [this, i](int /*from*/, int to) { PawnMoved(i, to); };
+        }
+    }
+}
+
+void MatchTracer::PawnMoved(std::size_t pawn, int to) {
+    if (const GameGUIController* flow = flow_.Get()) {
+        ObservePairs();
+        ObserveFinishes(*flow);
+        ObserveTurn(*flow);
+    }
+    WritePawnChange(pawns_[pawn], to);
 }
 
 // A roll is written as it starts, the moment its value is decided, on the roller's client and on every
@@ -174,6 +199,13 @@ void MatchTracer::RollStarted(int seat, int value) {
     if (const GameGUIController* flow = flow_.Get()) {
         ObserveChanges(*flow);
     }
+    // A roll belongs to its seat's turn: a client that takes a roll as its turn begins (one that came
+    // early) writes that turn first, as the roller's client did.
+    if (seat != currentSeat_) {
+        currentSeat_ = seat;
+        ++tally_.turns;
+        Write({{"ev", "turn"}, {"seat", seat}});
+    }
     ++tally_.rolls;
     Write({{"ev", "roll"}, {"seat", seat}, {"value", value}});
 }
@@ -187,27 +219,31 @@ void MatchTracer::ObserveChanges(const GameGUIController& flow) {
     ObserveTurn(flow);
 }
 
-// A pawn's position holds the target as soon as it starts walking; back at -1 it was sent home.
+// What the pawns told as they moved is written already; this catches a change made without telling.
 void MatchTracer::ObservePawns() {
     for (PawnState& state : pawns_) {
         const LudoPawnController* pawn = state.controller.Get();
-        if (pawn == nullptr || pawn->currentPosition == state.position) {
-            continue;
+        if (pawn != nullptr && pawn->currentPosition != state.position) {
+            WritePawnChange(state, pawn->currentPosition);
         }
-        if (pawn->currentPosition < 0) {
-            ++tally_.captures;
-            Write({{"ev", "capture"}, {"seat", state.seat}, {"pawn", state.pawn}, {"by", movingSeat_}});
-        } else {
-            ++tally_.moves;
-            movingSeat_ = state.seat;
-            Write({{"ev", "move"},
-                   {"seat", state.seat},
-                   {"pawn", state.pawn},
-                   {"from", state.position},
-                   {"to", pawn->currentPosition}});
-        }
-        state.position = pawn->currentPosition;
     }
+}
+
+// A pawn's position holds the target as soon as it starts walking; back at -1 it was sent home.
+void MatchTracer::WritePawnChange(PawnState& state, int to) {
+    if (to < 0) {
+        ++tally_.captures;
+        Write({{"ev", "capture"}, {"seat", state.seat}, {"pawn", state.pawn}, {"by", movingSeat_}});
+    } else {
+        ++tally_.moves;
+        movingSeat_ = state.seat;
+        Write({{"ev", "move"},
+               {"seat", state.seat},
+               {"pawn", state.pawn},
+               {"from", state.position},
+               {"to", to}});
+    }
+    state.position = to;
 }
 
 // A pair link shows as soon as it is made or cleared: on arrival, on a protected square, on a capture.

@@ -63,6 +63,9 @@ class MatchTracer {
     void ObserveTurn(const GameGUIController& flow);
     void FollowRolls(const GameGUIController& flow);
     void RollStarted(int seat, int value);
+    void FollowPawns();
+    void PawnMoved(std::size_t pawn, int to);
+    void WritePawnChange(PawnState& state, int to);
     // Writes what the rules did since the last step, in the order things follow one another.
     void ObserveChanges(const GameGUIController& flow);
     void ObservePawns();
