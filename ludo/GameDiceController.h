@@ -61,6 +61,7 @@ class GameDiceController : public Behaviour {
     void Vibrate() const;
     void PlaySound(const std::string& clip) const;
     static bool CurrentSeatIsBot();
+    bool IsCurrentSeatsDice() const;
 };
 
 }  // namespace tiravel

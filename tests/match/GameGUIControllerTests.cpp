@@ -430,6 +430,30 @@ TEST_F(MatchFixture, ARollMoveAndTurnEndThatComeDuringAComputersTurnArePlayedInT
     EXPECT_EQ(pawn.currentPosition, 3) << "the six brought the pawn out, the three moved it on";
 }
 
+// A roll and the turn end that follow it can come together: the turn passes to the computer at once while
+// the replayed dice still spins. When it stops it must not play the roll on the computer's turn.
+TEST_F(MatchFixture, AReplayedDiceThatStopsAfterItsTurnPassedLeavesTheComputersTurnAlone) {
+    OpenRoom("K5", {"K2"});
+    GameManager::Instance().readyPlayersCount = 2;
+    StartMatch("K5", {"K2", "K3_BOT"}, MyGameMode::Classic, 0);
+    driver.Advance(0.15);
+    const int k2 = SeatOf("K2");
+    const int computer = SeatOf("K3_BOT");
+    ASSERT_EQ(Flow().currentPlayerIndex, k2);
+    ASSERT_EQ(computer, k2 + 1);
+
+    int computerRolls = 0;
+    Seat(computer).dice->GetComponent<GameDiceController>()->onRollStarted = [&](int) { ++computerRolls; };
+    SendFrom(0, EnumGame::DiceRoll, DiceRollEvent{3, k2}.Encode());
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{k2}.Encode());
+    ASSERT_EQ(Flow().currentPlayerIndex, computer);
+    for (double waited = 0; waited < 10 && Flow().currentPlayerIndex == computer; waited += 0.05) {
+        driver.Advance(0.05);
+    }
+    EXPECT_NE(Flow().currentPlayerIndex, computer);
+    EXPECT_GE(computerRolls, 1) << "the computer's turn was ended by K2's three before it rolled";
+}
+
 // While another player's turn runs, an event of a third seat is stale or false: it is dropped, and it does
 // not hold up the turn's own events behind it.
 TEST_F(RoomEvents, AnotherSeatsTurnEndDuringARemoteTurnDoesNotHoldUpThatTurn) {
