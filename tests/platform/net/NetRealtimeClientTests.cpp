@@ -71,13 +71,10 @@ struct Device {
 
 class NetRealtimeClientTest : public ::testing::Test {
   protected:
-    // The devices are gone by now: what they left in the queue goes while the network thread still runs.
-    void TearDown() override { main.dispatcher.DropWorkOfDeadOwners(); }
-
     ScratchFolder folder;
     ServerProcess server{folder.Path()};
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
 };
 
 TEST_F(NetRealtimeClientTest, TwoDevicesMeetInARoomAndTradeEventsAndProperties) {

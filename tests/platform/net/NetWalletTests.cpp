@@ -45,7 +45,7 @@ class NetWalletTest : public ::testing::Test {
     ScratchFolder folder;
     ServerProcess server{folder.Path()};
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
     NetGameBackend backend{network, main.dispatcher, LoopbackSettings(server.Port())};
 };
 
