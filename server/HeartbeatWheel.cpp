@@ -76,6 +76,18 @@ void HeartbeatWheel::Tick() {
     ArmTimer();
 }
 
+// The references to closed connections still waiting in their slots hold small blocks all over the heap,
+// which would keep the pages around them from going back to the system.
+void HeartbeatWheel::ForgetTheGone() {
+    const std::lock_guard lock(mutex);
+    for (auto& slot : slots) {
+        std::erase_if(slot, [](const std::weak_ptr<Member>& member) { return member.expired(); });
+        if (slot.empty()) {
+            std::vector<std::weak_ptr<Member>>().swap(slot);
+        }
+    }
+}
+
 void HeartbeatWheel::GiveMemoryBack() {
     const std::size_t released = releasedSinceTrim.load(std::memory_order_relaxed);
     quietTicks = released == releasedAtLastTick ? quietTicks + 1 : 0;
@@ -85,6 +97,7 @@ void HeartbeatWheel::GiveMemoryBack() {
         releasedSinceTrim.fetch_sub(released, std::memory_order_relaxed);
         releasedAtLastTick = 0;
         quietTicks = 0;
+        ForgetTheGone();
         malloc_trim(0);
     }
 }

@@ -44,6 +44,7 @@ class HeartbeatWheel {
     void Tick();
     void ArmTimer();
     void GiveMemoryBack();
+    void ForgetTheGone();
 
     boost::asio::io_context& io;
     boost::asio::steady_timer timer;

@@ -46,7 +46,7 @@ TEST_F(HeartbeatWheelTest, AMemberIsLookedAtOnceWhenItsDelayIsOverOnTheWheelsLoo
     RunFor(100ms);
 }
 
-TEST_F(HeartbeatWheelTest, AMemberThatIsGoneIsNotLookedAt) {
+TEST_F(HeartbeatWheelTest, TheWheelKeepsNoMemberAliveAndLooksAtTheOthers) {
     auto gone = std::make_shared<CountingMember>();
     const auto stays = std::make_shared<CountingMember>();
     wheel.Start();
