@@ -83,6 +83,7 @@ void Server::Stop() {
         return;
     }
     stopped = true;
+    rooms.Close();
     listener->Stop();
     if (started) {
         tracker.CloseAll("server shutting down");
