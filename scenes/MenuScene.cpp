@@ -24,8 +24,11 @@
 #include "platform/Engine.h"
 #include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
+#include "platform/services/RealtimeClient.h"
 #include "platform/services/UrlOpener.h"
+#include "scenes/ChallengeDialog.h"
 #include "scenes/GameScene.h"
+#include "scenes/MatchmakingScreen.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/FacebookManager.h"
 
@@ -691,8 +694,20 @@ void MenuScene::Build(Engine& engine) {
     BuildChangeName(builder, menu);
     BuildFriends(builder, menu);
     BuildNotEnoughCoins(builder, menu);
+    MatchmakingScreen::Build(canvas, language, menu);
+    ChallengeDialog::Build(canvas, language);
     MenuWindow* settingsWindow = canvas.Find(kSettings)->GetComponent<MenuWindow>();
     OnClick(*canvas.Find(kSettingsButton), [settingsWindow] { settingsWindow->Open(); });
+    // Without the game server (the player chose to play offline) the online tables say so instead.
+    menu.social.startRandomGame = [&engine, &menu] {
+        FacebookManager* facebook = GameManager::Instance().facebookManager.Get();
+        const IRealtimeClient* realtime = engine.services().realtime;
+        if (facebook == nullptr || realtime == nullptr || !realtime->IsConnected()) {
+            menu.ShowNotice(Language::Tr("onlineSoon"));
+            return;
+        }
+        facebook->startRandomGame();
+    };
     menu.social.linkAccount = [] {
         if (FacebookManager* facebook = GameManager::Instance().facebookManager.Get()) {
             facebook->FBLinkAccount();

@@ -13,6 +13,7 @@
 #include "platform/ScrollList.h"
 #include "platform/services/ChatClient.h"
 #include "platform/services/GameBackend.h"
+#include "platform/services/SocialLogin.h"
 
 namespace tiravel {
 namespace {
@@ -26,6 +27,11 @@ std::string Lower(std::string text) {
 Text* NameLabel(const GameObject& row) {
     GameObject* name = row.Find("FriendName");
     return name ? name->GetComponent<Text>() : nullptr;
+}
+
+Button* ButtonOf(const GameObject& row, const char* child) {
+    GameObject* object = row.Find(child);
+    return object ? object->GetComponent<Button>() : nullptr;
 }
 
 }  // namespace
@@ -226,10 +232,9 @@ void FacebookFriendsMenu::AddFacebookFriend(const std::string& friendsNames, con
     if (Text* label = NameLabel(row)) {
         label->text = ShortName(friendsNames);
     }
-    // Inviting needs the social client's game request, which the platform client does not offer yet:
-    // the row shows the friend without an invite button.
-    if (GameObject* invite = row.Find("InviteFriendButton")) {
-        invite->SetActive(false);
+    if (Button* invite = ButtonOf(row, "InviteFriendButton")) {
+        invite->onClick.RemoveAllListeners();
+        invite->onClick.AddListener([this, id = friendsIDs] { InviteFriend(id); });
     }
     Log::Info("Social friend {}", friendsIDs);
     row.transform().localScale = {1, 1};
@@ -339,6 +344,26 @@ void FacebookFriendsMenu::removeFriendRequest(const std::string& id, GameObject&
             }
         },
         [](const BackendError& error) { Log::Warn("Error removing friend: {}", error.errorName); });
+}
+
+// A game request to the one friend; the server rewards it once per invited friend. The answer may come
+// after the window closed: the reward goes into the record all the same.
+void FacebookFriendsMenu::InviteFriend(const std::string& id) {
+    Log::Info("Invite friend {}", id);
+    ISocialLoginClient* social = engine().services().socialLogin;
+    if (social == nullptr) {
+        Log::Warn("No social client to invite with");
+        return;
+    }
+    social->AppRequest(StaticStrings::facebookInviteMessage, {id}, [id](const AppRequestResult& result) {
+        Log::Info("RESULT: Cancelled - {}", false);
+        if (result.error.empty()) {
+            if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+                backend->ClaimInviteReward(result.requestId, id);
+            }
+        }
+        Log::Info("REQUEST RESULT: {}", result.error.empty() ? result.requestId : result.error);
+    });
 }
 
 void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {

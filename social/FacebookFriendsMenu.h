@@ -93,6 +93,8 @@ class FacebookFriendsMenu : public Behaviour {
     void hideFriends();
     void FilterFriends();
     void ChallengeFriend(const std::string& id);
+    // A social friend's row: sends the friend a game request.
+    void InviteFriend(const std::string& id);
 
   protected:
     void Awake() override;

@@ -6,11 +6,13 @@
 
 #include "platform/MainThreadDispatcher.h"
 #include "platform/PictureDecoder.h"
+#include "platform/net/NetAdvertService.h"
 #include "platform/net/NetChatClient.h"
 #include "platform/net/NetGameBackend.h"
 #include "platform/net/NetPictureDownloader.h"
 #include "platform/net/NetRealtimeClient.h"
 #include "platform/net/NetSocialClient.h"
+#include "platform/net/NetStoreService.h"
 #include "platform/net/NetworkThread.h"
 
 namespace tiravel::net {
@@ -29,6 +31,8 @@ class NetServices {
           backend_(network_, dispatcher, settings_),
           realtime_(network_, dispatcher, settings_),
           social_(network_, dispatcher, settings_),
+          store_(network_, dispatcher, settings_),
+          adverts_(network_, dispatcher, settings_),
           pictures_(network_, dispatcher, decoder, Origins(settings_, std::move(extraPictureOrigins)), {},
                     settings_.trustedCertificate) {}
 
@@ -37,6 +41,9 @@ class NetServices {
     ISocialClient& Social() { return social_; }
     ISocialLoginClient& SocialLogin() { return social_; }
     IPictureDownloader& Pictures() { return pictures_; }
+    // The store and advert stand-ins; the game gives them its store dialog and advert display.
+    NetStoreService& Store() { return store_; }
+    NetAdvertService& Adverts() { return adverts_; }
     // The chat service takes its listener when it is made, and the game makes one per connection.
     std::unique_ptr<IChatClient> MakeChatClient(IChatListener& listener) {
         return std::make_unique<NetChatClient>(network_, dispatcher_, settings_, listener);
@@ -55,6 +62,8 @@ class NetServices {
     NetGameBackend backend_;
     NetRealtimeClient realtime_;
     NetSocialClient social_;
+    NetStoreService store_;
+    NetAdvertService adverts_;
     NetPictureDownloader pictures_;
 };
 

@@ -124,6 +124,16 @@ TEST_F(NetWalletTest, TheWheelLandsOnTheServersSectorAndKeepsTheServersFreeTime)
     EXPECT_FALSE(paid.reply->nextFreeSpinTicks.empty());
 }
 
+TEST_F(NetWalletTest, APowerUpNotOwnedIsNotSpent) {
+    SignInGuest("wallet-device-4");
+    for (const PowerUp powerUp : {PowerUp::SuperSix, PowerUp::Immunity}) {
+        const Outcome refused = Run([&](auto onSuccess, auto onError) {
+            backend.UsePowerUp(powerUp, 1, "spend-1", onSuccess, onError);
+        });
+        EXPECT_EQ(ErrorName(refused), "InsufficientBalance") << "a new account owns none";
+    }
+}
+
 TEST_F(NetWalletTest, ASignedOutConnectionHasNoWallet) {
     const Outcome refused =
         Run([&](auto onSuccess, auto onError) { backend.StakeOffline("match-1", 2, onSuccess, onError); });
