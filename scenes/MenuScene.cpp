@@ -111,7 +111,7 @@ class Builder {
         GameObject& panel = Place(window.CreateChild("Panel"), {0, 0}, panelSize);
         AddImage(panel, art::Panel(), art::kPanel);
         Label(panel, "Title", titleKey, 58, art::kPanelText, {0, -panelSize.y / 2 + 90},
-              {panelSize.x - 220, 90}, true);
+              {panelSize.x - 300, 90}, true);  // clear of the close button
         window.SetActive(false);
         return window;
     }
