@@ -10,7 +10,6 @@
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "platform/services/Application.h"
 #include "platform/services/RealtimeClient.h"
 
 namespace tiravel {
