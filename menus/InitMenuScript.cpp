@@ -7,6 +7,7 @@
 #include "core/SceneNames.h"
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
+#include "menus/AdManager.h"
 #include "menus/Language.h"
 #include "menus/MenuWindow.h"
 #include "menus/PlayerNames.h"
@@ -145,7 +146,6 @@ void InitMenuScript::RefreshCoins() {
     if (coins != shownCoins_) {
         shownCoins_ = coins;
         SetLabel(coinsText, std::to_string(coins));
-        SetLabel(coinsTextShop, std::to_string(coins));
     }
 }
 
@@ -342,6 +342,12 @@ void InitMenuScript::QuitApp() {
 void InitMenuScript::ExitGame() {
     if (IApplication* application = engine().services().application) {
         application->Quit();
+    }
+}
+
+void InitMenuScript::ShowRewardedAd() {
+    if (AdManager* adverts = AdManager::instance()) {
+        adverts->ShowRewardBaseVideo();
     }
 }
 
