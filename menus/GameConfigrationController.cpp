@@ -1,6 +1,7 @@
 #include "menus/GameConfigrationController.h"
 
 #include "core/GameManager.h"
+#include "menus/DGameManager.h"
 #include "menus/InitMenuScript.h"
 #include "menus/Language.h"
 #include "menus/MenuWindow.h"
@@ -8,7 +9,6 @@
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "platform/services/Application.h"
 
 namespace tiravel {
 namespace {
@@ -193,17 +193,9 @@ void GameConfigrationController::StartOfflineGame() {
     if (!CanPay(game.payoutCoins)) {
         return;
     }
-    BackendManager* backend = game.backendManager.Get();
-    if (backend == nullptr) {
-        Log::Warn("No offline game: the backend controller is gone");
-        return;
-    }
-    game.offlineMode = true;
-    game.roomOwner = true;
-    game.payoutCoins = StaticStrings::bidValues.front();
     // The offline options choose the seats: the board scene seats two players for TwoPlayer, four else.
     game.type = TotalPlayers == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
-    backend->PlayofflineMode();
+    InitMenuScript::StartOfflineMatch();
 }
 
 void GameConfigrationController::OfflineTwoPlayers() {
@@ -236,8 +228,8 @@ void GameConfigrationController::HideThisScreen() {
 }
 
 void GameConfigrationController::ExitGame() {
-    if (IApplication* application = engine().services().application) {
-        application->Quit();
+    if (DGameManager* owner = DGameManager::instance()) {
+        owner->ExitGame();
     }
 }
 

@@ -147,6 +147,7 @@ BackendService::BackendService(ServerContext& context, Wallet::Signers signers)
           {"stake", {&BackendService::Stake, true}},
           {"settle", {&BackendService::Settle, true}},
           {"buyPack", {&BackendService::BuyPack, true}},
+          {"usePowerUp", {&BackendService::UsePowerUp, true}},
           {"spinWheel", {&BackendService::SpinWheel, true}},
           {"linkBonus", {&BackendService::LinkBonus, true}},
           {"inviteReward", {&BackendService::InviteReward, true}},
@@ -470,6 +471,16 @@ json BackendService::BuyPack(Session& session, const Arguments& args) {
     return wallet.BuyPack(*session.SignedInPlayer(),
                           pack == "chat" ? EconomyKeys::kChats : EconomyKeys::kEmoji,
                           args.Integer("index", 0, 1000), Reference(args));
+}
+
+json BackendService::UsePowerUp(Session& session, const Arguments& args) {
+    const std::string powerUp = args.String("powerUp", 1, 16);
+    if (powerUp != EconomyKeys::kSuperSix && powerUp != EconomyKeys::kImmunity) {
+        ThrowInvalidArgument("powerUp", "must be \"SuperSix\" or \"Immunity\"");
+    }
+    constexpr std::int64_t kMostAtOnce = 100;
+    const std::int64_t count = args.Has("count") ? args.Integer("count", 1, kMostAtOnce) : 1;
+    return wallet.UsePowerUp(*session.SignedInPlayer(), powerUp, count, Reference(args));
 }
 
 json BackendService::SpinWheel(Session& session, const Arguments& args) {

@@ -49,6 +49,7 @@ class BackendService final : public BlockingService {
     nlohmann::json Stake(Session& session, const Arguments& args);
     nlohmann::json Settle(Session& session, const Arguments& args);
     nlohmann::json BuyPack(Session& session, const Arguments& args);
+    nlohmann::json UsePowerUp(Session& session, const Arguments& args);
     nlohmann::json SpinWheel(Session& session, const Arguments& args);
     nlohmann::json LinkBonus(Session& session, const Arguments& args);
     nlohmann::json InviteReward(Session& session, const Arguments& args);

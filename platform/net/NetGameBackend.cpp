@@ -275,6 +275,15 @@ void NetGameBackend::BuyPack(PackList list, int index, const std::string& refere
         "price", std::move(onSuccess), std::move(onError));
 }
 
+void NetGameBackend::UsePowerUp(PowerUp powerUp, int count, const std::string& reference,
+                                WalletCallback onSuccess, ErrorCallback onError) {
+    CallWallet("usePowerUp",
+               {{"powerUp", powerUp == PowerUp::SuperSix ? "SuperSix" : "Immunity"},
+                {"count", count},
+                {"reference", reference}},
+               nullptr, std::move(onSuccess), std::move(onError));
+}
+
 void NetGameBackend::SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
                                ErrorCallback onError) {
     CallWallet("spinWheel", {{"kind", kind == WheelSpin::Free ? "free" : "paid"}, {"reference", reference}},

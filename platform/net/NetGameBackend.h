@@ -55,6 +55,8 @@ class NetGameBackend final : public Object, public IGameBackend {
                 WalletCallback onSuccess, ErrorCallback onError) override;
     void BuyPack(PackList list, int index, const std::string& reference, WalletCallback onSuccess,
                  ErrorCallback onError) override;
+    void UsePowerUp(PowerUp powerUp, int count, const std::string& reference, WalletCallback onSuccess,
+                    ErrorCallback onError) override;
     void SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
                    ErrorCallback onError) override;
     void ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) override;

@@ -25,7 +25,8 @@ class NetServices {
     // when the server's public address differs from the one connected to).
     NetServices(MainThreadDispatcher& dispatcher, ClientSettings settings, const IPictureDecoder& decoder,
                 std::vector<std::string> extraPictureOrigins = {})
-        : dispatcher_(dispatcher),
+        : network_(dispatcher),
+          dispatcher_(dispatcher),
           settings_(std::move(settings)),
           backend_(network_, dispatcher, settings_),
           realtime_(network_, dispatcher, settings_),
@@ -54,17 +55,9 @@ class NetServices {
         return PictureAddressPolicy(std::move(extra));
     }
 
-    // Once the clients are gone, and before the network thread and its context go, the answers they left
-    // in the main thread's queue are dropped, since those hold connections of this context.
-    struct DropLeftoverAnswers {
-        MainThreadDispatcher& dispatcher;
-        ~DropLeftoverAnswers() { dispatcher.DropWorkOfDeadOwners(); }
-    };
-
     // Declared first, so destroyed last: the clients close their connections while the thread still runs.
     NetworkThread network_;
     MainThreadDispatcher& dispatcher_;
-    DropLeftoverAnswers dropLeftoverAnswers_{dispatcher_};
     ClientSettings settings_;
     NetGameBackend backend_;
     NetRealtimeClient realtime_;

@@ -71,6 +71,7 @@ struct EconomyCatalogue {
 };
 
 enum class PackList { Chats, Emoji };
+enum class PowerUp { SuperSix, Immunity };
 enum class WheelSpin { Free, Paid };
 
 using ErrorCallback = std::function<void(const BackendError&)>;
@@ -138,6 +139,9 @@ class IGameBackend {
                         WalletCallback onSuccess, ErrorCallback onError) = 0;
     virtual void BuyPack(PackList list, int index, const std::string& reference, WalletCallback onSuccess,
                          ErrorCallback onError) = 0;
+    // Spends `count` of a power-up the player owns.
+    virtual void UsePowerUp(PowerUp powerUp, int count, const std::string& reference,
+                            WalletCallback onSuccess, ErrorCallback onError) = 0;
     virtual void SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
                            ErrorCallback onError) = 0;
     virtual void ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) = 0;

@@ -28,6 +28,9 @@ class WalletlessBackend : public IGameBackend {
     void BuyPack(PackList, int, const std::string&, WalletCallback, ErrorCallback onError) override {
         RefuseWallet("buyPack", std::move(onError));
     }
+    void UsePowerUp(PowerUp, int, const std::string&, WalletCallback, ErrorCallback onError) override {
+        RefuseWallet("usePowerUp", std::move(onError));
+    }
     void SpinWheel(WheelSpin, const std::string&, WalletCallback, ErrorCallback onError) override {
         RefuseWallet("spinWheel", std::move(onError));
     }

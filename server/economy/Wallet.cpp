@@ -200,12 +200,15 @@ class MatchPayout {
     std::int64_t paidToHumans = 0;
 };
 
-// The stakers' reports, or empty while a staker still plays: one not gone that has not reported.
+// The stakers' reports, or empty while a staker still plays: one not gone that has not reported. A
+// staker of a room match is gone once he has left, or once the room goes on without him; the room of a
+// stranded match died with the server's earlier run, so there only leaving counts.
 std::optional<MatchReports> CollectReports(EconomyTransaction& transaction, const MatchRecord& match,
-                                           const std::vector<std::string>& inRoom) {
+                                           const std::vector<std::string>& inRoom, bool stranded) {
     MatchReports collected;
     for (const MatchPlayerRecord& player : transaction.MatchPlayers(match.matchId)) {
-        const bool gone = player.left || (!match.roomName.empty() && !Contains(inRoom, player.playerId));
+        const bool outOfRoom = !stranded && !match.roomName.empty() && !Contains(inRoom, player.playerId);
+        const bool gone = player.left || outOfRoom;
         if (!player.report && !gone) {
             return std::nullopt;
         }
@@ -262,7 +265,16 @@ Wallet::Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWi
       catalogue(std::move(catalogue)),
       clock(clock),
       rooms(rooms),
-      signers(std::move(signers)) {}
+      signers(std::move(signers)) {
+    storage.TransactEconomy(clock.NowMilliseconds(), [this](EconomyTransaction& transaction) {
+        const std::vector<std::string> open = transaction.OpenRoomMatches();
+        strandedMatches.insert(open.begin(), open.end());
+    });
+    if (!strandedMatches.empty()) {
+        spdlog::info("{} room matches of the last run are open; awaiting their reports",
+                     strandedMatches.size());
+    }
+}
 
 std::int64_t Wallet::Today() const {
     return clock.NowMilliseconds() / kMillisecondsPerDay;
@@ -416,8 +428,14 @@ void Wallet::MemberLeft(const std::string& matchId, const std::string& playerId)
     });
 }
 
+bool Wallet::Stranded(const std::string& matchId) {
+    const std::lock_guard lock(openRoomMatchesMutex);
+    return strandedMatches.contains(matchId);
+}
+
 std::string Wallet::SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match) {
-    const std::optional<MatchReports> reports = CollectReports(transaction, match, PlayersInRoom(match));
+    const std::optional<MatchReports> reports =
+        CollectReports(transaction, match, PlayersInRoom(match), Stranded(match.matchId));
     if (!reports) {
         return kOpen;
     }
@@ -425,6 +443,7 @@ std::string Wallet::SettleIfComplete(EconomyTransaction& transaction, const Matc
     {
         const std::lock_guard lock(openRoomMatchesMutex);
         openRoomMatches.erase(match.matchId);
+        strandedMatches.erase(match.matchId);
     }
     const auto conclude = [&](const std::string& state) {
         transaction.SetMatchState(match.matchId, state);
@@ -474,6 +493,14 @@ json Wallet::BuyPack(const std::string& playerId, std::string_view listKey, std:
         run.Transaction().Record(LedgerRow{playerId, std::string(listKey), 1, "buyPack", reference},
                                  std::count(updated.begin(), updated.end(), ';'));
         return run.Answer({{"pack", listKey}, {"index", index}, {"price", *price}});
+    });
+}
+
+json Wallet::UsePowerUp(const std::string& playerId, std::string_view powerUpKey, std::int64_t count,
+                        const std::string& reference) {
+    return Once(playerId, "usePowerUp", reference, [&](Operation& run) {
+        run.Add(powerUpKey, -count, "usePowerUp", reference);
+        return run.Answer({{"powerUp", powerUpKey}, {"count", count}});
     });
 }
 

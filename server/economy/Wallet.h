@@ -50,6 +50,9 @@ class Wallet {
 
     nlohmann::json BuyPack(const std::string& playerId, std::string_view listKey, std::int64_t index,
                            const std::string& reference);
+    // Spends `count` of a power-up the player owns ("SuperSix" or "Immunity").
+    nlohmann::json UsePowerUp(const std::string& playerId, std::string_view powerUpKey, std::int64_t count,
+                              const std::string& reference);
     nlohmann::json SpinWheel(const std::string& playerId, bool free, const std::string& reference);
     nlohmann::json LinkBonus(const std::string& playerId);
     nlohmann::json InviteReward(const std::string& playerId, const std::string& requestId,
@@ -70,7 +73,9 @@ class Wallet {
     nlohmann::json Stake(const std::string& playerId, const MatchRecord& proposed);
     // Settles the match once no staker is awaited; returns its state afterwards.
     std::string SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match);
+    // Who of the match's stakers is still in its room; empty once the room has ended.
     std::vector<std::string> PlayersInRoom(const MatchRecord& match) const;
+    bool Stranded(const std::string& matchId);
     std::int64_t Today() const;
     // The fields of a document `signer` signed for the player; refused when forged, altered or another's.
     static nlohmann::json SignedFor(const std::string& playerId, const std::optional<SignatureCheck>& signer,
@@ -81,9 +86,13 @@ class Wallet {
     const Clock& clock;
     RoomWitnessBoard& rooms;
     const Signers signers;
-    // The room matches staked here and not settled yet, so that leavers of other rooms cost nothing.
     std::mutex openRoomMatchesMutex;
+    // The room matches staked in this run and not settled yet, so that leavers of other rooms cost nothing.
     std::set<std::string> openRoomMatches;
+    // The room matches that were open in the database when this run started. Their rooms are gone (they
+    // died with the earlier run, or live in another server process on the same database): each settles
+    // once its stakers who had not left have reported.
+    std::set<std::string> strandedMatches;
 };
 
 }  // namespace tiravel::server

@@ -9,7 +9,6 @@ void ServerFixture::SetUp() {
     database = std::make_unique<TestDatabase>(GetParam());
     outbox = std::make_unique<TemporaryDirectory>();
     dataFolder = std::make_unique<TemporaryDirectory>();
-    ServerConfig config;
     config.listenPort = 0;
     config.databaseUrl = database->Url();
     config.outboxDirectory = outbox->Path();
@@ -23,9 +22,18 @@ void ServerFixture::SetUp() {
     config.networkThreads = 2;
     config.databaseThreads = 2;
     Configure(config);
+    StartServer();
+}
+
+void ServerFixture::StartServer() {
     server = std::make_unique<Server>(config, clock);
     InstallServices(*server);
     server->Start();
+}
+
+void ServerFixture::RestartServer() {
+    server.reset();
+    StartServer();
 }
 
 void ServerFixture::TearDown() {

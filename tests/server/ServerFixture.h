@@ -38,6 +38,8 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     void TearDown() override;
     // Adjusts the configuration before the server starts.
     virtual void Configure(ServerConfig& /*config*/) {}
+    // Stops the server as SIGTERM does and starts it again on the same database, on a new port.
+    void RestartServer();
 
     WebSocketTestClient Backend() const { return WebSocketTestClient(server->Port(), "/backend"); }
     WebSocketTestClient Social() const { return WebSocketTestClient(server->Port(), "/social"); }
@@ -51,6 +53,9 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     ManualClock clock;
 
   private:
+    void StartServer();
+
+    ServerConfig config;
     std::unique_ptr<TestDatabase> database;
     std::unique_ptr<TemporaryDirectory> outbox;
     std::unique_ptr<TemporaryDirectory> dataFolder;

@@ -436,6 +436,15 @@ void InMemoryBackend::BuyPack(PackList list, int index, const std::string& refer
     CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
 }
 
+void InMemoryBackend::UsePowerUp(PowerUp powerUp, int count, const std::string& reference,
+                                 WalletCallback onSuccess, ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = powerUp == PowerUp::SuperSix ? "usePowerUp SuperSix" : "usePowerUp Immunity";
+    call.count = count;
+    call.reference = reference;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
 void InMemoryBackend::SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
                                 ErrorCallback onError) {
     InMemoryBackendStore::WalletCall call;

@@ -39,6 +39,7 @@ class InMemoryBackendStore {
         std::string invited;
         int seats = 0;
         int index = 0;
+        int count = 0;  // power-ups spent
         std::string matchId;
         std::vector<std::string> order;
         bool stalemate = false;
@@ -127,6 +128,8 @@ class InMemoryBackend : public IGameBackend, public Object {
                 WalletCallback onSuccess, ErrorCallback onError) override;
     void BuyPack(PackList list, int index, const std::string& reference, WalletCallback onSuccess,
                  ErrorCallback onError) override;
+    void UsePowerUp(PowerUp powerUp, int count, const std::string& reference, WalletCallback onSuccess,
+                    ErrorCallback onError) override;
     void SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
                    ErrorCallback onError) override;
     void ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) override;

@@ -100,7 +100,7 @@ class NetStoreAndAdvertTest : public ::testing::Test {
                          {"--store-stand-in", "--ads-stand-in", "--data-dir",
                           (folder.Path() / "data").string(), "--ad-video-seconds", "1"}};
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
     NetGameBackend backend{network, main.dispatcher, LoopbackSettings(server.Port())};
     NetStoreService store{network, main.dispatcher, LoopbackSettings(server.Port())};
     NetAdvertService adverts{network, main.dispatcher, LoopbackSettings(server.Port())};

@@ -45,7 +45,7 @@ class NetWalletTest : public ::testing::Test {
     ScratchFolder folder;
     ServerProcess server{folder.Path()};
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
     NetGameBackend backend{network, main.dispatcher, LoopbackSettings(server.Port())};
 };
 
@@ -125,7 +125,7 @@ TEST_F(NetWalletTest, TheWheelLandsOnTheServersSectorAndKeepsTheServersFreeTime)
 }
 
 TEST_F(NetWalletTest, TheCatalogueGivesTheShopsPricesAndTheWheelsSectors) {
-    SignInGuest("wallet-device-4");
+    SignInGuest("wallet-device-5");
     std::optional<EconomyCatalogue> catalogue;
     std::optional<BackendError> error;
     backend.GetCatalogue([&](const EconomyCatalogue& c) { catalogue = c; },
@@ -140,6 +140,16 @@ TEST_F(NetWalletTest, TheCatalogueGivesTheShopsPricesAndTheWheelsSectors) {
     ASSERT_EQ(catalogue->wheelSectors.size(), 8u);
     EXPECT_EQ(catalogue->wheelSectors[7].coins, 5000);
     EXPECT_EQ(catalogue->wheelSectors[7].weight, 1);
+}
+
+TEST_F(NetWalletTest, APowerUpNotOwnedIsNotSpent) {
+    SignInGuest("wallet-device-4");
+    for (const PowerUp powerUp : {PowerUp::SuperSix, PowerUp::Immunity}) {
+        const Outcome refused = Run([&](auto onSuccess, auto onError) {
+            backend.UsePowerUp(powerUp, 1, "spend-1", onSuccess, onError);
+        });
+        EXPECT_EQ(ErrorName(refused), "InsufficientBalance") << "a new account owns none";
+    }
 }
 
 TEST_F(NetWalletTest, ASignedOutConnectionHasNoWallet) {
