@@ -89,7 +89,8 @@ void DesktopNotifications::Uninstall(Engine& engine) {
 }
 
 void DesktopNotifications::Awake() {
-    GameObject& toast = ui::Place(gameObject().CreateChild(kToast), {0, -700}, {960, 230});
+    // Drops over the top of the screen, as a phone shows its notifications.
+    GameObject& toast = ui::Place(gameObject().CreateChild(kToast), {0, -820}, {1000, 230});
     ui::AddImage(toast, art::Bubble(), kToastColor);
     ui::Place(toast.CreateChild("Icon"), {-380, 0}, {130, 130});
     ui::AddImage(*toast.Find("Icon"), art::Icon("wheel"), Color::White()).raycastTarget = false;

@@ -338,7 +338,7 @@ TEST_F(ShopWindowTest, TheCountdownRunsToTheServersNextFreeTimeAndTheReminderSho
     ASSERT_TRUE(reminders->toastShown()) << "the reminder fell due on the game's clock";
     EXPECT_EQ(reminders->toastTitle(), "Tiravel");
     EXPECT_EQ(reminders->toastMessage(), "Get your FREE fortune spin!");
-    ASSERT_TRUE(SaveScreenshot("wheel-reminder.png"));
+    ASSERT_TRUE(SaveScreenshot("shop-wheel-reminder-360x640.png"));
 }
 
 TEST_F(ShopWindowTest, TheSettingsToggleSwitchesTheReminderOffAndOnAgain) {
@@ -571,6 +571,8 @@ class ShopScreenshots : public ShopWindowTest, public ::testing::WithParamInterf
 };
 
 TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
+    // The free spin's reminder would drop over the later screens: it has a screenshot of its own.
+    engine.settings().SetInt(StaticStrings::NotificationsKey, 1);
     chats = ";'1'";
     emoji = ";'0'";
     LoadRecord();
