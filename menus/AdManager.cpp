@@ -11,8 +11,13 @@
 
 namespace tiravel {
 
+AdManager* AdManager::Of(Engine& engine) {
+    GameObject* object = engine.Find(kObjectName);
+    return object ? object->GetComponent<AdManager>() : nullptr;
+}
+
 AdManager& AdManager::Ensure(Engine& engine) {
-    if (AdManager* running = instance()) {
+    if (AdManager* running = Of(engine)) {
         return *running;
     }
     GameObject& object = engine.CreateObject(kObjectName);
@@ -29,17 +34,10 @@ bool AdManager::AdvertsRemoved() {
     return removed != data->end() && removed->second.value == "1";
 }
 
+// One instance: a second one goes with its object.
 void AdManager::Awake() {
-    if (instance() != nullptr && instance() != this) {
+    if (AdManager* first = Of(engine()); first != nullptr && first != this) {
         engine().Destroy(&gameObject());
-        return;
-    }
-    instance_ = this;
-}
-
-void AdManager::OnDestroy() {
-    if (instance() == this) {
-        instance_ = nullptr;
     }
 }
 
@@ -122,7 +120,7 @@ void AdController::OnEnable() {
 }
 
 void AdController::OnDisable() {
-    if (AdManager* adverts = AdManager::instance()) {
+    if (AdManager* adverts = AdManager::Of(engine())) {
         adverts->HideBanerAd();
     }
 }

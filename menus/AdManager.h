@@ -12,9 +12,9 @@ class AdManager : public Behaviour {
   public:
     static constexpr const char* kObjectName = "AdManager";
 
-    // The running instance, or nullptr.
-    static AdManager* instance() { return instance_.Get(); }
-    // The running instance, made (surviving scene changes) when there is none yet.
+    // The instance of the engine's game, or nullptr.
+    static AdManager* Of(Engine& engine);
+    // The instance, made (surviving scene changes) when there is none yet.
     static AdManager& Ensure(Engine& engine);
     // Whether the account bought the removal of adverts (the record's entitlement, kept by the server).
     static bool AdvertsRemoved();
@@ -28,7 +28,6 @@ class AdManager : public Behaviour {
 
   protected:
     void Awake() override;
-    void OnDestroy() override;
 
   private:
     void HandleRewardBasedVideoReward(const AdCompletion& completion);
@@ -36,7 +35,6 @@ class AdManager : public Behaviour {
     IAdvertService* Adverts();
 
     bool videoPlaying_ = false;
-    static inline Handle<AdManager> instance_;
 };
 
 // Marks a screen that has the banner at its bottom (the main menu): the banner shows while the screen is

@@ -11,7 +11,9 @@
 namespace tiravel {
 
 void CoinPurchaseWindow::OnEnable() {
-    current_ = this;
+    if (StorePurchaseController* purchases = StorePurchaseController::Of(engine())) {
+        purchases->coinWindow = this;
+    }
     ui::Show(purchaseFailTest, false);
     IStoreService* store = engine().services().store;
     if (store == nullptr || content == nullptr || content->childCount() > 0) {
@@ -32,24 +34,19 @@ void CoinPurchaseWindow::OnEnable() {
         });
 }
 
-void CoinPurchaseWindow::OnDestroy() {
-    if (current_.Get() == this) {
-        current_ = nullptr;
-    }
-}
-
 void CoinPurchaseWindow::ShowProducts(const std::vector<StoreProduct>& products) {
     GameObject* rows = content.Get();
     if (rows == nullptr || !productRow || rows->childCount() > 0) {
         return;
     }
-    StorePurchaseController* purchases = StorePurchaseController::instance();
+    StorePurchaseController* purchases = StorePurchaseController::Of(engine());
     for (const StoreProduct& product : products) {
         GameObject& row = productRow(*rows, product);
         if (auto* buy = ui::ComponentOf<Button>(row.Find("Buy"))) {
-            buy->onClick.AddListener([product] {
-                if (StorePurchaseController* controller = StorePurchaseController::instance()) {
-                    controller->Purchase(product);
+            Handle<StorePurchaseController> controller(purchases);
+            buy->onClick.AddListener([controller, product] {
+                if (StorePurchaseController* purchasing = controller.Get()) {
+                    purchasing->Purchase(product);
                 }
             });
         }
@@ -69,7 +66,7 @@ void CoinPurchaseWindow::PurchaseCoinSuccess(int coins) {
     if (auto* window = ui::ComponentOf<MenuWindow>(coinsBuyWindow)) {
         window->Close();
     }
-    if (StorePurchaseController* purchases = StorePurchaseController::instance()) {
+    if (StorePurchaseController* purchases = StorePurchaseController::Of(engine())) {
         purchases->BuyCoins(coins);
     }
 }

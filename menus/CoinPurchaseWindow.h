@@ -19,19 +19,14 @@ class CoinPurchaseWindow : public Behaviour {
     Handle<GameObject> content;
     std::function<GameObject&(GameObject& content, const StoreProduct& product)> productRow;
 
-    static CoinPurchaseWindow* Current() { return current_.Get(); }
-
     void PurchaseCoinSuccess(int coins);
     void PurchaseCoinFail();
 
   protected:
     void OnEnable() override;
-    void OnDestroy() override;
 
   private:
     void ShowProducts(const std::vector<StoreProduct>& products);
-
-    static inline Handle<CoinPurchaseWindow> current_;
 };
 
 }  // namespace tiravel

@@ -350,7 +350,7 @@ void InitMenuScript::ExitGame() {
 }
 
 void InitMenuScript::ShowRewardedAd() {
-    if (AdManager* adverts = AdManager::instance()) {
+    if (AdManager* adverts = AdManager::Of(engine())) {
         adverts->ShowRewardBaseVideo();
     }
 }

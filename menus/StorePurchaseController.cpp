@@ -1,6 +1,7 @@
 #include "menus/StorePurchaseController.h"
 
 #include "core/GameManager.h"
+#include "core/Settings.h"
 #include "core/StaticStrings.h"
 #include "menus/AdManager.h"
 #include "menus/CoinPurchaseWindow.h"
@@ -12,20 +13,19 @@
 
 namespace tiravel {
 
+StorePurchaseController* StorePurchaseController::Of(Engine& engine) {
+    GameObject* object = Settings::FindIncludingHidden(engine, kObjectName);
+    return object ? object->GetComponent<StorePurchaseController>() : nullptr;
+}
+
+// One instance: a second one goes with its object.
 void StorePurchaseController::Awake() {
-    if (instance() != nullptr && instance() != this) {
+    if (StorePurchaseController* first = Of(engine()); first != nullptr && first != this) {
         engine().Destroy(&gameObject());
         return;
     }
-    instance_ = this;
     if (!engine().settings().HasKey(SettingsKeys::ShowAd)) {
         engine().settings().SetInt(SettingsKeys::ShowAd, 1);
-    }
-}
-
-void StorePurchaseController::OnDestroy() {
-    if (instance() == this) {
-        instance_ = nullptr;
     }
 }
 
@@ -43,9 +43,7 @@ void StorePurchaseController::ShowAdvertsState() {
 void StorePurchaseController::Purchase(const StoreProduct& product) {
     IStoreService* store = engine().services().store;
     if (store == nullptr) {
-        if (CoinPurchaseWindow* window = CoinPurchaseWindow::Current()) {
-            window->PurchaseCoinFail();
-        }
+        ShowFailure();
         return;
     }
     Handle<StorePurchaseController> self(this);
@@ -57,9 +55,7 @@ void StorePurchaseController::Purchase(const StoreProduct& product) {
                    }
                    if (!result.receipt) {
                        Log::Info("The store purchase failed: {}", result.error);
-                       if (CoinPurchaseWindow* window = CoinPurchaseWindow::Current()) {
-                           window->PurchaseCoinFail();
-                       }
+                       controller->ShowFailure();
                        return;
                    }
                    controller->Credit(product, *result.receipt);
@@ -83,10 +79,10 @@ void StorePurchaseController::Credit(const StoreProduct& product, const StoreRec
                 controller->Granted(granted);
             }
         },
-        [](const BackendError& error) {
+        [self](const BackendError& error) {
             Log::Info("The purchase was not credited: {}", error.message);
-            if (CoinPurchaseWindow* window = CoinPurchaseWindow::Current()) {
-                window->PurchaseCoinFail();
+            if (StorePurchaseController* controller = self.Get()) {
+                controller->ShowFailure();
             }
         });
 }
@@ -95,7 +91,7 @@ void StorePurchaseController::Granted(const StoreProduct& product) {
     const int amount = static_cast<int>(product.amount);
     switch (product.kind) {
         case StoreProductKind::Coins:
-            if (CoinPurchaseWindow* window = CoinPurchaseWindow::Current()) {
+            if (CoinPurchaseWindow* window = coinWindow.Get()) {
                 window->PurchaseCoinSuccess(amount);
             } else {
                 BuyCoins(amount);
@@ -110,6 +106,12 @@ void StorePurchaseController::Granted(const StoreProduct& product) {
     }
 }
 
+void StorePurchaseController::ShowFailure() {
+    if (CoinPurchaseWindow* window = coinWindow.Get()) {
+        window->PurchaseCoinFail();
+    }
+}
+
 void StorePurchaseController::BuyCoins(int coins) {
     Log::Info("{} coins purchased", coins);
 }
@@ -121,7 +123,7 @@ void StorePurchaseController::BuyMagicDice(int /*count*/) {
 void StorePurchaseController::RemoveAds() {
     engine().settings().SetInt(SettingsKeys::ShowAd, 0);
     ui::Show(AdSection, false);
-    if (AdManager* adverts = AdManager::instance()) {
+    if (AdManager* adverts = AdManager::Of(engine())) {
         adverts->HideBanerAd();
     }
 }

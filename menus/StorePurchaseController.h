@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menus/CoinPurchaseWindow.h"
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/Object.h"
@@ -12,10 +13,15 @@ namespace tiravel {
 // removal of adverts is an entitlement of the account, kept by the server: it alone turns banners off.
 class StorePurchaseController : public Behaviour {
   public:
-    static StorePurchaseController* instance() { return instance_.Get(); }
+    static constexpr const char* kObjectName = "StorePurchases";
+
+    // The instance of the engine's game, or nullptr.
+    static StorePurchaseController* Of(Engine& engine);
 
     // The remove-adverts offer.
     Handle<GameObject> AdSection;
+    // The coins tab, which shows how a coin purchase went.
+    Handle<CoinPurchaseWindow> coinWindow;
 
     void Purchase(const StoreProduct& product);
     void BuyCoins(int coins);
@@ -27,13 +33,11 @@ class StorePurchaseController : public Behaviour {
   protected:
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
   private:
     void Credit(const StoreProduct& product, const StoreReceipt& receipt);
     void Granted(const StoreProduct& product);
-
-    static inline Handle<StorePurchaseController> instance_;
+    void ShowFailure();
 };
 
 }  // namespace tiravel

@@ -27,8 +27,11 @@
 #include "platform/Engine.h"
 #include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
+#include "platform/services/RealtimeClient.h"
 #include "platform/services/UrlOpener.h"
+#include "scenes/ChallengeDialog.h"
 #include "scenes/GameScene.h"
+#include "scenes/MatchmakingScreen.h"
 #include "scenes/MenuBuilder.h"
 #include "scenes/ShopScreens.h"
 #include "social/FacebookFriendsMenu.h"
@@ -551,7 +554,8 @@ void MenuScene::Build(Engine& engine) {
     auto& language = canvas.AddComponent<Language>();
     auto& menu = canvas.AddComponent<InitMenuScript>();
     // The purchases first: they say whether banners may show before the menu's banner asks.
-    canvas.AddComponent<StorePurchaseController>();
+    GameObject& purchases = canvas.CreateChild(StorePurchaseController::kObjectName);
+    purchases.AddComponent<StorePurchaseController>();
     canvas.AddComponent<AdController>();
     Builder builder(engine, canvas, language);
 
@@ -581,8 +585,20 @@ void MenuScene::Build(Engine& engine) {
         }
     };
     BuildNotEnoughCoins(builder, menu);
+    MatchmakingScreen::Build(canvas, language, menu);
+    ChallengeDialog::Build(canvas, language);
     MenuWindow* settingsWindow = canvas.Find(kSettings)->GetComponent<MenuWindow>();
     OnClick(*canvas.Find(kSettingsButton), [settingsWindow] { settingsWindow->Open(); });
+    // Without the game server (the player chose to play offline) the online tables say so instead.
+    menu.social.startRandomGame = [&engine, &menu] {
+        FacebookManager* facebook = GameManager::Instance().facebookManager.Get();
+        const IRealtimeClient* realtime = engine.services().realtime;
+        if (facebook == nullptr || realtime == nullptr || !realtime->IsConnected()) {
+            menu.ShowNotice(Language::Tr("onlineSoon"));
+            return;
+        }
+        facebook->startRandomGame();
+    };
     menu.social.linkAccount = [] {
         if (FacebookManager* facebook = GameManager::Instance().facebookManager.Get()) {
             facebook->FBLinkAccount();

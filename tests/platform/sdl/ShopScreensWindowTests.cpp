@@ -535,7 +535,7 @@ TEST_F(StoreAndAdvertTest, RemovingAdvertsHidesTheBannerForGoodAcrossRestarts) {
 }
 
 TEST_F(StoreAndAdvertTest, AnInterstitialCanBeClosedOnlyAfterItsWait) {
-    AdManager::instance()->ShowInterstitial();
+    AdManager::Of(engine)->ShowInterstitial();
     Frames(2);
     ASSERT_TRUE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kInterstitial));
     EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kInterstitialClose));
@@ -600,7 +600,7 @@ TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
     Click(*engine.Find(DesktopStorePrompt::kObjectName)->Find(DesktopStorePrompt::kCancel));
     PressKey(SDLK_ESCAPE);
     Settle();
-    AdManager::instance()->ShowInterstitial();
+    AdManager::Of(engine)->ShowInterstitial();
     Frames(2);
     Save("interstitial");
     RunFor(3.2);
