@@ -272,9 +272,10 @@ void SceneRenderer::DrawComponents(const GameObject& object, const Box& box, flo
                                    Color tint) {
     if (const auto* image = object.GetComponent<Image>()) {
         const float turn = object.transform().rotation;
-        const SpriteTextures::Entry* entry = image->sprite.empty() ? nullptr : sprites_.Get(image->sprite);
-        if (turn != 0 && entry != nullptr && image->fillMethod == FillMethod::None &&
-            entry->sliceBorder == 0) {
+        // Only a turned picture is looked up here; every other one the way DrawImage draws it.
+        const bool turnable = turn != 0 && !image->sprite.empty() && image->fillMethod == FillMethod::None;
+        const SpriteTextures::Entry* entry = turnable ? sprites_.Get(image->sprite) : nullptr;
+        if (entry != nullptr && entry->sliceBorder == 0) {
             DrawTurned(*entry, box, Multiply(image->color, tint), turn);
         } else {
             DrawImage(*image, box, tint);
