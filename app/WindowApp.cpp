@@ -13,6 +13,8 @@
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
+#include "platform/DesktopAdvertDisplay.h"
+#include "platform/DesktopStorePrompt.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -148,6 +150,8 @@ int RunWindowApp(const LaunchOptions& options) {
                   << "\n(--headless runs without a window)\n";
         return 1;
     }
+    // The store's dialog and the adverts of the server's stand-ins are drawn in the game's window.
+    online.UseStandInViews(&DesktopStorePrompt::Install(engine), &DesktopAdvertDisplay::Install(engine));
     // The offline guest's coins and statistics outlive the program, in the profile's folder, and so do the
     // traces of the matches the window plays.
     WindowGame game(engine, window, *profile / "guest-record.json", *profile / "traces");

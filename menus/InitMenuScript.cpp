@@ -7,6 +7,7 @@
 #include "core/SceneNames.h"
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
+#include "menus/AdManager.h"
 #include "menus/DGameManager.h"
 #include "menus/Language.h"
 #include "menus/MenuWindow.h"
@@ -145,7 +146,6 @@ void InitMenuScript::RefreshCoins() {
     if (coins != shownCoins_) {
         shownCoins_ = coins;
         SetLabel(coinsText, std::to_string(coins));
-        SetLabel(coinsTextShop, std::to_string(coins));
     }
 }
 
@@ -346,6 +346,12 @@ void InitMenuScript::QuitApp() {
 void InitMenuScript::ExitGame() {
     if (DGameManager* owner = DGameManager::instance()) {
         owner->ExitGame();
+    }
+}
+
+void InitMenuScript::ShowRewardedAd() {
+    if (AdManager* adverts = AdManager::Of(engine())) {
+        adverts->ShowRewardBaseVideo();
     }
 }
 

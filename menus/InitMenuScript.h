@@ -83,6 +83,8 @@ class InitMenuScript : public Behaviour {
     // The rate action, despite its name.
     void QuitApp();
     void ExitGame();
+    // A rewarded video through the advert manager; the wallet pays it once it played to its end.
+    void ShowRewardedAd();
 
     // FacebookManager.startRandomGame through the scene's wiring; a notice when it is not available.
     void StartRandomGame();

@@ -3,6 +3,7 @@
 #include "core/StaticStrings.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/services/LocalNotifications.h"
 
 namespace tiravel {
 
@@ -41,9 +42,15 @@ void SettingsWindowController::ApplySound(bool on) {
 }
 
 void SettingsWindowController::ApplyNotifications(bool on) {
-    if (!on) {
-        // The fortune wheel's reminder (notification 1) is scheduled by the wheel, which reads the key.
-        Log::Info("Clear notifications!");
+    if (on) {
+        if (onNotificationsOn) {
+            onNotificationsOn();
+        }
+        return;
+    }
+    Log::Info("Clear notifications!");
+    if (ILocalNotifications* notifications = engine().services().notifications) {
+        notifications->CancelAll();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ class SettingsWindowController : public Behaviour {
     Handle<Toggle> PrivateRoomRequests;
     Handle<Text> appVersion;
     std::string version;
+    // Schedules the reminders again when notifications are switched back on (the wheel's next free spin).
+    std::function<void()> onNotificationsOn;
 
   protected:
     void Start() override;

@@ -17,6 +17,8 @@ inline constexpr int kEmojiPacks = 6;
 inline constexpr int kEmojiPerPack = 12;
 inline constexpr int kEmojiCount = kEmojiPacks * kEmojiPerPack;
 inline constexpr int kPlaceCount = 4;
+inline constexpr int kMinWheelSectors = 2;
+inline constexpr int kMaxWheelSectors = 24;
 
 inline Sprite Named(std::string name) {
     return Sprite{std::move(name), nullptr};
@@ -103,6 +105,14 @@ inline Sprite Coin() {
 }
 inline Sprite Star() {
     return Named("star");
+}
+// The fortune wheel of so many sectors (kMinWheelSectors..kMaxWheelSectors): sector k sits so that
+// turning the wheel clockwise by (360 / sectors) * (k + 1) degrees brings it under the pointer at the top.
+inline Sprite Wheel(int sectors) {
+    return Named("wheel_" + std::to_string(sectors));
+}
+inline Sprite WheelPointer() {
+    return Named("wheel_pointer");
 }
 // Rounded shapes that stretch to any size without distorting their corners.
 inline Sprite Panel() {

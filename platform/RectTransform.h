@@ -10,6 +10,9 @@ struct RectTransform {
     Vec2 anchoredPosition;
     Vec2 sizeDelta{100, 100};
     Vec2 localScale{1, 1};
+    // Degrees clockwise on the screen about the centre. It turns the object's own picture (a wheel); its
+    // children and its label keep their places, which a behaviour sets itself when they should follow.
+    float rotation = 0;
 };
 
 }  // namespace tiravel

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ArtNames.h"
+#include "platform/Button.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Math.h"
@@ -35,6 +37,26 @@ inline Text& AddLabel(GameObject& parent, std::string name, std::string text, in
     label.color = color;
     label.bold = bold;
     return label;
+}
+
+// A button with its label: a rounded shape in `color`, the text in white.
+inline Button& AddTextButton(GameObject& parent, std::string name, std::string text, Vec2 position, Vec2 size,
+                             Color color, int fontSize = 46) {
+    GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
+    AddImage(object, art::Button(), color);
+    AddLabel(object, "Label", std::move(text), fontSize, art::kLightText, {0, -4}, size - Vec2{30, 16}, true);
+    return object.AddComponent<Button>();
+}
+
+// A dialog over everything: a shade over the whole screen that catches every click, and a panel in its
+// middle. Hidden until shown.
+inline GameObject& AddOverlay(GameObject& parent, std::string name, Vec2 panelSize) {
+    GameObject& overlay = Place(parent.CreateChild(std::move(name)), {0, 0}, kReferenceLayout);
+    AddImage(overlay, Sprite{}, Color{8, 14, 28, 200});
+    GameObject& panel = Place(overlay.CreateChild("Panel"), {0, 0}, panelSize);
+    AddImage(panel, art::Panel(), art::kPanel);
+    overlay.SetActive(false);
+    return overlay;
 }
 
 // Small conveniences over optional screen references: a reference whose object is gone does nothing.

@@ -7,9 +7,11 @@
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
 #include "match/ConnectionLostController.h"
+#include "menus/AdManager.h"
 #include "menus/DGameManager.h"
 #include "menus/EditProfileController.h"
 #include "menus/EnterPrivateCodeDialogController.h"
+#include "menus/FortuneWheelManager.h"
 #include "menus/GameConfigrationController.h"
 #include "menus/InitMenuScript.h"
 #include "menus/Language.h"
@@ -19,6 +21,7 @@
 #include "menus/PlayerNames.h"
 #include "menus/SelectedTabluButtonClicked.h"
 #include "menus/SettingsWindowController.h"
+#include "menus/StorePurchaseController.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
@@ -29,144 +32,21 @@
 #include "scenes/ChallengeDialog.h"
 #include "scenes/GameScene.h"
 #include "scenes/MatchmakingScreen.h"
+#include "scenes/MenuBuilder.h"
+#include "scenes/ShopScreens.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/FacebookManager.h"
 
 namespace tiravel {
 namespace {
 
+using namespace menuui;
 using ui::AddImage;
 using ui::Place;
 
-constexpr Color kShade{8, 14, 28, 170};
-constexpr Color kBar{14, 26, 48, 255};
-constexpr Color kSubtle{190, 205, 230, 255};
-constexpr Color kMuted{110, 116, 128, 255};
-constexpr Color kWarning{214, 69, 65, 255};
-constexpr Color kBlue{46, 134, 222, 255};
-constexpr Color kPurple{142, 68, 173, 255};
-constexpr Color kGreen{39, 174, 96, 255};
-constexpr Color kRed{231, 76, 60, 255};
-constexpr Color kIdle{255, 255, 255, 255};
-constexpr Color kGrey{215, 219, 226, 255};
-constexpr int kBodyText = 42;
 constexpr const char* kVersion = "1.4";
 constexpr const char* kTermsAddress = "https://tiravel.quorvane.com/terms";
 constexpr const char* kPrivacyAddress = "https://tiravel.quorvane.com/privacy";
-
-GameObject& AddPicture(GameObject& parent, std::string name, Sprite sprite, Color color, Vec2 position,
-                       Vec2 size) {
-    GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
-    AddImage(object, std::move(sprite), color).raycastTarget = false;
-    return object;
-}
-
-// The scene's builder: it knows the language, so every fixed label is shown in the player's language
-// and follows a change of it.
-class Builder {
-  public:
-    Builder(Engine& engine, GameObject& canvas, Language& language)
-        : engine_(engine), canvas_(canvas), language_(language) {}
-
-    Text& Label(GameObject& parent, std::string name, std::string_view key, int fontSize, Color color,
-                Vec2 position, Vec2 size, bool bold = false) {
-        Text& label = Plain(parent, std::move(name), "", fontSize, color, position, size, bold);
-        language_.Register(std::string(key), label);
-        return label;
-    }
-
-    static Text& Plain(GameObject& parent, std::string name, std::string text, int fontSize, Color color,
-                       Vec2 position, Vec2 size, bool bold = false) {
-        GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
-        auto& label = object.AddComponent<Text>();
-        label.text = std::move(text);
-        label.fontSize = fontSize;
-        label.color = color;
-        label.bold = bold;
-        return label;
-    }
-
-    Button& TextButton(GameObject& parent, std::string name, std::string_view key, Vec2 position, Vec2 size,
-                       Color color, int fontSize = 48, Color textColor = art::kLightText) {
-        GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
-        AddImage(object, art::Button(), color);
-        Label(object, "Label", key, fontSize, textColor, {0, -4}, size - Vec2{30, 16}, true);
-        return object.AddComponent<Button>();
-    }
-
-    // A round button with a pictogram.
-    static Button& IconButton(GameObject& parent, std::string name, std::string_view icon, Vec2 position,
-                              float side, Color color) {
-        GameObject& object = Place(parent.CreateChild(std::move(name)), position, {side, side});
-        AddImage(object, art::Circle(), color);
-        AddPicture(object, "Icon", art::Icon(icon), Color::White(), {0, 0}, Vec2{side, side} * 0.62f);
-        return object.AddComponent<Button>();
-    }
-
-    // A window: a shade over the whole screen that catches clicks, and a panel in the middle.
-    GameObject& Window(std::string_view name, Vec2 panelSize, std::string_view titleKey) {
-        GameObject& window = Place(canvas_.CreateChild(std::string(name)), {0, 0}, kReferenceLayout);
-        AddImage(window, Sprite{}, kShade);
-        window.AddComponent<MenuWindow>();
-        GameObject& panel = Place(window.CreateChild("Panel"), {0, 0}, panelSize);
-        AddImage(panel, art::Panel(), art::kPanel);
-        Label(panel, "Title", titleKey, 58, art::kPanelText, {0, -panelSize.y / 2 + 90},
-              {panelSize.x - 300, 90}, true);  // clear of the close button
-        window.SetActive(false);
-        return window;
-    }
-
-    // The round close button at the panel's top-right corner.
-    Button& CloseButton(GameObject& window) {
-        GameObject& panel = *window.Find("Panel");
-        const Vec2 half = panel.transform().sizeDelta * 0.5f;
-        GameObject& object = Place(panel.CreateChild("Close"), {half.x - 70, -half.y + 70}, {96, 96});
-        AddImage(object, art::Circle(), kRed);
-        Plain(object, "X", "X", 50, art::kLightText, {0, -2}, {80, 80}, true);
-        auto& button = object.AddComponent<Button>();
-        MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
-        button.onClick.AddListener([menuWindow] { menuWindow->Back(); });
-        return button;
-    }
-
-    InputField& Field(GameObject& parent, std::string name, std::string_view placeholderKey, Vec2 position,
-                      Vec2 size, std::size_t limit) {
-        GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
-        AddImage(object, art::Button(), kGrey);
-        auto& field = object.AddComponent<InputField>();
-        field.characterLimit = limit;
-        field.placeholder = Language::Tr(placeholderKey);
-        Text& text = Plain(object, "Text", "", 48, art::kPanelText, {0, 0}, size - Vec2{50, 20});
-        text.alignment = TextAlignment::Left;
-        return field;
-    }
-
-    static GameObject& Spinner(GameObject& parent, Vec2 position, float radius) {
-        GameObject& spinner = Place(parent.CreateChild("Waiting"), position, {radius * 2, radius * 2});
-        constexpr int kDots = 8;
-        for (int i = 0; i < kDots; ++i) {
-            const float angle = static_cast<float>(i) * 6.2831853f / kDots - 1.5707963f;
-            AddPicture(spinner, "Dot", art::Circle(), art::kAccent,
-                       Vec2{std::cos(angle), std::sin(angle)} * radius, {radius * 0.42f, radius * 0.42f});
-        }
-        spinner.AddComponent<tiravel::Spinner>();
-        spinner.SetActive(false);
-        return spinner;
-    }
-
-    Engine& engine() { return engine_; }
-    GameObject& canvas() { return canvas_; }
-    Language& language() { return language_; }
-
-  private:
-    Engine& engine_;
-    GameObject& canvas_;
-    Language& language_;
-};
-
-void OnClick(GameObject& object, std::function<void()> action) {
-    object.GetComponent<Button>()->onClick.AddListener(std::move(action));
-}
 
 void BuildTopBar(Builder& b, InitMenuScript& menu) {
     GameObject& bar = Place(b.canvas().CreateChild("TopBar"), {0, -870}, {1080, 180});
@@ -247,14 +127,12 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
     OnClick(friends, [&menu] { menu.showFacebookFriends(); });
 
     const Color shortcut{40, 62, 102, 255};
-    GameObject& wheel = Shortcut(b, main, "Wheel", "wheel", "wheel", -390, shortcut);
-    GameObject& shop = Shortcut(b, main, "Shop", "shop", "shop", -130, shortcut);
+    Shortcut(b, main, "Wheel", "wheel", "wheel", -390, shortcut);
+    Shortcut(b, main, "Shop", "shop", "shop", -130, shortcut);
     GameObject& video = Shortcut(b, main, "FreeCoins", "video", "freeCoins", 130, shortcut);
     GameObject& link = Shortcut(b, main, "LinkAccount", "link", "linkAccount", 390, Color{59, 89, 152, 255});
-    // The wheel, the shop and the rewarded video are screens of the economy that this version does not have.
-    for (GameObject* later : {&wheel, &shop, &video}) {
-        OnClick(*later, [&menu] { menu.ShowNotice(Language::Tr("comingSoon")); });
-    }
+    // The wheel and the shop open their windows (ShopScreens).
+    OnClick(video, [&menu] { menu.ShowRewardedAd(); });
     menu.videoRewardText =
         &Builder::Plain(video, "Reward", "", 34, Color{255, 214, 90, 255}, {0, -112}, {200, 46}, true);
     menu.FacebookLinkReward =
@@ -264,9 +142,10 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
 }
 
 void BuildNotice(Builder& b, InitMenuScript& menu) {
-    GameObject& notice = Place(b.canvas().CreateChild("Notice"), {0, 790}, {980, 150});
+    // Above the banner strip at the bottom.
+    GameObject& notice = Place(b.canvas().CreateChild("Notice"), {0, 745}, {980, 130});
     AddImage(notice, art::Bubble(), Color{250, 247, 240, 245});
-    menu.noticeText = &Builder::Plain(notice, "Text", "", 38, art::kPanelText, {0, -6}, {920, 120}, true);
+    menu.noticeText = &Builder::Plain(notice, "Text", "", 38, art::kPanelText, {0, -6}, {920, 110}, true);
     menu.notice = &notice;
     notice.SetActive(false);
 }
@@ -674,6 +553,10 @@ void MenuScene::Build(Engine& engine) {
     AddImage(canvas, Sprite{}, art::kBackground);
     auto& language = canvas.AddComponent<Language>();
     auto& menu = canvas.AddComponent<InitMenuScript>();
+    // The purchases first: they say whether banners may show before the menu's banner asks.
+    GameObject& purchases = canvas.CreateChild(StorePurchaseController::kObjectName);
+    purchases.AddComponent<StorePurchaseController>();
+    canvas.AddComponent<AdController>();
     Builder builder(engine, canvas, language);
 
     BuildTitle(builder, menu);
@@ -693,6 +576,14 @@ void MenuScene::Build(Engine& engine) {
     BuildProfile(builder, menu);
     BuildChangeName(builder, menu);
     BuildFriends(builder, menu);
+    ShopScreens::BuildFortuneWheel(builder, menu);
+    ShopScreens::BuildShop(builder, menu);
+    Handle<FortuneWheelManager> wheel = canvas.Find(ShopScreens::kWheel)->GetComponent<FortuneWheelManager>();
+    canvas.Find(kSettings)->GetComponent<SettingsWindowController>()->onNotificationsOn = [wheel] {
+        if (FortuneWheelManager* manager = wheel.Get()) {
+            manager->SetNextFreeTime();
+        }
+    };
     BuildNotEnoughCoins(builder, menu);
     MatchmakingScreen::Build(canvas, language, menu);
     ChallengeDialog::Build(canvas, language);

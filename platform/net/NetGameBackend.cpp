@@ -230,6 +230,27 @@ void NetGameBackend::GetRealtimeToken(const std::string& realtimeAppId, ResultCa
         std::move(onError));
 }
 
+void NetGameBackend::GetCatalogue(ResultCallback<EconomyCatalogue> onSuccess, ErrorCallback onError) {
+    Call(
+        "getCatalogue", json::object(),
+        [onSuccess = std::move(onSuccess)](const json& result) {
+            EconomyCatalogue catalogue;
+            catalogue.chatPackPrices = result.at("chatPackPrices").get<std::vector<std::int64_t>>();
+            catalogue.emojiPackPrices = result.at("emojiPackPrices").get<std::vector<std::int64_t>>();
+            const json& wheel = result.at("wheel");
+            catalogue.paidSpinCost = wheel.at("paidSpinCost").get<std::int64_t>();
+            catalogue.freeSpinIntervalSeconds = wheel.at("freeSpinIntervalSeconds").get<std::int64_t>();
+            for (const json& sector : wheel.at("sectors")) {
+                catalogue.wheelSectors.push_back(
+                    {sector.at("coins").get<std::int64_t>(), sector.at("weight").get<std::int64_t>()});
+            }
+            if (onSuccess) {
+                onSuccess(catalogue);
+            }
+        },
+        std::move(onError));
+}
+
 void NetGameBackend::StakeRoom(const std::string& room, WalletCallback onSuccess, ErrorCallback onError) {
     CallWallet("stake", {{"room", room}}, "stake", std::move(onSuccess), std::move(onError));
 }

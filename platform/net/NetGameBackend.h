@@ -47,6 +47,7 @@ class NetGameBackend final : public Object, public IGameBackend {
     void GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
                           ErrorCallback onError) override;
 
+    void GetCatalogue(ResultCallback<EconomyCatalogue> onSuccess, ErrorCallback onError) override;
     void StakeRoom(const std::string& room, WalletCallback onSuccess, ErrorCallback onError) override;
     void StakeOffline(const std::string& reference, int seats, WalletCallback onSuccess,
                       ErrorCallback onError) override;

@@ -134,7 +134,7 @@ void SignatureOf(const GameObject& object, std::uint64_t& hash) {
     }
     const RectTransform& t = object.transform();
     for (float value : {t.anchoredPosition.x, t.anchoredPosition.y, t.sizeDelta.x, t.sizeDelta.y,
-                        t.localScale.x, t.localScale.y}) {
+                        t.localScale.x, t.localScale.y, t.rotation}) {
         HashCombine(hash, Bits(value));
     }
     ComponentsSignature(object, hash);
@@ -260,6 +260,7 @@ std::uint64_t SceneRenderer::DrawnSignature(const GameObject& object, const Box&
         HashCombine(hash, Bits(value));
     }
     HashCombine(hash, Bits(tint));
+    HashCombine(hash, Bits(object.transform().rotation));
     ComponentsSignature(object, hash);
     if (const auto* field = object.GetComponent<InputField>()) {
         HashCombine(hash, CaretShown(*field, caretClock_) ? 17u : 19u);
@@ -270,7 +271,15 @@ std::uint64_t SceneRenderer::DrawnSignature(const GameObject& object, const Box&
 void SceneRenderer::DrawComponents(const GameObject& object, const Box& box, float pixelsPerUnit,
                                    Color tint) {
     if (const auto* image = object.GetComponent<Image>()) {
-        DrawImage(*image, box, tint);
+        const float turn = object.transform().rotation;
+        // Only a turned picture is looked up here; every other one the way DrawImage draws it.
+        const bool turnable = turn != 0 && !image->sprite.empty() && image->fillMethod == FillMethod::None;
+        const SpriteTextures::Entry* entry = turnable ? sprites_.Get(image->sprite) : nullptr;
+        if (entry != nullptr && entry->sliceBorder == 0) {
+            DrawTurned(*entry, box, Multiply(image->color, tint), turn);
+        } else {
+            DrawImage(*image, box, tint);
+        }
     }
     if (const auto* toggle = object.GetComponent<Toggle>()) {
         DrawToggle(*toggle, box, tint);
@@ -336,6 +345,17 @@ void SceneRenderer::DrawTexture(const SpriteTextures::Entry& entry, const Box& b
     ApplyColor(texture, color);
     const SDL_FRect target = ToRect(box.x, box.y, box.w, box.h);
     SDL_RenderCopyF(renderer_, texture, nullptr, &target);
+}
+
+void SceneRenderer::DrawTurned(const SpriteTextures::Entry& entry, const Box& box, Color color,
+                               float degrees) {
+    if (color.a == 0 || box.w <= 0 || box.h <= 0) {
+        return;
+    }
+    SDL_Texture* texture = entry.ForWidth(box.w);
+    ApplyColor(texture, color);
+    const SDL_FRect target = ToRect(box.x, box.y, box.w, box.h);
+    SDL_RenderCopyExF(renderer_, texture, nullptr, &target, degrees, nullptr, SDL_FLIP_NONE);
 }
 
 bool SceneRenderer::DrawSizedCopy(SDL_Texture* source, int style, const Box& box, Color color,

@@ -67,6 +67,8 @@ class SceneRenderer {
     void DrawObject(const GameObject& object, const Placement& placement);
     std::uint64_t DrawnSignature(const GameObject& object, const Box& box, Color tint) const;
     void DrawComponents(const GameObject& object, const Box& box, float pixelsPerUnit, Color tint);
+    // A picture turned by `degrees` about its centre (a whole picture, not sliced, not filled).
+    void DrawTurned(const SpriteTextures::Entry& entry, const Box& box, Color color, float degrees);
     Box ToWindow(Vec2 centre, Vec2 size, const Placement& placement) const;
     void DrawImage(const Image& image, const Box& box, Color tint);
     void DrawText(const Text& text, const Box& box, float pixelsPerUnit, Color tint);

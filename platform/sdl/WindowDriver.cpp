@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/DesktopNotifications.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -83,6 +84,7 @@ void WindowDriver::WireServices() {
     services.clipboard = &desktop_;
     services.urlOpener = &desktop_;
     services.shareSheet = shareSheet_.get();
+    DesktopNotifications::Install(engine_).desktopNotifier = NotifyThroughDesktop;
 }
 
 void WindowDriver::UnwireServices() {
@@ -100,6 +102,7 @@ void WindowDriver::UnwireServices() {
     release(services.clipboard, static_cast<IClipboard*>(&desktop_));
     release(services.urlOpener, static_cast<IUrlOpener*>(&desktop_));
     release(services.shareSheet, static_cast<IShareSheet*>(shareSheet_.get()));
+    DesktopNotifications::Uninstall(engine_);
 }
 
 Vec2 WindowDriver::OutputSize() const {

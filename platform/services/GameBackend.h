@@ -55,6 +55,21 @@ struct WalletReply {
     std::string productId;            // purchase: the product credited
 };
 
+// What the server's economy charges and pays now (getCatalogue): the prices the shop shows and the wheel's
+// sectors, paid spin and free interval. The server answers every operation from its own copy; this one
+// only labels the screens.
+struct EconomyCatalogue {
+    struct WheelSector {
+        std::int64_t coins = 0;
+        std::int64_t weight = 0;
+    };
+    std::vector<std::int64_t> chatPackPrices;
+    std::vector<std::int64_t> emojiPackPrices;
+    std::int64_t paidSpinCost = 0;
+    std::int64_t freeSpinIntervalSeconds = 0;
+    std::vector<WheelSector> wheelSectors;
+};
+
 enum class PackList { Chats, Emoji };
 enum class PowerUp { SuperSix, Immunity };
 enum class WheelSpin { Free, Paid };
@@ -113,6 +128,7 @@ class IGameBackend {
     // the caller's own id of the operation (a new one per purchase or spin; the same one when a lost
     // request is sent again, which then changes nothing).
     using WalletCallback = ResultCallback<WalletReply>;
+    virtual void GetCatalogue(ResultCallback<EconomyCatalogue> onSuccess, ErrorCallback onError) = 0;
     // Takes the stake of the online match played in `room`.
     virtual void StakeRoom(const std::string& room, WalletCallback onSuccess, ErrorCallback onError) = 0;
     // Takes the stake of an offline match of `seats` seats that the game names `reference`.

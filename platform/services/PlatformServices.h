@@ -17,6 +17,7 @@ class ISocialLoginClient;
 class ISocialLoginPrompt;
 class IPictureDownloader;
 class IChatClientFactory;
+class ILocalNotifications;
 
 // The hosted and platform facilities the game talks to, as the program (or a test) wired them. The
 // pointers do not own; whoever sets them keeps the services alive while the engine runs.
@@ -39,6 +40,8 @@ struct PlatformServices {
     IPictureDownloader* pictures = nullptr;
     // The chat and presence service: a new client for every connection.
     IChatClientFactory* chat = nullptr;
+    // Reminders shown at a later time (the fortune wheel's next free spin).
+    ILocalNotifications* notifications = nullptr;
 };
 
 }  // namespace tiravel

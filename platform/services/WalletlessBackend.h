@@ -12,6 +12,9 @@ namespace tiravel {
 // user data): every wallet operation is refused through RefuseWallet, so a game on it plays without coins.
 class WalletlessBackend : public IGameBackend {
   public:
+    void GetCatalogue(ResultCallback<EconomyCatalogue>, ErrorCallback onError) override {
+        RefuseWallet("getCatalogue", std::move(onError));
+    }
     void StakeRoom(const std::string&, WalletCallback, ErrorCallback onError) override {
         RefuseWallet("stake", std::move(onError));
     }

@@ -388,6 +388,19 @@ void InMemoryBackend::CallWallet(InMemoryBackendStore::WalletCall call, WalletCa
         std::move(onSuccess), std::move(onError));
 }
 
+void InMemoryBackend::GetCatalogue(ResultCallback<EconomyCatalogue> onSuccess, ErrorCallback onError) {
+    Answer<EconomyCatalogue>(
+        "GetCatalogue",
+        [this] {
+            SignedIn();
+            if (!store_.catalogue) {
+                throw BackendError{"getCatalogue is refused: this test keeps no wallet", "NotOffered", 0, ""};
+            }
+            return *store_.catalogue;
+        },
+        std::move(onSuccess), std::move(onError));
+}
+
 void InMemoryBackend::StakeRoom(const std::string& room, WalletCallback onSuccess, ErrorCallback onError) {
     InMemoryBackendStore::WalletCall call;
     call.op = "stake";

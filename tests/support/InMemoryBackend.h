@@ -47,6 +47,8 @@ class InMemoryBackendStore {
         std::string signature;
     };
     std::function<WalletReply(const WalletCall&)> wallet;
+    // What getCatalogue answers; without one it is refused like the wallet.
+    std::optional<EconomyCatalogue> catalogue;
     std::vector<WalletCall> walletCalls;
 
     explicit InMemoryBackendStore(std::string titleId = "7A3F1", std::string realtimeAppId = "")
@@ -118,6 +120,7 @@ class InMemoryBackend : public IGameBackend, public Object {
     void GetRealtimeToken(const std::string& realtimeAppId, ResultCallback<std::string> onSuccess,
                           ErrorCallback onError) override;
 
+    void GetCatalogue(ResultCallback<EconomyCatalogue> onSuccess, ErrorCallback onError) override;
     void StakeRoom(const std::string& room, WalletCallback onSuccess, ErrorCallback onError) override;
     void StakeOffline(const std::string& reference, int seats, WalletCallback onSuccess,
                       ErrorCallback onError) override;

@@ -8,6 +8,7 @@
 #include "platform/sdl/art/MenuIcons.h"
 #include "platform/sdl/art/Ornaments.h"
 #include "platform/sdl/art/Pieces.h"
+#include "platform/sdl/art/WheelPainter.h"
 
 namespace tiravel::art {
 namespace {
@@ -18,6 +19,7 @@ constexpr int kPieceSide = 128;
 constexpr int kAvatarSide = 256;
 constexpr int kShapeSide = 96;
 constexpr int kShapeBorder = 36;
+constexpr int kWheelSide = 640;
 
 using Painter = std::function<Artwork()>;
 
@@ -51,6 +53,7 @@ const std::map<std::string, Painter, std::less<>>& FixedPainters() {
         {"button", [] { return Sliced(PaintButton(kShapeSide, kShapeBorder)); }},
         {"bubble", [] { return Sliced(PaintBubble(kShapeSide, kShapeBorder)); }},
         {"circle", [] { return Plain(PaintCircle(kPieceSide)); }},
+        {"wheel_pointer", [] { return Plain(PaintWheelPointer(kPieceSide)); }},
     };
     return painters;
 }
@@ -101,6 +104,9 @@ std::optional<Artwork> ArtLibrary::PaintNumbered(std::string_view name) const {
     if (const auto place = NumberAfter(name, "place_", 1, kPlaceCount)) {
         return Plain(
             PaintPlaceBadge(*place, glyphs_.Label(std::to_string(*place), kPieceSide / 2, true), kPieceSide));
+    }
+    if (const auto sectors = NumberAfter(name, "wheel_", kMinWheelSectors, kMaxWheelSectors)) {
+        return Plain(PaintWheel(*sectors, kWheelSide));
     }
     if (const auto index = NumberAfter(name, "emoji_", 0, kEmojiCount - 1)) {
         if (auto picture = glyphs_.Emoji(*index)) {

@@ -124,6 +124,24 @@ TEST_F(NetWalletTest, TheWheelLandsOnTheServersSectorAndKeepsTheServersFreeTime)
     EXPECT_FALSE(paid.reply->nextFreeSpinTicks.empty());
 }
 
+TEST_F(NetWalletTest, TheCatalogueGivesTheShopsPricesAndTheWheelsSectors) {
+    SignInGuest("wallet-device-5");
+    std::optional<EconomyCatalogue> catalogue;
+    std::optional<BackendError> error;
+    backend.GetCatalogue([&](const EconomyCatalogue& c) { catalogue = c; },
+                         [&](const BackendError& e) { error = e; });
+    ASSERT_TRUE(main.RunUntil([&] { return catalogue || error; }));
+    ASSERT_TRUE(catalogue.has_value()) << error->message;
+    EXPECT_EQ(catalogue->chatPackPrices,
+              (std::vector<std::int64_t>{1000, 5000, 10000, 50000, 100000, 250000}));
+    EXPECT_EQ(catalogue->emojiPackPrices.size(), 5u);
+    EXPECT_EQ(catalogue->paidSpinCost, 300);
+    EXPECT_EQ(catalogue->freeSpinIntervalSeconds, 10);
+    ASSERT_EQ(catalogue->wheelSectors.size(), 8u);
+    EXPECT_EQ(catalogue->wheelSectors[7].coins, 5000);
+    EXPECT_EQ(catalogue->wheelSectors[7].weight, 1);
+}
+
 TEST_F(NetWalletTest, APowerUpNotOwnedIsNotSpent) {
     SignInGuest("wallet-device-4");
     for (const PowerUp powerUp : {PowerUp::SuperSix, PowerUp::Immunity}) {
