@@ -632,8 +632,11 @@ void GameGUIController::ApplyTurnEvents() {
 // seat that is not its sender's); the handler it goes to drops it and says why. So no event another
 // player crafts can hold up the events behind it.
 GameGUIController::TurnEventState GameGUIController::StateOf(const TurnEvent& event) const {
-    if (FinishWindowActive || event.code == Code(MatchEventCode::FinishedGame)) {
-        return FinishWindowActive ? TurnEventState::Void : TurnEventState::Ready;
+    if (FinishWindowActive) {
+        return TurnEventState::Void;
+    }
+    if (event.code == Code(MatchEventCode::FinishedGame)) {
+        return FinishStateOf(event);
     }
     const int seats = static_cast<int>(playerObjects.size());
     std::optional<int> seat;
@@ -669,6 +672,21 @@ GameGUIController::TurnEventState GameGUIController::StateOf(const TurnEvent& ev
     // turn can have events of the next seats come early.
     const bool remoteTurn = current && !current->isBot && !IsLocalHuman(*current);
     return remoteTurn ? TurnEventState::Void : TurnEventState::Early;
+}
+
+// A player finishes on his own turn (his last pawn home), or when his client has placed him last. Here
+// that client may be ahead: a computer's last move, played here without events, may still be to come. So
+// a finish waits for its player's turn; one that came because he was placed last waits until this client
+// ends the match too, and is dropped then.
+GameGUIController::TurnEventState GameGUIController::FinishStateOf(const TurnEvent& event) const {
+    const auto finish = FinishedGameEvent::Decode(event.content);
+    const auto& current = GameManager::Instance().currentPlayer;
+    if (!finish || !AllPlayersReady || !current || current->id == finish->playerName) {
+        return TurnEventState::Ready;  // the handler drops what it cannot take
+    }
+    const bool seated = std::any_of(playerObjects.begin(), playerObjects.end(),
+                                    [&](const auto& seat) { return seat->id == finish->playerName; });
+    return seated ? TurnEventState::Early : TurnEventState::Ready;
 }
 
 void GameGUIController::Apply(const TurnEvent& event) {

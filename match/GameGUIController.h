@@ -191,6 +191,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void ApplyTurnEvents();
     enum class TurnEventState { Ready, Early, Void };
     TurnEventState StateOf(const TurnEvent& event) const;
+    TurnEventState FinishStateOf(const TurnEvent& event) const;
     void Apply(const TurnEvent& event);
     void OnNextPlayerTurn(const EventContent& content, const std::string& sender);
     void OnChatMessage(const EventContent& content, const std::string& sender);

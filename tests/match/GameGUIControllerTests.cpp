@@ -430,6 +430,28 @@ TEST_F(MatchFixture, ARollMoveAndTurnEndThatComeDuringAComputersTurnArePlayedInT
     EXPECT_EQ(pawn.currentPosition, 3) << "the six brought the pawn out, the three moved it on";
 }
 
+// A client that is ahead can place its player while a computer's last move, played here without events,
+// is still to come: that finish waits for its player's turn here, so both clients give the same places.
+TEST_F(MatchFixture, AFinishThatComesDuringAComputersTurnIsTakenInItsPlayersTurn) {
+    OpenRoom("K5", {"K2"});
+    GameManager::Instance().readyPlayersCount = 2;
+    StartMatch("K5", {"K2", "K1_BOT"}, MyGameMode::Classic, 0);
+    driver.Advance(0.15);
+    ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K1_BOT"));
+
+    SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
+    EXPECT_TRUE(Flow().playersFinished.empty()) << "the computer's turn runs here first";
+    Flow().SetFinishGame("K1_BOT", false);  // its last pawn came home here
+
+    for (double waited = 0; waited < 20 && Flow().playersFinished.size() < 2; waited += 0.1) {
+        driver.Advance(0.1);
+    }
+    ASSERT_EQ(Flow().playersFinished.size(), 3u) << "the local player is left, last";
+    EXPECT_EQ(Flow().playersFinished[0]->id, "K1_BOT");
+    EXPECT_EQ(Flow().playersFinished[1]->id, "K2") << "taken in K2's turn";
+    EXPECT_EQ(Flow().playersFinished[2]->id, "K5");
+}
+
 // A roll and the turn end that follow it can come together: the turn passes to the computer at once while
 // the replayed dice still spins. When it stops it must not play the roll on the computer's turn.
 TEST_F(MatchFixture, AReplayedDiceThatStopsAfterItsTurnPassedLeavesTheComputersTurnAlone) {

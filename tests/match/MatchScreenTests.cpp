@@ -95,10 +95,16 @@ TEST_F(MatchFixture, FourHumansTheLastOneLeftTakesTheLastPlaceAndEndsTheMatch) {
     GameManager::Instance().readyPlayersCount = 4;
     StartMatch("K4", {"K1", "K2", "K3"});
     driver.Advance(0.15);
-    SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K1"}.Encode());
-    SendFrom(1, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
+    // Each finishes in his own turn and passes it on.
+    const auto finishes = [&](std::size_t peer, const std::string& id) {
+        SendFrom(peer, MatchEventCode::FinishedGame, FinishedGameEvent{id}.Encode());
+        SendFrom(peer, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{SeatOf(id)}.Encode());
+    };
+    ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K1"));
+    finishes(0, "K1");
+    finishes(1, "K2");
     EXPECT_FALSE(Flow().FinishWindowActive) << "two still play";
-    SendFrom(2, MatchEventCode::FinishedGame, FinishedGameEvent{"K3"}.Encode());
+    finishes(2, "K3");
 
     ASSERT_TRUE(Flow().FinishWindowActive);
     ASSERT_EQ(Flow().playersFinished.size(), 4u);

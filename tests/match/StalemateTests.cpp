@@ -122,18 +122,14 @@ struct PayoutCase {
 
 class StalematePayout : public StalemateEnd, public ::testing::WithParamInterface<PayoutCase> {
   protected:
+    // Places a seat as its finish does: the local player's own move, or the finish another seat's
+    // client reported on its turn (events of a turn are tested with the turn events).
     void Finish(const std::string& id) {
         if (id == "K1") {
             Flow().FinishedGame();  // the local player's own move finished it
             return;
         }
-        if (PlayerObject::IsBotId(id)) {
-            Flow().SetFinishGame(id, false);
-            return;
-        }
-        const auto& room = GetParam().humansInRoom;
-        const auto peer = static_cast<std::size_t>(std::find(room.begin(), room.end(), id) - room.begin());
-        SendFrom(peer, MatchEventCode::FinishedGame, FinishedGameEvent{id}.Encode());
+        Flow().SetFinishGame(id, false);
     }
 };
 
