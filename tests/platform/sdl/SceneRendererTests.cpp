@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
@@ -224,8 +226,9 @@ TEST_F(SceneRendererTest, TheSignatureFollowsWhatIsDrawn) {
     EXPECT_FALSE(changes([] {}));
 }
 
-// The still layer: what keeps still at the start of the draw order is drawn once and shown from a texture.
-class StillLayerTest : public SceneRendererTest {
+// The kept frame: a frame redraws only where something changed, over a still layer holding what has kept
+// still at the start of the draw order, and looks as if it had been drawn whole.
+class KeptFrameTest : public SceneRendererTest {
   protected:
     // The same scene drawn whole by a renderer that has never drawn it.
     PixelImage DrawnWhole() {
@@ -253,9 +256,13 @@ class StillLayerTest : public SceneRendererTest {
             Draw();
         }
     }
+
+    std::int64_t Redrawn() { return target.context().scene().redrawnPixels(); }
+    std::size_t StillLength() { return target.context().scene().stillLength(); }
+    static constexpr std::int64_t kOutput = 540 * 1200;
 };
 
-TEST_F(StillLayerTest, WhatKeepsStillIsShownFromTheLayerAndLooksTheSame) {
+TEST_F(KeptFrameTest, OnlyWhatMovesIsRedrawnOverTheStillLayerAndTheFrameLooksTheSame) {
     Box({300, 300}, {400, 400}, kRed);
     Box({700, 900}, {300, 300}, kBlue, nullptr, art::Panel());
     GameObject& moving = Box({500, 1500}, {200, 200}, kRed);
@@ -263,40 +270,112 @@ TEST_F(StillLayerTest, WhatKeepsStillIsShownFromTheLayerAndLooksTheSame) {
         moving.transform().anchoredPosition.x += 10;
         Draw();
     }
-    EXPECT_EQ(target.context().scene().stillLength(), 2u) << "the two still boxes, not the moving one";
+    EXPECT_EQ(StillLength(), 2u) << "the two still boxes, not the moving one";
+    // The box is 100 pixels wide at half scale and moved 5: where it was and where it is, with a pixel
+    // of room around and the rounding to whole pixels.
+    EXPECT_LE(Redrawn(), 108 * 103);
     EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+
+    Draw();
+    EXPECT_EQ(Redrawn(), 0) << "nothing changed";
 }
 
-TEST_F(StillLayerTest, AChangeInsideTheLayerIsDrawnAtOnce) {
+TEST_F(KeptFrameTest, AChangeInsideTheStillLayerIsDrawnAtOnce) {
     GameObject& first = Box({300, 300}, {400, 400}, kRed);
     Box({700, 900}, {300, 300}, kBlue);
     DrawFrames(15);
-    ASSERT_EQ(target.context().scene().stillLength(), 2u);
+    ASSERT_EQ(StillLength(), 2u);
 
     first.GetComponent<Image>()->color = kBlue;
     Draw();
     EXPECT_EQ(Seen({300, 300}), kBlue);
+    EXPECT_EQ(StillLength(), 0u);
     EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
 
     first.SetActive(false);
     Draw();
     EXPECT_EQ(Seen({300, 300}), Background());
     DrawFrames(15);
-    EXPECT_EQ(target.context().scene().stillLength(), 1u);
+    EXPECT_EQ(StillLength(), 1u);
     EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
 }
 
-TEST_F(StillLayerTest, AnObjectAddedAfterTheLayerIsDrawnOverIt) {
+TEST_F(KeptFrameTest, AnObjectAddedAfterTheStillLayerIsDrawnOverIt) {
     Box({300, 300}, {400, 400}, kRed);
     DrawFrames(15);
-    ASSERT_EQ(target.context().scene().stillLength(), 1u);
+    ASSERT_EQ(StillLength(), 1u);
     Box({300, 300}, {100, 100}, kBlue);
     Draw();
     EXPECT_EQ(Seen({300, 300}), kBlue);
     EXPECT_EQ(Seen({200, 200}), kRed);
+    EXPECT_LT(Redrawn(), kOutput / 50);
 }
 
-TEST_F(StillLayerTest, PicturesDrawnAgainAtTheSameSizeLookAsWhenScaledEachFrame) {
+TEST_F(KeptFrameTest, ObjectsThatChangePlaceInTheDrawOrderAreRedrawnWhereTheyOverlap) {
+    GameObject& lower = Box({400, 600}, {300, 300}, kRed);
+    Box({500, 700}, {300, 300}, kBlue);
+    Box({800, 1500}, {200, 200}, kBlue);
+    DrawFrames(3);
+    lower.SetAsLastSibling();
+    Draw();
+    EXPECT_EQ(Seen({450, 650}), kRed) << "now over the blue one";
+    EXPECT_LT(Redrawn(), kOutput / 10);
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+}
+
+TEST_F(KeptFrameTest, ALabelThatGrowsIsRedrawnWhereItReaches) {
+    Box({540, 960}, {900, 300}, kBlue);
+    GameObject& object = engine.CreateObject("Label");
+    object.transform().anchoredPosition = {0, 0};
+    object.transform().sizeDelta = {800, 200};
+    auto& label = object.AddComponent<Text>();
+    label.text = "1";
+    label.fontSize = 120;
+    // Pixels of the text in the right part of the label's box, where only a long text reaches.
+    const auto inkOnTheRight = [&] {
+        int ink = 0;
+        for (int y = 560; y < 640; ++y) {
+            for (int x = 320; x < 420; ++x) {
+                ink += target.PixelAt(x, y) == kBlue ? 0 : 1;
+            }
+        }
+        return ink;
+    };
+    DrawFrames(3);
+    label.text = "12345678";
+    Draw();
+    EXPECT_GT(inkOnTheRight(), 100);
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+    label.text = "8";
+    Draw();
+    EXPECT_EQ(inkOnTheRight(), 0);
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+}
+
+TEST_F(KeptFrameTest, ItemsOfAScrolledListStayCutToTheList) {
+    Box({540, 960}, {1000, 1000}, kBlue);
+    GameObject& list = Box({540, 960}, {400, 300}, Color::Clear());
+    auto& scroll = list.AddComponent<ScrollList>();
+    scroll.spacing = 20;
+    for (int i = 0; i < 6; ++i) {
+        Box({540, 960}, {300, 120}, i % 2 == 0 ? kRed : Color::White(), &scroll.content());
+    }
+    scroll.Layout();
+    DrawFrames(12);
+    for (int frame = 0; frame < 5; ++frame) {
+        scroll.ScrollBy(37);
+        Draw();
+        EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba) << "frame " << frame;
+    }
+    EXPECT_EQ(Seen({540, 1150}), kBlue) << "below the list";
+
+    list.transform().sizeDelta.y = 500;  // the items stay where they are, more of them shows
+    Draw();
+    EXPECT_NE(Seen({540, 1150}), kBlue);
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+}
+
+TEST_F(KeptFrameTest, PicturesDrawnAgainAtTheSameSizeLookAsWhenScaledEachFrame) {
     GameObject& avatar = Box({300, 300}, {230, 230}, Color::White(), nullptr, art::Avatar(1));
     GameObject& panel = Box({700, 900}, {330, 170}, kBlue, nullptr, art::Panel());
     for (int frame = 0; frame < 4; ++frame) {
@@ -305,6 +384,29 @@ TEST_F(StillLayerTest, PicturesDrawnAgainAtTheSameSizeLookAsWhenScaledEachFrame)
         Draw();
         EXPECT_LT(PixelsApart(target.Capture(), DrawnWhole()), 0.001) << "frame " << frame;
     }
+}
+
+// Rings pulsing between still pieces and over a still picture: each frame redraws the rings' boxes, cut
+// through the pictures around them, and still looks like a whole frame.
+TEST_F(KeptFrameTest, PulsingPiecesAmongStillOnesLookAsIfDrawnWhole) {
+    Box({540, 960}, {1000, 1000}, Color::White(), nullptr, art::Avatar(2));
+    std::vector<GameObject*> rings;
+    for (int i = 0; i < 6; ++i) {
+        const Vec2 at{240.0f + 120.0f * static_cast<float>(i), 700.0f + 90.0f * static_cast<float>(i % 3)};
+        rings.push_back(&Box(at, {130, 130}, kBlue, nullptr, art::Circle()));
+        Box(at, {80, 80}, Color::White(), nullptr, art::Panel());
+    }
+    for (int frame = 0; frame < 30; ++frame) {
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            const float scale =
+                1.0f + 0.12f * std::sin(0.4f * static_cast<float>(frame + 3 * static_cast<int>(i)));
+            rings[i]->transform().localScale = {scale, scale};
+        }
+        Draw();
+        ASSERT_LT(PixelsApart(target.Capture(), DrawnWhole()), 0.001) << "frame " << frame;
+    }
+    EXPECT_EQ(StillLength(), 1u) << "the picture under the first ring";
+    EXPECT_LT(Redrawn(), kOutput / 10);
 }
 
 }  // namespace
