@@ -175,33 +175,40 @@ std::uint64_t SceneRenderer::Signature(const Engine& engine) {
 void SceneRenderer::Render(const Engine& engine, const Viewport& viewport, double caretClock) {
     viewport_ = viewport;
     caretClock_ = caretClock;
-    const int width = static_cast<int>(viewport.windowSize.x);
-    const int height = static_cast<int>(viewport.windowSize.y);
     Collect(engine);
-    frame_.Fit(width, height, BackdropSignature());
+    frame_.Fit(static_cast<int>(viewport.windowSize.x), static_cast<int>(viewport.windowSize.y),
+               BackdropSignature());
     const auto& regions = frame_.Changes(drawn_, [this](std::size_t i) { return Measure(items_[i]); });
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    const PixelBox whole{0, 0, width, height};
-    if (SDL_Texture* kept = frame_.texture()) {
-        SDL_Texture* screen = SDL_GetRenderTarget(renderer_);
-        if (const std::size_t still = frame_.StillWanted(); still > 0) {
-            SDL_SetRenderTarget(renderer_, frame_.stillTexture());
-            DrawRegion(whole, 0, still);
-            frame_.HoldStill(still);
-        }
-        SDL_SetRenderTarget(renderer_, kept);
-        for (const PixelBox& region : regions) {
-            DrawRegion(region, frame_.stillLength(), items_.size());
-        }
-        SDL_SetRenderTarget(renderer_, screen);
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_RenderCopy(renderer_, kept, nullptr, nullptr);
+    if (frame_.texture() != nullptr) {
+        DrawKeptFrame(regions);
     } else {
-        DrawRegion(whole, 0, items_.size());
+        DrawRegion(Whole(), 0, items_.size());
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     sprites_.EndFrame();
     labels_.EndFrame();
+}
+
+// Brings the kept frame up to date (the still layer first, if it is to hold something new) and shows it.
+void SceneRenderer::DrawKeptFrame(const std::vector<PixelBox>& regions) {
+    SDL_Texture* screen = SDL_GetRenderTarget(renderer_);
+    if (const std::size_t still = frame_.StillWanted(); still > 0) {
+        SDL_SetRenderTarget(renderer_, frame_.stillTexture());
+        DrawRegion(Whole(), 0, still);
+        frame_.HoldStill(still);
+    }
+    SDL_SetRenderTarget(renderer_, frame_.texture());
+    for (const PixelBox& region : regions) {
+        DrawRegion(region, frame_.stillLength(), items_.size());
+    }
+    SDL_SetRenderTarget(renderer_, screen);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, frame_.texture(), nullptr, nullptr);
+}
+
+PixelBox SceneRenderer::Whole() const {
+    return {0, 0, static_cast<int>(viewport_.windowSize.x), static_cast<int>(viewport_.windowSize.y)};
 }
 
 void SceneRenderer::Collect(const Engine& engine) {

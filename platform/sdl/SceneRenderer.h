@@ -79,6 +79,8 @@ class SceneRenderer {
     std::uint64_t BackdropSignature() const;
     // Where an item draws, cut to its clip.
     PixelBox Measure(const Item& item);
+    void DrawKeptFrame(const std::vector<PixelBox>& regions);
+    PixelBox Whole() const;
     // Draws, cut to `region`, what lies under items_[first] (the backdrop, or the still layer holding the
     // items before it) and then each item up to `end` that reaches into the region.
     void DrawRegion(const PixelBox& region, std::size_t first, std::size_t end);

@@ -1,13 +1,16 @@
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/OffscreenRenderer.h"
+#include "platform/sdl/RenderContext.h"
 #include "platform/sdl/SdlLibraries.h"
 
 namespace tiravel::sdl {
@@ -18,6 +21,20 @@ constexpr Color kBlue{30, 60, 220, 255};
 
 int Distance(Color a, Color b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// The share of pixels that differ by more than the rounding of a scaled copy (a step of a few levels at an
+// edge, the copy placed on whole pixels).
+double PixelsApart(const PixelImage& a, const PixelImage& b) {
+    std::size_t apart = 0;
+    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+        int distance = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            distance += std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]});
+        }
+        apart += distance > 48 ? 1 : 0;
+    }
+    return static_cast<double>(apart) / static_cast<double>(a.rgba.size() / 4);
 }
 
 // Scenes drawn into a 540 x 1200 picture: the layout at half size with 120-pixel bars above and below.
@@ -237,20 +254,6 @@ class KeptFrameTest : public SceneRendererTest {
         return fresh.Capture();
     }
 
-    // The share of pixels that differ by more than the rounding of a scaled copy (a step of a few levels
-    // at an edge, the copy placed on whole pixels).
-    static double PixelsApart(const PixelImage& a, const PixelImage& b) {
-        std::size_t apart = 0;
-        for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
-            int distance = 0;
-            for (std::size_t c = 0; c < 3; ++c) {
-                distance += std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]});
-            }
-            apart += distance > 48 ? 1 : 0;
-        }
-        return static_cast<double>(apart) / static_cast<double>(a.rgba.size() / 4);
-    }
-
     void DrawFrames(int frames) {
         for (int i = 0; i < frames; ++i) {
             Draw();
@@ -407,6 +410,57 @@ TEST_F(KeptFrameTest, PulsingPiecesAmongStillOnesLookAsIfDrawnWhole) {
     }
     EXPECT_EQ(StillLength(), 1u) << "the picture under the first ring";
     EXPECT_LT(Redrawn(), kOutput / 10);
+}
+
+// The kept frame on a renderer of the graphics API (OpenGL: what SDL picks in a window under X when it
+// can), where the kept frame and the still layer are render targets of that API.
+TEST(KeptFrameOnOpenGl, MovingPiecesOverStillOnesLookAsIfDrawnWhole) {
+    SdlLibraries libraries{true};
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_Window* window =
+        SDL_CreateWindow("kept frame", 0, 0, 540, 960, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_RendererInfo info{};
+    if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0 ||
+        std::string(info.name) != "opengl") {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        GTEST_SKIP() << "no OpenGL renderer here";
+    }
+    const Vec2 size{540, 960};
+    Engine engine;
+    const auto piece = [&](Vec2 at, Vec2 extent, Color color, Sprite sprite) -> GameObject& {
+        GameObject& object = engine.CreateObject("Piece");
+        object.transform().anchoredPosition = at - kReferenceLayout * 0.5f;
+        object.transform().sizeDelta = extent;
+        auto& image = object.AddComponent<Image>();
+        image.color = color;
+        image.sprite = std::move(sprite);
+        return object;
+    };
+    piece({540, 960}, {1000, 1000}, Color::White(), art::Avatar(2));
+    GameObject& ring = piece({400, 800}, {200, 200}, kBlue, art::Circle());
+    piece({400, 800}, {120, 120}, Color::White(), art::Panel());
+    {
+        RenderContext kept(renderer, SDL_GetWindowPixelFormat(window));
+        for (int frame = 0; frame < 20; ++frame) {
+            const float scale = 1.0f + 0.1f * std::sin(0.5f * static_cast<float>(frame));
+            ring.transform().localScale = {scale, scale};
+            ring.transform().anchoredPosition.x += 7;
+            kept.Draw(engine, size, 0);
+        }
+        EXPECT_EQ(kept.scene().stillLength(), 1u);
+        EXPECT_LT(kept.scene().redrawnPixels(), 540 * 960 / 10);
+        const PixelImage shown = kept.ReadPixels(size);
+        RenderContext fresh(renderer, SDL_GetWindowPixelFormat(window));
+        fresh.Draw(engine, size, 0);
+        EXPECT_LT(PixelsApart(shown, fresh.ReadPixels(size)), 0.001);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
 }
 
 }  // namespace
