@@ -57,6 +57,9 @@ server::ServerConfig ConfigFor(const EmbeddedServer::Options& options, std::uint
     config.realtimeAppId = build::kRealtimeAppId;
     config.chatAppId = build::kChatAppId;
     config.socialStandIn = true;
+    config.storeStandIn = true;
+    config.advertsStandIn = true;
+    config.dataDirectory = options.dataFolder;
     config.databaseThreads = 2;
     config.networkThreads = 2;
     return config;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/Autoplay.h"
+#include "app/EmbeddedServer.h"
 #include "app/HeadlessSignIn.h"
 #include "app/MatchTracer.h"
 #include "app/OnlineServices.h"
@@ -366,7 +367,18 @@ int RunHeadlessOnline(const LaunchOptions& launch, const IPictureDecoder& pictur
         return 2;
     }
     const OnlineOptions& options = *parsed.options;
-    const auto address = net::ParseServerAddress(launch.server);
+    // Without --server the run plays on the local server a game window of this user hosts, once that
+    // server proved it knows the window's secret: a second device on the same desktop.
+    std::string server = launch.server;
+    if (server.empty()) {
+        const auto port = EmbeddedServer::FindRunning(EmbeddedServer::DefaultInstanceFile());
+        if (!port) {
+            err << "tiravel: no --server given and no game window of yours runs a local server\n";
+            return 2;
+        }
+        server = "ws://127.0.0.1:" + std::to_string(*port);
+    }
+    const auto address = net::ParseServerAddress(server);
     if (!address.address) {
         err << "tiravel: " << address.error << "\n";
         return 2;

@@ -53,10 +53,6 @@ int InSeatZeroView(int id, int seatZeroPlace) {
     return kFirstHome + Rotated(id - kFirstHome, seatZeroPlace);
 }
 
-bool Rolling(const GameDiceController* dice) {
-    return dice != nullptr && dice->diceAnim && dice->diceAnim->activeSelf();
-}
-
 }  // namespace
 
 bool MatchTracer::Observe(Engine& engine) {
@@ -71,14 +67,7 @@ bool MatchTracer::Observe(Engine& engine) {
         startMicros_ = engine.clock().nowMicros();
         Begin(*flow);
     }
-    // In the order things follow one another within one step: a roll shown can force a move at once, an
-    // arrival captures and pairs, a finish or the arrival's end passes the turn, and a turn can begin in
-    // stalemate.
-    ObserveRolls();
-    ObservePawns();
-    ObservePairs();
-    ObserveFinishes(*flow);
-    ObserveTurn(*flow);
+    ObserveChanges(*flow);
     ObserveDesyncs(*flow);
     if (flow->FinishWindowActive) {
         End(flow->stalemate);
@@ -105,11 +94,10 @@ void MatchTracer::Begin(const GameGUIController& flow) {
            {"seats", seats},
            {"first", flow.currentPlayerIndex},
            {"bt", sequence}});
-    dice_.clear();
     pawns_.clear();
+    FollowRolls(flow);
     for (std::size_t seat = 0; seat < flow.playerObjects.size(); ++seat) {
         const PlayerObject& player = *flow.playerObjects[seat];
-        dice_.push_back({player.dice ? player.dice->GetComponent<GameDiceController>() : nullptr, false});
         for (std::size_t i = 0; i < player.pawns.size(); ++i) {
             if (auto* pawn = PawnOf(player.pawns[i])) {
                 pawns_.push_back(
@@ -117,6 +105,7 @@ void MatchTracer::Begin(const GameGUIController& flow) {
             }
         }
     }
+    FollowPawns();
 }
 
 // Squares are numbered as seat 0's client sees the board, whichever place this client's screen gives it.
@@ -158,60 +147,103 @@ void MatchTracer::ObserveTurn(const GameGUIController& flow) {
     Write({{"ev", "turn"}, {"seat", currentSeat_}});
 }
 
-// A roll is shown when its dice stops rolling.
-void MatchTracer::ObserveRolls() {
-    for (std::size_t seat = 0; seat < dice_.size(); ++seat) {
-        DiceState& dice = dice_[seat];
-        const GameDiceController* controller = dice.controller.Get();
-        const bool rolling = Rolling(controller);
-        if (controller != nullptr && controller->rollsStarted != dice.rollsSeen) {
-            dice.rollsSeen = controller->rollsStarted;
-            dice.reported = false;
+MatchTracer::~MatchTracer() {
+    for (const Handle<GameDiceController>& dice : dice_) {
+        if (GameDiceController* controller = dice.Get()) {
+            controller->onRollStarted = nullptr;
         }
-        if (dice.rolling && !rolling) {
-            ReportRoll(static_cast<int>(seat));
+    }
+    for (const PawnState& state : pawns_) {
+        if (LudoPawnController* pawn = state.controller.Get()) {
+            pawn->onMoved = nullptr;
         }
-        dice.rolling = rolling;
     }
 }
 
-// Once per roll: when the dice stops, or earlier when the move it allows starts first (a replayed move
-// may arrive while this client's dice still spins).
-void MatchTracer::ReportRoll(int seat) {
-    DiceState& dice = dice_[static_cast<std::size_t>(seat)];
-    if (dice.reported || dice.controller.Get() == nullptr) {
-        return;
+// A move or a capture is written as the pawn's position changes, in the order the rules change them: the
+// arrival of one move captures before the next move starts, however many come in one step.
+void MatchTracer::FollowPawns() {
+    for (std::size_t i = 0; i < pawns_.size(); ++i) {
+        if (LudoPawnController* pawn = pawns_[i].controller.Get()) {
+            pawn->onMoved = [this, i](int /*from*/, int to) { PawnMoved(i, to); };
+        }
     }
-    dice.reported = true;
+}
+
+void MatchTracer::PawnMoved(std::size_t pawn, int to) {
+    if (const GameGUIController* flow = flow_.Get()) {
+        ObservePairs();
+        ObserveFinishes(*flow);
+        ObserveTurn(*flow);
+    }
+    WritePawnChange(pawns_[pawn], to);
+}
+
+// A roll is written as it starts, the moment its value is decided, on the roller's client and on every
+// client that replays it alike; several rolls and moves that come in one step keep their order.
+void MatchTracer::FollowRolls(const GameGUIController& flow) {
+    dice_.clear();
+    for (std::size_t seat = 0; seat < flow.playerObjects.size(); ++seat) {
+        const PlayerObject& player = *flow.playerObjects[seat];
+        auto* dice = player.dice ? player.dice->GetComponent<GameDiceController>() : nullptr;
+        dice_.emplace_back(dice);
+        if (dice != nullptr) {
+            dice->onRollStarted = [this, seat = static_cast<int>(seat)](int value) {
+                RollStarted(seat, value);
+            };
+        }
+    }
+}
+
+void MatchTracer::RollStarted(int seat, int value) {
+    if (const GameGUIController* flow = flow_.Get()) {
+        ObserveChanges(*flow);
+    }
+    // A roll belongs to its seat's turn: a client that takes a roll as its turn begins (one that came
+    // early) writes that turn first, as the roller's client did.
+    if (seat != currentSeat_) {
+        currentSeat_ = seat;
+        ++tally_.turns;
+        Write({{"ev", "turn"}, {"seat", seat}});
+    }
     ++tally_.rolls;
-    Write({{"ev", "roll"}, {"seat", seat}, {"value", dice.controller->steps}});
+    Write({{"ev", "roll"}, {"seat", seat}, {"value", value}});
 }
 
-// A pawn's position holds the target as soon as it starts walking; back at -1 it was sent home.
+// In the order things follow one another: an arrival captures and pairs, a finish or the arrival's end
+// passes the turn, and a turn can begin in stalemate.
+void MatchTracer::ObserveChanges(const GameGUIController& flow) {
+    ObservePawns();
+    ObservePairs();
+    ObserveFinishes(flow);
+    ObserveTurn(flow);
+}
+
+// What the pawns told as they moved is written already; this catches a change made without telling.
 void MatchTracer::ObservePawns() {
     for (PawnState& state : pawns_) {
         const LudoPawnController* pawn = state.controller.Get();
-        if (pawn == nullptr || pawn->currentPosition == state.position) {
-            continue;
+        if (pawn != nullptr && pawn->currentPosition != state.position) {
+            WritePawnChange(state, pawn->currentPosition);
         }
-        if (pawn->currentPosition < 0) {
-            ++tally_.captures;
-            Write({{"ev", "capture"}, {"seat", state.seat}, {"pawn", state.pawn}, {"by", movingSeat_}});
-        } else {
-            if (static_cast<std::size_t>(state.seat) < dice_.size() &&
-                dice_[static_cast<std::size_t>(state.seat)].rolling) {
-                ReportRoll(state.seat);
-            }
-            ++tally_.moves;
-            movingSeat_ = state.seat;
-            Write({{"ev", "move"},
-                   {"seat", state.seat},
-                   {"pawn", state.pawn},
-                   {"from", state.position},
-                   {"to", pawn->currentPosition}});
-        }
-        state.position = pawn->currentPosition;
     }
+}
+
+// A pawn's position holds the target as soon as it starts walking; back at -1 it was sent home.
+void MatchTracer::WritePawnChange(PawnState& state, int to) {
+    if (to < 0) {
+        ++tally_.captures;
+        Write({{"ev", "capture"}, {"seat", state.seat}, {"pawn", state.pawn}, {"by", movingSeat_}});
+    } else {
+        ++tally_.moves;
+        movingSeat_ = state.seat;
+        Write({{"ev", "move"},
+               {"seat", state.seat},
+               {"pawn", state.pawn},
+               {"from", state.position},
+               {"to", to}});
+    }
+    state.position = to;
 }
 
 // A pair link shows as soon as it is made or cleared: on arrival, on a protected square, on a capture.

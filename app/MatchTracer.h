@@ -37,6 +37,9 @@ class MatchTracer {
   public:
     // `trace` may be null: then it only counts.
     explicit MatchTracer(std::ostream* trace) : trace_(trace) {}
+    ~MatchTracer();
+    MatchTracer(const MatchTracer&) = delete;
+    MatchTracer& operator=(const MatchTracer&) = delete;
 
     // Call after every step; returns true once the match has ended (the results are shown).
     bool Observe(Engine& engine);
@@ -54,18 +57,17 @@ class MatchTracer {
         int partner = -1;
         Handle<LudoPawnController> controller;
     };
-    struct DiceState {
-        Handle<GameDiceController> controller;
-        bool rolling = false;
-        bool reported = false;
-        int rollsSeen = 0;
-    };
 
     void Begin(const GameGUIController& flow);
     void WriteBoard(const GameGUIController& flow);
     void ObserveTurn(const GameGUIController& flow);
-    void ObserveRolls();
-    void ReportRoll(int seat);
+    void FollowRolls(const GameGUIController& flow);
+    void RollStarted(int seat, int value);
+    void FollowPawns();
+    void PawnMoved(std::size_t pawn, int to);
+    void WritePawnChange(PawnState& state, int to);
+    // Writes what the rules did since the last step, in the order things follow one another.
+    void ObserveChanges(const GameGUIController& flow);
     void ObservePawns();
     void ObservePairs();
     void ObserveFinishes(const GameGUIController& flow);
@@ -81,7 +83,7 @@ class MatchTracer {
     int currentSeat_ = -1;
     // The seat of the latest move, which any capture is credited to.
     int movingSeat_ = -1;
-    std::vector<DiceState> dice_;
+    std::vector<Handle<GameDiceController>> dice_;
     std::vector<PawnState> pawns_;
     std::size_t finishedSeen_ = 0;
     std::size_t desyncsSeen_ = 0;

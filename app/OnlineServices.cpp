@@ -27,6 +27,8 @@ OnlineServices::OnlineServices(Engine& engine, const net::ServerAddress& server,
     services.social = &clients_.Social();
     services.socialLogin = &clients_.SocialLogin();
     services.pictures = &clients_.Pictures();
+    services.store = &clients_.Store();
+    services.adverts = &clients_.Adverts();
     services.credentials = &credentials_;
     services.chat = &chat_;
 }
@@ -44,8 +46,15 @@ OnlineServices::~OnlineServices() {
     services.social = nullptr;
     services.socialLogin = nullptr;
     services.pictures = nullptr;
+    services.store = nullptr;
+    services.adverts = nullptr;
     services.credentials = nullptr;
     services.chat = nullptr;
+}
+
+void OnlineServices::UseStandInViews(IStorePrompt* storePrompt, IAdvertDisplay* advertDisplay) {
+    clients_.Store().UsePrompt(storePrompt);
+    clients_.Adverts().UseDisplay(advertDisplay);
 }
 
 }  // namespace tiravel

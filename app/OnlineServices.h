@@ -22,6 +22,9 @@ class OnlineServices {
     OnlineServices& operator=(const OnlineServices&) = delete;
 
     const net::ServerAddress& server() const { return server_; }
+    // The store's purchase dialog and the advert display the window draws (none: purchases and adverts
+    // fail with an error text).
+    void UseStandInViews(IStorePrompt* storePrompt, IAdvertDisplay* advertDisplay);
 
   private:
     // The chat service gets a new client for every connection, from the same server's clients.

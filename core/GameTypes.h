@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/services/RealtimeClient.h"
+
 namespace tiravel {
 
 enum class MyGameType : std::int32_t {
@@ -33,6 +35,9 @@ class IMiniGame {
     virtual void CheckShot() = 0;
     // A computer player's turn: `first` when the turn starts, false when it rolls again within the turn.
     virtual void BotTurn(bool first) = 0;
+    // Another client's roll or move (events 50 and 51), handed over by the match flow once this client's
+    // turn has reached the seat it is for.
+    virtual void ReplayTurnEvent(std::uint8_t code, const EventContent& content, int sender) = 0;
 };
 
 }  // namespace tiravel

@@ -44,13 +44,21 @@ void MyPlayerData::ApplyLocalIdentity() const {
     game.nameMy = GetPlayerName();
 }
 
-std::size_t MyPlayerData::BuiltInAvatarIndex(std::string_view avatarIndex, std::size_t avatarCount) {
+std::optional<std::size_t> MyPlayerData::ParseBuiltInAvatarIndex(std::string_view avatarIndex,
+                                                                 std::size_t avatarCount) {
     std::size_t index = 0;
     const auto [end, error] =
         std::from_chars(avatarIndex.data(), avatarIndex.data() + avatarIndex.size(), index);
     const bool whole =
         !avatarIndex.empty() && error == std::errc() && end == avatarIndex.data() + avatarIndex.size();
-    return whole && index < avatarCount ? index : 0;
+    if (!whole || index >= avatarCount) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+std::size_t MyPlayerData::BuiltInAvatarIndex(std::string_view avatarIndex, std::size_t avatarCount) {
+    return ParseBuiltInAvatarIndex(avatarIndex, avatarCount).value_or(0);
 }
 
 std::optional<std::string> MyPlayerData::Value(std::string_view key) const {

@@ -61,8 +61,11 @@ class MyPlayerData {
     // to the signed-in player's backend data, publicly.
     void UpdateUserData(const std::map<std::string, std::string>& values);
 
-    // The built-in avatar an "AvatarIndex" value shows among `avatarCount`: the first one (0) for anything
-    // that is not a whole number below the count ("fb", "-1", "7x", a number too large).
+    // The built-in avatar an "AvatarIndex" value names among `avatarCount`, or nothing for anything that is
+    // not a whole number below the count ("fb", "-1", "7x", a number too large).
+    static std::optional<std::size_t> ParseBuiltInAvatarIndex(std::string_view avatarIndex,
+                                                              std::size_t avatarCount);
+    // The built-in avatar an "AvatarIndex" value shows: the one it names, else the first one (0).
     static std::size_t BuiltInAvatarIndex(std::string_view avatarIndex, std::size_t avatarCount);
     // Takes the values a wallet operation of the server answered into the local copy, adding the keys it
     // lacks; nothing is written back (the server keeps them already).

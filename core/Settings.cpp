@@ -1,8 +1,6 @@
 #include "core/Settings.h"
 
 #include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/services/Application.h"
 
 namespace tiravel {
 namespace {
@@ -38,26 +36,6 @@ void Settings::Awake() {
     }
     instance_ = this;
     engine().DontDestroyOnLoad(gameObject());
-}
-
-void Settings::Update() {
-    if (!engine().input().GetKeyDown(Key::Back)) {
-        return;
-    }
-    if (Behaviour* owner = backKeyOwner_.Get(); owner != nullptr && owner->isActiveAndEnabled()) {
-        return;
-    }
-    Log::Info("Back Button Click");
-    ExitWindow = FindIncludingHidden(engine(), kExitWindowName);
-    if (GameObject* window = ExitWindow.Get()) {
-        window->SetActive(true);
-    }
-}
-
-void Settings::ExitGame() {
-    if (IApplication* application = engine().services().application) {
-        application->Quit();
-    }
 }
 
 void Settings::OnDestroy() {

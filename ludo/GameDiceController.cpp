@@ -77,7 +77,9 @@ void GameDiceController::RollDiceBot(int value) {
 void GameDiceController::RollDiceStart(int value) {
     PlaySound(rollSound);
     steps = value;
-    ++rollsStarted;
+    if (onRollStarted) {
+        onRollStarted(value);
+    }
     ui::Show(diceValueObject, false);
     Animator* animator = diceAnim ? diceAnim->GetComponent<Animator>() : nullptr;
     if (animator == nullptr || !animator->HasClip(kRollAnimation)) {
@@ -114,10 +116,16 @@ void GameDiceController::SetDiceValue() {
     if (IMatchFlow* flow = turn->gUIController()) {
         flow->restartTimer();
     }
-    // Another human's roll ends here: his move arrives as an event.
-    if (isMyDice || CurrentSeatIsBot()) {
+    // Another human's roll ends here: his move arrives as an event. A dice that stops after its turn has
+    // passed on (a replayed roll whose turn end came with it) leaves the next seat's turn alone.
+    if ((isMyDice || CurrentSeatIsBot()) && IsCurrentSeatsDice()) {
         turn->HighlightPawnsToMove(player, steps);
     }
+}
+
+bool GameDiceController::IsCurrentSeatsDice() const {
+    const auto& current = GameManager::Instance().currentPlayer;
+    return current && current->dice.Get() == &gameObject();
 }
 
 void GameDiceController::EnableShot() {

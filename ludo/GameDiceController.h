@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "platform/Behaviour.h"
@@ -36,8 +37,9 @@ class GameDiceController : public Behaviour {
     // Passed on to the turn controller, which ignores it.
     int player = 1;
     int steps = 0;
-    // Rolls started on this dice, so that a roll that starts while the last one still spins is seen.
-    int rollsStarted = 0;
+    // Told the value of every roll as it starts, before anything it leads to (the match's trace follows
+    // the rolls through it).
+    std::function<void(int value)> onRollStarted;
     // Sounds of the dice's AudioSource.
     std::string rollSound = "dice";
     std::string myTurnSound = "myturn";
@@ -59,6 +61,7 @@ class GameDiceController : public Behaviour {
     void Vibrate() const;
     void PlaySound(const std::string& clip) const;
     static bool CurrentSeatIsBot();
+    bool IsCurrentSeatsDice() const;
 };
 
 }  // namespace tiravel

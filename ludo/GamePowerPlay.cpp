@@ -4,6 +4,7 @@
 
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
+#include "platform/BoundCallback.h"
 #include "platform/Log.h"
 
 namespace tiravel {
@@ -30,7 +31,7 @@ void GamePowerPlay::OnEnable() {
 }
 
 void GamePowerPlay::SuperDice() {
-    superDiceCount = GameManager::Instance().myPlayerData.GetSuperSix();
+    superDiceCount = GameManager::Instance().myPlayerData.GetSuperSix() - spendsInFlight_;
     if (superDiceLock) {
         superDiceLock->SetActive(superDiceCount <= 0);
     }
@@ -41,10 +42,9 @@ void GamePowerPlay::SuperDiceValue(int value) {
     Log::Info("Super dice number selected {}", value);
     // The lock is not the only guard: a choice without a super dice left is refused, so the count never
     // goes below 0.
-    superDiceCount = GameManager::Instance().myPlayerData.GetSuperSix();
+    SuperDice();
     if (superDiceCount <= 0) {
         Log::Warn("No super dice left; the value is not kept");
-        SuperDice();
         return;
     }
     BackendManager* backend = GameManager::Instance().backendManager.Get();
@@ -54,8 +54,21 @@ void GamePowerPlay::SuperDiceValue(int value) {
     }
     superDice = true;
     superDiceValue = value;
-    backend->removeSupersixRequest(1);
-    SuperDice();  // the lock comes back with the last one spent
+    // The panel counts it spent at once (the lock comes back with the last one); the record changes
+    // with the server's answer.
+    ++spendsInFlight_;
+    SuperDice();
+    backend->removeSupersixRequest(1, BindTo(*this, &GamePowerPlay::OnSuperDiceSpent));
+}
+
+void GamePowerPlay::OnSuperDiceSpent(const std::optional<BackendError>& refusal) {
+    --spendsInFlight_;
+    if (refusal) {
+        // Not spent: a value still waiting for its roll is taken back (one already rolled stays rolled).
+        Log::Warn("The super dice was not spent: {}", refusal->message);
+        superDice = false;
+    }
+    SuperDice();
 }
 
 void GamePowerPlay::ShowCount() {

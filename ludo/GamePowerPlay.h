@@ -1,10 +1,13 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/Animator.h"
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/Object.h"
 #include "platform/Text.h"
+#include "platform/services/GameBackend.h"
 
 namespace tiravel {
 
@@ -38,6 +41,10 @@ class GamePowerPlay : public Behaviour {
 
   private:
     void ShowCount();
+    void OnSuperDiceSpent(const std::optional<BackendError>& refusal);
+
+    // Super dice chosen whose spending the server has not answered yet.
+    int spendsInFlight_ = 0;
 
     static inline GamePowerPlay* instance_ = nullptr;
 };

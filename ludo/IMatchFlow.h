@@ -18,6 +18,9 @@ class IMatchFlow {
     virtual void SendFinishTurn() = 0;
     // The current seat has brought home the pawns its mode asks for.
     virtual void FinishedGame() = 0;
+    // Whether the flow takes the other clients' rolls and moves itself and hands them over in turn
+    // (IMiniGame::ReplayTurnEvent); otherwise the turn controller replays them as they come.
+    virtual bool OrdersTurnEvents() const { return false; }
 };
 
 }  // namespace tiravel

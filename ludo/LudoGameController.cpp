@@ -255,16 +255,24 @@ void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content,
     Log::Info("Received event Ludo: {}", code);
     switch (code) {
         case Code(EnumGame::DiceRoll):
-            ReplayRoll(content, sender);
-            break;
         case Code(EnumGame::PawnMove):
-            ReplayMove(content, sender);
+            if (const IMatchFlow* flow = gUIController(); flow == nullptr || !flow->OrdersTurnEvents()) {
+                ReplayTurnEvent(code, content, sender);
+            }
             break;
         case Code(EnumGame::PawnRemove):
             ReplayRemove(content, sender);
             break;
         default:
             break;
+    }
+}
+
+void LudoGameController::ReplayTurnEvent(std::uint8_t code, const EventContent& content, int sender) {
+    if (code == Code(EnumGame::DiceRoll)) {
+        ReplayRoll(content, sender);
+    } else if (code == Code(EnumGame::PawnMove)) {
+        ReplayMove(content, sender);
     }
 }
 

@@ -50,6 +50,7 @@ class LudoGameController : public Behaviour, public IMiniGame {
     // Nothing calls it: the Ludo game has no use for it.
     void CheckShot() override;
     void BotTurn(bool first) override;
+    void ReplayTurnEvent(std::uint8_t code, const EventContent& content, int sender) override;
 
     void HighlightPawnsToMove(int player, int roll);
     void Unhighlight();

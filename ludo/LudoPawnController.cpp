@@ -171,7 +171,9 @@ void LudoPawnController::StartMove(bool byLocalHuman) {
 
 void LudoPawnController::GoToStartPosition() {
     gameObject().SetAsLastSibling();
+    const int from = currentPosition;
     currentPosition = 0;
+    Moved(from);
     walking_ = true;
     MoveDelayed(initPosition, SquarePosition(0), 0, MoveToStartPositionSpeed, true, true);
 }
@@ -183,11 +185,19 @@ void LudoPawnController::MoveBySteps(int steps) {
     }
     gameObject().SetAsLastSibling();
     walking_ = true;
+    const int start = currentPosition;
     for (int i = 0; i < steps; ++i) {
         const Vec2 from = SquarePosition(currentPosition);
         ++currentPosition;
         MoveDelayed(from, SquarePosition(currentPosition), singlePathSpeed * i, singlePathSpeed, true,
                     i == steps - 1);
+    }
+    Moved(start);
+}
+
+void LudoPawnController::Moved(int from) {
+    if (onMoved && from != currentPosition) {
+        onMoved(from, currentPosition);
     }
 }
 
@@ -234,7 +244,9 @@ void LudoPawnController::GoToInitPosition(bool callEnd) {
         square->RemovePawn(*this);  // no ghost of this pawn stays on the square
     }
     isOnBoard = false;
+    const int from = currentPosition;
     currentPosition = -1;
+    Moved(from);
     ShowPairPicture(false);
     StopAllRoutines();  // a walk still under way ends here
     walking_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ class LudoPawnController : public Behaviour {
     // The seat's route: position 0 its start square, N-1 its home.
     std::vector<Handle<LudoPathObjectController>> path;
     int currentPosition = -1;
+    // Told every change of currentPosition as it is made (a walk's target as it starts, -1 when the pawn
+    // goes back to its yard), before anything it leads to: the match's trace follows the pawns through it.
+    std::function<void(int from, int to)> onMoved;
     bool isOnBoard = false;
     Handle<LudoPawnController> pawnInJoint;
     // The pawn of a pair that arrived second; it carries out the pair's arrival.
@@ -85,6 +89,7 @@ class LudoPawnController : public Behaviour {
     void Start() override;
 
   private:
+    void Moved(int from);
     void StartMove(bool byLocalHuman);
     void GoToStartPosition();
     void MoveBySteps(int steps);

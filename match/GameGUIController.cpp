@@ -1,5 +1,4 @@
 #include "match/GameGUIController.h"
-#include "match/LockstepChecker.h"
 
 #include <algorithm>
 
@@ -15,6 +14,7 @@
 #include "ludo/Stalemate.h"
 #include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
+#include "match/LockstepChecker.h"
 #include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
@@ -460,6 +460,7 @@ void GameGUIController::SetTurn() {
         BotTurn();
     } else {
         SetOpponentTurn();
+        ApplyTurnEvents();
     }
 }
 
@@ -578,9 +579,14 @@ void GameGUIController::restartTimer() {
 void GameGUIController::OnEvent(std::uint8_t eventcode, const EventContent& content, int senderid) {
     Log::Debug("received event: {}", eventcode);
     const std::string sender = SenderName(senderid);
+    if (eventcode == Code(EnumGame::DiceRoll) || eventcode == Code(EnumGame::PawnMove)) {
+        QueueTurnEvent(eventcode, content, senderid);
+        return;
+    }
     switch (static_cast<MatchEventCode>(eventcode)) {
         case MatchEventCode::NextPlayerTurn:
-            OnNextPlayerTurn(content, sender);
+        case MatchEventCode::FinishedGame:
+            QueueTurnEvent(eventcode, content, senderid);
             break;
         case MatchEventCode::SendChatMessage:
             OnChatMessage(content, sender);
@@ -591,11 +597,83 @@ void GameGUIController::OnEvent(std::uint8_t eventcode, const EventContent& cont
         case MatchEventCode::AddFriend:
             OnAddFriend(content, sender);
             break;
-        case MatchEventCode::FinishedGame:
-            OnFinishedGame(content, sender);
-            break;
         default:
             break;
+    }
+}
+
+// A client can be behind the others (a computer's move or a walk still under way, a slower clock), so a
+// roll, a move, a turn end or a finish can come before its turn here. They are kept in the order they came
+// (each sender's in its sending order, and a sender acts only after the events that led to its turn) and
+// each is taken once this client's turn has reached the seat it is for: none is dropped for being early.
+void GameGUIController::QueueTurnEvent(std::uint8_t code, const EventContent& content, int sender) {
+    turnEvents_.push_back({code, content, sender});
+    ApplyTurnEvents();
+}
+
+void GameGUIController::ApplyTurnEvents() {
+    if (applyingTurnEvents_) {
+        return;  // the turn an applied event begins comes back here through the loop below
+    }
+    applyingTurnEvents_ = true;
+    while (!turnEvents_.empty()) {
+        const TurnEventState state = StateOf(turnEvents_.front());
+        if (state == TurnEventState::Early) {
+            break;
+        }
+        const TurnEvent event = std::move(turnEvents_.front());
+        turnEvents_.pop_front();
+        Apply(event);
+    }
+    applyingTurnEvents_ = false;
+}
+
+// Void: the event can never be taken (malformed, the match is over, its seat has left, it speaks for a
+// seat that is not its sender's); the handler it goes to drops it and says why. So no event another
+// player crafts can hold up the events behind it.
+GameGUIController::TurnEventState GameGUIController::StateOf(const TurnEvent& event) const {
+    if (FinishWindowActive || event.code == Code(MatchEventCode::FinishedGame)) {
+        return FinishWindowActive ? TurnEventState::Void : TurnEventState::Ready;
+    }
+    const int seats = static_cast<int>(playerObjects.size());
+    std::optional<int> seat;
+    if (event.code == Code(EnumGame::DiceRoll)) {
+        if (const auto roll = DiceRollEvent::Decode(event.content, seats)) {
+            seat = roll->player;
+        }
+    } else if (event.code == Code(EnumGame::PawnMove)) {
+        if (const auto move = PawnMoveEvent::Decode(event.content, seats)) {
+            seat = move->player;
+        }
+    } else if (const auto turnEnd = NextPlayerTurnEvent::Decode(event.content, seats)) {
+        seat = turnEnd->player;
+    }
+    if (!seat) {
+        return TurnEventState::Ready;
+    }
+    const PlayerObject& player = *playerObjects[static_cast<std::size_t>(*seat)];
+    const PlayerAvatarController* panel = AvatarOf(player);
+    if (player.id != SenderName(event.sender) || (panel != nullptr && !panel->Active && !panel->finished)) {
+        return TurnEventState::Void;
+    }
+    const auto& current = GameManager::Instance().currentPlayer;
+    if (current && current.get() == &player && *seat == currentPlayerIndex) {
+        return TurnEventState::Ready;
+    }
+    // While another player's turn runs here, that player's events come first: one for a third seat is
+    // stale (a duplicate) or false. Only a computer's turn, the local player's or the wait before the first
+    // turn can have events of the next seats come early.
+    const bool remoteTurn = current && !current->isBot && !IsLocalHuman(*current);
+    return remoteTurn ? TurnEventState::Void : TurnEventState::Early;
+}
+
+void GameGUIController::Apply(const TurnEvent& event) {
+    if (event.code == Code(MatchEventCode::NextPlayerTurn)) {
+        OnNextPlayerTurn(event.content, SenderName(event.sender));
+    } else if (event.code == Code(MatchEventCode::FinishedGame)) {
+        OnFinishedGame(event.content, SenderName(event.sender));
+    } else if (IMiniGame* miniGame = GameManager::Instance().miniGame.Get()) {
+        miniGame->ReplayTurnEvent(event.code, event.content, event.sender);
     }
 }
 

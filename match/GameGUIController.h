@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,6 +130,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
 
     // ---- finishing, leavers and leaving
     void FinishedGame() override;
+    bool OrdersTurnEvents() const override { return true; }
     void SetFinishGame(const std::string& id, bool me);
     int GetPlayerPosition(const std::string& id) const;
     void CheckPlayersIfShouldFinishGame();
@@ -179,6 +181,17 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void WaitForReadyPlayers();
 
     // events
+    // Another client's roll, move, turn end or finish, kept until this client's turn reaches its seat.
+    struct TurnEvent {
+        std::uint8_t code;
+        EventContent content;
+        int sender;
+    };
+    void QueueTurnEvent(std::uint8_t code, const EventContent& content, int sender);
+    void ApplyTurnEvents();
+    enum class TurnEventState { Ready, Early, Void };
+    TurnEventState StateOf(const TurnEvent& event) const;
+    void Apply(const TurnEvent& event);
     void OnNextPlayerTurn(const EventContent& content, const std::string& sender);
     void OnChatMessage(const EventContent& content, const std::string& sender);
     void OnChatEmoji(const EventContent& content, const std::string& sender);
@@ -210,6 +223,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     }
 
     EventSubscription events_;
+    std::deque<TurnEvent> turnEvents_;
+    bool applyingTurnEvents_ = false;
     std::unique_ptr<RoomListener> roomListener_;
     std::unique_ptr<MatchWallet> wallet_;
     // Every human seat of this match is played on this device.

@@ -15,7 +15,6 @@ void DGameManager::Awake() {
     }
     instance_ = this;
     engine().DontDestroyOnLoad(gameObject());
-    Settings::ClaimBackKey(*this);
 }
 
 void DGameManager::OnDestroy() {
@@ -40,7 +39,7 @@ void DGameManager::Update() {
 }
 
 void DGameManager::ShowExitWindow() {
-    exitWindow = Settings::FindIncludingHidden(engine(), Settings::kExitWindowName);
+    exitWindow = Settings::FindIncludingHidden(engine(), kExitWindowName);
     ExitWindow = exitWindow;
     if (GameObject* window = exitWindow.Get()) {
         if (auto* menuWindow = window->GetComponent<MenuWindow>()) {

@@ -1,6 +1,5 @@
 #include "menus/EditProfileController.h"
 
-#include <charconv>
 #include <optional>
 
 #include "core/GameManager.h"
@@ -11,19 +10,6 @@
 #include "platform/Engine.h"
 
 namespace tiravel {
-namespace {
-
-std::optional<std::size_t> BuiltInIndex(const std::string& text, std::size_t count) {
-    std::size_t index = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || index >= count) {
-        return std::nullopt;
-    }
-    return index;
-}
-
-}  // namespace
-
 void EditProfileController::OnEnable() {
     GameManager& game = GameManager::Instance();
     avatarIndex = game.myPlayerData.GetAvatarIndex();
@@ -105,7 +91,8 @@ void EditProfileController::Save() {
     if (avatarIndex == "fb" && !game.facebookAvatar.empty()) {
         avatar = game.facebookAvatar;
     } else if (staticController != nullptr) {
-        if (const auto index = BuiltInIndex(avatarIndex, staticController->avatars.size())) {
+        if (const auto index =
+                MyPlayerData::ParseBuiltInAvatarIndex(avatarIndex, staticController->avatars.size())) {
             avatar = staticController->avatars[*index];
         }
     }

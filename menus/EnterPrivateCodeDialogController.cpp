@@ -1,6 +1,8 @@
 #include "menus/EnterPrivateCodeDialogController.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
@@ -8,6 +10,7 @@
 #include "menus/InitMenuScript.h"
 #include "menus/Language.h"
 #include "menus/MenuWindow.h"
+#include "online/RoomData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -114,27 +117,19 @@ void EnterPrivateCodeDialogController::OnJoinedRoom() {
     IRealtimeClient* realtime = listeningTo_;
     StopWaiting();
     GameManager& game = GameManager::Instance();
-    const RoomProperties properties = realtime->RoomCustomProperties();
-    const auto stakeProperty = properties.find("pc");
-    const std::int32_t* stake =
-        stakeProperty == properties.end() ? nullptr : std::get_if<std::int32_t>(&stakeProperty->second);
-    const bool tableStake = stake != nullptr && std::ranges::find(StaticStrings::bidValues, *stake) !=
-                                                    StaticStrings::bidValues.end();
-    if (!tableStake) {
-        Log::Warn("Private room {} has no table stake; left again", realtime->RoomName());
-        realtime->LeaveRoom();
-        game.JoinedByID = false;
-        Fail("codeBadStake");
+    // The room decides the match: whoever joins plays its stake and its mode.
+    const RoomSetup setup = ReadRoomSetup(realtime->RoomCustomProperties());
+    if (!setup.privateStake || !setup.privateMode) {
+        LeaveAndFail(*realtime, "codeBadRoom");
         return;
     }
-    game.payoutCoins = *stake;
-    if (game.myPlayerData.GetCoins() < *stake) {
-        realtime->LeaveRoom();
-        game.JoinedByID = false;
-        Fail("codeTooPoor");
+    game.payoutCoins = *setup.privateStake;
+    if (game.myPlayerData.GetCoins() < *setup.privateStake) {
+        LeaveAndFail(*realtime, "codeTooPoor");
         InitMenuScript::ShowNotEnoughCoins();
         return;
     }
+    game.mode = *setup.privateMode;
     game.type = MyGameType::Private;
     if (GameObject* screen = GameConfiguration.Get()) {
         if (auto* configuration = screen->GetComponent<GameConfigrationController>()) {
@@ -144,6 +139,15 @@ void EnterPrivateCodeDialogController::OnJoinedRoom() {
     if (auto* window = gameObject().GetComponent<MenuWindow>()) {
         window->Close();
     }
+}
+
+void EnterPrivateCodeDialogController::LeaveAndFail(IRealtimeClient& realtime, const std::string& key) {
+    // The matchmaking reads the same room first and, refusing it, has left it already and cleared JoinedByID.
+    if (std::exchange(GameManager::Instance().JoinedByID, false)) {
+        Log::Warn("Private room {} left again: {}", realtime.RoomName(), key);
+        realtime.LeaveRoom();
+    }
+    Fail(key);
 }
 
 void EnterPrivateCodeDialogController::OnJoinRoomFailed(int code, const std::string& message) {

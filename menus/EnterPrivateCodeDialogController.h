@@ -13,8 +13,8 @@
 namespace tiravel {
 
 // The dialog in which the player types the 8-digit code of a friend's private table. Private tables are
-// not listed in the lobby, so the dialog joins the room by its code and then reads the stake the room
-// carries: a stake that is not one of the table stakes, or more than the player's coins, leaves the room
+// not listed in the lobby, so the dialog joins the room by its code and then takes the stake and the mode
+// the room carries: a room without a table stake or a mode, or a stake above the player's coins, is left
 // again with a message.
 class EnterPrivateCodeDialogController : public Behaviour, public IRealtimeCallbacks {
   public:
@@ -47,6 +47,7 @@ class EnterPrivateCodeDialogController : public Behaviour, public IRealtimeCallb
     void OnDestroy() override;
 
   private:
+    void LeaveAndFail(IRealtimeClient& realtime, const std::string& key);
     void Fail(const std::string& key);
     void StopWaiting();
     bool joining_ = false;

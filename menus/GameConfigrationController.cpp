@@ -1,14 +1,17 @@
 #include "menus/GameConfigrationController.h"
 
 #include "core/GameManager.h"
+#include "menus/DGameManager.h"
 #include "menus/InitMenuScript.h"
 #include "menus/Language.h"
 #include "menus/MenuWindow.h"
 #include "online/BackendManager.h"
+#include "online/ControlAvatars.h"
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/services/Application.h"
+#include "platform/services/RealtimeClient.h"
 
 namespace tiravel {
 namespace {
@@ -165,20 +168,26 @@ void GameConfigrationController::startGame() {
     }
     InitMenuScript* menu = InitMenuScript::Current();
     if (game.type == MyGameType::Private) {
+        // A player who came in by the code keeps JoinedByID: the screen then shows the joiner's view, not
+        // the owner's code panel and invite buttons.
         if (game.JoinedByID) {
             Log::Info("Joined by id!");
-            game.JoinedByID = false;
         } else {
             Log::Info("Joined and created");
-            game.JoinedByID = false;
-            // Opening a private room and the matchmaking screen come with the online matches.
-            if (menu != nullptr) {
-                menu->ShowNotice(Language::Tr("onlineSoon"));
+            BackendManager* backend = game.backendManager.Get();
+            const IRealtimeClient* realtime = engine().services().realtime;
+            if (backend == nullptr || realtime == nullptr || !realtime->IsConnected()) {
+                if (menu != nullptr) {
+                    menu->ShowNotice(Language::Tr("onlineSoon"));
+                }
+                return;
             }
-            return;
+            backend->CreatePrivateRoom();
         }
         if (GameObject* matchmaking = game.matchPlayerObject.Get()) {
-            matchmaking->SetActive(true);
+            if (auto* screen = matchmaking->GetComponent<SetMyData>()) {
+                screen->MatchPlayer();
+            }
         }
         return;
     }
@@ -193,17 +202,9 @@ void GameConfigrationController::StartOfflineGame() {
     if (!CanPay(game.payoutCoins)) {
         return;
     }
-    BackendManager* backend = game.backendManager.Get();
-    if (backend == nullptr) {
-        Log::Warn("No offline game: the backend controller is gone");
-        return;
-    }
-    game.offlineMode = true;
-    game.roomOwner = true;
-    game.payoutCoins = StaticStrings::bidValues.front();
     // The offline options choose the seats: the board scene seats two players for TwoPlayer, four else.
     game.type = TotalPlayers == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
-    backend->PlayofflineMode();
+    InitMenuScript::StartOfflineMatch();
 }
 
 void GameConfigrationController::OfflineTwoPlayers() {
@@ -236,8 +237,8 @@ void GameConfigrationController::HideThisScreen() {
 }
 
 void GameConfigrationController::ExitGame() {
-    if (IApplication* application = engine().services().application) {
-        application->Quit();
+    if (DGameManager* owner = DGameManager::instance()) {
+        owner->ExitGame();
     }
 }
 

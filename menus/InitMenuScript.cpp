@@ -7,13 +7,13 @@
 #include "core/SceneNames.h"
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
+#include "menus/DGameManager.h"
 #include "menus/Language.h"
 #include "menus/MenuWindow.h"
 #include "menus/PlayerNames.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "platform/services/Application.h"
 #include "platform/services/GameBackend.h"
 #include "platform/services/RealtimeClient.h"
 #include "platform/services/UrlOpener.h"
@@ -187,6 +187,10 @@ void InitMenuScript::StartRandomGame() {
 }
 
 void InitMenuScript::playOffline() {
+    StartOfflineMatch();
+}
+
+void InitMenuScript::StartOfflineMatch() {
     GameManager& game = GameManager::Instance();
     BackendManager* backend = game.backendManager.Get();
     if (backend == nullptr) {
@@ -340,8 +344,8 @@ void InitMenuScript::QuitApp() {
 }
 
 void InitMenuScript::ExitGame() {
-    if (IApplication* application = engine().services().application) {
-        application->Quit();
+    if (DGameManager* owner = DGameManager::instance()) {
+        owner->ExitGame();
     }
 }
 

@@ -90,6 +90,9 @@ class InitMenuScript : public Behaviour {
     void ShowNotice(const std::string& text);
     // Shows the not-enough-coins dialog (GameManager.dialog).
     static void ShowNotEnoughCoins();
+    // An offline match against the computer, always staked at the first stake: BackendManager seats the
+    // computer players and loads the board.
+    static void StartOfflineMatch();
 
   protected:
     void Awake() override;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/GameManager.h"
@@ -128,47 +129,70 @@ void BackendManager::UpdateBoughtEmojis(int index, PurchaseDone done) {
     BuyPack(PackList::Emoji, index, std::move(done));
 }
 
-void BackendManager::BuyPack(PackList list, int index, PurchaseDone done) {
-    IGameBackend* backend = engine().services().backend;
-    if (backend == nullptr) {
-        if (done) {
-            done(BackendError{"No backend is connected", "NotConnected", 0, ""});
-        }
-        return;
+// The record outlives this object's scene, so the answer lands in it whenever it arrives.
+std::pair<IGameBackend::WalletCallback, ErrorCallback> BackendManager::IntoTheRecord(WalletDone done,
+                                                                                     std::string refused) {
+    return {[done](const WalletReply& reply) {
+                GameManager::Instance().myPlayerData.ApplyServerValues(reply.values);
+                if (done) {
+                    done(std::nullopt);
+                }
+            },
+            [done, refused = std::move(refused)](const BackendError& error) {
+                Log::Info("{}: {}", refused, error.message);
+                if (done) {
+                    done(error);
+                }
+            }};
+}
+
+namespace {
+
+// Without a backend there is no wallet to ask.
+IGameBackend* WalletOr(IGameBackend* backend, const BackendManager::WalletDone& done) {
+    if (backend == nullptr && done) {
+        done(BackendError{"No backend is connected", "NotConnected", 0, ""});
     }
-    // The record outlives this object's scene; the purchase's answer lands in it whenever it arrives.
-    backend->BuyPack(
-        list, index, NewOperationReference(),
-        [done](const WalletReply& reply) {
-            GameManager::Instance().myPlayerData.ApplyServerValues(reply.values);
-            if (done) {
-                done(std::nullopt);
-            }
-        },
-        [done](const BackendError& error) {
-            Log::Info("The pack was not bought: {}", error.message);
-            if (done) {
-                done(error);
-            }
-        });
+    return backend;
+}
+
+}  // namespace
+
+void BackendManager::BuyPack(PackList list, int index, PurchaseDone done) {
+    if (IGameBackend* backend = WalletOr(engine().services().backend, done)) {
+        auto [bought, refused] = IntoTheRecord(std::move(done), "The pack was not bought");
+        backend->BuyPack(list, index, NewOperationReference(), std::move(bought), std::move(refused));
+    }
+}
+
+void BackendManager::SpendPowerUp(PowerUp powerUp, int count, WalletDone done) {
+    if (IGameBackend* backend = WalletOr(engine().services().backend, done)) {
+        auto [spent, refused] = IntoTheRecord(std::move(done), "The power-up was not spent");
+        backend->UsePowerUp(powerUp, count, NewOperationReference(), std::move(spent), std::move(refused));
+    }
+}
+
+void BackendManager::ClaimInviteReward(const std::string& requestId, const std::string& invited) {
+    if (IGameBackend* backend = Backend()) {
+        auto [paid, refused] = IntoTheRecord({}, "No invite reward");
+        backend->ClaimInviteReward(requestId, invited, std::move(paid), std::move(refused));
+    }
+}
+
+void BackendManager::removeImmunityRequest(int count, WalletDone done) {
+    SpendPowerUp(PowerUp::Immunity, count, std::move(done));
+}
+
+void BackendManager::removeSupersixRequest(int count, WalletDone done) {
+    SpendPowerUp(PowerUp::SuperSix, count, std::move(done));
 }
 
 void BackendManager::addImmunityRequest(int count) {
     WriteNumber(MyPlayerData::ImmunityKey, GameManager::Instance().myPlayerData.GetImmunity() + count);
 }
 
-void BackendManager::removeImmunityRequest(int count) {
-    WriteNumber(MyPlayerData::ImmunityKey, GameManager::Instance().myPlayerData.GetImmunity() - count);
-}
-
 void BackendManager::addSupersixRequest(int count) {
     WriteNumber(MyPlayerData::SuperSixKey, GameManager::Instance().myPlayerData.GetSuperSix() + count);
-}
-
-// A count of super dice is never below 0, whatever is asked to be spent.
-void BackendManager::removeSupersixRequest(int count) {
-    WriteNumber(MyPlayerData::SuperSixKey,
-                std::max(0, GameManager::Instance().myPlayerData.GetSuperSix() - count));
 }
 
 void BackendManager::addRupyRequest(int count) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Behaviour.h"
@@ -111,9 +112,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void addCoinsRequest(int count);
     void removeCoinsRequest(int count);
     void addImmunityRequest(int count);
-    void removeImmunityRequest(int count);
     void addSupersixRequest(int count);
-    void removeSupersixRequest(int count);
     void addRupyRequest(int count);
     void removeRubyRequest(int count);
 
@@ -122,6 +121,16 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     using PurchaseDone = std::function<void(const std::optional<BackendError>&)>;
     void updateBoughtChats(int index, PurchaseDone done = {});
     void UpdateBoughtEmojis(int index, PurchaseDone done = {});
+
+    // ---- spending power-ups: the server takes them, never below none; the local record takes its answer.
+    // `done` hears the server's refusal (e.g. "InsufficientBalance"), or nothing once they are spent.
+    using WalletDone = std::function<void(const std::optional<BackendError>&)>;
+    void removeImmunityRequest(int count, WalletDone done = {});
+    void removeSupersixRequest(int count, WalletDone done = {});
+
+    // ---- the invite reward: for the game request `requestId` the social network sent to `invited`, paid
+    // by the server once per invited identity.
+    void ClaimInviteReward(const std::string& requestId, const std::string& invited);
 
     // ---- starting a match
     // An offline match against computer players in every other seat, from a locally drawn sequence. The
@@ -211,6 +220,10 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void OnDestroy() override;
 
   private:
+    // The callbacks of a wallet operation whose answer goes into the local record; `done` hears how it
+    // ended, and a refusal is logged after `refused`.
+    static std::pair<IGameBackend::WalletCallback, ErrorCallback> IntoTheRecord(WalletDone done,
+                                                                                std::string refused);
     struct EmailCredentials {
         std::string email;
         std::string password;
@@ -226,6 +239,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void OnRegistered(const EmailCredentials& used, const std::string& nickname, const LoginResult& result);
     void OnFacebookLoggedIn(const LoginResult& result);
     void OnFacebookLinked();
+    void ClaimLinkBonus();
     void KeepEmailCredentials(const EmailCredentials& used);
     void KeepLoggedType(std::string_view type);
     void SetDisplayNameToBackendId();
@@ -234,6 +248,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     std::string FacebookUserId() const;
     std::string FacebookToken() const;
     void BuyPack(PackList list, int index, PurchaseDone done);
+    void SpendPowerUp(PowerUp powerUp, int count, WalletDone done);
     static void WriteNumber(std::string_view key, int value);
 
     enum class RoomKind { None, Table, Private };

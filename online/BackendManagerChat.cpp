@@ -168,6 +168,9 @@ void BackendManager::GetBackendFriends() {
             if (BackendManager* me = self.Get()) {
                 me->OnBackendError(error);
             }
+            if (FacebookFriendsMenu* menu = GameManager::Instance().facebookFriendsMenu.Get()) {
+                menu->FriendsListFailed();
+            }
         });
 }
 

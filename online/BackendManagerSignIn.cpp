@@ -407,8 +407,6 @@ void BackendManager::OnFacebookLinked() {
         {"PlayerAvatarUrl", game.avatarMyUrl},
         {std::string(MyPlayerData::PlayerName), game.nameMy},
         {std::string(MyPlayerData::AvatarIndexKey), "fb"},
-        {std::string(MyPlayerData::CoinsKey),
-         std::to_string(game.myPlayerData.GetCoins() + StaticStrings::CoinsForLinkToFacebook)},
     };
     if (GameObject* avatar = game.myAvatarWidget.Get()) {
         if (auto* image = avatar->GetComponent<Image>()) {
@@ -421,10 +419,20 @@ void BackendManager::OnFacebookLinked() {
         }
     }
     game.myPlayerData.UpdateUserData(update);
+    ClaimLinkBonus();
     if (GameObject* button = game.FacebookLinkButton.Get()) {
         button->SetActive(false);
     }
     KeepLoggedType(kFacebookLoggedType);
+}
+
+// The server pays the link bonus once per account and once per social identity ever; a link that has
+// earned it before is refused, and the coins stay as they are.
+void BackendManager::ClaimLinkBonus() {
+    if (IGameBackend* backend = Backend()) {
+        auto [paid, refused] = IntoTheRecord({}, "No link bonus");
+        backend->ClaimLinkBonus(std::move(paid), std::move(refused));
+    }
 }
 
 // ---- recovery

@@ -78,7 +78,9 @@ void ControlAvatars::reset() {
         }
     }
     Show(CancelButton, false);
-    Show(cancelGameButton, true);
+    // A private table has its own cancel (CancelButton); the public table's waits to see whether anybody
+    // came.
+    Show(cancelGameButton, game.type != MyGameType::Private);
     for (std::size_t seat = 0; seat < kSeats; ++seat) {
         const bool seatUsed = seat + 1 < static_cast<std::size_t>(game.requiredPlayers);
         Show(InviteToJoinButtons[seat], owner && seatUsed);
@@ -156,6 +158,9 @@ void ControlAvatars::PlayerDisconnected(int index) {
 
 void ControlAvatars::ShowJoinFailed(const std::string& error) {
     Log::Info("Join failed: {}", error);
+    if (Text* message = FailedToJoinRoomText.Get(); message != nullptr && !error.empty()) {
+        message->text = error;
+    }
     Show(FailedToJoinRoomWindow, true);
 }
 
@@ -223,6 +228,8 @@ void ControlAvatars::hideLongTimeMessage() {
 
 void SetMyData::MatchPlayer() {
     GameManager& game = GameManager::Instance();
+    // The screen opens over whatever window of the menu asked for it.
+    gameObject().SetAsLastSibling();
     if (Image* picture = avatar.Get(); picture != nullptr && !game.avatarMy.empty()) {
         picture->sprite = game.avatarMy;
     }

@@ -23,6 +23,8 @@ class ControlAvatars : public Behaviour {
     Handle<AudioSource> playerJoin;
     Handle<AudioSource> playerLeft;
     Handle<GameObject> FailedToJoinRoomWindow;
+    // What went wrong, in the join-failed window: the player is told why the table could not be had.
+    Handle<Text> FailedToJoinRoomText;
     Handle<GameObject> CancelButton;
     Handle<GameObject> cancelGameButton;
     Handle<Button> startButtonPrivate;

@@ -92,6 +92,17 @@ void InvitationListener::OnConnectedToMaster() {
     }
 }
 
+// The menu's screen when there is one (SetMyData shows the avatar and resets it), else the bare controller.
+void InvitationListener::OpenMatchmakingScreen() {
+    GameManager& game = GameManager::Instance();
+    GameObject* root = game.matchPlayerObject.Get();
+    if (auto* screen = root != nullptr ? root->GetComponent<SetMyData>() : nullptr) {
+        screen->MatchPlayer();
+    } else if (ControlAvatars* controller = game.controlAvatars.Get()) {
+        controller->reset();
+    }
+}
+
 void InvitationListener::JoinRoom(const std::string& answer) {
     if (answer != kAccepted) {
         return;
@@ -104,10 +115,8 @@ void InvitationListener::JoinRoom(const std::string& answer) {
     // OnLeftRoom cleared the set-up: this is still an accepted challenge.
     game.type = MyGameType::Private;
     game.JoinedByID = true;
-    if (ControlAvatars* screen = game.controlAvatars.Get()) {
-        screen->reset();
-    }
     backend->JoinPrivateRoom(roomName);
+    OpenMatchmakingScreen();
     Log::Info("Joined by id!");
 }
 

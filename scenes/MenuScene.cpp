@@ -24,8 +24,11 @@
 #include "platform/Engine.h"
 #include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
+#include "platform/services/RealtimeClient.h"
 #include "platform/services/UrlOpener.h"
+#include "scenes/ChallengeDialog.h"
 #include "scenes/GameScene.h"
+#include "scenes/MatchmakingScreen.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/FacebookManager.h"
 
@@ -247,8 +250,7 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
     GameObject& wheel = Shortcut(b, main, "Wheel", "wheel", "wheel", -390, shortcut);
     GameObject& shop = Shortcut(b, main, "Shop", "shop", "shop", -130, shortcut);
     GameObject& video = Shortcut(b, main, "FreeCoins", "video", "freeCoins", 130, shortcut);
-    GameObject& link =
-        Shortcut(b, main, "LinkAccount", "friends", "linkAccount", 390, Color{59, 89, 152, 255});
+    GameObject& link = Shortcut(b, main, "LinkAccount", "link", "linkAccount", 390, Color{59, 89, 152, 255});
     // The wheel, the shop and the rewarded video are screens of the economy that this version does not have.
     for (GameObject* later : {&wheel, &shop, &video}) {
         OnClick(*later, [&menu] { menu.ShowNotice(Language::Tr("comingSoon")); });
@@ -315,7 +317,7 @@ void BuildTables(Builder& b, InitMenuScript& menu) {
 }
 
 void BuildModeToggles(Builder& b, GameObject& panel, GameConfigrationController& configuration) {
-    GameObject& modes = Place(panel.CreateChild("Modes"), {0, -330}, {880, 480});
+    GameObject& modes = Place(panel.CreateChild("Modes"), {0, -340}, {880, 480});
     struct Mode {
         const char* name;
         const char* key;
@@ -337,17 +339,18 @@ void BuildModeToggles(Builder& b, GameObject& panel, GameConfigrationController&
 }
 
 void BuildConfiguration(Builder& b, InitMenuScript& menu) {
-    GameObject& window = b.Window(MenuScene::kConfiguration, {980, 1400}, "titleOnline");
+    GameObject& window = b.Window(MenuScene::kConfiguration, {980, 1500}, "titleOnline");
     GameObject& panel = *window.Find("Panel");
     b.CloseButton(window);
     auto& configuration = window.AddComponent<GameConfigrationController>();
     configuration.TitleText = panel.Find("Title")->GetComponent<Text>();
     BuildModeToggles(b, panel, configuration);
 
-    GameObject& stake = Place(panel.CreateChild("Stake"), {0, 60}, {880, 200});
+    GameObject& stake = Place(panel.CreateChild("Stake"), {0, 70}, {880, 200});
     b.Label(stake, "Label", "stake", 42, kMuted, {0, -70}, {600, 56}, true);
     Button& minus = b.TextButton(stake, "Minus", "", {-330, 30}, {150, 130}, art::kAccent, 70);
-    minus.gameObject().Find("Label")->GetComponent<Text>()->text = "-";
+    minus.gameObject().Find("Label")->GetComponent<Text>()->text =
+        "\xE2\x88\x92";  // a minus sign, as wide as the plus
     Button& plus = b.TextButton(stake, "Plus", "", {330, 30}, {150, 130}, art::kAccent, 70);
     plus.gameObject().Find("Label")->GetComponent<Text>()->text = "+";
     AddPicture(stake, "Coin", art::Coin(), Color::White(), {-110, 30}, {90, 90});
@@ -359,7 +362,7 @@ void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     minus.onClick.AddListener([&configuration] { configuration.DecreaseBid(); });
     plus.onClick.AddListener([&configuration] { configuration.IncreaseBid(); });
 
-    GameObject& offline = Place(panel.CreateChild("OfflineOptions"), {0, 60}, {880, 200});
+    GameObject& offline = Place(panel.CreateChild("OfflineOptions"), {0, 70}, {880, 200});
     Button& two =
         b.TextButton(offline, "TwoPlayers", "twoPlayers", {-225, 0}, {410, 150}, kIdle, 48, art::kPanelText);
     Button& four =
@@ -376,13 +379,13 @@ void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     PassAndPlayChooser& chooser = PassAndPlayChooser::Build(b.canvas());
     together.onClick.AddListener([&chooser] { chooser.Open(GameManager::Instance().nameMy); });
 
-    Button& enterCode = b.TextButton(panel, "EnterCode", "enterCode", {0, 300}, {600, 140}, kPurple, 48);
+    Button& enterCode = b.TextButton(panel, "EnterCode", "enterCode", {0, 330}, {600, 140}, kPurple, 48);
     configuration.privateRoomJoin = &enterCode.gameObject();
     enterCode.gameObject().SetActive(false);
-    Button& play = b.TextButton(panel, "Play", "play", {0, 520}, {640, 170}, art::kConfirm, 64);
+    Button& play = b.TextButton(panel, "Play", "play", {0, 560}, {640, 170}, art::kConfirm, 64);
     play.onClick.AddListener([&configuration] { configuration.startGame(); });
     configuration.GamePlayButton = &play.gameObject();
-    Button& playOffline = b.TextButton(panel, "PlayOffline", "play", {0, 520}, {640, 170}, art::kConfirm, 64);
+    Button& playOffline = b.TextButton(panel, "PlayOffline", "play", {0, 560}, {640, 170}, art::kConfirm, 64);
     playOffline.onClick.AddListener([&configuration] { configuration.StartOfflineGame(); });
     configuration.OfflineGamePlayButton = &playOffline.gameObject();
     configuration.ExitWIndow = b.canvas().Find(MenuScene::kExitWindow);
@@ -461,16 +464,31 @@ void BuildSettings(Builder& b, InitMenuScript& menu) {
     b.language().languageText =
         &b.Label(languages, "Label", "languageText", 40, kMuted, {0, -70}, {600, 56}, true);
     const auto& locales = b.language().locale;
+    Language* language = &b.language();
+    // The chosen language's button wears the accent colour.
+    const auto showChosen = [language, &languages] {
+        for (std::size_t i = 0; i < languages.childCount(); ++i) {
+            GameObject& button = languages.GetChild(i);
+            if (button.GetComponent<Button>() == nullptr) {
+                continue;
+            }
+            const bool chosen = button.name() == "Lang" + std::to_string(language->currentIndex());
+            button.GetComponent<Image>()->color = chosen ? art::kAccent : kIdle;
+            button.Find("Label")->GetComponent<Text>()->color = chosen ? art::kLightText : art::kPanelText;
+        }
+    };
     for (std::size_t i = 0; i < locales.size() && i < 2; ++i) {
         const float x = i == 0 ? -215.0f : 215.0f;
         GameObject& button = Place(languages.CreateChild("Lang" + std::to_string(i)), {x, 40}, {400, 120});
         AddImage(button, art::Button(), kIdle);
         Builder::Plain(button, "Label", locales[i].lang, 44, art::kPanelText, {0, -4}, {360, 90}, true);
-        Language* language = &b.language();
         const int index = static_cast<int>(i);
-        button.AddComponent<Button>().onClick.AddListener(
-            [language, index] { language->CurrentLanguage(index); });
+        button.AddComponent<Button>().onClick.AddListener([language, index, showChosen] {
+            language->CurrentLanguage(index);
+            showChosen();
+        });
     }
+    OnClick(*b.canvas().Find(MenuScene::kSettingsButton), showChosen);
     Engine* engine = &b.engine();
     const auto link = [engine](const char* address) {
         return [engine, address] {
@@ -549,7 +567,7 @@ GameObject& BackendFriendRow(Builder& b, GameObject& content) {
     AddImage(row, art::Button(), kIdle);
     GameObject& avatar = AddPicture(row, "Avatar", art::Circle(), art::kAccent, {-350, -4}, {120, 120});
     AddPicture(avatar, "FriendAvatar", art::Avatar(0), Color::White(), {0, 0}, {108, 108});
-    Text& name = Builder::Plain(row, "FriendName", "", 42, art::kPanelText, {-80, -30}, {380, 60}, true);
+    Text& name = Builder::Plain(row, "FriendName", "", 42, art::kPanelText, {-95, -30}, {350, 60}, true);
     name.alignment = TextAlignment::Left;
     auto& script = row.AddComponent<BackendFriendScript>();
     GameObject& dot =
@@ -559,7 +577,7 @@ GameObject& BackendFriendRow(Builder& b, GameObject& content) {
     script.statusIndicator = dot.GetComponent<Image>();
     script.statusIndicatorText = &status;
     b.TextButton(row, "InviteFriendButton", "challenge", {200, -4}, {200, 110}, art::kConfirm, 40);
-    Builder::IconButton(row, "DeleteFriend", "friends", {360, -4}, 96, kWarning);
+    Builder::IconButton(row, "DeleteFriend", "unfriend", {360, -4}, 96, kWarning);
     return row;
 }
 
@@ -676,8 +694,20 @@ void MenuScene::Build(Engine& engine) {
     BuildChangeName(builder, menu);
     BuildFriends(builder, menu);
     BuildNotEnoughCoins(builder, menu);
+    MatchmakingScreen::Build(canvas, language, menu);
+    ChallengeDialog::Build(canvas, language);
     MenuWindow* settingsWindow = canvas.Find(kSettings)->GetComponent<MenuWindow>();
     OnClick(*canvas.Find(kSettingsButton), [settingsWindow] { settingsWindow->Open(); });
+    // Without the game server (the player chose to play offline) the online tables say so instead.
+    menu.social.startRandomGame = [&engine, &menu] {
+        FacebookManager* facebook = GameManager::Instance().facebookManager.Get();
+        const IRealtimeClient* realtime = engine.services().realtime;
+        if (facebook == nullptr || realtime == nullptr || !realtime->IsConnected()) {
+            menu.ShowNotice(Language::Tr("onlineSoon"));
+            return;
+        }
+        facebook->startRandomGame();
+    };
     menu.social.linkAccount = [] {
         if (FacebookManager* facebook = GameManager::Instance().facebookManager.Get()) {
             facebook->FBLinkAccount();

@@ -65,13 +65,18 @@ json UserDataJson(const UserData& data, bool own) {
     return records;
 }
 
-Catalogue CatalogueOf(const ServerConfig& config) {
-    return config.catalogueFile.empty() ? Catalogue::Shipped() : Catalogue::Load(config.catalogueFile);
-}
-
 // References name what an operation belongs to (a match, a spin, a purchase): what a retry sends again.
 std::string Reference(const Arguments& args, std::string_view name = "reference") {
     return args.String(name, 1, 64);
+}
+
+// What a store or an advert network signed, as the client passes it on.
+SignedDocument SignedArgument(const Arguments& args, std::string_view name) {
+    constexpr std::size_t kMostPayloadBytes = 1024;
+    constexpr std::size_t kMostSignatureBytes = 128;
+    const Arguments document(args.Object(name));
+    return {document.String("payload", 1, kMostPayloadBytes),
+            document.String("signature", 1, kMostSignatureBytes)};
 }
 
 json CatalogueJson(const Catalogue& catalogue) {
@@ -101,6 +106,9 @@ json CatalogueJson(const Catalogue& catalogue) {
         {"inviteReward", catalogue.inviteReward},
         {"shareReward", catalogue.shareReward},
         {"shareRewardsPerDay", catalogue.shareRewardsPerDay},
+        {"adReward", catalogue.adReward},
+        {"adRewardsPerDay", catalogue.adRewardsPerDay},
+        {"storeProducts", catalogue.StoreProductsJson()},
         {"unconfirmedGainPerDay", catalogue.unconfirmedGainPerDay}};
 }
 
@@ -110,7 +118,7 @@ ServiceError NotSignedIn() {
 
 }  // namespace
 
-BackendService::BackendService(ServerContext& context)
+BackendService::BackendService(ServerContext& context, Wallet::Signers signers)
     : BlockingService(context.blockingWork),
       context(context),
       limits(context.config.limits),
@@ -118,7 +126,8 @@ BackendService::BackendService(ServerContext& context)
       attemptsPerAddress(context.clock, limits.signInAttemptsPerAddress, limits.signInWindow),
       failedPasswordsPerAccount(context.clock, limits.failedPasswordsPerAccount, limits.signInWindow),
       rooms(context.rooms),
-      wallet(context.storage, CatalogueOf(context.config), context.clock, context.rooms),
+      wallet(context.storage, Catalogue::InForce(context.config.catalogueFile), context.clock, context.rooms,
+             std::move(signers)),
       operations{
           {"loginWithCustomId", {&BackendService::LoginWithCustomId, false}},
           {"loginWithEmail", {&BackendService::LoginWithEmail, false}},
@@ -138,10 +147,13 @@ BackendService::BackendService(ServerContext& context)
           {"stake", {&BackendService::Stake, true}},
           {"settle", {&BackendService::Settle, true}},
           {"buyPack", {&BackendService::BuyPack, true}},
+          {"usePowerUp", {&BackendService::UsePowerUp, true}},
           {"spinWheel", {&BackendService::SpinWheel, true}},
           {"linkBonus", {&BackendService::LinkBonus, true}},
           {"inviteReward", {&BackendService::InviteReward, true}},
           {"shareReward", {&BackendService::ShareReward, true}},
+          {"purchase", {&BackendService::Purchase, true}},
+          {"adReward", {&BackendService::AdReward, true}},
       } {
     // Leavers settle their matches on the database threads, never on the room's network thread.
     rooms.OnMemberLeft([this](const std::string& matchId, const std::string& playerId) {
@@ -461,6 +473,16 @@ json BackendService::BuyPack(Session& session, const Arguments& args) {
                           args.Integer("index", 0, 1000), Reference(args));
 }
 
+json BackendService::UsePowerUp(Session& session, const Arguments& args) {
+    const std::string powerUp = args.String("powerUp", 1, 16);
+    if (powerUp != EconomyKeys::kSuperSix && powerUp != EconomyKeys::kImmunity) {
+        ThrowInvalidArgument("powerUp", "must be \"SuperSix\" or \"Immunity\"");
+    }
+    constexpr std::int64_t kMostAtOnce = 100;
+    const std::int64_t count = args.Has("count") ? args.Integer("count", 1, kMostAtOnce) : 1;
+    return wallet.UsePowerUp(*session.SignedInPlayer(), powerUp, count, Reference(args));
+}
+
 json BackendService::SpinWheel(Session& session, const Arguments& args) {
     const std::string kind = args.String("kind", 1, 16);
     if (kind != "free" && kind != "paid") {
@@ -481,6 +503,14 @@ json BackendService::InviteReward(Session& session, const Arguments& args) {
 json BackendService::ShareReward(Session& session, const Arguments& args) {
     return wallet.ShareReward(*session.SignedInPlayer(), args.String("postId", 1, kMaxIdLength),
                               args.String("matchId", 1, kMaxIdLength));
+}
+
+json BackendService::Purchase(Session& session, const Arguments& args) {
+    return wallet.Purchase(*session.SignedInPlayer(), SignedArgument(args, "receipt"));
+}
+
+json BackendService::AdReward(Session& session, const Arguments& args) {
+    return wallet.AdReward(*session.SignedInPlayer(), SignedArgument(args, "completion"));
 }
 
 }  // namespace tiravel::server

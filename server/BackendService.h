@@ -16,7 +16,7 @@ namespace tiravel::server {
 // and realtime tokens. A connection that signed in acts as that player.
 class BackendService final : public BlockingService {
   public:
-    explicit BackendService(ServerContext& context);
+    BackendService(ServerContext& context, Wallet::Signers signers);
     ~BackendService() override;
 
   protected:
@@ -49,10 +49,13 @@ class BackendService final : public BlockingService {
     nlohmann::json Stake(Session& session, const Arguments& args);
     nlohmann::json Settle(Session& session, const Arguments& args);
     nlohmann::json BuyPack(Session& session, const Arguments& args);
+    nlohmann::json UsePowerUp(Session& session, const Arguments& args);
     nlohmann::json SpinWheel(Session& session, const Arguments& args);
     nlohmann::json LinkBonus(Session& session, const Arguments& args);
     nlohmann::json InviteReward(Session& session, const Arguments& args);
     nlohmann::json ShareReward(Session& session, const Arguments& args);
+    nlohmann::json Purchase(Session& session, const Arguments& args);
+    nlohmann::json AdReward(Session& session, const Arguments& args);
 
     // Checks the title id and the address's allowance of sign-in attempts.
     void AdmitSignIn(Session& session, const Arguments& args);

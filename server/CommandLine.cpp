@@ -63,6 +63,16 @@ std::string LogLevel(const std::string& text) {
                                 "\" (use trace, debug, info, warn, error, critical or off)");
 }
 
+// The switches that serve a stand-in of a platform service.
+const std::map<std::string, bool ServerConfig::*>& StandIns() {
+    static const std::map<std::string, bool ServerConfig::*> standIns = {
+        {"--social-stand-in", &ServerConfig::socialStandIn},
+        {"--store-stand-in", &ServerConfig::storeStandIn},
+        {"--ads-stand-in", &ServerConfig::advertsStandIn},
+    };
+    return standIns;
+}
+
 using Setter = std::function<void(const std::string& value, CommandLine& line)>;
 
 const std::map<std::string, Setter>& Options() {
@@ -77,6 +87,13 @@ const std::map<std::string, Setter>& Options() {
         {"--mail-from", [](const std::string& v, CommandLine& l) { l.config.mailFrom = v; }},
         {"--social-seed", [](const std::string& v, CommandLine& l) { l.config.socialSeedFile = v; }},
         {"--catalogue", [](const std::string& v, CommandLine& l) { l.config.catalogueFile = v; }},
+        {"--data-dir", [](const std::string& v, CommandLine& l) { l.config.dataDirectory = v; }},
+        {"--store-key", [](const std::string& v, CommandLine& l) { l.config.storeKeyFile = v; }},
+        {"--ads-key", [](const std::string& v, CommandLine& l) { l.config.advertsKeyFile = v; }},
+        {"--ad-video-seconds",
+         [](const std::string& v, CommandLine& l) {
+             l.config.advertVideoLength = std::chrono::seconds(ParseNumber("--ad-video-seconds", v, 1, 3600));
+         }},
         {"--tls-cert", [](const std::string& v, CommandLine& l) { l.config.tlsCertificateFile = v; }},
         {"--tls-key", [](const std::string& v, CommandLine& l) { l.config.tlsKeyFile = v; }},
         {"--log-level", [](const std::string& v, CommandLine& l) { l.logLevel = LogLevel(v); }},
@@ -119,8 +136,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
             line.mode = Mode::Help;
             return line;
         }
-        if (word == "--social-stand-in") {
-            line.config.socialStandIn = true;
+        if (const auto standIn = StandIns().find(word); standIn != StandIns().end()) {
+            line.config.*standIn->second = true;
             continue;
         }
         if (line.mode == Mode::Serve && line.socialCommand.empty() && word == "social") {
@@ -167,6 +184,13 @@ Options:
   --social-stand-in         serve the social-login stand-in (/social), for desktops and tests only
   --social-seed FILE        JSON file of social identities and friendships loaded at start
   --catalogue FILE          the economy's stakes, prizes, prices and rewards (default: the shipped ones)
+  --store-stand-in          serve the store stand-in (/store): signed receipts, nothing charged; desktops
+                            and tests only
+  --ads-stand-in            serve the advert-network stand-in (/ads): signed video completions
+  --data-dir DIR            where the stand-ins keep their signing keys (default: the working directory)
+  --store-key FILE          the store's Ed25519 key (PEM, owner-only); made at the first start when served
+  --ads-key FILE            the advert network's Ed25519 key, likewise
+  --ad-video-seconds N      length of the advert stand-in's rewarded video (default 15)
   --threads N               network threads (default: one per core the process may run on)
   --db-threads N            database and password-hashing threads and connections (default 8)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)

@@ -85,6 +85,7 @@ void Server::Stop() {
         return;
     }
     stopped = true;
+    rooms.Close();
     listener->Stop();
     if (!networkThreads.empty()) {
         tracker.CloseAll("server shutting down");

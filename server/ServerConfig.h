@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -26,7 +27,17 @@ struct ServerConfig {
     // The social-login stand-in (/social and its pictures) is served only when the operator asks for it:
     // it is a test rig, not a login anyone should trust on a public server.
     bool socialStandIn = false;
-    std::filesystem::path catalogueFile;   // the economy's prices and amounts; empty: the shipped ones
+    std::filesystem::path catalogueFile;  // the economy's prices and amounts; empty: the shipped ones
+    // The store (/store) and advert-network (/ads) stand-ins sign receipts and video completions that
+    // the wallet pays; like the social stand-in, they are served only when the operator asks.
+    bool storeStandIn = false;
+    bool advertsStandIn = false;
+    // Where the server keeps its own files: the stand-ins' signing keys, unless a key file is named.
+    std::filesystem::path dataDirectory = ".";
+    std::filesystem::path storeKeyFile;
+    std::filesystem::path advertsKeyFile;
+    // How long a rewarded video of the advert stand-in plays before it counts as watched.
+    std::chrono::milliseconds advertVideoLength{15'000};
     // A certificate chain and its private key (PEM): with both, every connection speaks TLS (wss://,
     // https://).
     std::filesystem::path tlsCertificateFile;

@@ -44,6 +44,11 @@ constexpr std::array kErrors = {
     ErrorEntry{"RewardAlreadyClaimed", 1087},
     ErrorEntry{"RewardNotEarned", 1088},
     ErrorEntry{"DailyLimitReached", 1089},
+    ErrorEntry{"InvalidSignature", 1090},
+    ErrorEntry{"SignedForAnotherAccount", 1091},
+    ErrorEntry{"UnknownProduct", 1092},
+    ErrorEntry{"AdVideoNotFinished", 1093},
+    ErrorEntry{"AdVideoNotFound", 1094},
     ErrorEntry{"InternalError", 1099},
 };
 static_assert(kErrors.size() == static_cast<std::size_t>(ErrorCode::InternalError) + 1);

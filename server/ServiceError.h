@@ -42,6 +42,11 @@ enum class ErrorCode {
     RewardAlreadyClaimed,
     RewardNotEarned,
     DailyLimitReached,
+    InvalidSignature,
+    SignedForAnotherAccount,
+    UnknownProduct,
+    AdVideoNotFinished,
+    AdVideoNotFound,
     InternalError,
 };
 

@@ -4,6 +4,9 @@
 #include "server/PasswordResetPage.h"
 #include "server/SocialSeed.h"
 #include "server/SocialService.h"
+#include "server/standins/AdvertsService.h"
+#include "server/standins/StandInKeys.h"
+#include "server/standins/StoreService.h"
 
 #if TIRAVEL_SERVER_WITH_REALTIME
 #include "server/realtime/RealtimeEndpoints.h"
@@ -30,7 +33,15 @@ void InstallServices(Server& server) {
     ServerContext& context = server.Context();
     EndpointRegistry& endpoints = server.Endpoints();
 
-    endpoints.Register("/backend", std::make_shared<BackendService>(context));
+    StandInKeys keys = StandInKeys::Load(context.config);
+    Wallet::Signers signers;
+    if (keys.store) {
+        signers.store = keys.store->PublicKey();
+    }
+    if (keys.adverts) {
+        signers.adverts = keys.adverts->PublicKey();
+    }
+    endpoints.Register("/backend", std::make_shared<BackendService>(context, std::move(signers)));
     auto resetPage = std::make_shared<PasswordResetPage>(context);
     context.pages.Add(std::string(PasswordResetPage::kPath),
                       [resetPage](const HttpRequest& request, HttpRespond respond) {
@@ -42,6 +53,14 @@ void InstallServices(Server& server) {
     }
     if (context.config.socialStandIn) {
         InstallSocialStandIn(context, endpoints);
+    }
+    if (context.config.storeStandIn) {
+        endpoints.Register("/store",
+                           std::make_shared<StoreService>(
+                               context, Catalogue::InForce(context.config.catalogueFile), *keys.store));
+    }
+    if (context.config.advertsStandIn) {
+        endpoints.Register("/ads", std::make_shared<AdvertsService>(context, *keys.adverts));
     }
 
 #if TIRAVEL_SERVER_WITH_REALTIME

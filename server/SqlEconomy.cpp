@@ -179,6 +179,15 @@ void SqlEconomyTransaction::SetMatchState(const std::string& matchId, const std:
     sql.Query("UPDATE matches SET state = $2, updated_at = $3 WHERE match_id = $1", {matchId, state, now});
 }
 
+std::vector<std::string> SqlEconomyTransaction::OpenRoomMatches() {
+    std::vector<std::string> open;
+    for (const SqlRow& row :
+         sql.Query("SELECT match_id FROM matches WHERE state = 'open' AND room_name <> ''", {})) {
+        open.push_back(*row[0]);
+    }
+    return open;
+}
+
 std::optional<std::string> SqlEconomyTransaction::LinkedSocialId(const std::string& playerId) {
     const auto rows = sql.Query("SELECT social_id FROM players WHERE player_id = $1", {playerId});
     if (rows.empty()) {

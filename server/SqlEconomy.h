@@ -33,6 +33,7 @@ class SqlEconomyTransaction final : public EconomyTransaction {
                    const std::string& report) override;
     bool MarkLeft(const std::string& matchId, const std::string& playerId) override;
     void SetMatchState(const std::string& matchId, const std::string& state) override;
+    std::vector<std::string> OpenRoomMatches() override;
 
     std::optional<std::string> LinkedSocialId(const std::string& playerId) override;
     bool ClaimLinkBonus(const std::string& socialId, const std::string& playerId) override;

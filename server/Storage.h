@@ -115,6 +115,8 @@ class EconomyTransaction {
     // False when the player is no staker of the match.
     virtual bool MarkLeft(const std::string& matchId, const std::string& playerId) = 0;
     virtual void SetMatchState(const std::string& matchId, const std::string& state) = 0;
+    // The ids of the room matches still open (offline matches aside).
+    virtual std::vector<std::string> OpenRoomMatches() = 0;
 
     // The social side of rewards.
     virtual std::optional<std::string> LinkedSocialId(const std::string& playerId) = 0;

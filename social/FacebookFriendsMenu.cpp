@@ -2,18 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <optional>
 
 #include "core/GameManager.h"
 #include "core/StaticGameVariablesController.h"
 #include "core/StaticStrings.h"
 #include "online/BackendManager.h"
+#include "online/RoomData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/ScrollList.h"
 #include "platform/services/ChatClient.h"
 #include "platform/services/GameBackend.h"
+#include "platform/services/SocialLogin.h"
 
 namespace tiravel {
 namespace {
@@ -29,13 +29,9 @@ Text* NameLabel(const GameObject& row) {
     return name ? name->GetComponent<Text>() : nullptr;
 }
 
-std::optional<std::size_t> AvatarIndexOf(const std::string& text, std::size_t count) {
-    std::size_t index = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || index >= count) {
-        return std::nullopt;
-    }
-    return index;
+Button* ButtonOf(const GameObject& row, const char* child) {
+    GameObject* object = row.Find(child);
+    return object ? object->GetComponent<Button>() : nullptr;
 }
 
 }  // namespace
@@ -74,52 +70,23 @@ void FacebookFriendsMenu::OnDestroy() {
 
 void FacebookFriendsMenu::LoadBackendFriends() {
     backendManager = GameManager::Instance().backendManager;
-    IGameBackend* backend = engine().services().backend;
     if (GameObject* window = friendsMenu.Get()) {
         window->SetActive(true);
     }
-    ShowMessage("");
-    if (backend == nullptr) {
-        ShowMessage(texts("friendsError"));
+    BackendManager* loader = backendManager.Get();
+    if (loader == nullptr || engine().services().backend == nullptr) {
+        FriendsListFailed();
         return;
     }
+    ShowMessage("");
     if (GameObject* spinner = loading.Get()) {
         spinner->SetActive(true);
     }
-    Handle<FacebookFriendsMenu> self(this);
-    backend->GetFriendsList(
-        true,
-        [self, backend](const std::vector<FriendInfo>& friends) {
-            FacebookFriendsMenu* menu = self.Get();
-            if (menu == nullptr) {
-                return;
-            }
-            std::vector<std::string> ids;
-            for (const FriendInfo& info : friends) {
-                ids.push_back(info.playerId);
-            }
-            menu->addBackendFriends(ids, std::vector<std::string>(ids.size()));
-            for (std::size_t i = 0; i < ids.size(); ++i) {
-                backend->GetUserData(
-                    ids[i],
-                    [self, i, id = ids[i]](const UserDataMap& record) {
-                        if (FacebookFriendsMenu* window = self.Get()) {
-                            const auto name = record.find(std::string(MyPlayerData::PlayerName));
-                            window->updateName(static_cast<int>(i),
-                                               name != record.end() ? name->second.value : id, id);
-                        }
-                    },
-                    [](const BackendError& error) { Log::Warn("Data updated error {}", error.message); });
-            }
-            menu->showFriends({}, {}, {});
-            menu->ShowMessage(ids.empty() ? menu->texts("friendsEmpty") : "");
-        },
-        [self](const BackendError& error) {
-            Log::Warn("Friends list not loaded: {}", error.message);
-            if (FacebookFriendsMenu* menu = self.Get()) {
-                menu->ShowMessage(menu->texts("friendsError"));
-            }
-        });
+    loader->GetBackendFriends();
+}
+
+void FacebookFriendsMenu::FriendsListFailed() {
+    ShowMessage(texts("friendsError"));
 }
 
 void FacebookFriendsMenu::ShowMessage(const std::string& text) {
@@ -180,6 +147,7 @@ void FacebookFriendsMenu::addBackendFriends(const std::vector<std::string>& ids,
         friendsObjects.emplace_back(&row);
     }
     scroll->Layout();
+    ShowMessage(ids.empty() ? texts("friendsEmpty") : "");
 }
 
 void FacebookFriendsMenu::updateName(int i, const std::string& text, const std::string& id) {
@@ -249,7 +217,7 @@ void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, Image& image,
             // A social picture is fetched by the picture download; until then, and for any index that is
             // not one of the built-in avatars, the row shows the first avatar.
             picture->sprite =
-                menu->playersAvatars[AvatarIndexOf(value, menu->playersAvatars.size()).value_or(0)];
+                menu->playersAvatars[MyPlayerData::BuiltInAvatarIndex(value, menu->playersAvatars.size())];
         },
         [](const BackendError& error) { Log::Warn("Data updated error {}", error.message); });
 }
@@ -264,10 +232,9 @@ void FacebookFriendsMenu::AddFacebookFriend(const std::string& friendsNames, con
     if (Text* label = NameLabel(row)) {
         label->text = ShortName(friendsNames);
     }
-    // Inviting needs the social client's game request, which the platform client does not offer yet:
-    // the row shows the friend without an invite button.
-    if (GameObject* invite = row.Find("InviteFriendButton")) {
-        invite->SetActive(false);
+    if (Button* invite = ButtonOf(row, "InviteFriendButton")) {
+        invite->onClick.RemoveAllListeners();
+        invite->onClick.AddListener([this, id = friendsIDs] { InviteFriend(id); });
     }
     Log::Info("Social friend {}", friendsIDs);
     row.transform().localScale = {1, 1};
@@ -379,6 +346,26 @@ void FacebookFriendsMenu::removeFriendRequest(const std::string& id, GameObject&
         [](const BackendError& error) { Log::Warn("Error removing friend: {}", error.errorName); });
 }
 
+// A game request to the one friend; the server rewards it once per invited friend. The answer may come
+// after the window closed: the reward goes into the record all the same.
+void FacebookFriendsMenu::InviteFriend(const std::string& id) {
+    Log::Info("Invite friend {}", id);
+    ISocialLoginClient* social = engine().services().socialLogin;
+    if (social == nullptr) {
+        Log::Warn("No social client to invite with");
+        return;
+    }
+    social->AppRequest(StaticStrings::facebookInviteMessage, {id}, [id](const AppRequestResult& result) {
+        Log::Info("RESULT: Cancelled - {}", false);
+        if (result.error.empty()) {
+            if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+                backend->ClaimInviteReward(result.requestId, id);
+            }
+        }
+        Log::Info("REQUEST RESULT: {}", result.error.empty() ? result.requestId : result.error);
+    });
+}
+
 void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
     Log::Info("Challenge friend: {}", id);
     GameManager& game = GameManager::Instance();
@@ -388,9 +375,7 @@ void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
         return;
     }
     hideFriends();
-    // The challenge the invited friend's game recognises: the sender's name, the stake and the room code.
-    const std::string message = std::to_string(game.payoutCoins) + ";" + game.privateRoomID;
-    chat->SendPrivateMessage(id, "INVITE_TO_PLAY_PRIVATE;" + game.nameMy + ";" + message);
+    chat->SendPrivateMessage(id, ChallengeText(game.nameMy, game.payoutCoins, game.privateRoomID));
     Log::Info("Send invitation to: {}", id);
 }
 

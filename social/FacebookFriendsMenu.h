@@ -74,8 +74,10 @@ class FacebookFriendsMenu : public Behaviour {
     // A name of 14 or more characters as its first 12 and "...".
     static std::string ShortName(const std::string& name);
 
-    // Opens the window and loads the backend friends list into it: the ids, then each friend's record.
+    // Opens the window with its spinner and has BackendManager load the backend friends list into it.
     void LoadBackendFriends();
+    // The friends list could not be loaded: the window says so.
+    void FriendsListFailed();
 
     void addBackendFriends(const std::vector<std::string>& ids, const std::vector<std::string>& names,
                            const std::vector<std::string>& unused = {});
@@ -91,6 +93,8 @@ class FacebookFriendsMenu : public Behaviour {
     void hideFriends();
     void FilterFriends();
     void ChallengeFriend(const std::string& id);
+    // A social friend's row: sends the friend a game request.
+    void InviteFriend(const std::string& id);
 
   protected:
     void Awake() override;

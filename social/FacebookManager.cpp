@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
 #include "online/BackendManager.h"
+#include "online/ControlAvatars.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -311,8 +312,15 @@ void FacebookManager::loadImageMy(const std::string& url) {
 
 void FacebookManager::startRandomGame() {
     GameManager& game = GameManager::Instance();
-    SetActive(game.MatchPlayersCanvas, true);
-    SetActive(game.backButtonMatchPlayers, true);
+    if (GameObject* screen = game.matchPlayerObject.Get()) {
+        if (auto* matchmaking = screen->GetComponent<SetMyData>()) {
+            matchmaking->MatchPlayer();
+            matchmaking->setBackButton(true);
+        }
+    }
+    if (BackendManager* backend = Backend()) {
+        backend->JoinRoomAndStartGame();
+    }
 }
 
 // ---- panels

@@ -42,6 +42,7 @@ WalletReply ReadWalletReply(const json& result, const char* amountField) {
     reply.sector = result.value("sector", -1);
     reply.nextFreeSpinAt = result.value("nextFreeSpinAt", std::int64_t{0});
     reply.nextFreeSpinTicks = result.value("nextFreeSpinTicks", std::string());
+    reply.productId = result.value("productId", std::string());
     return reply;
 }
 
@@ -253,6 +254,15 @@ void NetGameBackend::BuyPack(PackList list, int index, const std::string& refere
         "price", std::move(onSuccess), std::move(onError));
 }
 
+void NetGameBackend::UsePowerUp(PowerUp powerUp, int count, const std::string& reference,
+                                WalletCallback onSuccess, ErrorCallback onError) {
+    CallWallet("usePowerUp",
+               {{"powerUp", powerUp == PowerUp::SuperSix ? "SuperSix" : "Immunity"},
+                {"count", count},
+                {"reference", reference}},
+               nullptr, std::move(onSuccess), std::move(onError));
+}
+
 void NetGameBackend::SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
                                ErrorCallback onError) {
     CallWallet("spinWheel", {{"kind", kind == WheelSpin::Free ? "free" : "paid"}, {"reference", reference}},
@@ -273,6 +283,19 @@ void NetGameBackend::ClaimShareReward(const std::string& postId, const std::stri
                                       WalletCallback onSuccess, ErrorCallback onError) {
     CallWallet("shareReward", {{"postId", postId}, {"matchId", matchId}}, "reward", std::move(onSuccess),
                std::move(onError));
+}
+
+void NetGameBackend::Purchase(const StoreReceipt& receipt, WalletCallback onSuccess, ErrorCallback onError) {
+    CallWallet("purchase",
+               {{"receipt", {{"payload", receipt.signedPayload}, {"signature", receipt.signature}}}},
+               "granted", std::move(onSuccess), std::move(onError));
+}
+
+void NetGameBackend::ClaimAdReward(const AdCompletion& completion, WalletCallback onSuccess,
+                                   ErrorCallback onError) {
+    CallWallet("adReward",
+               {{"completion", {{"payload", completion.signedPayload}, {"signature", completion.signature}}}},
+               "reward", std::move(onSuccess), std::move(onError));
 }
 
 }  // namespace tiravel::net

@@ -54,6 +54,8 @@ class NetGameBackend final : public Object, public IGameBackend {
                 WalletCallback onSuccess, ErrorCallback onError) override;
     void BuyPack(PackList list, int index, const std::string& reference, WalletCallback onSuccess,
                  ErrorCallback onError) override;
+    void UsePowerUp(PowerUp powerUp, int count, const std::string& reference, WalletCallback onSuccess,
+                    ErrorCallback onError) override;
     void SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
                    ErrorCallback onError) override;
     void ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) override;
@@ -61,6 +63,9 @@ class NetGameBackend final : public Object, public IGameBackend {
                            ErrorCallback onError) override;
     void ClaimShareReward(const std::string& postId, const std::string& matchId, WalletCallback onSuccess,
                           ErrorCallback onError) override;
+    void Purchase(const StoreReceipt& receipt, WalletCallback onSuccess, ErrorCallback onError) override;
+    void ClaimAdReward(const AdCompletion& completion, WalletCallback onSuccess,
+                       ErrorCallback onError) override;
 
   private:
     // Sends `op`; a result goes through `onResult` (which may itself find it malformed), an error to onError.

@@ -6,11 +6,13 @@
 
 #include "platform/MainThreadDispatcher.h"
 #include "platform/PictureDecoder.h"
+#include "platform/net/NetAdvertService.h"
 #include "platform/net/NetChatClient.h"
 #include "platform/net/NetGameBackend.h"
 #include "platform/net/NetPictureDownloader.h"
 #include "platform/net/NetRealtimeClient.h"
 #include "platform/net/NetSocialClient.h"
+#include "platform/net/NetStoreService.h"
 #include "platform/net/NetworkThread.h"
 
 namespace tiravel::net {
@@ -23,11 +25,14 @@ class NetServices {
     // when the server's public address differs from the one connected to).
     NetServices(MainThreadDispatcher& dispatcher, ClientSettings settings, const IPictureDecoder& decoder,
                 std::vector<std::string> extraPictureOrigins = {})
-        : dispatcher_(dispatcher),
+        : network_(dispatcher),
+          dispatcher_(dispatcher),
           settings_(std::move(settings)),
           backend_(network_, dispatcher, settings_),
           realtime_(network_, dispatcher, settings_),
           social_(network_, dispatcher, settings_),
+          store_(network_, dispatcher, settings_),
+          adverts_(network_, dispatcher, settings_),
           pictures_(network_, dispatcher, decoder, Origins(settings_, std::move(extraPictureOrigins)), {},
                     settings_.trustedCertificate) {}
 
@@ -36,6 +41,9 @@ class NetServices {
     ISocialClient& Social() { return social_; }
     ISocialLoginClient& SocialLogin() { return social_; }
     IPictureDownloader& Pictures() { return pictures_; }
+    // The store and advert stand-ins; the game gives them its store dialog and advert display.
+    NetStoreService& Store() { return store_; }
+    NetAdvertService& Adverts() { return adverts_; }
     // The chat service takes its listener when it is made, and the game makes one per connection.
     std::unique_ptr<IChatClient> MakeChatClient(IChatListener& listener) {
         return std::make_unique<NetChatClient>(network_, dispatcher_, settings_, listener);
@@ -47,21 +55,15 @@ class NetServices {
         return PictureAddressPolicy(std::move(extra));
     }
 
-    // Once the clients are gone, and before the network thread and its context go, the answers they left
-    // in the main thread's queue are dropped, since those hold connections of this context.
-    struct DropLeftoverAnswers {
-        MainThreadDispatcher& dispatcher;
-        ~DropLeftoverAnswers() { dispatcher.DropWorkOfDeadOwners(); }
-    };
-
     // Declared first, so destroyed last: the clients close their connections while the thread still runs.
     NetworkThread network_;
     MainThreadDispatcher& dispatcher_;
-    DropLeftoverAnswers dropLeftoverAnswers_{dispatcher_};
     ClientSettings settings_;
     NetGameBackend backend_;
     NetRealtimeClient realtime_;
     NetSocialClient social_;
+    NetStoreService store_;
+    NetAdvertService adverts_;
     NetPictureDownloader pictures_;
 };
 

@@ -4,8 +4,8 @@
 
 namespace tiravel::net {
 
-NetworkThread::NetworkThread()
-    : keepRunning_(io_.get_executor()), thread_([this] {
+NetworkThread::NetworkThread(MainThreadDispatcher& answers)
+    : answers_(answers), keepRunning_(io_.get_executor()), thread_([this] {
           for (;;) {
               try {
                   io_.run();
@@ -20,6 +20,7 @@ NetworkThread::~NetworkThread() {
     keepRunning_.reset();
     io_.stop();
     thread_.join();
+    answers_.DropWorkOfDeadOwners();
 }
 
 }  // namespace tiravel::net

@@ -22,6 +22,9 @@ namespace {
 constexpr float kHeldScale = 0.95f;
 constexpr Color kHeldTint{215, 215, 215, 255};
 constexpr Color kDisabledTint{150, 150, 150, 170};
+// What lies on a disabled widget (its label, its glyph) is only dimmed, so it stays readable on the greyed
+// body.
+constexpr Color kDisabledContentTint{215, 215, 215, 235};
 constexpr Color kPlaceholder{150, 150, 160, 255};
 constexpr Color kDefaultFieldText{40, 44, 52, 255};
 constexpr Color kSwitchOn{46, 204, 113, 255};
@@ -230,14 +233,17 @@ void SceneRenderer::CollectObject(const GameObject& object, const Placement& pla
         return;
     }
     Placement own = placement;
+    Color contentTint = placement.tint;
     if (const auto* button = object.GetComponent<Button>()) {
         if (button->isHeld && button->CanPress()) {
             // Shrinks about the button's own centre, inside whatever shrink its parents already have.
             own.pressOffset = placement.pressOffset + centre * ((1 - kHeldScale) * placement.pressScale);
             own.pressScale = placement.pressScale * kHeldScale;
             own.tint = Multiply(own.tint, kHeldTint);
+            contentTint = own.tint;
         } else if (!button->interactable && LooksLikeAWidget(object)) {
             own.tint = Multiply(own.tint, kDisabledTint);
+            contentTint = Multiply(placement.tint, kDisabledContentTint);
         }
     }
     const Box box = ToWindow(centre, transform.sizeDelta * scale, own);
@@ -259,6 +265,7 @@ void SceneRenderer::CollectObject(const GameObject& object, const Placement& pla
     Placement children = own;
     children.parentPosition = centre;
     children.parentScale = scale;
+    children.tint = contentTint;
     for (std::size_t i = 0; i < object.childCount(); ++i) {
         CollectObject(object.GetChild(i), children, childClip);
     }

@@ -52,6 +52,11 @@ WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
     if (!options_.renderDriver.empty()) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, options_.renderDriver.c_str());
     }
+    if (options_.renderDriver == "software") {
+        // The software renderer's pixels go to the window as they are: left to itself, SDL would copy them
+        // into a texture of an OpenGL renderer first, which loads the GL libraries for nothing.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     window_ =
         SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          options_.width, options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

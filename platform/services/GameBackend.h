@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/AdvertService.h"
+#include "platform/services/StoreService.h"
+
 namespace tiravel {
 
 // What the game backend says when a call fails.
@@ -49,9 +52,11 @@ struct WalletReply {
     int sector = -1;                  // spinWheel
     std::int64_t nextFreeSpinAt = 0;  // spinWheel: milliseconds since 1970-01-01 UTC, the server's clock
     std::string nextFreeSpinTicks;    // spinWheel: the same in ticks, as the record keeps it
+    std::string productId;            // purchase: the product credited
 };
 
 enum class PackList { Chats, Emoji };
+enum class PowerUp { SuperSix, Immunity };
 enum class WheelSpin { Free, Paid };
 
 using ErrorCallback = std::function<void(const BackendError&)>;
@@ -118,6 +123,9 @@ class IGameBackend {
                         WalletCallback onSuccess, ErrorCallback onError) = 0;
     virtual void BuyPack(PackList list, int index, const std::string& reference, WalletCallback onSuccess,
                          ErrorCallback onError) = 0;
+    // Spends `count` of a power-up the player owns.
+    virtual void UsePowerUp(PowerUp powerUp, int count, const std::string& reference,
+                            WalletCallback onSuccess, ErrorCallback onError) = 0;
     virtual void SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
                            ErrorCallback onError) = 0;
     virtual void ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) = 0;
@@ -126,6 +134,12 @@ class IGameBackend {
                                    WalletCallback onSuccess, ErrorCallback onError) = 0;
     virtual void ClaimShareReward(const std::string& postId, const std::string& matchId,
                                   WalletCallback onSuccess, ErrorCallback onError) = 0;
+    // Credits a store purchase once per receipt (its receipt id is the reference); `amount` is what it
+    // granted (coins or super dice).
+    virtual void Purchase(const StoreReceipt& receipt, WalletCallback onSuccess, ErrorCallback onError) = 0;
+    // Pays the rewarded video's coins once per signed completion, up to the day's number.
+    virtual void ClaimAdReward(const AdCompletion& completion, WalletCallback onSuccess,
+                               ErrorCallback onError) = 0;
 };
 
 }  // namespace tiravel

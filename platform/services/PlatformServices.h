@@ -5,6 +5,7 @@ namespace tiravel {
 class IGameBackend;
 class IRealtimeClient;
 class IAdvertService;
+class IStoreService;
 class ISocialClient;
 class IShareSheet;
 class IApplication;
@@ -23,6 +24,7 @@ struct PlatformServices {
     IGameBackend* backend = nullptr;
     IRealtimeClient* realtime = nullptr;
     IAdvertService* adverts = nullptr;
+    IStoreService* store = nullptr;
     ISocialClient* social = nullptr;
     IShareSheet* shareSheet = nullptr;
     IApplication* application = nullptr;

@@ -25,6 +25,9 @@ class WalletlessBackend : public IGameBackend {
     void BuyPack(PackList, int, const std::string&, WalletCallback, ErrorCallback onError) override {
         RefuseWallet("buyPack", std::move(onError));
     }
+    void UsePowerUp(PowerUp, int, const std::string&, WalletCallback, ErrorCallback onError) override {
+        RefuseWallet("usePowerUp", std::move(onError));
+    }
     void SpinWheel(WheelSpin, const std::string&, WalletCallback, ErrorCallback onError) override {
         RefuseWallet("spinWheel", std::move(onError));
     }
@@ -38,6 +41,12 @@ class WalletlessBackend : public IGameBackend {
     void ClaimShareReward(const std::string&, const std::string&, WalletCallback,
                           ErrorCallback onError) override {
         RefuseWallet("shareReward", std::move(onError));
+    }
+    void Purchase(const StoreReceipt&, WalletCallback, ErrorCallback onError) override {
+        RefuseWallet("purchase", std::move(onError));
+    }
+    void ClaimAdReward(const AdCompletion&, WalletCallback, ErrorCallback onError) override {
+        RefuseWallet("adReward", std::move(onError));
     }
 
   protected:

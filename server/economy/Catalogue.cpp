@@ -75,6 +75,33 @@ void ParseWheel(const json& wheel, Catalogue& catalogue) {
     }
 }
 
+std::string Text(const json& object, const char* name) {
+    const auto field = object.find(name);
+    if (field == object.end() || !field->is_string() || field->get_ref<const std::string&>().empty()) {
+        throw std::invalid_argument(std::string("catalogue: \"") + name + "\" must be a text");
+    }
+    return field->get<std::string>();
+}
+
+void ParseStoreProducts(const json& products, Catalogue& catalogue) {
+    if (!products.is_array()) {
+        throw std::invalid_argument("catalogue: \"storeProducts\" must be a list of products");
+    }
+    for (const json& entry : products) {
+        Catalogue::StoreProduct product{Text(entry, "productId"), Text(entry, "kind"),
+                                        Amount(entry, "amount"), Text(entry, "title"), Text(entry, "price")};
+        if (product.kind != "coins" && product.kind != "superSix" && product.kind != "removeAds") {
+            throw std::invalid_argument("catalogue: store product " + product.productId +
+                                        ": \"kind\" must be \"coins\", \"superSix\" or \"removeAds\"");
+        }
+        if (product.productId.size() > 64 || catalogue.FindStoreProduct(product.productId) != nullptr) {
+            throw std::invalid_argument("catalogue: store product ids are distinct, of at most 64 bytes: " +
+                                        product.productId);
+        }
+        catalogue.storeProducts.push_back(std::move(product));
+    }
+}
+
 }  // namespace
 
 Catalogue Catalogue::Parse(std::string_view jsonText) {
@@ -103,6 +130,9 @@ Catalogue Catalogue::Parse(std::string_view jsonText) {
     catalogue.shareReward = Amount(root, "shareReward");
     catalogue.shareRewardsPerDay = Amount(root, "shareRewardsPerDay");
     catalogue.unconfirmedGainPerDay = Amount(root, "unconfirmedGainPerDay");
+    catalogue.adReward = Amount(root, "adReward");
+    catalogue.adRewardsPerDay = Amount(root, "adRewardsPerDay");
+    ParseStoreProducts(Member(root, "storeProducts"), catalogue);
     return catalogue;
 }
 
@@ -118,6 +148,10 @@ Catalogue Catalogue::Load(const std::filesystem::path& file) {
 
 Catalogue Catalogue::Shipped() {
     return Parse(kShippedCatalogue);
+}
+
+Catalogue Catalogue::InForce(const std::filesystem::path& file) {
+    return file.empty() ? Shipped() : Load(file);
 }
 
 bool Catalogue::IsTableStake(std::int64_t stake) const {
@@ -141,6 +175,25 @@ std::optional<std::int64_t> Catalogue::PackPrice(std::string_view listKey, std::
 std::int64_t Catalogue::TotalWheelWeight() const {
     return std::accumulate(wheelSectors.begin(), wheelSectors.end(), std::int64_t{0},
                            [](std::int64_t sum, const WheelSector& sector) { return sum + sector.weight; });
+}
+
+const Catalogue::StoreProduct* Catalogue::FindStoreProduct(std::string_view productId) const {
+    const auto found =
+        std::find_if(storeProducts.begin(), storeProducts.end(),
+                     [&](const StoreProduct& product) { return product.productId == productId; });
+    return found == storeProducts.end() ? nullptr : &*found;
+}
+
+json Catalogue::StoreProductsJson() const {
+    json products = json::array();
+    for (const StoreProduct& product : storeProducts) {
+        products.push_back({{"productId", product.productId},
+                            {"kind", product.kind},
+                            {"amount", product.amount},
+                            {"title", product.title},
+                            {"price", product.price}});
+    }
+    return products;
 }
 
 }  // namespace tiravel::server

@@ -19,12 +19,14 @@ struct EconomyKeys {
     static constexpr std::string_view kFourPlayerWins = "FourPlayerWins";
     static constexpr std::string_view kTotalEarnings = "TotalEarnings";
     static constexpr std::string_view kWheelLastFreeTime = "FortuneWheelLastFreeTime";
+    // "1" once the account bought the removal of adverts: no banner on any device it signs in on.
+    static constexpr std::string_view kAdvertsRemoved = "UserRemovedAds";
     // Not an economy key, but the initial record's mark, which the server writes with it.
     static constexpr std::string_view kTitleFirstLogin = "TitleFirstLogin";
 
-    static constexpr std::array kAll = {kCoins,          kImmunity,      kSuperSix,         kRuby,
-                                        kChats,          kEmoji,         kGamesPlayed,      kTwoPlayerWins,
-                                        kFourPlayerWins, kTotalEarnings, kWheelLastFreeTime};
+    static constexpr std::array kAll = {kCoins,          kImmunity,      kSuperSix,          kRuby,
+                                        kChats,          kEmoji,         kGamesPlayed,       kTwoPlayerWins,
+                                        kFourPlayerWins, kTotalEarnings, kWheelLastFreeTime, kAdvertsRemoved};
 
     static bool IsEconomyKey(std::string_view key) {
         for (std::string_view economyKey : kAll) {

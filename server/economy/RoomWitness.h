@@ -47,12 +47,20 @@ class RoomWitnessBoard {
         std::lock_guard lock(mutex);
         memberLeft = std::move(handler);
     }
+    // The server stops: the members its closing connections drop have not left their matches, which
+    // wait for them in the next run.
+    void Close() {
+        std::lock_guard lock(mutex);
+        closed = true;
+    }
     // Called by the realtime service when a member leaves a room or drops; must not block.
     void MemberLeft(const std::string& matchId, const std::string& playerId) const {
         MemberLeftHandler handler;
         {
             std::lock_guard lock(mutex);
-            handler = memberLeft;
+            if (!closed) {
+                handler = memberLeft;
+            }
         }
         if (handler) {
             handler(matchId, playerId);
@@ -63,6 +71,7 @@ class RoomWitnessBoard {
     mutable std::mutex mutex;
     RoomWitness* witness = nullptr;
     MemberLeftHandler memberLeft;
+    bool closed = false;
 };
 
 }  // namespace tiravel::server

@@ -200,12 +200,15 @@ class MatchPayout {
     std::int64_t paidToHumans = 0;
 };
 
-// The stakers' reports, or empty while a staker still plays: one not gone that has not reported.
+// The stakers' reports, or empty while a staker still plays: one not gone that has not reported. A
+// staker of a room match is gone once he has left, or once the room goes on without him; the room of a
+// stranded match died with the server's earlier run, so there only leaving counts.
 std::optional<MatchReports> CollectReports(EconomyTransaction& transaction, const MatchRecord& match,
-                                           const std::vector<std::string>& inRoom) {
+                                           const std::vector<std::string>& inRoom, bool stranded) {
     MatchReports collected;
     for (const MatchPlayerRecord& player : transaction.MatchPlayers(match.matchId)) {
-        const bool gone = player.left || (!match.roomName.empty() && !Contains(inRoom, player.playerId));
+        const bool outOfRoom = !stranded && !match.roomName.empty() && !Contains(inRoom, player.playerId);
+        const bool gone = player.left || outOfRoom;
         if (!player.report && !gone) {
             return std::nullopt;
         }
@@ -256,8 +259,22 @@ class Wallet::Operation {
     json values = json::object();
 };
 
-Wallet::Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWitnessBoard& rooms)
-    : storage(storage), catalogue(std::move(catalogue)), clock(clock), rooms(rooms) {}
+Wallet::Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWitnessBoard& rooms,
+               Signers signers)
+    : storage(storage),
+      catalogue(std::move(catalogue)),
+      clock(clock),
+      rooms(rooms),
+      signers(std::move(signers)) {
+    storage.TransactEconomy(clock.NowMilliseconds(), [this](EconomyTransaction& transaction) {
+        const std::vector<std::string> open = transaction.OpenRoomMatches();
+        strandedMatches.insert(open.begin(), open.end());
+    });
+    if (!strandedMatches.empty()) {
+        spdlog::info("{} room matches of the last run are open; awaiting their reports",
+                     strandedMatches.size());
+    }
+}
 
 std::int64_t Wallet::Today() const {
     return clock.NowMilliseconds() / kMillisecondsPerDay;
@@ -411,8 +428,14 @@ void Wallet::MemberLeft(const std::string& matchId, const std::string& playerId)
     });
 }
 
+bool Wallet::Stranded(const std::string& matchId) {
+    const std::lock_guard lock(openRoomMatchesMutex);
+    return strandedMatches.contains(matchId);
+}
+
 std::string Wallet::SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match) {
-    const std::optional<MatchReports> reports = CollectReports(transaction, match, PlayersInRoom(match));
+    const std::optional<MatchReports> reports =
+        CollectReports(transaction, match, PlayersInRoom(match), Stranded(match.matchId));
     if (!reports) {
         return kOpen;
     }
@@ -420,6 +443,7 @@ std::string Wallet::SettleIfComplete(EconomyTransaction& transaction, const Matc
     {
         const std::lock_guard lock(openRoomMatchesMutex);
         openRoomMatches.erase(match.matchId);
+        strandedMatches.erase(match.matchId);
     }
     const auto conclude = [&](const std::string& state) {
         transaction.SetMatchState(match.matchId, state);
@@ -469,6 +493,14 @@ json Wallet::BuyPack(const std::string& playerId, std::string_view listKey, std:
         run.Transaction().Record(LedgerRow{playerId, std::string(listKey), 1, "buyPack", reference},
                                  std::count(updated.begin(), updated.end(), ';'));
         return run.Answer({{"pack", listKey}, {"index", index}, {"price", *price}});
+    });
+}
+
+json Wallet::UsePowerUp(const std::string& playerId, std::string_view powerUpKey, std::int64_t count,
+                        const std::string& reference) {
+    return Once(playerId, "usePowerUp", reference, [&](Operation& run) {
+        run.Add(powerUpKey, -count, "usePowerUp", reference);
+        return run.Answer({{"powerUp", powerUpKey}, {"count", count}});
     });
 }
 
@@ -572,6 +604,59 @@ json Wallet::ShareReward(const std::string& playerId, const std::string& postId,
         transaction.StoreAnswer(playerId, "sharePost", postId, json{{"matchId", matchId}}.dump());
         run.Add(EconomyKeys::kCoins, catalogue.shareReward, "shareReward", matchId);
         return run.Answer({{"reward", catalogue.shareReward}, {"matchId", matchId}});
+    });
+}
+
+json Wallet::SignedFor(const std::string& playerId, const std::optional<SignatureCheck>& signer,
+                       const SignedDocument& document, std::string_view kind) {
+    const std::optional<json> fields = signer ? document.Verified(*signer, kind) : std::nullopt;
+    if (!fields) {
+        throw ServiceError(ErrorCode::InvalidSignature,
+                           "the " + std::string(kind) + " is not one its issuer signed", {{"kind", kind}});
+    }
+    if (fields->value("account", std::string()) != playerId) {
+        throw ServiceError(ErrorCode::SignedForAnotherAccount,
+                           "the " + std::string(kind) + " was made for another account", {{"kind", kind}});
+    }
+    return *fields;
+}
+
+json Wallet::Purchase(const std::string& playerId, const SignedDocument& receipt) {
+    const json fields = SignedFor(playerId, signers.store, receipt, SignedDocument::kStoreReceipt);
+    const std::string productId = fields.at("productId").get<std::string>();
+    const std::string receiptId = fields.at("receiptId").get<std::string>();
+    const Catalogue::StoreProduct* product = catalogue.FindStoreProduct(productId);
+    if (product == nullptr) {
+        throw ServiceError(ErrorCode::UnknownProduct, "the catalogue credits no such product",
+                           {{"productId", productId}});
+    }
+    return Once(playerId, "purchase", receiptId, [&](Operation& run) {
+        if (product->kind == "removeAds") {
+            run.Set(EconomyKeys::kAdvertsRemoved, "1");
+            run.Transaction().Record(
+                LedgerRow{playerId, std::string(EconomyKeys::kAdvertsRemoved), 1, "purchase", receiptId}, 1);
+        } else {
+            run.Add(product->kind == "coins" ? EconomyKeys::kCoins : EconomyKeys::kSuperSix, product->amount,
+                    "purchase", receiptId);
+        }
+        return run.Answer({{"productId", productId},
+                           {"receiptId", receiptId},
+                           {"kind", product->kind},
+                           {"granted", product->amount}});
+    });
+}
+
+json Wallet::AdReward(const std::string& playerId, const SignedDocument& completion) {
+    const json fields = SignedFor(playerId, signers.adverts, completion, SignedDocument::kAdCompletion);
+    const std::string completionId = fields.at("completionId").get<std::string>();
+    return Once(playerId, "adReward", completionId, [&](Operation& run) {
+        if (run.Transaction().UseAllowance(playerId, "adRewards", Today(), 1, catalogue.adRewardsPerDay) ==
+            0) {
+            throw ServiceError(ErrorCode::DailyLimitReached, "no more advert rewards today",
+                               {{"perDay", catalogue.adRewardsPerDay}});
+        }
+        run.Add(EconomyKeys::kCoins, catalogue.adReward, "adReward", completionId);
+        return run.Answer({{"reward", catalogue.adReward}, {"completionId", completionId}});
     });
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "server/Storage.h"
 #include "server/economy/Catalogue.h"
 #include "server/economy/RoomWitness.h"
+#include "server/standins/SignedDocument.h"
 
 namespace tiravel::server {
 
@@ -23,7 +25,15 @@ namespace tiravel::server {
 // the keys it changed, in the record's encoding. Refusals are ServiceErrors; they change nothing.
 class Wallet {
   public:
-    Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWitnessBoard& rooms);
+    // The keys that check what the store and the advert network signed; without one, nothing of theirs
+    // is credited.
+    struct Signers {
+        std::optional<SignatureCheck> store;
+        std::optional<SignatureCheck> adverts;
+    };
+
+    Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWitnessBoard& rooms,
+           Signers signers = {});
 
     const Catalogue& Prices() const { return catalogue; }
 
@@ -40,12 +50,19 @@ class Wallet {
 
     nlohmann::json BuyPack(const std::string& playerId, std::string_view listKey, std::int64_t index,
                            const std::string& reference);
+    // Spends `count` of a power-up the player owns ("SuperSix" or "Immunity").
+    nlohmann::json UsePowerUp(const std::string& playerId, std::string_view powerUpKey, std::int64_t count,
+                              const std::string& reference);
     nlohmann::json SpinWheel(const std::string& playerId, bool free, const std::string& reference);
     nlohmann::json LinkBonus(const std::string& playerId);
     nlohmann::json InviteReward(const std::string& playerId, const std::string& requestId,
                                 const std::string& invitedSocialId);
     nlohmann::json ShareReward(const std::string& playerId, const std::string& postId,
                                const std::string& matchId);
+    // Credits the product of a store receipt once per receipt.
+    nlohmann::json Purchase(const std::string& playerId, const SignedDocument& receipt);
+    // Pays a rewarded video once per completion, up to the day's number.
+    nlohmann::json AdReward(const std::string& playerId, const SignedDocument& completion);
 
   private:
     class Operation;
@@ -56,16 +73,26 @@ class Wallet {
     nlohmann::json Stake(const std::string& playerId, const MatchRecord& proposed);
     // Settles the match once no staker is awaited; returns its state afterwards.
     std::string SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match);
+    // Who of the match's stakers is still in its room; empty once the room has ended.
     std::vector<std::string> PlayersInRoom(const MatchRecord& match) const;
+    bool Stranded(const std::string& matchId);
     std::int64_t Today() const;
+    // The fields of a document `signer` signed for the player; refused when forged, altered or another's.
+    static nlohmann::json SignedFor(const std::string& playerId, const std::optional<SignatureCheck>& signer,
+                                    const SignedDocument& document, std::string_view kind);
 
     Storage& storage;
     const Catalogue catalogue;
     const Clock& clock;
     RoomWitnessBoard& rooms;
-    // The room matches staked here and not settled yet, so that leavers of other rooms cost nothing.
+    const Signers signers;
     std::mutex openRoomMatchesMutex;
+    // The room matches staked in this run and not settled yet, so that leavers of other rooms cost nothing.
     std::set<std::string> openRoomMatches;
+    // The room matches that were open in the database when this run started. Their rooms are gone (they
+    // died with the earlier run, or live in another server process on the same database): each settles
+    // once its stakers who had not left have reported.
+    std::set<std::string> strandedMatches;
 };
 
 }  // namespace tiravel::server

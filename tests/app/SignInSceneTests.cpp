@@ -21,6 +21,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/LoginSplash.h"
 #include "scenes/MenuScene.h"
+#include "social/FacebookFriendsMenu.h"
 #include "social/FacebookManager.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/server/WebSocketTestClient.h"
@@ -219,11 +220,52 @@ TEST_F(SignInScene, LinkingTheSocialAccountTakesItsNameAndPictureAndOnlyThenStor
     RunUntil([] { return false; }, 300ms);
     const UserDataMap record = ServerRecord();
     EXPECT_EQ(BackendManager::BackendId, guest) << "the same account, now linked";
-    // The bonus is the wallet's to pay now: the server keeps "Coins" and ignores the client's write of it.
-    EXPECT_EQ(record.at("Coins").value, "2000");
+    // The server pays the link bonus, and the record takes its answer.
+    EXPECT_EQ(record.at("Coins").value, "17000");
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 17000);
     EXPECT_EQ(record.at("AvatarIndex").value, "fb");
     EXPECT_EQ(record.at("PlayerName").value, "Chloe Martin");
     EXPECT_EQ(record.at("FacebookID").value, "1003");
+
+    GameManager::Instance().backendManager->LinkFacebookAccount();
+    RunUntil([] { return false; }, 300ms);
+    EXPECT_EQ(ServerRecord().at("Coins").value, "17000") << "the bonus is paid once";
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 17000);
+}
+
+// A game request to a social friend from the friends window earns the invite reward, which the server pays
+// once per invited friend.
+TEST_F(SignInScene, InvitingASocialFriendIsRewardedOncePerFriendByTheServer) {
+    Open();
+    Press(LoginSplash::kGuestButton);
+    ASSERT_TRUE(RunUntil([&] { return InMenu(); }));
+    prompt.next = SocialCredentials{"1003", "chloe-1003"};
+    GameManager::Instance().facebookManager->FBLinkAccount();
+    ASSERT_TRUE(RunUntil([] { return GameManager::Instance().myPlayerData.GetCoins() == 17000; }));
+
+    GameObject& menu = *engine.Find(MenuScene::kCanvas);
+    driver.Click(menu.Find(MenuScene::kFriendsButton)->WorldPosition());
+    driver.StepOnce();
+    FacebookFriendsMenu* friends = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+        friends = GameManager::Instance().facebookFriendsMenu.Get();
+        return friends != nullptr && friends->friendsMenu->activeInHierarchy();
+    }));
+    // A friend of Chloe's without a game account, as the social controller adds each invitable friend.
+    friends->AddFacebookFriend("Grace Lindqvist", "1007", "");
+    GameObject* grace = friends->friendsObjects.back().Get();
+    ASSERT_NE(grace, nullptr);
+    driver.StepOnce();
+    const auto invite = [&] {
+        driver.Click(grace->Find("InviteFriendButton")->WorldPosition());
+        driver.StepOnce();
+    };
+    invite();
+    ASSERT_TRUE(RunUntil([] { return GameManager::Instance().myPlayerData.GetCoins() == 17250; }));
+    invite();
+    RunUntil([] { return false; }, 300ms);
+    EXPECT_EQ(ServerRecord().at("Coins").value, "17250") << "the same friend earns nothing more";
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 17250);
 }
 
 TEST_F(SignInScene, ARefusedSocialLoginKeepsTheStoredWayOfSigningIn) {

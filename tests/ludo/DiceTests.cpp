@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/services/Vibration.h"
 #include "tests/ludo/LudoTable.h"
+#include "tests/support/InMemoryBackend.h"
 
 namespace tiravel::testing {
 namespace {
@@ -23,16 +24,39 @@ struct CountingVibration : IVibration {
 
 class Dice : public ::testing::Test {
   protected:
-    Dice() { table.flow->passTurns = false; }
+    Dice() {
+        table.flow->passTurns = false;
+        table.engine.services().backend = &backend;
+        backend.LoginWithCustomId(StaticStrings::BackendTitleID, "device", true, {}, {});
+        store.wallet = [this](const InMemoryBackendStore::WalletCall& call) { return SpendOnServer(call); };
+    }
+    ~Dice() override { table.engine.services().backend = nullptr; }
+
+    // The record and the server agree on `count` super dice.
     void OwnSuperDice(int count) {
         GameManager::Instance().myPlayerData = MyPlayerData(
             UserDataMap{{std::string(MyPlayerData::SuperSixKey), {std::to_string(count)}}}, false);
+        superDiceOnServer = count;
     }
+    // The server spends what the player owns there, never more.
+    WalletReply SpendOnServer(const InMemoryBackendStore::WalletCall& call) {
+        if (call.op != "usePowerUp SuperSix" || call.count > superDiceOnServer) {
+            throw BackendError{"not enough SuperSix", "InsufficientBalance", 1060, ""};
+        }
+        superDiceOnServer -= call.count;
+        WalletReply reply;
+        reply.values = {{std::string(MyPlayerData::SuperSixKey), std::to_string(superDiceOnServer)}};
+        return reply;
+    }
+    int SuperDiceInRecord() const { return GameManager::Instance().myPlayerData.GetSuperSix(); }
     const std::vector<std::string>& Played() {
         return dynamic_cast<RecordingAudioOutput&>(table.engine.audio().output()).played();
     }
 
     LudoTable table{TableOptions::Of({"A", "B_BOT"}, "A")};
+    InMemoryBackendStore store;
+    InMemoryBackend backend{store, table.engine.dispatcher()};
+    int superDiceOnServer = 0;
 };
 
 TEST_F(Dice, TheLocalDiceRollsPlaysItsAnimationThenShowsTheFace) {
@@ -68,8 +92,13 @@ TEST_F(Dice, AChosenSuperDiceValueIsTheNextRollOnlyAndSpendsOneSuperDice) {
     power.SuperDice();
     EXPECT_FALSE(power.superDiceLock->activeSelf());
     power.SuperDiceValue(6);
-    EXPECT_EQ(GameManager::Instance().myPlayerData.GetSuperSix(), 1);
+    EXPECT_EQ(power.iconCount->text, "1") << "counted spent at once";
+    EXPECT_EQ(SuperDiceInRecord(), 2) << "the record waits for the server";
+    table.driver.StepOnce();
+    EXPECT_EQ(SuperDiceInRecord(), 1);
     EXPECT_EQ(power.iconCount->text, "1");
+    ASSERT_EQ(store.walletCalls.size(), 1u);
+    EXPECT_EQ(store.walletCalls[0].count, 1);
 
     LogCapture log;
     table.GiveTurnTo(0);
@@ -111,18 +140,39 @@ TEST_F(Dice, TheLockTakesTheClicksOnTheValuesWhileNoSuperDiceIsOwned) {
 }
 
 // The lock is not the only guard: a choice that reaches the panel without a super dice left is refused,
-// and spending more than is owned leaves 0, never less.
+// and asks the server nothing.
 TEST_F(Dice, TheSuperDiceCountNeverGoesBelowZero) {
     OwnSuperDice(0);
     GamePowerPlay& power = *table.board.powerPlay;
     power.SuperDiceValue(6);
     EXPECT_FALSE(power.superDice) << "no value is kept without a super dice";
-    EXPECT_EQ(GameManager::Instance().myPlayerData.GetSuperSix(), 0);
+    EXPECT_EQ(SuperDiceInRecord(), 0);
     EXPECT_EQ(power.iconCount->text, "0");
+    EXPECT_TRUE(store.walletCalls.empty());
+}
 
-    OwnSuperDice(2);
-    GameManager::Instance().backendManager->removeSupersixRequest(5);
-    EXPECT_EQ(GameManager::Instance().myPlayerData.GetSuperSix(), 0);
+// The record said one was left, but the server holds none (another device spent it): the choice is
+// taken back before its roll, and the panel shows the record's count again.
+TEST_F(Dice, ASuperDiceTheServerRefusesIsNotSpentAndItsValueIsTakenBack) {
+    OwnSuperDice(1);
+    superDiceOnServer = 0;
+    GamePowerPlay& power = *table.board.powerPlay;
+    power.SuperDiceValue(6);
+    EXPECT_TRUE(power.superDice);
+    EXPECT_EQ(power.iconCount->text, "0");
+    table.driver.StepOnce();
+    EXPECT_FALSE(power.superDice);
+    EXPECT_EQ(power.iconCount->text, "1");
+    EXPECT_EQ(SuperDiceInRecord(), 1);
+}
+
+TEST_F(Dice, ADeviceWithoutAWalletKeepsNoSuperDiceValue) {
+    OwnSuperDice(1);
+    table.engine.services().backend = nullptr;
+    GamePowerPlay& power = *table.board.powerPlay;
+    power.SuperDiceValue(3);
+    EXPECT_FALSE(power.superDice);
+    EXPECT_EQ(power.iconCount->text, "1");
 }
 
 TEST_F(Dice, SpendingTheLastSuperDiceLocksTheValuesAgain) {
@@ -130,8 +180,11 @@ TEST_F(Dice, SpendingTheLastSuperDiceLocksTheValuesAgain) {
     GamePowerPlay& power = *table.board.powerPlay;
     power.SuperDice();
     power.SuperDiceValue(5);
-    EXPECT_EQ(GameManager::Instance().myPlayerData.GetSuperSix(), 0);
     EXPECT_TRUE(power.superDiceLock->activeSelf()) << "no second choice on credit";
+    table.driver.StepOnce();
+    EXPECT_EQ(SuperDiceInRecord(), 0);
+    power.SuperDice();
+    EXPECT_TRUE(power.superDiceLock->activeSelf());
 }
 
 TEST_F(Dice, ATurnBeginsWithAVibrationAndTheTurnSoundUnlessVibrationsAreOff) {

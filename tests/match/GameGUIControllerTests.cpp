@@ -4,6 +4,7 @@
 
 #include "core/MatchEvents.h"
 #include "ludo/GameDiceController.h"
+#include "ludo/LudoPawnController.h"
 #include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/PlayerInfoController.h"
@@ -403,6 +404,65 @@ TEST_F(RoomEvents, ATurnEndMovesTheTurnOnlyFromTheCurrentSeatsOwnPlayer) {
     EXPECT_EQ(Flow().currentPlayerIndex, 2);
     SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
     EXPECT_EQ(Flow().currentPlayerIndex, 2) << "a late duplicate changes nothing";
+}
+
+// This client can still play a computer's turn (its delays, its walks) when the next player's client,
+// ahead of it, has already rolled, moved and ended its turn: those events wait for that seat's turn here
+// and are then played in their order, none dropped for being early.
+TEST_F(MatchFixture, ARollMoveAndTurnEndThatComeDuringAComputersTurnArePlayedInTheirTurn) {
+    OpenRoom("K5", {"K2"});
+    GameManager::Instance().readyPlayersCount = 2;
+    StartMatch("K5", {"K2", "K1_BOT"}, MyGameMode::Classic, 0);
+    driver.Advance(0.15);
+    const int k2 = SeatOf("K2");
+    ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K1_BOT"));
+
+    SendFrom(0, EnumGame::DiceRoll, DiceRollEvent{6, k2}.Encode());
+    SendFrom(0, EnumGame::PawnMove, PawnMoveEvent{2, k2, 6}.Encode());
+    SendFrom(0, EnumGame::DiceRoll, DiceRollEvent{3, k2}.Encode());
+    SendFrom(0, EnumGame::PawnMove, PawnMoveEvent{2, k2, 3}.Encode());
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{k2}.Encode());
+    const auto& pawn = *Seat(k2).pawns[2]->GetComponent<LudoPawnController>();
+    EXPECT_EQ(pawn.currentPosition, -1) << "nothing is played before K2's turn";
+
+    for (double waited = 0; waited < 20 && Flow().currentPlayerIndex != SeatOf("K5"); waited += 0.1) {
+        driver.Advance(0.1);
+    }
+    EXPECT_EQ(Flow().currentPlayerIndex, SeatOf("K5")) << "K2's turn end passed the turn on";
+    driver.Advance(2);
+    EXPECT_EQ(pawn.currentPosition, 3) << "the six brought the pawn out, the three moved it on";
+}
+
+// A roll and the turn end that follow it can come together: the turn passes to the computer at once while
+// the replayed dice still spins. When it stops it must not play the roll on the computer's turn.
+TEST_F(MatchFixture, AReplayedDiceThatStopsAfterItsTurnPassedLeavesTheComputersTurnAlone) {
+    OpenRoom("K5", {"K2"});
+    GameManager::Instance().readyPlayersCount = 2;
+    StartMatch("K5", {"K2", "K3_BOT"}, MyGameMode::Classic, 0);
+    driver.Advance(0.15);
+    const int k2 = SeatOf("K2");
+    const int computer = SeatOf("K3_BOT");
+    ASSERT_EQ(Flow().currentPlayerIndex, k2);
+    ASSERT_EQ(computer, k2 + 1);
+
+    int computerRolls = 0;
+    Seat(computer).dice->GetComponent<GameDiceController>()->onRollStarted = [&](int) { ++computerRolls; };
+    SendFrom(0, EnumGame::DiceRoll, DiceRollEvent{3, k2}.Encode());
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{k2}.Encode());
+    ASSERT_EQ(Flow().currentPlayerIndex, computer);
+    for (double waited = 0; waited < 10 && Flow().currentPlayerIndex == computer; waited += 0.05) {
+        driver.Advance(0.05);
+    }
+    EXPECT_NE(Flow().currentPlayerIndex, computer);
+    EXPECT_GE(computerRolls, 1) << "the computer's turn was ended by K2's three before it rolled";
+}
+
+// While another player's turn runs, an event of a third seat is stale or false: it is dropped, and it does
+// not hold up the turn's own events behind it.
+TEST_F(RoomEvents, AnotherSeatsTurnEndDuringARemoteTurnDoesNotHoldUpThatTurn) {
+    SendFrom(1, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{2}.Encode());
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+    EXPECT_EQ(Flow().currentPlayerIndex, 2);
 }
 
 TEST_F(RoomEvents, ATurnEndAfterTheResultsChangesNothing) {

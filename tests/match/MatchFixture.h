@@ -111,6 +111,11 @@ class MatchFixture : public ::testing::Test {
         Settle();
     }
 
+    void SendFrom(std::size_t peer, EnumGame code, const EventContent& content) {
+        peers_.at(peer)->client->RaiseEvent(Code(code), content);
+        Settle();
+    }
+
     void PeerLeaves(std::size_t peer) {
         peers_.at(peer)->client->LeaveRoom();
         Settle();

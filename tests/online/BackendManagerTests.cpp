@@ -113,13 +113,11 @@ TEST_F(BotSequence, ABrokenTextLeavesNoSequenceAndSaysSo) {
 TEST_F(BotSequence, TheManagerRegistersItselfAndTheRecordRequestsWriteFromTheLocalRecord) {
     EXPECT_EQ(GameManager::Instance().backendManager.Get(), backend);
     GameManager::Instance().myPlayerData =
-        MyPlayerData(UserDataMap{{"SuperSix", {"3"}}, {"Coins", {"1000"}}, {"Immunity", {"0"}}}, false);
-    backend->removeSupersixRequest(1);
+        MyPlayerData(UserDataMap{{"Coins", {"1000"}}, {"Immunity", {"0"}}}, false);
     backend->addCoinsRequest(250);
     backend->removeCoinsRequest(50);
     backend->addImmunityRequest(2);
     const MyPlayerData& record = GameManager::Instance().myPlayerData;
-    EXPECT_EQ(record.GetSuperSix(), 2);
     EXPECT_EQ(record.GetCoins(), 1200);
     EXPECT_EQ(record.GetImmunity(), 2);
 }
@@ -158,6 +156,45 @@ TEST_F(BotSequence, APackPurchaseIsTheServersAndTheRecordTakesItsAnswer) {
     const MyPlayerData& record = GameManager::Instance().myPlayerData;
     EXPECT_EQ(record.GetCoins(), 1000);
     EXPECT_TRUE(MyPlayerData::OwnsPack(record.GetChats(), 2));
+    engine.services().backend = nullptr;
+}
+
+// Power-ups are spent by the server: each request names the power-up, the count and a fresh reference,
+// the record takes the count the server answers, and a refusal changes nothing and reaches the caller.
+TEST_F(BotSequence, PowerUpsAreSpentByTheServerAndTheRecordTakesItsAnswer) {
+    testing::InMemoryBackendStore store;
+    testing::InMemoryBackend wallet(store, engine.dispatcher());
+    engine.services().backend = &wallet;
+    wallet.LoginWithCustomId(StaticStrings::BackendTitleID, "device", true, {}, {});
+    store.wallet = [](const testing::InMemoryBackendStore::WalletCall& call) {
+        if (call.op == "usePowerUp Immunity") {
+            throw BackendError{"not enough Immunity", "InsufficientBalance", 1060, ""};
+        }
+        WalletReply reply;
+        reply.values = {{"SuperSix", "1"}};
+        return reply;
+    };
+    GameManager::Instance().myPlayerData =
+        MyPlayerData(UserDataMap{{"SuperSix", {"3"}}, {"Immunity", {"1"}}}, false);
+    std::vector<std::string> outcomes;
+    const auto hear = [&](const std::optional<BackendError>& error) {
+        outcomes.push_back(error ? error->errorName : "spent");
+    };
+    backend->removeSupersixRequest(2, hear);
+    backend->removeImmunityRequest(1, hear);
+    const MyPlayerData& record = GameManager::Instance().myPlayerData;
+    EXPECT_EQ(record.GetSuperSix(), 3) << "nothing changes before the server answers";
+    for (int frame = 0; frame < 3; ++frame) {
+        engine.dispatcher().Drain();
+    }
+
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"spent", "InsufficientBalance"}));
+    ASSERT_EQ(store.walletCalls.size(), 2u);
+    EXPECT_EQ(store.walletCalls[0].op, "usePowerUp SuperSix");
+    EXPECT_EQ(store.walletCalls[0].count, 2);
+    EXPECT_NE(store.walletCalls[0].reference, store.walletCalls[1].reference);
+    EXPECT_EQ(record.GetSuperSix(), 1);
+    EXPECT_EQ(record.GetImmunity(), 1);
     engine.services().backend = nullptr;
 }
 

@@ -41,6 +41,16 @@ TEST(CommandLineTest, ReadsEveryServeOption) {
     EXPECT_EQ(tls.config.tlsCertificateFile, "server.crt");
     EXPECT_EQ(tls.config.tlsKeyFile, "server.key");
     EXPECT_EQ(tls.config.PublicUrl(7350), "https://127.0.0.1:7350");
+    const CommandLine standIns =
+        CommandLine::Parse({"--store-stand-in", "--ads-stand-in", "--data-dir", "/var/lib/t", "--store-key",
+                            "s.pem", "--ads-key", "a.pem", "--ad-video-seconds", "30"});
+    EXPECT_TRUE(standIns.config.storeStandIn);
+    EXPECT_TRUE(standIns.config.advertsStandIn);
+    EXPECT_FALSE(standIns.config.socialStandIn);
+    EXPECT_EQ(standIns.config.dataDirectory, "/var/lib/t");
+    EXPECT_EQ(standIns.config.storeKeyFile, "s.pem");
+    EXPECT_EQ(standIns.config.advertsKeyFile, "a.pem");
+    EXPECT_EQ(standIns.config.advertVideoLength, 30s);
 }
 
 TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
@@ -56,6 +66,7 @@ TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
         {"--db", "redis:6379"},
         {"--log-level", "loud"},
         {"--log-level", "INFO"},
+        {"--ad-video-seconds", "0"},
         {"--tls-cert", "server.crt"},
         {"--tls-key", "server.key"},
     };

@@ -38,6 +38,8 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     void TearDown() override;
     // Adjusts the configuration before the server starts.
     virtual void Configure(ServerConfig& /*config*/) {}
+    // Stops the server as SIGTERM does and starts it again on the same database, on a new port.
+    void RestartServer();
 
     WebSocketTestClient Backend() const { return WebSocketTestClient(server->Port(), "/backend"); }
     WebSocketTestClient Social() const { return WebSocketTestClient(server->Port(), "/social"); }
@@ -45,12 +47,18 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     Storage& Store() const { return server->Context().storage; }
     TokenService& Tokens() const { return server->Context().tokens; }
     const std::filesystem::path& Outbox() const { return outbox->Path(); }
+    // Where the server keeps its own files (the stand-ins' signing keys).
+    const std::filesystem::path& DataFolder() const { return dataFolder->Path(); }
 
     ManualClock clock;
 
   private:
+    void StartServer();
+
+    ServerConfig config;
     std::unique_ptr<TestDatabase> database;
     std::unique_ptr<TemporaryDirectory> outbox;
+    std::unique_ptr<TemporaryDirectory> dataFolder;
     std::unique_ptr<Server> server;
 };
 

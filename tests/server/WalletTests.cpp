@@ -400,6 +400,74 @@ TEST_P(WalletTest, AValueWithANulCharacterIsRefusedWholeOnEveryDatabase) {
     EXPECT_EQ(ann.Value("AvatarIndex"), "(absent)") << "nothing of a refused write is stored";
 }
 
+// Power-ups come from the store; here the test grants them as the store's purchase would.
+TEST_P(WalletTest, APowerUpIsSpentOncePerReferenceAndNeverBeyondWhatIsOwned) {
+    Player ann = Guest("ann");
+    Store().TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
+        transaction.Add(LedgerRow{ann.id, "SuperSix", 2, "purchase", "grant-1"});
+        transaction.Add(LedgerRow{ann.id, "Immunity", 1, "purchase", "grant-1"});
+    });
+    const json spent = ann.backend.Ok("usePowerUp", {{"powerUp", "SuperSix"}, {"reference", "roll-1"}});
+    EXPECT_EQ(spent["values"]["SuperSix"], "1");
+    const json again = ann.backend.Ok("usePowerUp", {{"powerUp", "SuperSix"}, {"reference", "roll-1"}});
+    EXPECT_TRUE(again["repeated"].get<bool>());
+    EXPECT_EQ(again["values"]["SuperSix"], "1");
+    EXPECT_EQ(ann.Value("SuperSix"), "1") << "a retried request spends nothing more";
+
+    EXPECT_EQ(
+        ann.backend.ErrorName("usePowerUp", {{"powerUp", "SuperSix"}, {"count", 2}, {"reference", "r2"}}),
+        "InsufficientBalance");
+    ann.backend.Ok("usePowerUp", {{"powerUp", "SuperSix"}, {"reference", "roll-2"}});
+    EXPECT_EQ(ann.backend.ErrorName("usePowerUp", {{"powerUp", "SuperSix"}, {"reference", "roll-3"}}),
+              "InsufficientBalance");
+    EXPECT_EQ(ann.Value("SuperSix"), "0");
+
+    EXPECT_EQ(ann.backend.Ok("usePowerUp",
+                             {{"powerUp", "Immunity"}, {"reference", "shield"}})["values"]["Immunity"],
+              "0");
+    EXPECT_EQ(ann.backend.ErrorName("usePowerUp", {{"powerUp", "Coins"}, {"reference", "r4"}}),
+              "InvalidArguments");
+    EXPECT_EQ(ann.backend.ErrorName("usePowerUp", {{"powerUp", "Ruby"}, {"reference", "r5"}}),
+              "InvalidArguments");
+    EXPECT_EQ(ann.backend.ErrorName("usePowerUp", {{"powerUp", "SuperSix"}}), "InvalidArguments")
+        << "a spend names its reference";
+
+    const json newest = ann.Ledger()[0];
+    EXPECT_EQ(newest["key"], "Immunity");
+    EXPECT_EQ(newest["delta"], -1);
+    EXPECT_EQ(newest["reason"], "usePowerUp");
+    EXPECT_EQ(newest["reference"], "shield");
+    EXPECT_EQ(ann.Ledger().size(), 6u) << "the initial coins, two grants and three spends";
+}
+
+// The server stops while a room match is under way: the room dies with it, but the match waits in the
+// database for the reports of its players, and the last of them settles it as any other.
+TEST_P(WalletTest, AMatchOpenAcrossARestartSettlesWhenItsLastReportComes) {
+    std::optional<Player> before[2];
+    before[0].emplace(Port(), "ann");
+    before[1].emplace(Port(), "ben");
+    const std::string annId = before[0]->id;
+    const std::string benId = before[1]->id;
+    EnterRoom(*before[0], "table-r", {{"m", "ClassicTwoPlayer500"}});
+    EnterRoom(*before[1], "table-r");
+    const std::string matchId = before[0]->backend.Ok("stake", {{"room", "table-r"}})["matchId"];
+    before[1]->backend.Ok("stake", {{"room", "table-r"}});
+    // Still in the room when the server stops: the stop closes their connections, which is no leaving.
+    RestartServer();
+    before[0].reset();
+    before[1].reset();
+    Player ann = Guest("ann");
+    Player ben = Guest("ben");
+    EXPECT_EQ(ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({annId, benId})}})["state"],
+              "open")
+        << "the other staker did not leave: his report is awaited";
+    EXPECT_EQ(ben.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({annId, benId})}})["state"],
+              "settled");
+    EXPECT_EQ(ann.Coins(), 2500);
+    EXPECT_EQ(ann.Ledger()[0]["reason"], "prize") << "two reports agreed: confirmed";
+    EXPECT_EQ(ben.Coins(), 1500);
+}
+
 TIRAVEL_ON_EVERY_DATABASE(WalletTest);
 
 // A wheel whose only winning sector pays nothing, one share reward a day and a small unconfirmed cap.
@@ -486,6 +554,7 @@ TEST_P(CappedWalletTest, ASharedResultIsRewardedOncePerMatchAndAConfiguredNumber
 }
 
 TIRAVEL_ON_EVERY_DATABASE(CappedWalletTest);
+
 
 TEST(Catalogue, WeightsThatAreNegativeOrAddUpToNothingAreRefused) {
     const auto withSectors = [](json sectors) {

@@ -423,6 +423,15 @@ void InMemoryBackend::BuyPack(PackList list, int index, const std::string& refer
     CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
 }
 
+void InMemoryBackend::UsePowerUp(PowerUp powerUp, int count, const std::string& reference,
+                                 WalletCallback onSuccess, ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = powerUp == PowerUp::SuperSix ? "usePowerUp SuperSix" : "usePowerUp Immunity";
+    call.count = count;
+    call.reference = reference;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
 void InMemoryBackend::SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
                                 ErrorCallback onError) {
     InMemoryBackendStore::WalletCall call;
@@ -452,6 +461,25 @@ void InMemoryBackend::ClaimShareReward(const std::string& postId, const std::str
     call.op = "shareReward";
     call.reference = postId;
     call.matchId = matchId;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::Purchase(const StoreReceipt& receipt, WalletCallback onSuccess, ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = "purchase";
+    call.reference = receipt.receiptId;
+    call.signedPayload = receipt.signedPayload;
+    call.signature = receipt.signature;
+    CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
+}
+
+void InMemoryBackend::ClaimAdReward(const AdCompletion& completion, WalletCallback onSuccess,
+                                    ErrorCallback onError) {
+    InMemoryBackendStore::WalletCall call;
+    call.op = "adReward";
+    call.reference = completion.completionId;
+    call.signedPayload = completion.signedPayload;
+    call.signature = completion.signature;
     CallWallet(std::move(call), std::move(onSuccess), std::move(onError));
 }
 

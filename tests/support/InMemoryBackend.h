@@ -39,9 +39,12 @@ class InMemoryBackendStore {
         std::string invited;
         int seats = 0;
         int index = 0;
+        int count = 0;  // power-ups spent
         std::string matchId;
         std::vector<std::string> order;
         bool stalemate = false;
+        std::string signedPayload;  // purchase, adReward: what the store or the advert network signed
+        std::string signature;
     };
     std::function<WalletReply(const WalletCall&)> wallet;
     std::vector<WalletCall> walletCalls;
@@ -122,6 +125,8 @@ class InMemoryBackend : public IGameBackend, public Object {
                 WalletCallback onSuccess, ErrorCallback onError) override;
     void BuyPack(PackList list, int index, const std::string& reference, WalletCallback onSuccess,
                  ErrorCallback onError) override;
+    void UsePowerUp(PowerUp powerUp, int count, const std::string& reference, WalletCallback onSuccess,
+                    ErrorCallback onError) override;
     void SpinWheel(WheelSpin kind, const std::string& reference, WalletCallback onSuccess,
                    ErrorCallback onError) override;
     void ClaimLinkBonus(WalletCallback onSuccess, ErrorCallback onError) override;
@@ -129,6 +134,9 @@ class InMemoryBackend : public IGameBackend, public Object {
                            ErrorCallback onError) override;
     void ClaimShareReward(const std::string& postId, const std::string& matchId, WalletCallback onSuccess,
                           ErrorCallback onError) override;
+    void Purchase(const StoreReceipt& receipt, WalletCallback onSuccess, ErrorCallback onError) override;
+    void ClaimAdReward(const AdCompletion& completion, WalletCallback onSuccess,
+                       ErrorCallback onError) override;
 
   private:
     void CallWallet(InMemoryBackendStore::WalletCall call, WalletCallback onSuccess, ErrorCallback onError);

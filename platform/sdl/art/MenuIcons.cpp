@@ -35,6 +35,22 @@ void Friends(Canvas& c, float s) {
     Person(c, {s * 0.4f, s * 0.36f}, s, kInk);
 }
 
+// One friend and a minus: the friend leaves the list.
+void Unfriend(Canvas& c, float s) {
+    Person(c, {s * 0.38f, s * 0.32f}, s, kInk);
+    c.Draw(CapsuleShape({s * 0.62f, s * 0.5f}, {s * 0.86f, s * 0.5f}, s * 0.055f), kInk);
+}
+
+// Two chain links: the account linked to the social network.
+void Link(Canvas& c, float s) {
+    const Vec2 m = c.centre();
+    const Vec2 along = Vec2{1, -1} * (s * 0.12f);
+    for (const float side : {-1.0f, 1.0f}) {
+        const Vec2 centre = m + along * side;
+        c.Draw(RingShape(centre, s * 0.17f, s * 0.06f), kInk);
+    }
+}
+
 void Wheel(Canvas& c, float s) {
     const Vec2 m = c.centre() + Vec2{0, s * 0.03f};
     c.Draw(RingShape(m, s * 0.36f, s * 0.05f), kInk);
@@ -118,9 +134,10 @@ void Pawns(Canvas& c, float s) {
 std::optional<PixelImage> PaintMenuIcon(std::string_view name, int side) {
     using Painter = void (*)(Canvas&, float);
     constexpr std::pair<std::string_view, Painter> kIcons[] = {
-        {"icon_gear", Gear},   {"icon_friends", Friends}, {"icon_wheel", Wheel}, {"icon_shop", Shop},
-        {"icon_robot", Robot}, {"icon_globe", Globe},     {"icon_key", Key},     {"icon_pencil", Pencil},
-        {"icon_video", Video}, {"icon_pawns", Pawns},
+        {"icon_gear", Gear},   {"icon_friends", Friends},   {"icon_wheel", Wheel},
+        {"icon_shop", Shop},   {"icon_robot", Robot},       {"icon_globe", Globe},
+        {"icon_key", Key},     {"icon_pencil", Pencil},     {"icon_video", Video},
+        {"icon_pawns", Pawns}, {"icon_unfriend", Unfriend}, {"icon_link", Link},
     };
     for (const auto& [iconName, paint] : kIcons) {
         if (iconName == name) {

@@ -31,7 +31,7 @@ struct FailureCase {
 class BackendFailureTest : public ::testing::TestWithParam<FailureCase> {
   protected:
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
 };
 
 TEST_P(BackendFailureTest, EveryWaitingCallEndsInItsErrorCallbackWithANamedError) {
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BackendFailure, AServerThatIsNotThereFailsAtOnceAndTheNextCallTriesAgain) {
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
     NetGameBackend backend(network, main.dispatcher, LoopbackSettings(UnusedPort()));
     Failures calls;
     backend.LoginWithCustomId(kTitleId, "device", true, calls.OnSuccess(), calls.OnError());
@@ -77,7 +77,7 @@ TEST(BackendFailure, AServerThatIsNotThereFailsAtOnceAndTheNextCallTriesAgain) {
 
 TEST(BackendFailure, PlainWebSocketToAnotherHostIsRefusedWithoutTouchingTheNetwork) {
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
     ClientSettings settings;
     settings.server = {false, "192.0.2.7", 7350};
     NetGameBackend backend(network, main.dispatcher, settings);
@@ -108,7 +108,7 @@ struct ChatRecorder : IChatListener {
 
 TEST(RealtimeFailure, ConnectingToASilentServerEndsInDisconnectedWithTheCause) {
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
     MisbehavingServer server(MisbehavingServer::Manner::SilentWebSocket);
     NetRealtimeClient client(network, main.dispatcher, LoopbackSettings(server.Port(), 300ms));
     RealtimeRecorder recorder;
@@ -123,7 +123,7 @@ TEST(RealtimeFailure, ConnectingToASilentServerEndsInDisconnectedWithTheCause) {
 
 TEST(ChatFailure, AServerThatIsNotThereEndsInOnDisconnectedDuringService) {
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
     ChatRecorder recorder;
     NetChatClient client(network, main.dispatcher, LoopbackSettings(UnusedPort()), recorder);
     EXPECT_TRUE(client.Connect(kChatAppId, "1.4", {"player", "player", "token"}));

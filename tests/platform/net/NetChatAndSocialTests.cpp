@@ -71,7 +71,7 @@ class NetChatClientTest : public ::testing::Test {
     ScratchFolder folder;
     ServerProcess server{folder.Path()};
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
 };
 
 TEST_F(NetChatClientTest, FriendsSeeEachOthersStatusAndReceiveChallenges) {

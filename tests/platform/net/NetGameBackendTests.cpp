@@ -53,7 +53,7 @@ class NetGameBackendTest : public ::testing::Test {
     ScratchFolder folder;
     ServerProcess server{folder.Path()};
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
 };
 
 TEST_F(NetGameBackendTest, AGuestSignsInAgainToTheSameAccountAndKeepsItsData) {

@@ -126,7 +126,7 @@ class NetPictureDownloaderTest : public ::testing::Test {
 
     ScratchFolder folder;
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
     SdlPictureDecoder decoder;
 };
 

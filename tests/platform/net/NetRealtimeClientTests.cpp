@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/net/NetGameBackend.h"
 #include "platform/net/NetRealtimeClient.h"
 #include "platform/services/EventSubscription.h"
@@ -71,14 +73,56 @@ struct Device {
 
 class NetRealtimeClientTest : public ::testing::Test {
   protected:
-    // The devices are gone by now: what they left in the queue goes while the network thread still runs.
-    void TearDown() override { main.dispatcher.DropWorkOfDeadOwners(); }
-
     ScratchFolder folder;
     ServerProcess server{folder.Path()};
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
 };
+
+// Two devices at one public table: the room vouches for their stakes, each taken once however often it is
+// asked, and reports that disagree pay nobody and refund nobody.
+TEST_F(NetRealtimeClientTest, TwoDevicesAtOneTableAreStakedOnceAndDisagreeingReportsPayNothing) {
+    Device host(network, main, server.Port(), "staking-host");
+    Device guest(network, main, server.Port(), "staking-guest");
+    RoomOptions options;
+    options.maxPlayers = 2;
+    options.customProperties = {{"m", std::string("QuickTwoPlayer500")}};
+    options.lobbyProperties = {"m"};
+    host.realtime.CreateRoom("", options);
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("joinedRoom"); }));
+    guest.realtime.JoinRoom(host.realtime.RoomName());
+    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.Saw("joinedRoom"); }));
+
+    std::vector<WalletReply> stakes;
+    for (Device* device : {&host, &guest, &host, &guest}) {
+        device->backend.StakeRoom(
+            device->realtime.RoomName(), [&](const WalletReply& reply) { stakes.push_back(reply); }, nullptr);
+    }
+    ASSERT_TRUE(main.RunUntil([&] { return stakes.size() == 4; }));
+    for (const WalletReply& stake : stakes) {
+        EXPECT_EQ(stake.values.at("Coins"), "1500") << "staked once";
+        EXPECT_EQ(stake.matchId, stakes[0].matchId) << "one match for the table";
+    }
+
+    std::vector<std::string> states;
+    host.backend.Settle(
+        stakes[0].matchId, {host.playerId, guest.playerId}, false,
+        [&](const WalletReply& reply) { states.push_back(reply.state); }, nullptr);
+    ASSERT_TRUE(main.RunUntil([&] { return states.size() == 1; }));
+    guest.backend.Settle(
+        stakes[0].matchId, {guest.playerId, host.playerId}, false,
+        [&](const WalletReply& reply) { states.push_back(reply.state); }, nullptr);
+    ASSERT_TRUE(main.RunUntil([&] { return states.size() == 2; }));
+    EXPECT_EQ(states, (std::vector<std::string>{"open", "disputed"}));
+    for (Device* device : {&host, &guest}) {
+        std::optional<UserDataMap> record;
+        device->backend.GetUserData(
+            device->playerId, [&](const UserDataMap& data) { record = data; }, nullptr);
+        ASSERT_TRUE(main.RunUntil([&] { return record.has_value(); }));
+        EXPECT_EQ(record->at("Coins").value, "1500") << "no prize, no refund";
+        EXPECT_EQ(record->at("TwoPlayerWins").value, "0");
+    }
+}
 
 TEST_F(NetRealtimeClientTest, TwoDevicesMeetInARoomAndTradeEventsAndProperties) {
     Device host(network, main, server.Port(), "host-device");

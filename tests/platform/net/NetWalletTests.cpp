@@ -45,7 +45,7 @@ class NetWalletTest : public ::testing::Test {
     ScratchFolder folder;
     ServerProcess server{folder.Path()};
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
     NetGameBackend backend{network, main.dispatcher, LoopbackSettings(server.Port())};
 };
 
@@ -122,6 +122,16 @@ TEST_F(NetWalletTest, TheWheelLandsOnTheServersSectorAndKeepsTheServersFreeTime)
     EXPECT_EQ(paid.reply->values.at("Coins"), std::to_string(2000 - 300 + paid.reply->amount));
     EXPECT_GT(paid.reply->nextFreeSpinAt, 1'700'000'000'000);
     EXPECT_FALSE(paid.reply->nextFreeSpinTicks.empty());
+}
+
+TEST_F(NetWalletTest, APowerUpNotOwnedIsNotSpent) {
+    SignInGuest("wallet-device-4");
+    for (const PowerUp powerUp : {PowerUp::SuperSix, PowerUp::Immunity}) {
+        const Outcome refused = Run([&](auto onSuccess, auto onError) {
+            backend.UsePowerUp(powerUp, 1, "spend-1", onSuccess, onError);
+        });
+        EXPECT_EQ(ErrorName(refused), "InsufficientBalance") << "a new account owns none";
+    }
 }
 
 TEST_F(NetWalletTest, ASignedOutConnectionHasNoWallet) {

@@ -79,7 +79,7 @@ class TlsTest : public ::testing::Test {
         folder.Path(),
         {"--tls-cert", certificate.certificate.string(), "--tls-key", certificate.key.string()}};
     MainThread main;
-    NetworkThread network;
+    NetworkThread network{main.dispatcher};
 };
 
 TEST_F(TlsTest, AClientThatTrustsTheCertificateSignsInOverWss) {

@@ -86,6 +86,10 @@ struct Device {
         backend.LoginWithCustomId(
             "7A3F1", customId, true, [&](const LoginResult& r) { id = r.playerId; }, nullptr);
         driver.Advance(0.05);
+        // As the game's sign-in does: the backend display name is the player id.
+        backend.UpdateDisplayName(
+            id, [] {}, nullptr);
+        driver.Advance(0.05);
         auto values = MyPlayerData::InitialUserData(false);
         values[std::string(MyPlayerData::CoinsKey)] = std::to_string(coins);
         values[std::string(MyPlayerData::PlayerName)] = customId;
@@ -322,7 +326,7 @@ TEST_F(MenuSceneTest, TheCodeDialogJoinsARoomAnotherPlayerOpenedAndTakesItsStake
     host.SignIn("host", 5000);
     RoomOptions options;
     options.isVisible = false;
-    options.customProperties = {{"pc", std::int32_t{2000}}};
+    options.customProperties = {{"pc", std::int32_t{2000}}, {"pm", std::string("Master")}};
     host.realtime.CreateRoom("48151623", options);
     host.driver.Advance(0.05);
 
@@ -334,6 +338,7 @@ TEST_F(MenuSceneTest, TheCodeDialogJoinsARoomAnotherPlayerOpenedAndTakesItsStake
     EXPECT_TRUE(device->realtime.InRoom());
     EXPECT_EQ(device->realtime.RoomName(), "48151623");
     EXPECT_EQ(GameManager::Instance().payoutCoins, 2000);
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Master) << "the room's mode, not the screen's";
     EXPECT_FALSE(GameManager::Instance().JoinedByID) << "the configuration screen took the join";
     EXPECT_FALSE(Shown(MenuScene::kCodeDialog));
 }
@@ -341,6 +346,7 @@ TEST_F(MenuSceneTest, TheCodeDialogJoinsARoomAnotherPlayerOpenedAndTakesItsStake
 struct CodeCase {
     const char* name;
     std::optional<std::int32_t> stake;
+    const char* mode;  // nullptr: the room carries none
     bool roomExists;
     const char* message;
 };
@@ -355,7 +361,10 @@ TEST_P(CodeDialogRefusal, LeavesNoRoomAndSaysWhy) {
         RoomOptions options;
         options.isVisible = false;
         if (c.stake) {
-            options.customProperties = {{"pc", *c.stake}};
+            options.customProperties["pc"] = *c.stake;
+        }
+        if (c.mode != nullptr) {
+            options.customProperties["pm"] = std::string(c.mode);
         }
         host.realtime.CreateRoom("48151623", options);
         host.driver.Advance(0.05);
@@ -374,12 +383,14 @@ TEST_P(CodeDialogRefusal, LeavesNoRoomAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CodeDialogRefusal,
     ::testing::Values(
-        CodeCase{"Missing", std::nullopt, false,
+        CodeCase{"Missing", std::nullopt, nullptr, false,
                  "No table has this code. Check the digits with your friend."},
-        CodeCase{"NoStake", std::nullopt, true, "This table's stake is not one of the game's stakes."},
-        CodeCase{"NegativeStake", -500, true, "This table's stake is not one of the game's stakes."},
-        CodeCase{"OddStake", 777, true, "This table's stake is not one of the game's stakes."},
-        CodeCase{"TooRich", 10000, true, "You need more coins for this table's stake."}),
+        CodeCase{"NoStake", std::nullopt, "Classic", true, "This table has no valid stake or game mode."},
+        CodeCase{"NegativeStake", -500, "Classic", true, "This table has no valid stake or game mode."},
+        CodeCase{"OddStake", 777, "Classic", true, "This table has no valid stake or game mode."},
+        CodeCase{"NoMode", 2000, nullptr, true, "This table has no valid stake or game mode."},
+        CodeCase{"UnknownMode", 2000, "Blitz", true, "This table has no valid stake or game mode."},
+        CodeCase{"TooRich", 10000, "Classic", true, "You need more coins for this table's stake."}),
     [](const ::testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MenuSceneTest, SettingsTogglesTakeEffectAndOutliveARestart) {

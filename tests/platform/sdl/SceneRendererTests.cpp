@@ -147,6 +147,17 @@ TEST_F(SceneRendererTest, HeldButtonsDarkenAndDisabledOnesGreyOut) {
     EXPECT_GT(Distance(disabled, normal), 100);
 }
 
+TEST_F(SceneRendererTest, TheGlyphOfADisabledButtonStaysReadableOnItsGreyedBody) {
+    GameObject& object = Box({540, 960}, {300, 150}, kRed);
+    Box({540, 960}, {60, 20}, Color::White(), &object);  // the button's "-"
+    object.AddComponent<Button>().interactable = false;
+    Draw();
+    const Color body = Seen({540 + 100, 960});
+    const Color glyph = Seen({540, 960});
+    EXPECT_GT(Distance(body, kRed), 100) << "the body greys out";
+    EXPECT_GT(Distance(glyph, body), 240) << "the glyph keeps its contrast";
+}
+
 TEST_F(SceneRendererTest, LabelsDrawInsideTheirBoxInTheirColour) {
     GameObject& object = engine.CreateObject("Label");
     object.transform().sizeDelta = {800, 200};

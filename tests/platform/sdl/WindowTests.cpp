@@ -183,6 +183,7 @@ class MenuScreens : public WindowTest, public ::testing::WithParamInterface<Wind
 };
 
 TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirst) {
+    Frames(static_cast<int>(1.2 / kFrame));  // every pawn of the title has made its entrance
     Save("main");
     Click(MenuPart(MenuScene::kPlayOnlineButton));
     Save("tables");
@@ -229,6 +230,8 @@ TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirs
         other.LoginWithCustomId(
             "7A3F1", name, true, [&](const LoginResult& r) { ids.push_back(r.playerId); }, nullptr);
         Frames(1);
+        other.UpdateDisplayName(
+            ids.back(), [] {}, nullptr);
         other.UpdateUserData(
             {{"PlayerName", name}, {"AvatarIndex", std::to_string(ids.size() + 3)}},
             UserDataVisibility::Public, [] {}, nullptr);

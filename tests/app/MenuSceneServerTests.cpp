@@ -1,0 +1,333 @@
+// The menu scene headless with the real clients, against a tiravel-server process, and a second player
+// on the same server: the private-code dialog joining the room that player opened, the profile that player
+// reads, and the friends window following that player's presence through the chat service.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "app/OnlineServices.h"
+#include "core/GameManager.h"
+#include "core/StaticStrings.h"
+#include "online/BackendManager.h"
+#include "platform/Engine.h"
+#include "platform/HeadlessDriver.h"
+#include "platform/Log.h"
+#include "platform/Widgets.h"
+#include "platform/net/NetServices.h"
+#include "platform/sdl/SdlPictureDecoder.h"
+#include "scenes/GameScene.h"
+#include "scenes/LoginSplash.h"
+#include "scenes/MenuScene.h"
+#include "social/FacebookFriendsMenu.h"
+#include "tests/platform/net/NetTestSupport.h"
+
+namespace tiravel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kGameVersion = "1.4";
+
+// What the second player's room client heard.
+struct RoomHeard : IRealtimeCallbacks {
+    bool inMaster = false;
+    bool inRoom = false;
+    std::vector<std::string> entered;
+
+    void OnConnectedToMaster() override { inMaster = true; }
+    void OnJoinedRoom() override { inRoom = true; }
+    void OnPlayerEnteredRoom(const RealtimePlayer& player) override { entered.push_back(player.userId); }
+};
+
+// What the second player's chat client heard.
+struct ChatHeard : IChatListener {
+    bool connected = false;
+    std::vector<std::string> messages;
+
+    void OnConnected() override { connected = true; }
+    void OnDisconnected() override { connected = false; }
+    void OnSubscribed(const std::vector<std::string>&, const std::vector<bool>&) override {}
+    void OnStatusUpdate(const std::string&, int, bool, const std::string&) override {}
+    void OnPrivateMessage(const std::string&, const std::string& message, const std::string&) override {
+        messages.push_back(message);
+    }
+};
+
+// A second player's device: its own clients of the same server, answering on the test's main thread.
+// It signs in as the game does: the backend display name is the player id, the visible name in the record.
+class OtherPlayer {
+  public:
+    OtherPlayer(MainThreadDispatcher& mainThread, std::uint16_t port, const IPictureDecoder& pictures)
+        : clients_(mainThread, net::testing::LoopbackSettings(port), pictures) {
+        clients_.Realtime().AddCallbackTarget(room);
+    }
+    ~OtherPlayer() {
+        clients_.Realtime().RemoveCallbackTarget(room);
+        chat_.reset();
+    }
+
+    // Issues the sign-in; done once `token` is set.
+    void SignIn(const std::string& guest, const std::string& name) {
+        IGameBackend& backend = clients_.Backend();
+        backend.LoginWithCustomId(
+            StaticStrings::BackendTitleID, guest, true,
+            [this, &backend, name](const LoginResult& login) {
+                playerId = login.playerId;
+                backend.UpdateDisplayName(
+                    playerId, [] {}, nullptr);
+                backend.UpdateUserData(
+                    {{std::string(MyPlayerData::PlayerName), name}}, UserDataVisibility::Public, [] {},
+                    nullptr);
+                backend.GetRealtimeToken(
+                    StaticStrings::RealtimeAppID, [this](const std::string& issued) { token = issued; },
+                    nullptr);
+            },
+            nullptr);
+    }
+    void ConnectRealtime() {
+        clients_.Realtime().ConnectUsingSettings({playerId, {{"username", playerId}, {"Token", token}}},
+                                                 StaticStrings::RealtimeAppID, kGameVersion);
+    }
+    void GoOnline() {
+        chat_ = clients_.MakeChatClient(chat);
+        chat_->Connect(StaticStrings::ChatAppID, kGameVersion, {playerId, playerId, token});
+    }
+    void GoOffline() {
+        chat_->Disconnect();
+        chat.connected = false;
+    }
+    // What the frame loop does for the chat client.
+    void Service() {
+        if (chat_) {
+            chat_->Service();
+        }
+    }
+    IChatClient& Chat() { return *chat_; }
+    IGameBackend& Backend() { return clients_.Backend(); }
+    IRealtimeClient& Realtime() { return clients_.Realtime(); }
+
+    RoomHeard room;
+    ChatHeard chat;
+    std::string playerId;
+    std::string token;
+
+  private:
+    net::NetServices clients_;
+    std::unique_ptr<IChatClient> chat_;
+};
+
+class MenuSceneServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GameManager::ResetInstanceForTests();
+        BackendManager::BackendId.clear();
+        online.emplace(engine,
+                       *net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server.Port())).address,
+                       secrets, pictures);
+        LoginSplash::Register(engine.scenes(), nullptr);
+        MenuScene::Register(engine.scenes());
+        GameScene::Register(engine.scenes());
+        other = std::make_unique<OtherPlayer>(engine.dispatcher(), server.Port(), pictures);
+    }
+    void TearDown() override {
+        other.reset();
+        online.reset();
+        GameManager::ResetInstanceForTests();
+    }
+
+    // This device signs in as a guest through the sign-in scene and waits in the menu, in the lobby and
+    // on the chat service; the other player signs in meanwhile.
+    void SignInBoth() {
+        engine.scenes().LoadScene(LoginSplash::kName);
+        driver.StepOnce();
+        other->SignIn("other-device", "Bea");
+        driver.Click(engine.Find(LoginSplash::kCanvas)->Find(LoginSplash::kGuestButton)->WorldPosition());
+        ASSERT_TRUE(RunUntil([&] {
+            return engine.scenes().activeSceneName() == MenuScene::kName &&
+                   engine.services().realtime->InLobby() && !other->token.empty();
+        }));
+        ASSERT_TRUE(RunUntil([&] { return GameManager::Instance().chatClient != nullptr; }));
+    }
+
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            std::this_thread::sleep_for(2ms);
+            other->Service();
+            driver.StepOnce();
+        }
+        return true;
+    }
+    // Lets the screen's show and hide animations end.
+    void Settle() {
+        RunUntil([] { return false; }, 400ms);
+    }
+
+    GameObject& Part(std::string_view path) {
+        GameObject* canvas = engine.Find(MenuScene::kCanvas);
+        GameObject* part = canvas ? canvas->Find(path) : nullptr;
+        EXPECT_NE(part, nullptr) << path;
+        return *part;
+    }
+    bool Shown(std::string_view path) { return Part(path).activeInHierarchy(); }
+    void Press(GameObject& object) {
+        driver.Click(object.WorldPosition());
+        Settle();
+    }
+    void Press(std::string_view path) { Press(Part(path)); }
+    void TypeCode(const std::string& code) {
+        Press(MenuScene::kCodeField);
+        Part(MenuScene::kCodeField).GetComponent<InputField>()->SetText("");
+        driver.Type(code);
+        driver.StepOnce();
+    }
+    std::string FailedMessage() { return Part(MenuScene::kCodeFailed).GetComponent<Text>()->text; }
+
+    // The other player opens a hidden private room as the game does: its code, stake and mode.
+    void OpenPrivateRoom(const std::string& code, int stake, const char* mode, int seats) {
+        if (!other->room.inMaster) {
+            other->ConnectRealtime();
+            ASSERT_TRUE(RunUntil([&] { return other->room.inMaster; }));
+        }
+        RoomOptions options;
+        options.maxPlayers = seats;
+        options.isVisible = false;
+        options.customProperties = {{"pc", std::int32_t{stake}}, {"pm", std::string(mode)}};
+        other->Realtime().CreateRoom(code, options);
+        ASSERT_TRUE(RunUntil([&] { return other->room.inRoom; }));
+    }
+
+    net::testing::ScratchFolder folder;
+    net::testing::ServerProcess server{folder.Path()};
+    Engine engine{EngineOptions{{}, 11}};
+    HeadlessDriver driver{engine, 0.02};
+    MemoryCredentialStore secrets;
+    SdlPictureDecoder pictures;
+    std::optional<OnlineServices> online;
+    std::unique_ptr<OtherPlayer> other;
+};
+
+TEST_F(MenuSceneServer, TheCodeDialogJoinsTheHiddenRoomAnotherPlayerOpenedAndTakesItsStakeAndMode) {
+    SignInBoth();
+    OpenPrivateRoom("48151623", 2000, "Master", 2);
+
+    Press(MenuScene::kPrivateTableButton);
+    Press(MenuScene::kEnterCode);
+    TypeCode("11112222");
+    Press(MenuScene::kCodeJoin);
+    ASSERT_TRUE(RunUntil([&] { return Shown(MenuScene::kCodeFailed); }));
+    EXPECT_EQ(FailedMessage(), "No table has this code. Check the digits with your friend.");
+
+    TypeCode("48151623");
+    Press(MenuScene::kCodeJoin);
+    ASSERT_TRUE(RunUntil([&] { return other->room.entered.size() == 1; }));
+    EXPECT_EQ(other->room.entered[0], BackendManager::BackendId);
+    const GameManager& game = GameManager::Instance();
+    EXPECT_EQ(engine.services().realtime->RoomName(), "48151623");
+    EXPECT_EQ(game.type, MyGameType::Private);
+    EXPECT_EQ(game.payoutCoins, 2000);
+    EXPECT_EQ(game.mode, MyGameMode::Master) << "the room's mode, though the screen opened on Classic";
+    EXPECT_FALSE(Shown(MenuScene::kCodeDialog));
+}
+
+TEST_F(MenuSceneServer, TheCodeDialogSaysWhyARoomIsRefusedAndLeavesItOnce) {
+    SignInBoth();
+    OpenPrivateRoom("27182818", 500, "Classic", 1);
+    Press(MenuScene::kPrivateTableButton);
+    Press(MenuScene::kEnterCode);
+    TypeCode("27182818");
+    Press(MenuScene::kCodeJoin);
+    ASSERT_TRUE(RunUntil([&] { return Shown(MenuScene::kCodeFailed); }));
+    EXPECT_EQ(FailedMessage(), "This table is full.");
+    EXPECT_FALSE(engine.services().realtime->InRoom());
+
+    other->Realtime().LeaveRoom();
+    other->room.inRoom = false;
+    ASSERT_TRUE(RunUntil([&] { return !other->Realtime().InRoom(); }));
+    OpenPrivateRoom("31415926", 10000, "Quick", 2);
+    LogCapture log;
+    TypeCode("31415926");
+    Press(MenuScene::kCodeJoin);
+    ASSERT_TRUE(
+        RunUntil([&] { return Shown(MenuScene::kCodeFailed) && !engine.services().realtime->InRoom(); }));
+    EXPECT_EQ(FailedMessage(), "You need more coins for this table's stake.");
+    EXPECT_EQ(log.Count("Private room 31415926 left again: Not enough coins"), 1u)
+        << "the matchmaking reads the room first and leaves it";
+    EXPECT_EQ(log.Count("Private room 31415926 left again"), 1u) << "and the dialog does not leave it again";
+    EXPECT_FALSE(GameManager::Instance().JoinedByID);
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Classic) << "a refused room's mode is not taken";
+}
+
+TEST_F(MenuSceneServer, TheProfileSaveReachesTheRecordAnotherPlayerReads) {
+    SignInBoth();
+    Press(MenuScene::kAvatarButton);
+    GameObject& grid = Part(MenuScene::kProfileGrid);
+    ASSERT_GE(grid.childCount(), 4u);
+    Press(grid.GetChild(3));
+    Part(MenuScene::kProfileName).GetComponent<InputField>()->SetText("  Ada Lovelace ");
+    Press(MenuScene::kProfileSave);
+    EXPECT_FALSE(Shown(MenuScene::kProfile));
+    EXPECT_EQ(Part(MenuScene::kPlayerName).GetComponent<Text>()->text, "Ada Lovelace");
+
+    // Read again and again until the write has landed: the other player sees what the server keeps.
+    UserDataMap seen;
+    ASSERT_TRUE(RunUntil([&] {
+        bool asked = false;
+        other->Backend().GetUserData(
+            BackendManager::BackendId,
+            [&](const UserDataMap& record) {
+                seen = record;
+                asked = true;
+            },
+            [&](const BackendError&) { asked = true; });
+        RunUntil([&] { return asked; });
+        return seen["PlayerName"].value == "Ada Lovelace";
+    }));
+    EXPECT_EQ(seen["AvatarIndex"].value, "3");
+}
+
+TEST_F(MenuSceneServer, TheFriendsWindowFollowsAFriendsPresenceAndChallengesThatFriend) {
+    SignInBoth();
+    bool added = false;
+    engine.services().backend->AddFriend(
+        other->playerId, [&] { added = true; }, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return added; }));
+
+    Press(MenuScene::kFriendsButton);
+    GameObject& content = *Part(MenuScene::kFriendsList).Find("Content");
+    ASSERT_TRUE(RunUntil([&] { return content.childCount() == 1 && content.GetChild(0).activeSelf(); }));
+    GameObject& bea = content.GetChild(0);
+    const auto status = [&] { return bea.Find("Status")->GetComponent<Text>()->text; };
+    const auto dot = [&] { return bea.Find("StatusDot")->GetComponent<Image>()->color; };
+    EXPECT_EQ(bea.Find("FriendName")->GetComponent<Text>()->text, "Bea");
+    EXPECT_EQ(status(), "Offline");
+
+    other->GoOnline();
+    ASSERT_TRUE(RunUntil([&] { return other->chat.connected; }));
+    other->Chat().SetOnlineStatus(ChatUserStatus::Online);
+    ASSERT_TRUE(RunUntil([&] { return status() == "Online"; })) << "the chat service reports the friend";
+    EXPECT_EQ(dot(), FacebookFriendsMenu::kOnline);
+
+    other->GoOffline();
+    ASSERT_TRUE(RunUntil([&] { return status() == "Offline"; })) << "and reports the friend gone";
+    EXPECT_EQ(dot(), FacebookFriendsMenu::kOffline);
+
+    other->GoOnline();
+    ASSERT_TRUE(RunUntil([&] { return other->chat.connected; }));
+    other->Chat().SetOnlineStatus(ChatUserStatus::Online);
+    ASSERT_TRUE(RunUntil([&] { return status() == "Online"; }));
+    GameManager::Instance().payoutCoins = 2000;
+    GameManager::Instance().privateRoomID = "48151623";
+    Press(*bea.Find("InviteFriendButton"));
+    ASSERT_TRUE(RunUntil([&] { return !other->chat.messages.empty(); }));
+    EXPECT_EQ(other->chat.messages[0],
+              "INVITE_TO_PLAY_PRIVATE;" + GameManager::Instance().nameMy + ";2000;48151623");
+    EXPECT_FALSE(Shown(MenuScene::kFriends));
+}
+
+}  // namespace
+}  // namespace tiravel

@@ -1,0 +1,393 @@
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "app/Autoplay.h"
+#include "app/EmbeddedServer.h"
+#include "app/OnlineServices.h"
+#include "app/WindowApp.h"
+#include "core/GameManager.h"
+#include "match/GameGUIController.h"
+#include "match/LockstepChecker.h"
+#include "online/BackendManager.h"
+#include "online/ControlAvatars.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+#include "platform/sdl/SdlPictureDecoder.h"
+#include "platform/sdl/WindowDriver.h"
+#include "scenes/ChallengeDialog.h"
+#include "scenes/GameScene.h"
+#include "scenes/LoginSplash.h"
+#include "scenes/MatchmakingScreen.h"
+#include "scenes/MenuScene.h"
+#include "tests/platform/sdl/SdlTestEnvironment.h"
+#include "tests/support/ProgramRun.h"
+
+namespace tiravel::sdl {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct WindowSize {
+    int width;
+    int height;
+};
+
+constexpr double kFrame = 1.0 / 20;
+
+std::filesystem::path FreshFolder() {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("tiravel-matchmaking-" + std::to_string(Clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The game in a real window against the local server it hosts, with a second game on the same desktop (a
+// headless tiravel process of another profile, which finds that server as a second window does) meeting it
+// at a table. Matchmaking runs against real time, as it does for players; the match itself runs as fast
+// as the window draws.
+class MatchmakingWindow : public ::testing::TestWithParam<WindowSize> {
+  protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            if (std::getenv("CI") != nullptr) {
+                FAIL() << "no X display: run the tests through scripts/with-xvfb";
+            }
+            GTEST_SKIP() << "no X display (scripts/with-xvfb provides one)";
+        }
+        GameManager::ResetInstanceForTests();
+        BackendManager::BackendId.clear();
+        folder_ = FreshFolder();
+        std::filesystem::create_directories(folder_ / "run" / "tiravel");
+        std::filesystem::permissions(folder_ / "run", std::filesystem::perms::owner_all);
+        server.emplace(EmbeddedServer::Options{0, folder_ / "server",
+                                               folder_ / "run" / "tiravel" / "embedded-server.json"});
+        online.emplace(engine,
+                       *net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server->Port())).address,
+                       secrets, pictures);
+        WindowOptions options;
+        options.title = "Tiravel (matchmaking test)";
+        options.width = GetParam().width;
+        options.height = GetParam().height;
+        options.renderDriver = "software";
+        options.vsync = false;
+        options.silentAudio = true;
+        options.fixedFrameSeconds = kFrame;
+        options.picturesFolder = testing::ScreenshotFolder() / "shared";
+        window.emplace(engine, options);
+        ASSERT_TRUE(window->ok()) << window->error();
+        game.emplace(engine, *window);
+        game->Start();
+        Frames(3);
+        SignInAsGuest();
+    }
+
+    void TearDown() override {
+        if (other_.valid()) {
+            other_.wait_for(60s);
+        }
+        game.reset();
+        window.reset();
+        online.reset();
+        server.reset();
+        GameManager::ResetInstanceForTests();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    void SignInAsGuest() {
+        Click(*engine.Find(LoginSplash::kCanvas)->Find(LoginSplash::kGuestButton));
+        ASSERT_TRUE(RunPaced([&] { return InMenu() && Connected(); }, 20s)) << "the guest reached the menu";
+        Settle();
+    }
+
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            window->Frame();
+        }
+    }
+
+    // Frames at the pace of real time until `done` holds; false after `limit`.
+    bool RunPaced(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        auto next = Clock::now();
+        while (!done()) {
+            if (Clock::now() > end) {
+                return false;
+            }
+            window->Frame();
+            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrame));
+            std::this_thread::sleep_until(next);
+        }
+        return true;
+    }
+
+    // Waits out the windows' opening animations.
+    void Settle() {
+        RunPaced([] { return false; }, 400ms);
+    }
+
+    void PushMouse(Uint32 type, Vec2 at) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = static_cast<int>(at.x);
+        event.button.y = static_cast<int>(at.y);
+        event.button.windowID = SDL_GetWindowID(window->window());
+        SDL_PushEvent(&event);
+    }
+
+    void Click(const GameObject& object) {
+        const Vec2 at = window->ToWindow(object.WorldPosition());
+        PushMouse(SDL_MOUSEBUTTONDOWN, at);
+        Frames(1);
+        PushMouse(SDL_MOUSEBUTTONUP, at);
+        Frames(1);
+    }
+
+    GameObject& MenuPart(std::string_view path) {
+        GameObject* canvas = engine.Find(MenuScene::kCanvas);
+        GameObject* part = canvas ? canvas->Find(path) : nullptr;
+        EXPECT_NE(part, nullptr) << path;
+        return *part;
+    }
+    GameObject& ScreenPart(std::string_view path) {
+        return MenuPart(std::string(MatchmakingScreen::kRoot) + "/" + std::string(path));
+    }
+    bool ScreenShows(std::string_view path) {
+        GameObject* canvas = engine.Find(MenuScene::kCanvas);
+        GameObject* part =
+            canvas ? canvas->Find(std::string(MatchmakingScreen::kRoot) + "/" + std::string(path)) : nullptr;
+        return part != nullptr && part->activeInHierarchy();
+    }
+    bool SeatTaken(int seat) {
+        return ScreenShows(MatchmakingScreen::Place(seat) + "/" + std::string(MatchmakingScreen::kAvatar));
+    }
+
+    void Screenshot(const std::string& name) {
+        Frames(2);
+        ASSERT_TRUE(window->SaveScreenshot(testing::ScreenshotFolder() /
+                                           (name + "-" + std::to_string(GetParam().width) + "x" +
+                                            std::to_string(GetParam().height) + ".png")));
+    }
+
+    bool InMenu() { return engine.scenes().activeSceneName() == MenuScene::kName; }
+    bool Connected() {
+        const IRealtimeClient* realtime = engine.services().realtime;
+        return realtime != nullptr && realtime->IsConnected() && GameManager::Instance().backendManager &&
+               GameManager::Instance().backendManager->isInLobby;
+    }
+    bool InRoom() {
+        const IRealtimeClient* realtime = engine.services().realtime;
+        return realtime != nullptr && realtime->InRoom();
+    }
+
+    GameGUIController* Flow() {
+        GameObject* object = engine.Find(GameScene::kMatchFlowObject);
+        return object ? object->GetComponent<GameGUIController>() : nullptr;
+    }
+
+    // The second game: tiravel headless under another profile, on this desktop's local server.
+    void StartOtherGame(const std::vector<std::string>& arguments) {
+        const auto home = folder_ / "other";
+        std::vector<std::string> words = {"--headless", "--profile",    "two", "--sign-in",
+                                          "guest",      "--time-scale", "8"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const std::map<std::string, std::optional<std::string>> environment = {
+            {"HOME", home.string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_STATE_HOME", (home / "state").string()},
+            {"XDG_RUNTIME_DIR", (folder_ / "run").string()}};
+        other_ = std::async(std::launch::async, [words, environment] {
+            return tiravel::testing::RunProgram(TIRAVEL_PROGRAM, words, environment);
+        });
+    }
+
+    // The other game's last JSON line once it has ended.
+    nlohmann::json OtherGamesMatch() {
+        EXPECT_EQ(other_.wait_for(120s), std::future_status::ready) << "the other game did not end";
+        const tiravel::testing::ProgramResult result = other_.get();
+        EXPECT_EQ(result.exitCode, 0)
+            << result.output.substr(result.output.size() > 2000 ? result.output.size() - 2000 : 0);
+        nlohmann::json last;
+        std::istringstream lines(result.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("{\"players\"")) {
+                last = nlohmann::json::parse(line);
+            }
+        }
+        return last;
+    }
+
+    // Plays the match on the board to its results and back to the menu; the seat ids as this client has
+    // them, and the desyncs it saw.
+    std::pair<std::vector<std::string>, std::size_t> PlayMatchToItsEnd() {
+        std::vector<std::string> seats;
+        std::size_t desyncs = 0;
+        Autoplay autoplay;
+        const auto end = Clock::now() + 10min;
+        bool sawBoard = false;
+        while (Clock::now() < end) {
+            window->Frame();
+            autoplay.Tick(engine);
+            if (GameGUIController* flow = Flow()) {
+                if (!sawBoard && !flow->playerObjects.empty()) {
+                    for (const auto& seat : flow->playerObjects) {
+                        seats.push_back(seat->id);
+                    }
+                }
+                sawBoard = sawBoard || !flow->playerObjects.empty();
+                if (const auto* lockstep = flow->gameObject().GetComponent<LockstepChecker>()) {
+                    desyncs = lockstep->desyncs().size();
+                }
+            } else if (sawBoard && InMenu()) {
+                break;
+            }
+        }
+        EXPECT_TRUE(sawBoard && InMenu()) << "the match did not end in time";
+        return {seats, desyncs};
+    }
+
+    Engine engine{EngineOptions{{}, 7}};
+    MemoryCredentialStore secrets;
+    SdlPictureDecoder pictures;
+    std::optional<EmbeddedServer> server;
+    std::optional<OnlineServices> online;
+    std::optional<WindowDriver> window;
+    std::optional<WindowGame> game;
+
+  private:
+    std::filesystem::path folder_;
+    std::future<tiravel::testing::ProgramResult> other_;
+};
+
+TEST_P(MatchmakingWindow, ATwoSeatTableShowsOneOpponentPlaceAndCancelLeavesTheEmptyRoom) {
+    Click(MenuPart(MenuScene::kPlayOnlineButton));
+    Settle();
+    Click(MenuPart(MenuScene::kTwoPlayerTables));
+    Settle();
+    Click(MenuPart(MenuScene::kOnlinePlay));
+    ASSERT_TRUE(RunPaced([&] { return InRoom(); }, 10s)) << "the table was found or opened";
+    Settle();
+    EXPECT_TRUE(ScreenShows(MatchmakingScreen::kScreen));
+    EXPECT_TRUE(ScreenShows(MatchmakingScreen::Place(0) + "/Searching"));
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::Place(1))) << "one opponent place at a two-seat table";
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::kRoomCode));
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::kStartButton));
+    Screenshot("matchmaking-two-seats");
+
+    Click(ScreenPart(MatchmakingScreen::kCancelButton));
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::kCancelButton)) << "the cancel waits, hidden";
+    ASSERT_TRUE(RunPaced([&] { return !InRoom(); }, 4s)) << "nobody came, so the room is left";
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::kScreen));
+}
+
+TEST_P(MatchmakingWindow, APrivateTablesOwnerSeesTheCodeTheInvitesAndStartAndLeaves) {
+    Click(MenuPart(MenuScene::kPrivateTableButton));
+    Settle();
+    Click(MenuPart(MenuScene::kOnlinePlay));
+    ASSERT_TRUE(RunPaced([&] { return InRoom(); }, 10s));
+    Settle();
+    const std::string code = ScreenPart(MatchmakingScreen::kRoomCodeText).GetComponent<Text>()->text;
+    EXPECT_EQ(code.size(), 8u) << code;
+    EXPECT_EQ(code, GameManager::Instance().privateRoomID);
+    for (int seat = 0; seat < 3; ++seat) {
+        EXPECT_TRUE(ScreenShows(MatchmakingScreen::Place(seat) + "/Invite")) << seat;
+    }
+    EXPECT_TRUE(ScreenShows(MatchmakingScreen::kStartButton));
+    EXPECT_FALSE(ScreenPart(MatchmakingScreen::kStartButton).GetComponent<Button>()->interactable)
+        << "nobody to play with yet";
+    Screenshot("matchmaking-private-owner");
+
+    Click(ScreenPart(MatchmakingScreen::kShareButton));
+    EXPECT_TRUE(ScreenShows("Screen/RoomCode/Copied"));
+    Click(ScreenPart(MatchmakingScreen::kLeaveButton));
+    ASSERT_TRUE(RunPaced([&] { return !InRoom(); }, 4s));
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::kScreen));
+}
+
+// Two games on one desktop meet at a four-seat table: the window opens it, the other game takes a seat,
+// computer players take the two left, and both play the match to its end, seat for seat the same.
+TEST_P(MatchmakingWindow, TwoGamesMeetAtAFourSeatTableWithComputersAndPlayItToTheEnd) {
+    // Whichever game comes first opens the table; the other comes within its 5 s.
+    StartOtherGame({"--online", "Quick", "FourPlayer", "500"});
+    Click(MenuPart(MenuScene::kPlayOnlineButton));
+    Settle();
+    Click(MenuPart(MenuScene::kFourPlayerTables));
+    Settle();
+    Click(MenuPart(MenuScene::kQuickToggle));
+    Click(MenuPart(MenuScene::kOnlinePlay));
+    ASSERT_TRUE(RunPaced([&] { return InRoom(); }, 10s));
+    ASSERT_TRUE(RunPaced([&] { return SeatTaken(0); }, 6s)) << "the other game took the first seat";
+    Settle();
+    EXPECT_FALSE(SeatTaken(1));
+    EXPECT_TRUE(ScreenShows(MatchmakingScreen::Place(1) + "/Searching"));
+    Screenshot("matchmaking-one-joined");
+    ASSERT_TRUE(RunPaced([&] { return SeatTaken(2); }, 15s)) << "computer players took the free seats";
+    Settle();
+    Screenshot("matchmaking-full");
+    const std::string room = engine.services().realtime->RoomName();
+
+    const auto [seats, desyncs] = PlayMatchToItsEnd();
+    const nlohmann::json other = OtherGamesMatch();
+    ASSERT_FALSE(other.is_null());
+    EXPECT_EQ(other["room"], room);
+    EXPECT_EQ(other["seat_ids"].get<std::vector<std::string>>(), seats);
+    EXPECT_EQ(other["desyncs"], 0);
+    EXPECT_EQ(desyncs, 0u);
+}
+
+// A challenge from the other game opens the dialog over the menu; accepting joins its private room, whose
+// owner starts the match for the two of them.
+TEST_P(MatchmakingWindow, AnAcceptedChallengeJoinsTheFriendsPrivateTableAndThePlayersPlayItOut) {
+    StartOtherGame(
+        {"--private-create", "Quick", "500", "--start-with", "2", "--challenge", BackendManager::BackendId});
+    GameObject& dialog = MenuPart(ChallengeDialog::kRoot);
+    ASSERT_TRUE(RunPaced([&] { return dialog.Find(ChallengeDialog::kWindow)->activeSelf(); }, 20s))
+        << "the challenge arrived";
+    Settle();
+    EXPECT_EQ(dialog.Find(ChallengeDialog::kStake)->GetComponent<Text>()->text, "500");
+    EXPECT_NE(
+        dialog.Find(ChallengeDialog::kText)->GetComponent<Text>()->text.find("invite you to private room."),
+        std::string::npos);
+    Screenshot("challenge-dialog");
+
+    Click(*dialog.Find(ChallengeDialog::kAccept));
+    ASSERT_TRUE(RunPaced([&] { return InRoom() && SeatTaken(0); }, 10s)) << "the friend's room was joined";
+    Settle();
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::kRoomCode)) << "a joiner sees no code";
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::Place(0) + "/Invite"));
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::kStartButton));
+    Screenshot("matchmaking-private-joined");
+    const std::string room = engine.services().realtime->RoomName();
+
+    const auto [seats, desyncs] = PlayMatchToItsEnd();
+    const nlohmann::json other = OtherGamesMatch();
+    ASSERT_FALSE(other.is_null());
+    EXPECT_EQ(other["room"], room);
+    EXPECT_EQ(other["seat_ids"].get<std::vector<std::string>>(), seats);
+    EXPECT_EQ(seats.size(), 2u) << "a private table gets no computer players";
+    EXPECT_EQ(desyncs, 0u);
+    EXPECT_EQ(other["desyncs"], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MatchmakingWindow,
+                         ::testing::Values(WindowSize{540, 960}, WindowSize{360, 640}),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+}  // namespace
+}  // namespace tiravel::sdl
