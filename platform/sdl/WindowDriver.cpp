@@ -82,20 +82,17 @@ WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
     lastFrameCounter_ = SDL_GetPerformanceCounter();
 }
 
-// SDL's own software renderer writes its frames straight into the window. Without a graphics card it is
-// the cheaper way: an OpenGL driver on the processor would take each frame as a texture and draw it again.
-// SDL would also show the software renderer's frames through such a driver unless told not to.
+// Without a graphics card SDL's own software renderer is the cheaper way: it writes its frames straight
+// into the window, where an OpenGL driver on the processor would take each frame as a texture and draw it
+// again.
 void WindowDriver::CreateRenderer() {
     const Uint32 flags = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    const bool software = options_.renderDriver == "software";
-    if (!software) {
-        renderer_ = SDL_CreateRenderer(window_, -1, flags);
-        if (renderer_ == nullptr || !options_.renderDriver.empty() || !RasterisesOnTheProcessor(renderer_)) {
-            return;
-        }
-        Log::Info("OpenGL draws on the processor here: the window takes SDL's software renderer");
-        SDL_DestroyRenderer(renderer_);
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (renderer_ == nullptr || !options_.renderDriver.empty() || !RasterisesOnTheProcessor(renderer_)) {
+        return;
     }
+    Log::Info("OpenGL draws on the processor here: the window takes SDL's software renderer");
+    SDL_DestroyRenderer(renderer_);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     renderer_ = SDL_CreateRenderer(window_, -1, flags);
