@@ -657,6 +657,10 @@ GameGUIController::TurnEventState GameGUIController::StateOf(const TurnEvent& ev
         return TurnEventState::Void;
     }
     const auto& current = GameManager::Instance().currentPlayer;
+    // Before the ready wait is over the first seat is chosen but its turn has not begun here.
+    if (!AllPlayersReady) {
+        return TurnEventState::Early;
+    }
     if (current && current.get() == &player && *seat == currentPlayerIndex) {
         return TurnEventState::Ready;
     }

@@ -23,8 +23,8 @@ constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 template <class Stream>
-HttpSessionOf<Stream>::HttpSessionOf(Stream stream, Routes routes)
-    : stream(std::move(stream)), routes(routes) {}
+HttpSessionOf<Stream>::HttpSessionOf(Stream stream, Routes routes, HeartbeatWheel& heartbeats)
+    : stream(std::move(stream)), routes(routes), heartbeats(heartbeats) {}
 
 template <>
 void HttpSessionOf<beast::tcp_stream>::Start() {
@@ -107,8 +107,10 @@ void HttpSessionOf<Stream>::Upgrade(HttpRequest request) {
         return;
     }
     if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-        std::make_shared<WebSocketSession>(std::move(stream), path, *service, routes.limits, routes.tracker,
-                                           routes.heartbeats)
+        // Not make_shared: the heartbeat wheel's weak references to a closed connection would keep all
+        // of its memory until they come round; this way they keep only the counts.
+        std::shared_ptr<WebSocketSession>(new WebSocketSession(std::move(stream), path, *service,
+                                                               routes.limits, routes.tracker, heartbeats))
             ->Start(std::move(request));
     } else {
         std::make_shared<TlsWebSocketSession>(std::move(stream), path, *service, routes.limits,

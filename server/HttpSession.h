@@ -20,19 +20,18 @@ struct HttpRoutes {
     const HttpRouter& pages;
     const ServerLimits& limits;
     SessionTracker& tracker;
-    HeartbeatWheel& heartbeats;
 };
 
 // A freshly accepted TCP connection (Stream: plain, or TLS over it): serves HTTP requests through the
 // router until one of them asks for a WebSocket upgrade, which hands the connection to a WebSocket
-// session of that endpoint.
+// session of that endpoint, which keeps the connection's event loop and uses its heartbeats.
 template <class Stream>
 class HttpSessionOf : public std::enable_shared_from_this<HttpSessionOf<Stream>> {
   public:
     using Routes = HttpRoutes;
     using StreamType = Stream;
 
-    HttpSessionOf(Stream stream, Routes routes);
+    HttpSessionOf(Stream stream, Routes routes, HeartbeatWheel& heartbeats);
     void Start();
 
   private:
@@ -49,6 +48,7 @@ class HttpSessionOf : public std::enable_shared_from_this<HttpSessionOf<Stream>>
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser;
     std::shared_ptr<HttpResponse> pendingResponse;
     Routes routes;
+    HeartbeatWheel& heartbeats;
 };
 
 using HttpSession = HttpSessionOf<boost::beast::tcp_stream>;

@@ -3,16 +3,15 @@
 #include <spdlog/spdlog.h>
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 
 namespace tiravel::server {
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
 
-Listener::Listener(net::io_context& io, const net::ip::tcp::endpoint& address, HttpRoutes routes,
+Listener::Listener(EventLoops& loops, const net::ip::tcp::endpoint& address, HttpRoutes routes,
                    std::shared_ptr<net::ssl::context> tls)
-    : io(io), acceptor(net::make_strand(io)), routes(routes), tls(std::move(tls)) {
+    : loops(loops), acceptor(loops.First().Context()), routes(routes), tls(std::move(tls)) {
     acceptor.open(address.protocol());
     acceptor.set_option(net::socket_base::reuse_address(true));
     acceptor.bind(address);
@@ -32,8 +31,10 @@ void Listener::Stop() {
 }
 
 void Listener::AcceptNext() {
-    acceptor.async_accept(net::make_strand(io), [self = shared_from_this()](boost::system::error_code error,
-                                                                            net::ip::tcp::socket socket) {
+    EventLoop& loop = loops.Next();
+    const net::any_io_executor home = loop.Context().get_executor();
+    acceptor.async_accept(home, [self = shared_from_this(), &loop](boost::system::error_code error,
+                                                                   net::ip::tcp::socket socket) {
         if (error == net::error::operation_aborted || !self->acceptor.is_open()) {
             return;
         }
@@ -45,10 +46,12 @@ void Listener::AcceptNext() {
             socket.set_option(net::ip::tcp::no_delay(true), ignored);
             if (self->tls) {
                 std::make_shared<TlsHttpSession>(TlsHttpSession::StreamType(std::move(socket), *self->tls),
-                                                 self->routes)
+                                                 self->routes, loop.Heartbeats())
                     ->Start();
             } else {
-                std::make_shared<HttpSession>(beast::tcp_stream(std::move(socket)), self->routes)->Start();
+                std::make_shared<HttpSession>(beast::tcp_stream(std::move(socket)), self->routes,
+                                              loop.Heartbeats())
+                    ->Start();
             }
         }
         self->AcceptNext();

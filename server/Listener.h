@@ -4,16 +4,18 @@
 #include <boost/asio/ssl/context.hpp>
 #include <memory>
 
+#include "server/EventLoops.h"
 #include "server/HttpSession.h"
 
 namespace tiravel::server {
 
-// Accepts TCP connections on one address and gives each its own strand and HTTP session: plain, or TLS
-// when the listener has a TLS context (wss:// and https://).
+// Accepts TCP connections on one address (on the first event loop) and hands each to the next event loop
+// in turn, where it lives until it closes, with its HTTP session: plain, or TLS when the listener has a
+// TLS context (wss:// and https://).
 class Listener : public std::enable_shared_from_this<Listener> {
   public:
     // Binds at once (throws when the address is taken), so that Port() is known before Start().
-    Listener(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& address, HttpRoutes routes,
+    Listener(EventLoops& loops, const boost::asio::ip::tcp::endpoint& address, HttpRoutes routes,
              std::shared_ptr<boost::asio::ssl::context> tls = nullptr);
 
     void Start();
@@ -23,7 +25,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   private:
     void AcceptNext();
 
-    boost::asio::io_context& io;
+    EventLoops& loops;
     boost::asio::ip::tcp::acceptor acceptor;
     HttpRoutes routes;
     std::shared_ptr<boost::asio::ssl::context> tls;

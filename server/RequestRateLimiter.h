@@ -5,7 +5,7 @@
 namespace tiravel::server {
 
 // A token bucket: `burst` requests at once, refilled at `perSecond`. One per connection, used on the
-// connection's strand only.
+// connection's event loop only.
 class RequestRateLimiter {
   public:
     using Clock = std::chrono::steady_clock;

@@ -49,15 +49,17 @@ Server::Server(ServerConfig configuration, const Clock& clock)
     : config(std::move(configuration)),
       database(OpenDatabase(config.databaseUrl, std::max(1u, config.databaseThreads))),
       tokens(clock, config.limits.realtimeTokenLifetime),
+      loops(NetworkThreadCount(config.networkThreads)),
       blockingWork(std::max(1u, config.databaseThreads)) {
     Migrations::Apply(*database);
     storage = std::make_unique<SqlStorage>(*database);
     const auto address = boost::asio::ip::make_address(config.listenHost);
-    listener = std::make_shared<Listener>(io, boost::asio::ip::tcp::endpoint(address, config.listenPort),
-                                          HttpRoutes{endpoints, pages, config.limits, tracker, heartbeats},
+    listener = std::make_shared<Listener>(loops, boost::asio::ip::tcp::endpoint(address, config.listenPort),
+                                          HttpRoutes{endpoints, pages, config.limits, tracker},
                                           MakeTlsContext(config));
-    context = std::make_unique<ServerContext>(ServerContext{
-        config, clock, tokens, *storage, io, blockingWork, pages, config.PublicUrl(listener->Port()), rooms});
+    context = std::make_unique<ServerContext>(ServerContext{config, clock, tokens, *storage,
+                                                            loops.First().Context(), blockingWork, pages,
+                                                            config.PublicUrl(listener->Port()), rooms});
     spdlog::info("tiravel-server on {}:{} with database {}{}", config.listenHost, listener->Port(),
                  RedactDatabaseUrl(config.databaseUrl), config.ServesTls() ? ", TLS" : "");
 }
@@ -71,13 +73,9 @@ std::uint16_t Server::Port() const {
 }
 
 void Server::Start() {
-    keepRunning.emplace(io.get_executor());
-    heartbeats.Start();
+    started = true;
+    loops.Start();
     listener->Start();
-    const unsigned count = NetworkThreadCount(config.networkThreads);
-    for (unsigned i = 0; i < count; ++i) {
-        networkThreads.emplace_back([this] { io.run(); });
-    }
 }
 
 void Server::Stop() {
@@ -87,7 +85,7 @@ void Server::Stop() {
     stopped = true;
     rooms.Close();
     listener->Stop();
-    if (!networkThreads.empty()) {
+    if (started) {
         tracker.CloseAll("server shutting down");
         if (!tracker.WaitUntilEmpty(kShutdownGrace)) {
             spdlog::warn("{} connections did not close in time; dropping them", tracker.Count());
@@ -95,13 +93,8 @@ void Server::Stop() {
             tracker.WaitUntilEmpty(kShutdownGrace);
         }
     }
-    heartbeats.Stop();
-    keepRunning.reset();
-    io.stop();
-    for (std::thread& thread : networkThreads) {
-        thread.join();
-    }
-    networkThreads.clear();
+    loops.StopHeartbeats();
+    loops.Stop();
     blockingWork.join();
     spdlog::info("tiravel-server stopped");
 }

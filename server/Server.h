@@ -1,15 +1,12 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <memory>
 #include <optional>
-#include <thread>
-#include <vector>
 
 #include "server/Clock.h"
 #include "server/EndpointRegistry.h"
-#include "server/HeartbeatWheel.h"
+#include "server/EventLoops.h"
 #include "server/HttpRouter.h"
 #include "server/ServerConfig.h"
 #include "server/ServerContext.h"
@@ -24,7 +21,8 @@ class Listener;
 
 // tiravel-server as a library: opens and migrates the database and binds the listening port when
 // constructed; services are installed into Endpoints() and Pages() (see InstallServices), then
-// Start() runs the network threads. Stop() (or the destructor) closes every connection and joins.
+// Start() runs the network threads, one event loop each. Stop() (or the destructor) closes every connection
+// and joins.
 class Server {
   public:
     explicit Server(ServerConfig config);
@@ -46,18 +44,16 @@ class Server {
     std::unique_ptr<SqlDatabase> database;
     std::unique_ptr<Storage> storage;
     TokenService tokens;
-    boost::asio::io_context io;
-    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning;
+    EventLoops loops;
     boost::asio::thread_pool blockingWork;
     // Before the services, which use it until they are gone.
     RoomWitnessBoard rooms;
     EndpointRegistry endpoints;
     HttpRouter pages;
     SessionTracker tracker;
-    HeartbeatWheel heartbeats{io};
     std::shared_ptr<Listener> listener;
     std::unique_ptr<ServerContext> context;
-    std::vector<std::thread> networkThreads;
+    bool started = false;
     bool stopped = false;
 };
 

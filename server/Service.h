@@ -7,7 +7,7 @@
 
 namespace tiravel::server {
 
-// What answers the requests of one WebSocket endpoint. All three calls run on the session's strand.
+// What answers the requests of one WebSocket endpoint. All three calls run on the session's event loop.
 // OnRequest may answer later from any thread through the session; a ServiceError thrown from it
 // becomes the error reply of that request, any other exception an InternalError reply.
 class Service {

@@ -18,8 +18,8 @@ namespace tiravel::server {
 using SharedText = std::shared_ptr<const std::string>;
 
 // One client connection as a service sees it. Requests of a session reach its service one at a time,
-// in arrival order, on the session's strand (Executor()). Send, Push, Reply and Close may be called
-// from any thread; they hop onto the strand themselves.
+// in arrival order, on the session's event loop (Executor()). Send, Push, Reply and Close may be called
+// from any thread; they hop onto the loop themselves.
 class Session {
   public:
     virtual ~Session() = default;
@@ -43,7 +43,8 @@ class Session {
     virtual std::optional<std::string> SignedInPlayer() const = 0;
     virtual void SetSignedInPlayer(std::string playerId) = 0;
 
-    // The strand that serialises this session's requests; post here to touch per-session state.
+    // The event loop of this session: one thread, one handler at a time. Post here to touch per-session
+    // state; what is bound to it needs no strand.
     virtual boost::asio::any_io_executor Executor() = 0;
     // How long a peer that answers no ping may stay connected. Thread-safe.
     virtual void SetIdleTimeout(std::chrono::seconds timeout) = 0;

@@ -5,6 +5,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <cstring>
 
 namespace tiravel::server {
 
@@ -28,6 +29,8 @@ constexpr std::uint16_t kCloseInvalidPayload = 1007;
 constexpr std::uint16_t kClosePolicyViolation = 1008;
 constexpr std::uint16_t kCloseMessageTooBig = 1009;
 constexpr std::size_t kMaxControlPayload = 125;
+// The longest a silent peer is given to answer our ping before its idle timeout ends.
+constexpr std::chrono::seconds kPongAllowance{5};
 
 // Whether `text` is well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool IsUtf8(std::string_view text) {
@@ -84,8 +87,8 @@ const SharedText& EmptyText() {
 WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::string endpoint, Service& service,
                                    const ServerLimits& limits, SessionTracker& tracker,
                                    HeartbeatWheel& heartbeats)
-    : strand(stream.get_executor()),
-      socket(strand),
+    : executor(stream.get_executor()),
+      socket(executor),
       endpoint(std::move(endpoint)),
       service(service),
       limits(limits),
@@ -113,7 +116,7 @@ void WebSocketSession::Start(HttpRequest upgrade) {
 }
 
 void WebSocketSession::SetIdleTimeout(std::chrono::seconds timeout) {
-    net::dispatch(strand, [self = shared_from_this(), timeout] {
+    net::dispatch(executor, [self = shared_from_this(), timeout] {
         const bool sooner = timeout < self->idleTimeout;
         self->idleTimeout = timeout;
         if (sooner && self->opened) {
@@ -143,28 +146,29 @@ void WebSocketSession::OnAccept(beast::error_code error) {
 
 // ---- reading
 
+// A read into the landing space rather than a wait for readability: the reactor then keeps the socket's
+// registration as it is instead of changing it for every read.
 void WebSocketSession::ReadNext() {
-    socket.async_wait(net::socket_base::wait_read,
-                      beast::bind_front_handler(&WebSocketSession::OnReadable, shared_from_this()));
+    socket.async_read_some(net::buffer(landing),
+                           beast::bind_front_handler(&WebSocketSession::OnRead, shared_from_this()));
 }
 
-void WebSocketSession::OnReadable(beast::error_code error) {
+void WebSocketSession::OnRead(beast::error_code error, std::size_t landed) {
     if (error || socketClosed) {
-        Finish();
-        return;
-    }
-    thread_local std::array<char, kReadBufferBytes> buffer;
-    const std::size_t bytes = socket.read_some(net::buffer(buffer), error);
-    if (error == net::error::would_block || error == net::error::try_again) {
-        ReadNext();
-        return;
-    }
-    if (error) {
-        if (error != net::error::eof) {
+        if (error && error != net::error::eof && error != net::error::operation_aborted) {
             spdlog::debug("connection {} read ended: {}", connectionId, error.message());
         }
         Finish();
         return;
+    }
+    thread_local std::array<char, kReadBufferBytes> buffer;
+    std::memcpy(buffer.data(), landing.data(), landed);
+    std::size_t bytes = landed;
+    bool ended = false;
+    if (landed == landing.size()) {
+        // The landing space is full: take the rest of what has come.
+        bytes += socket.read_some(net::buffer(buffer.data() + landed, buffer.size() - landed), error);
+        ended = error && error != net::error::would_block && error != net::error::try_again;
     }
     lastHeard = Clock::now();
     pingSent = false;
@@ -181,7 +185,7 @@ void WebSocketSession::OnReadable(beast::error_code error) {
     if (unparsed.empty()) {
         std::string().swap(unparsed);  // an idle connection keeps no buffer
     }
-    if (socketClosed) {
+    if (socketClosed || ended) {
         Finish();
     } else {
         ReadNext();
@@ -399,7 +403,7 @@ void WebSocketSession::Enqueue(Opcode opcode, SharedText payload) {
         return;
     }
     if (wake) {
-        net::post(strand, [self = shared_from_this()] { self->WriteQueued(); });
+        net::post(executor, [self = shared_from_this()] { self->WriteQueued(); });
     }
 }
 
@@ -424,13 +428,13 @@ void WebSocketSession::QueueClose(std::uint16_t code, std::string_view reason) {
         wake = !std::exchange(writerActive, true);
     }
     if (wake) {
-        net::post(strand, [self = shared_from_this()] { self->WriteQueued(); });
+        net::post(executor, [self = shared_from_this()] { self->WriteQueued(); });
     }
     // A peer that neither reads nor answers is dropped once the grace is over.
     heartbeats.Schedule(weak_from_this(), kCloseGrace);
 }
 
-// On the strand: everything queued so far leaves in one write.
+// On the event loop: everything queued so far leaves in one write.
 void WebSocketSession::WriteQueued() {
     if (socketClosed) {
         return;
@@ -455,8 +459,32 @@ void WebSocketSession::WriteQueued() {
             gathered.emplace_back(frame.payload->data(), frame.payload->size());
         }
     }
+    // Mostly it all fits into the socket's buffer at once; only what does not waits for the socket.
+    beast::error_code error;
+    std::size_t written = socket.send(gathered, 0, error);
+    if (error == net::error::would_block || error == net::error::try_again) {
+        error = {};
+        written = 0;
+    }
+    if (error || written == net::buffer_size(gathered)) {
+        OnWrite(error, written);
+        return;
+    }
+    DropWritten(written);
     net::async_write(socket, gathered,
                      beast::bind_front_handler(&WebSocketSession::OnWrite, shared_from_this()));
+}
+
+void WebSocketSession::DropWritten(std::size_t bytes) {
+    auto unwritten = gathered.begin();
+    while (unwritten != gathered.end() && bytes >= unwritten->size()) {
+        bytes -= unwritten->size();
+        ++unwritten;
+    }
+    gathered.erase(gathered.begin(), unwritten);
+    if (!gathered.empty()) {
+        gathered.front() += bytes;
+    }
 }
 
 void WebSocketSession::OnWrite(beast::error_code error, std::size_t) {
@@ -485,14 +513,14 @@ void WebSocketSession::OnWrite(beast::error_code error, std::size_t) {
         beast::error_code ignored;
         socket.shutdown(net::socket_base::shutdown_send, ignored);
     } else if (more) {
-        WriteQueued();
+        net::post(executor, [self = shared_from_this()] { self->WriteQueued(); });
     }
 }
 
 // ---- closing
 
 void WebSocketSession::Close(std::string_view reason) {
-    net::dispatch(strand, [self = shared_from_this(), reason = std::string(reason)] {
+    net::dispatch(executor, [self = shared_from_this(), reason = std::string(reason)] {
         if (self->finished) {
             return;
         }
@@ -506,7 +534,7 @@ void WebSocketSession::Close(std::string_view reason) {
 }
 
 void WebSocketSession::Abort() {
-    net::dispatch(strand, [self = shared_from_this()] { self->CloseSocket(); });
+    net::dispatch(executor, [self = shared_from_this()] { self->CloseSocket(); });
 }
 
 void WebSocketSession::CloseSocket() {
@@ -544,12 +572,14 @@ void WebSocketSession::Finish() {
 
 // ---- heartbeat
 
+// The wheel is this connection's own event loop's.
 void WebSocketSession::HeartbeatDue() {
-    net::post(strand, [self = shared_from_this()] { self->CheckHeartbeat(); });
+    CheckHeartbeat();
 }
 
-// A silent peer gets a ping after half its idle timeout and is dropped after the whole of it; one
-// that was sent our close frame and has not gone within the grace is dropped too.
+// A silent peer is pinged near the end of its idle timeout (a third of it, at most kPongAllowance, is left
+// for the answer), so a live peer costs one ping per timeout, and is dropped once the timeout has run
+// out; one that was sent our close frame and has not gone within the grace is dropped too.
 void WebSocketSession::CheckHeartbeat() {
     if (finished || socketClosed) {
         return;
@@ -580,14 +610,42 @@ void WebSocketSession::CheckHeartbeat() {
         CloseSocket();
         return;
     }
-    const auto half = std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout) / 2;
-    if (silent >= half && !pingSent) {
+    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout);
+    const auto pingAt = timeout - std::min<std::chrono::milliseconds>(timeout / 3, kPongAllowance);
+    if (silent >= pingAt && !pingSent) {
         pingSent = true;
-        Enqueue(Opcode::Ping, EmptyText());
+        Ping();
     }
     ReleaseIdleBuffers();
     ScheduleHeartbeat(
-        std::chrono::ceil<std::chrono::milliseconds>(silent >= half ? idleTimeout - silent : half - silent));
+        std::chrono::ceil<std::chrono::milliseconds>(silent >= pingAt ? timeout - silent : pingAt - silent));
+}
+
+// A ping is two bytes: when nothing else is on its way out they go straight to the socket, without a
+// queue or a completion of their own; otherwise they leave with the next write.
+void WebSocketSession::Ping() {
+    static constexpr std::array<std::uint8_t, 2> kPingFrame{0x80 | static_cast<std::uint8_t>(Opcode::Ping),
+                                                            0};
+    {
+        const std::lock_guard lock(queueMutex);
+        if (closeQueued || finished) {
+            return;
+        }
+        if (!writerActive) {
+            beast::error_code error;
+            const std::size_t written = socket.send(net::buffer(kPingFrame), 0, error);
+            if (written == kPingFrame.size()) {
+                return;
+            }
+            if (written != 0 ||
+                (error && error != net::error::would_block && error != net::error::try_again)) {
+                // A frame cut in two or a failing socket: the read side notices and ends the connection.
+                CloseSocket();
+                return;
+            }
+        }
+    }
+    Enqueue(Opcode::Ping, EmptyText());
 }
 
 void WebSocketSession::ScheduleHeartbeat(std::chrono::milliseconds delay) {

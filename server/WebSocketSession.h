@@ -26,10 +26,10 @@ namespace tiravel::server {
 //
 // The handshake is Beast's; after it the connection speaks the frames itself, because a relay lives
 // on its writes: everything queued while a write is under way leaves in the next single write, a
-// shared message is framed without being copied, and an idle connection holds no buffer at all (it
-// waits for the socket to become readable and reads into its thread's buffer). The send queue is
+// shared message is framed without being copied, and an idle connection holds no buffer but a small
+// landing space (a read that does not fit goes on into its thread's buffer). The send queue is
 // bounded in messages and bytes: a client that does not keep up is told with a close frame
-// ("1008 send queue full") and dropped. Heartbeats come from the server's HeartbeatWheel.
+// ("1008 send queue full") and dropped. Heartbeats come from its event loop's HeartbeatWheel.
 class WebSocketSession final : public Session,
                                public HeartbeatWheel::Member,
                                public std::enable_shared_from_this<WebSocketSession> {
@@ -49,7 +49,7 @@ class WebSocketSession final : public Session,
     void Abort() override;
     std::optional<std::string> SignedInPlayer() const override;
     void SetSignedInPlayer(std::string playerId) override;
-    boost::asio::any_io_executor Executor() override { return strand; }
+    boost::asio::any_io_executor Executor() override { return executor; }
     void SetIdleTimeout(std::chrono::seconds timeout) override;
 
     void HeartbeatDue() override;
@@ -74,7 +74,7 @@ class WebSocketSession final : public Session,
 
     void OnAccept(boost::beast::error_code error);
     void ReadNext();
-    void OnReadable(boost::beast::error_code error);
+    void OnRead(boost::beast::error_code error, std::size_t landed);
     // Reads every whole frame of `data`; returns how many bytes it used (the rest waits for more).
     std::size_t ParseFrames(char* data, std::size_t size);
     bool HandleFrame(bool fin, Opcode opcode, std::string_view payload);
@@ -85,14 +85,19 @@ class WebSocketSession final : public Session,
     void Enqueue(Opcode opcode, SharedText payload);
     void QueueClose(std::uint16_t code, std::string_view reason);
     void WriteQueued();
+    // Drops the first `bytes` of the gathered write, which are out already.
+    void DropWritten(std::size_t bytes);
     void OnWrite(boost::beast::error_code error, std::size_t bytes);
     void CheckHeartbeat();
+    void Ping();
     void ScheduleHeartbeat(std::chrono::milliseconds delay);
     void ReleaseIdleBuffers();
     void CloseSocket();
     void Finish();
 
-    const boost::asio::any_io_executor strand;
+    // The event loop this connection lives on; it runs one handler at a time, so what follows needs no
+    // strand.
+    const boost::asio::any_io_executor executor;
     std::unique_ptr<boost::beast::websocket::stream<boost::beast::tcp_stream>> handshake;
     boost::asio::ip::tcp::socket socket;
     std::string endpoint;
@@ -104,7 +109,9 @@ class WebSocketSession final : public Session,
     std::string peerAddress;
     RequestRateLimiter rateLimiter;
 
-    // Strand-only state.
+    // Touched on the event loop only.
+    std::array<char, 128>
+        landing;           // where a read lands; the rest of a longer one goes to the thread's buffer
     std::string unparsed;  // the start of a frame still arriving; empty (no memory) between frames
     std::string message;   // a fragmented message being put together
     std::optional<Opcode> messageOpcode;
@@ -119,7 +126,7 @@ class WebSocketSession final : public Session,
     bool socketClosed = false;
     bool closeReceived = false;
 
-    // Shared by the senders (any thread) and the strand.
+    // Shared by the senders (any thread) and the event loop.
     std::mutex queueMutex;
     std::vector<OutgoingFrame> queued;
     std::size_t queuedBytes = 0;

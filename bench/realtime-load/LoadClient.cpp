@@ -29,6 +29,11 @@ LoadClient::LoadClient(net::io_context& io, std::string playerId, std::string to
       playerId(std::move(playerId)),
       token(std::move(token)) {}
 
+void LoadClient::Drop() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws).socket().close(ignored);
+}
+
 void LoadClient::Open(std::uint16_t port, std::function<void(bool)> done) {
     net::post(ws.get_executor(), [self = shared_from_this(), port, done = std::move(done)]() mutable {
         beast::get_lowest_layer(self->ws).expires_after(std::chrono::seconds(30));

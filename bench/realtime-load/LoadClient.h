@@ -35,6 +35,9 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
     void Call(const std::string& op, const nlohmann::json& args, Reply reply);
     // Sends events at `perSecond` until `until`; received events sent before `measureFrom` are not timed.
     void SendEvents(double perSecond, SteadyClock::time_point measureFrom, SteadyClock::time_point until);
+    // Drops the connection at once, as a player who closes the app; call it once the client threads are
+    // gone.
+    void Drop();
 
     // Read once the load is over.
     std::uint64_t Sent() const { return sent; }

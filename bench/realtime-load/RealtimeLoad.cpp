@@ -1,7 +1,8 @@
 // tiravel-realtime-load: N rooms of four clients on a tiravel-server in a child process, every client
 // sending events at a steady rate. Prints the server's memory per connection at the requested
 // connection counts, its CPU while every connection sits idle in its room, then the relayed deliveries
-// per second, the delivery latency percentiles and the server's CPU under the load.
+// per second, the delivery latency percentiles and the server's CPU under the load, and at last its memory
+// once every client has gone.
 //
 //   tiravel-realtime-load [--connections 10000] [--memory-at 1000,10000] [--rate 10] [--seconds 20]
 //                         [--warmup 3] [--load-rooms 0 (all)] [--client-threads 4]
@@ -221,6 +222,23 @@ class Load {
                     loadCpuShare * 100.0, static_cast<double>(residentAtEnd) / 1048576.0);
     }
 
+    // Once the client threads have stopped: every client goes at once, and the server's memory is looked
+    // at while it settles.
+    void LeaveAll(std::size_t emptyResident) {
+        for (const auto& client : clients) {
+            client->Drop();
+        }
+        const auto left = SteadyClock::now();
+        for (const int seconds : {1, 3, 6}) {
+            std::this_thread::sleep_until(left + std::chrono::seconds(seconds));
+            const std::size_t resident = server.ResidentBytes();
+            std::printf(
+                "server memory %d s after every client left: %.1f MiB (%.1f MiB over the empty server)\n",
+                seconds, resident / 1048576.0,
+                (static_cast<double>(resident) - static_cast<double>(emptyResident)) / 1048576.0);
+        }
+    }
+
   private:
     static std::string PlayerId(std::size_t i) { return "load-" + std::to_string(i); }
 
@@ -336,6 +354,7 @@ int Main(int argc, char** argv) {
         thread.join();
     }
     load.Report();
+    load.LeaveAll(idle);
     return 0;
 }
 

@@ -70,6 +70,9 @@ void NetAdvertService::ShowInterstitial(std::function<void()> onClosed,
 }
 
 void NetAdvertService::ShowRewardedVideo(const std::string& playerId, VideoCallback onResult) {
+    if (!onResult) {
+        onResult = [](const RewardedVideoResult&) {};
+    }
     if (display_ == nullptr) {
         Fail(std::move(onResult), kNoDisplay);
         return;

@@ -65,23 +65,30 @@ void NetStoreService::GetProducts(std::function<void(const std::vector<StoreProd
     connection_->Request(
         "getProducts", json::object(),
         [onSuccess = std::move(onSuccess), onError = std::move(onError)](const RpcReply& reply) {
-            if (reply.error) {
-                onError(Describe(*reply.error));
-                return;
-            }
+            std::string error;
             std::vector<StoreProduct> products;
-            try {
-                products = ReadProducts(reply.result);
-            } catch (const std::exception& error) {
-                onError(std::string("the store's products could not be read: ") + error.what());
-                return;
+            if (reply.error) {
+                error = Describe(*reply.error);
+            } else {
+                try {
+                    products = ReadProducts(reply.result);
+                } catch (const std::exception& unreadable) {
+                    error = std::string("the store's products could not be read: ") + unreadable.what();
+                }
             }
-            onSuccess(products);
+            if (!error.empty() && onError) {
+                onError(error);
+            } else if (error.empty() && onSuccess) {
+                onSuccess(products);
+            }
         });
 }
 
 void NetStoreService::Buy(const std::string& productId, const std::string& playerId,
                           PurchaseCallback onResult) {
+    if (!onResult) {
+        onResult = [](const StorePurchaseResult&) {};
+    }
     if (prompt_ == nullptr) {
         PostToMainThread(dispatcher_, id(),
                          [onResult] { onResult(Failed("the store's dialog is not available")); });

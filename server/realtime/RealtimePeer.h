@@ -18,7 +18,7 @@
 namespace tiravel::server {
 
 // One /realtime connection: its authentication, whether it is in the lobby, the room it is in, its event
-// budget and its background keep-alive. Lives on the session's strand; every call comes from there.
+// budget and its background keep-alive. Lives on the session's event loop; every call comes from there.
 class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
   public:
     RealtimePeer(std::shared_ptr<Session> session, RoomHub& hub, const RealtimeSettings& settings,

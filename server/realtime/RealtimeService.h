@@ -32,7 +32,7 @@ class RealtimeService final : public Service, public RoomWitness {
     const RealtimeSettings settings;
     TokenCheck tokenCheck;
     RoomHub hub;
-    // Only finds a connection's peer; the peer itself is used on its session's strand alone.
+    // Only finds a connection's peer; the peer itself is used on its session's event loop alone.
     std::mutex peersMutex;
     std::unordered_map<std::uint64_t, std::shared_ptr<RealtimePeer>> peers;
 };

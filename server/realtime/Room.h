@@ -16,7 +16,7 @@
 namespace tiravel::server {
 
 // One room's members, master, flags and properties, and the relay of its events. A room is touched
-// by one thread at a time (its RoomHost's strand), so nothing here locks. Every reply and push goes
+// by one thread at a time (its RoomHost's event loop), so nothing here locks. Every reply and push goes
 // straight to the members' sessions, in the order the room decides things.
 class Room {
   public:

@@ -18,7 +18,7 @@ class RoomHost;
 
 // The rooms of the server by game version and name, their lobby listings, and the connections in each
 // version's lobby. Clients of different versions never see each other's rooms. Used on the hub's strand
-// only; the rooms themselves live on their own strands and report their listings here.
+// only; the rooms themselves live on their own event loops and report their listings here.
 class RoomDirectory {
   public:
     std::size_t RoomCount() const { return roomCount; }

@@ -19,7 +19,7 @@ struct RoomEntrant {
     std::uint64_t requestId = 0;
 };
 
-// Runs on the entrant's session strand once the attempt is over: the room it is now in, or null.
+// Runs on the entrant's event loop once the attempt is over: the room it is now in, or null.
 using RoomEntryHandler = std::function<void(std::shared_ptr<RoomHost>)>;
 
 }  // namespace tiravel::server

@@ -1,5 +1,6 @@
 #include "server/realtime/RoomHost.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
 #include "server/realtime/RoomHub.h"
@@ -9,16 +10,13 @@ namespace tiravel::server {
 namespace net = boost::asio;
 
 RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string gameVersion, Room room)
-    : hub(hub),
-      strand(net::make_strand(executor)),
-      gameVersion(std::move(gameVersion)),
-      room(std::move(room)) {}
+    : hub(hub), loop(std::move(executor)), gameVersion(std::move(gameVersion)), room(std::move(room)) {}
 
 void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProperties> expected,
                      RoomEntryHandler entered, std::function<void(const RoomError&)> refused) {
-    net::post(strand, [self = shared_from_this(), entrant = std::move(entrant), created,
-                       expected = std::move(expected), entered = std::move(entered),
-                       refused = std::move(refused)]() mutable {
+    net::dispatch(loop, [self = shared_from_this(), entrant = std::move(entrant), created,
+                         expected = std::move(expected), entered = std::move(entered),
+                         refused = std::move(refused)]() mutable {
         if (expected && !RandomJoinMayEnter(self->room.Listing(), *expected)) {
             refused(RoomErrors::kNoMatchFound);
             return;
@@ -37,7 +35,7 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
 }
 
 void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
-    net::post(strand, [self = shared_from_this(), connectionId, requestId] {
+    net::dispatch(loop, [self = shared_from_this(), connectionId, requestId] {
         const std::optional<std::string> userId = self->room.UserIdOf(connectionId);
         if (self->room.Remove(connectionId, requestId)) {
             self->hub.MemberLeft(self->room.MatchId(), *userId);
@@ -47,27 +45,27 @@ void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> re
 }
 
 void RoomHost::Relay(std::uint64_t connectionId, RaiseEventCommand event) {
-    net::post(strand, [self = shared_from_this(), connectionId, event = std::move(event)] {
+    net::dispatch(loop, [self = shared_from_this(), connectionId, event = std::move(event)] {
         self->room.Relay(connectionId, event);
     });
 }
 
 void RoomHost::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed) {
-    net::post(strand, [self = shared_from_this(), connectionId, requestId, changed = std::move(changed)] {
+    net::dispatch(loop, [self = shared_from_this(), connectionId, requestId, changed = std::move(changed)] {
         self->room.SetProperties(connectionId, requestId, changed);
         self->ReportListing();
     });
 }
 
 void RoomHost::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags) {
-    net::post(strand, [self = shared_from_this(), connectionId, requestId, flags] {
+    net::dispatch(loop, [self = shared_from_this(), connectionId, requestId, flags] {
         self->room.SetFlags(connectionId, requestId, flags);
         self->ReportListing();
     });
 }
 
 void RoomHost::Witness(std::function<void(std::optional<WitnessedRoom>)> answer) {
-    net::post(strand, [self = shared_from_this(), answer = std::move(answer)] {
+    net::dispatch(loop, [self = shared_from_this(), answer = std::move(answer)] {
         answer(self->room.Ended() ? std::nullopt : std::optional<WitnessedRoom>(self->room.Witnessed()));
     });
 }

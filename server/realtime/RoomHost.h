@@ -1,7 +1,6 @@
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/strand.hpp>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,16 +13,19 @@ namespace tiravel::server {
 
 class RoomHub;
 
-// A room and the strand that is the only place it runs. Every call posts onto that strand, so callers
-// on any thread keep their own order; after each change the room's listing goes back to the hub.
+// A room and the event loop that is the only place it runs: the loop of the connection that opened it,
+// which runs one handler at a time. A call from that loop runs at once (so an event of a member on the
+// room's loop reaches the others without a hop); a call from elsewhere is posted there. Either way a
+// caller's calls keep their order. After each change the room's listing goes back to the hub.
 class RoomHost : public std::enable_shared_from_this<RoomHost> {
   public:
+    // `executor` runs one handler at a time (a session's Executor()).
     RoomHost(RoomHub& hub, boost::asio::any_io_executor executor, std::string gameVersion, Room room);
 
     const std::string& GameVersion() const { return gameVersion; }
 
-    // Admits the entrant, then hands this room to `entered` on the entrant's strand before the welcome
-    // is sent. `refused` runs on this strand with the reason when the room says no. A random join passes
+    // Admits the entrant, then hands this room to `entered` on the entrant's loop before the welcome
+    // is sent. `refused` runs on the room's loop with the reason when the room says no. A random join passes
     // its expected properties, which the room checks again: its listing may have been out of date.
     void Enter(RoomEntrant entrant, bool created, std::optional<RoomProperties> expected,
                RoomEntryHandler entered, std::function<void(const RoomError&)> refused);
@@ -31,16 +33,16 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     void Relay(std::uint64_t connectionId, RaiseEventCommand event);
     void SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed);
     void SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags);
-    // Hands the room as the wallet sees it to `answer`, on this strand; empty once the room has ended.
+    // Hands the room as the wallet sees it to `answer`, on the room's loop; empty once the room has ended.
     void Witness(std::function<void(std::optional<WitnessedRoom>)> answer);
 
   private:
     void ReportListing();
 
     RoomHub& hub;
-    boost::asio::strand<boost::asio::any_io_executor> strand;
+    const boost::asio::any_io_executor loop;
     const std::string gameVersion;
-    Room room;  // touched on `strand` only
+    Room room;  // touched on `loop` only
 };
 
 }  // namespace tiravel::server

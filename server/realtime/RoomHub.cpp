@@ -10,7 +10,7 @@ namespace net = boost::asio;
 
 RoomHub::RoomHub(net::any_io_executor executor, const RealtimeLimits& limits,
                  const RoomWitnessBoard* witnessBoard)
-    : executor(executor), limits(limits), witnessBoard(witnessBoard), strand(net::make_strand(executor)) {}
+    : limits(limits), witnessBoard(witnessBoard), strand(net::make_strand(executor)) {}
 
 void RoomHub::JoinLobby(RoomEntrant entrant) {
     net::post(strand, [this, entrant = std::move(entrant)]() mutable {
@@ -45,7 +45,8 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
     }
     Room room(std::move(name), std::move(options), limits);
     const RoomListing listing = room.Listing();
-    auto host = std::make_shared<RoomHost>(*this, executor, version, std::move(room));
+    // The room lives on its opener's event loop: a table's members mostly relay to each other from there.
+    auto host = std::make_shared<RoomHost>(*this, entrant.session->Executor(), version, std::move(room));
     directory.Add(version, listing, host);
     FlushSoon();
     host->Enter(entrant, true, std::nullopt, done,

@@ -18,8 +18,9 @@
 namespace tiravel::server {
 
 // The realtime room service's meeting place: creates rooms, finds them by name or by filter, keeps the
-// lobbies' room lists up to date. The directory runs on the hub's own strand, every room on its own
-// (RoomHost), so a busy room never holds up another. Every call may come from any thread.
+// lobbies' room lists up to date. The directory runs on the hub's own strand, every room on the event
+// loop of the connection that opened it (RoomHost), so a busy room never holds up another. Every call
+// may come from any thread.
 class RoomHub {
   public:
     // `witnessBoard`, when given, hears of every member who leaves a room.
@@ -70,7 +71,6 @@ class RoomHub {
     std::string MakeUpRoomName(const std::string& gameVersion);
     void FlushSoon();
 
-    boost::asio::any_io_executor executor;
     const RealtimeLimits& limits;
     const RoomWitnessBoard* witnessBoard;
     boost::asio::strand<boost::asio::any_io_executor> strand;

@@ -457,6 +457,31 @@ TEST_F(MatchFixture, AReplayedDiceThatStopsAfterItsTurnPassedLeavesTheComputersT
     EXPECT_GE(computerRolls, 1) << "the computer's turn was ended by K2's three before it rolled";
 }
 
+// A client whose board opens late (its stake request, a slow device) gets the first player's whole turn
+// before its own ready wait is over: it is played once the first turn has begun here.
+TEST_F(MatchFixture, TheFirstPlayersTurnThatComesBeforeTheReadyWaitEndsIsPlayedAfterIt) {
+    OpenRoom("K5", {"K2"});
+    GameManager::Instance().readyPlayersCount = 0;
+    StartMatch("K5", {"K2"}, MyGameMode::Classic, 0);
+    const int k2 = SeatOf("K2");
+    ASSERT_EQ(k2, 0) << "K2 has the first turn";
+    SendFrom(0, EnumGame::DiceRoll, DiceRollEvent{6, k2}.Encode());
+    SendFrom(0, EnumGame::PawnMove, PawnMoveEvent{1, k2, 6}.Encode());
+    SendFrom(0, EnumGame::DiceRoll, DiceRollEvent{2, k2}.Encode());
+    SendFrom(0, EnumGame::PawnMove, PawnMoveEvent{1, k2, 2}.Encode());
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{k2}.Encode());
+    const auto& pawn = *Seat(k2).pawns[1]->GetComponent<LudoPawnController>();
+    EXPECT_EQ(pawn.currentPosition, -1) << "nothing is played before the match has begun here";
+    EXPECT_FALSE(Flow().AllPlayersReady);
+
+    GameManager::Instance().readyPlayersCount = 2;
+    driver.Advance(0.3);
+    ASSERT_TRUE(Flow().AllPlayersReady);
+    EXPECT_EQ(Flow().currentPlayerIndex, SeatOf("K5")) << "K2's first turn was played, then passed on";
+    driver.Advance(2);
+    EXPECT_EQ(pawn.currentPosition, 2);
+}
+
 // While another player's turn runs, an event of a third seat is stale or false: it is dropped, and it does
 // not hold up the turn's own events behind it.
 TEST_F(RoomEvents, AnotherSeatsTurnEndDuringARemoteTurnDoesNotHoldUpThatTurn) {

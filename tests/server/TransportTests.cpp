@@ -200,6 +200,18 @@ TEST_F(TransportTest, AClientThatFallsBehindByTooManyBytesIsToldAndDisconnected)
     EXPECT_EQ(client.CloseReason().reason, "send queue full");
 }
 
+// A silent peer is pinged before its idle timeout runs out: one that answers (a reading client answers
+// pings by itself) is still there after twice the timeout, one that does not read is dropped.
+TEST_F(TransportTest, ASilentPeerThatAnswersPingsStaysAndOneThatDoesNotIsDropped) {
+    ServerLimits limits;
+    limits.idleTimeout = std::chrono::seconds(2);
+    StartServer(limits);
+    WebSocketTestClient answering = Connect();
+    WebSocketTestClient deaf = Connect();
+    EXPECT_FALSE(answering.WaitForClose(std::chrono::seconds(4)));
+    EXPECT_TRUE(deaf.WaitForClose(std::chrono::seconds(1)));
+}
+
 TEST_F(TransportTest, UnknownEndpointRefusesTheUpgrade) {
     StartServer();
     EXPECT_ANY_THROW(WebSocketTestClient(server->Port(), "/nowhere"));

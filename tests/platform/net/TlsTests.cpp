@@ -109,7 +109,8 @@ TEST_F(TlsTest, ACertificateForAnotherNameIsRefusedEvenWhenTrusted) {
 }
 
 TEST_F(TlsTest, APlainClientGetsNothingFromATlsServer) {
-    EXPECT_EQ(SignIn(LoopbackSettings(server.Port(), 2s)), "ConnectionFailed");
+    // The server drops the connection at once; the deadline only bounds a loaded machine.
+    EXPECT_EQ(SignIn(LoopbackSettings(server.Port())), "ConnectionFailed");
 }
 
 }  // namespace

@@ -339,7 +339,7 @@ TEST_F(MenuSceneTest, TheCodeDialogJoinsARoomAnotherPlayerOpenedAndTakesItsStake
     EXPECT_EQ(device->realtime.RoomName(), "48151623");
     EXPECT_EQ(GameManager::Instance().payoutCoins, 2000);
     EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Master) << "the room's mode, not the screen's";
-    EXPECT_FALSE(GameManager::Instance().JoinedByID) << "the configuration screen took the join";
+    EXPECT_TRUE(GameManager::Instance().JoinedByID) << "the matchmaking screen shows the joiner's view";
     EXPECT_FALSE(Shown(MenuScene::kCodeDialog));
 }
 

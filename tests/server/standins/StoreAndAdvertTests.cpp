@@ -237,6 +237,31 @@ TEST_P(StoreAndAdvertTest, TheSigningKeysStayInTheDataFolderForTheirOwnerOnly) {
 
 TIRAVEL_ON_EVERY_DATABASE(StoreAndAdvertTest);
 
+// A backend that serves no store stand-in but is given the store's key file, as a second server process
+// on the same database is: it credits what that store signed.
+class StoreElsewhereTest : public ServerFixture {
+  protected:
+    void Configure(ServerConfig& config) override {
+        config.storeStandIn = false;
+        config.storeKeyFile = keyFolder.Path() / "store.pem";
+        storeKey.emplace(SigningKey::LoadOrCreate(config.storeKeyFile));
+    }
+
+    TemporaryDirectory keyFolder;
+    std::optional<SigningKey> storeKey;
+};
+
+TEST_P(StoreElsewhereTest, ReceiptsOfAStoreServedElsewhereAreCheckedWithItsKeyFile) {
+    Player ann(Port(), "ann");
+    EXPECT_THROW(WebSocketTestClient(Port(), "/store"), std::exception) << "no /store here";
+    const SignedDocument receipt = SignedDocument::Sign(
+        *storeKey, SignedDocument::kStoreReceipt,
+        {{"productId", "coins_5000"}, {"receiptId", "r-1"}, {"account", ann.id}, {"purchasedAt", 0}});
+    EXPECT_EQ(ann.backend.Ok("purchase", {{"receipt", receipt.ToJson()}})["values"]["Coins"], "7000");
+}
+
+TIRAVEL_ON_EVERY_DATABASE(StoreElsewhereTest);
+
 TEST(SigningKeyTest, AKeyIsMadeOnceAndReadAgainButNotFromAFileOthersMayRead) {
     TemporaryDirectory folder;
     const std::filesystem::path file = folder.Path() / "keys" / "store.pem";
