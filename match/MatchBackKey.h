@@ -32,6 +32,9 @@ class MatchBackKey : public Behaviour {
 
   protected:
     void Update() override;
+    // It only answers the key, which arrives in a frame of its own: a headless driver may pass the frames
+    // between in one step.
+    bool NeedsEveryFrame() const override { return false; }
 
   private:
     bool CloseTopPanel();

@@ -6,7 +6,6 @@
 #include "core/StaticStrings.h"
 #include "match/GameGUIController.h"
 #include "online/BackendManager.h"
-#include "platform/Animations.h"
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -49,9 +48,7 @@ class BoardScene {
         for (const auto& seat : game.playerObjects) {
             for (const Handle<GameObject>& pawn : seat->pawns) {
                 if (GameObject* ring = pawn ? pawn->Find("Highlight") : nullptr) {
-                    ring->SetActive(true);
-                    ring->AddComponent<Animator>().AddClip("Pulse", animations::HighlightPulse());
-                    ring->GetComponent<Animator>()->Play("Pulse");
+                    ring->SetActive(true);  // the ring starts its own pulse when shown
                 }
             }
         }
@@ -72,11 +69,16 @@ void BM_BoardFrame(benchmark::State& state) {
     target.context().art().SetBoard(BoardPictureFromLayout());
     target.Draw(
         scene.engine());  // paints and uploads every picture once, as the first frame in the window does
+    double redrawn = 0;
     for (auto _ : state) {
         scene.engine().Step(kFrame);
         target.Draw(scene.engine());
         benchmark::DoNotOptimize(target.PixelAt(0, 0));
+        redrawn += static_cast<double>(target.context().scene().redrawnPixels());
     }
+    // The share of the output a frame redraws, on average.
+    state.counters["redrawn"] =
+        redrawn / (static_cast<double>(state.iterations()) * state.range(0) * state.range(1));
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 BENCHMARK(BM_BoardFrame)

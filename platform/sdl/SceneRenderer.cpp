@@ -108,10 +108,14 @@ void ComponentsSignature(const GameObject& object, std::uint64_t& hash) {
         HashCombine(hash, reinterpret_cast<std::uintptr_t>(image->sprite.pixels.get()));
         HashCombine(hash, Bits(image->color));
         HashCombine(hash, Bits(image->fillAmount()));
+        HashCombine(hash,
+                    static_cast<std::uint64_t>(image->fillMethod) * 2 + (image->preserveAspect ? 1 : 0));
     }
     if (const auto* text = object.GetComponent<Text>()) {
         HashCombine(hash, std::hash<std::string>{}(text->text));
         HashCombine(hash, Bits(text->color));
+        HashCombine(hash, static_cast<std::uint64_t>(text->fontSize) * 8 +
+                              static_cast<std::uint64_t>(text->alignment) * 2 + (text->bold ? 1 : 0));
     }
     if (const auto* button = object.GetComponent<Button>()) {
         HashCombine(hash, (button->isHeld ? 2u : 0u) | (button->interactable ? 1u : 0u));
@@ -144,6 +148,17 @@ void SignatureOf(const GameObject& object, std::uint64_t& hash) {
     }
 }
 
+bool HasSomethingToDraw(const GameObject& object) {
+    return object.GetComponent<Image>() != nullptr || object.GetComponent<Text>() != nullptr ||
+           object.GetComponent<Toggle>() != nullptr || object.GetComponent<InputField>() != nullptr;
+}
+
+// The whole pixels a box touches.
+PixelBox Covering(float x, float y, float w, float h) {
+    return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
+            static_cast<int>(std::ceil(x + w)), static_cast<int>(std::ceil(y + h))};
+}
+
 bool CaretShown(const InputField& field, double caretClock) {
     return field.isFocused() && std::fmod(caretClock, 1.0) < 0.55;
 }
@@ -152,7 +167,7 @@ bool CaretShown(const InputField& field, double caretClock) {
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels,
                              std::uint32_t outputFormat)
-    : renderer_(renderer), sprites_(sprites), labels_(labels), still_(renderer, outputFormat) {}
+    : renderer_(renderer), sprites_(sprites), labels_(labels), frame_(renderer, outputFormat) {}
 
 std::uint64_t SceneRenderer::Signature(const Engine& engine) {
     std::uint64_t hash = 0;
@@ -163,50 +178,51 @@ std::uint64_t SceneRenderer::Signature(const Engine& engine) {
 void SceneRenderer::Render(const Engine& engine, const Viewport& viewport, double caretClock) {
     viewport_ = viewport;
     caretClock_ = caretClock;
-    still_.Fit(static_cast<int>(viewport.windowSize.x), static_cast<int>(viewport.windowSize.y));
-    if (!still_.CanReuse() || !DrawPass(engine, StillLayer::Pass::Reuse)) {
-        DrawPass(engine, StillLayer::Pass::Whole);
+    Collect(engine);
+    frame_.Fit(static_cast<int>(viewport.windowSize.x), static_cast<int>(viewport.windowSize.y),
+               BackdropSignature());
+    const auto& regions = frame_.Changes(drawn_, [this](std::size_t i) { return Measure(items_[i]); });
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (frame_.texture() != nullptr) {
+        DrawKeptFrame(regions);
+    } else {
+        DrawRegion(Whole(), 0, items_.size());
     }
-    if (still_.WantsRebuild()) {
-        SDL_Texture* screen = SDL_GetRenderTarget(renderer_);
-        SDL_SetRenderTarget(renderer_, still_.texture());
-        DrawPass(engine, StillLayer::Pass::Rebuild);
-        SDL_SetRenderTarget(renderer_, screen);
-    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
     sprites_.EndFrame();
     labels_.EndFrame();
 }
 
-bool SceneRenderer::DrawPass(const Engine& engine, StillLayer::Pass pass) {
-    still_.BeginPass(pass);
-    clips_.clear();
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    if (pass != StillLayer::Pass::Reuse) {
-        DrawBackdrop();  // a Reuse pass shows it with the layer
+// Brings the kept frame up to date (the still layer first, if it is to hold something new) and shows it.
+void SceneRenderer::DrawKeptFrame(const std::vector<PixelBox>& regions) {
+    SDL_Texture* screen = SDL_GetRenderTarget(renderer_);
+    if (const std::size_t still = frame_.StillWanted(); still > 0) {
+        SDL_SetRenderTarget(renderer_, frame_.stillTexture());
+        DrawRegion(Whole(), 0, still);
+        frame_.HoldStill(still);
     }
-    const Placement top{kReferenceLayout * 0.5f, {1, 1}, 1, {}, Color::White()};
-    engine.ForEachRoot([&](GameObject& root) { DrawObject(root, top); });
+    SDL_SetRenderTarget(renderer_, frame_.texture());
+    for (const PixelBox& region : regions) {
+        DrawRegion(region, frame_.stillLength(), items_.size());
+    }
+    SDL_SetRenderTarget(renderer_, screen);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    return still_.EndPass();
+    SDL_RenderCopy(renderer_, frame_.texture(), nullptr, nullptr);
 }
 
-void SceneRenderer::DrawBackdrop() {
-    SDL_SetRenderDrawColor(renderer_, bars.r, bars.g, bars.b, 255);
-    SDL_RenderClear(renderer_);
-    FillBox({viewport_.offset.x, viewport_.offset.y, kReferenceLayout.x * viewport_.scale,
-             kReferenceLayout.y * viewport_.scale},
-            background);
+PixelBox SceneRenderer::Whole() const {
+    return {0, 0, static_cast<int>(viewport_.windowSize.x), static_cast<int>(viewport_.windowSize.y)};
 }
 
-SceneRenderer::Box SceneRenderer::ToWindow(Vec2 centre, Vec2 size, const Placement& placement) const {
-    const Vec2 pressed = centre * placement.pressScale + placement.pressOffset;
-    const Vec2 extent = size * placement.pressScale;
-    const Vec2 topLeft = viewport_.ToWindow(pressed - extent * 0.5f);
-    return {topLeft.x, topLeft.y, std::abs(extent.x) * viewport_.scale, std::abs(extent.y) * viewport_.scale};
+void SceneRenderer::Collect(const Engine& engine) {
+    items_.clear();
+    drawn_.clear();
+    clips_.clear();
+    const Placement top{kReferenceLayout * 0.5f, {1, 1}, 1, {}, Color::White()};
+    engine.ForEachRoot([&](GameObject& root) { CollectObject(root, top, -1); });
 }
 
-void SceneRenderer::DrawObject(const GameObject& object, const Placement& placement) {
+void SceneRenderer::CollectObject(const GameObject& object, const Placement& placement, int clip) {
     if (!object.activeInHierarchy()) {
         return;
     }
@@ -231,30 +247,33 @@ void SceneRenderer::DrawObject(const GameObject& object, const Placement& placem
         }
     }
     const Box box = ToWindow(centre, transform.sizeDelta * scale, own);
-    const float pixelsPerUnit = std::abs(scale.y) * own.pressScale * viewport_.scale;
-
-    if (still_.Visit(DrawnSignature(object, box, own.tint), !clips_.empty())) {
-        DrawComponents(object, box, pixelsPerUnit, own.tint);
+    if (HasSomethingToDraw(object)) {
+        const float pixelsPerUnit = std::abs(scale.y) * own.pressScale * viewport_.scale;
+        items_.push_back({&object, box, pixelsPerUnit, own.tint, clip});
+        drawn_.push_back({object.id(), DrawnSignature(object, box, own.tint, clip), {}});
     }
 
-    const bool clipped = object.GetComponent<ScrollList>() != nullptr;
-    if (clipped) {
-        PushClip(box);
+    int childClip = clip;
+    if (object.GetComponent<ScrollList>() != nullptr) {
+        PixelBox cut = Covering(box.x, box.y, box.w, box.h);
+        if (clip >= 0) {
+            cut = cut.Intersect(clips_[static_cast<std::size_t>(clip)]);
+        }
+        childClip = static_cast<int>(clips_.size());
+        clips_.push_back(cut);
     }
     Placement children = own;
     children.parentPosition = centre;
     children.parentScale = scale;
     children.tint = contentTint;
     for (std::size_t i = 0; i < object.childCount(); ++i) {
-        DrawObject(object.GetChild(i), children);
-    }
-    if (clipped) {
-        PopClip();
+        CollectObject(object.GetChild(i), children, childClip);
     }
 }
 
-// How the object is drawn: where, in which tint, showing what.
-std::uint64_t SceneRenderer::DrawnSignature(const GameObject& object, const Box& box, Color tint) const {
+// How the object is drawn: where, in which tint, showing what, cut to which box.
+std::uint64_t SceneRenderer::DrawnSignature(const GameObject& object, const Box& box, Color tint,
+                                            int clip) const {
     std::uint64_t hash = 0;
     for (float value : {box.x, box.y, box.w, box.h}) {
         HashCombine(hash, Bits(value));
@@ -265,7 +284,78 @@ std::uint64_t SceneRenderer::DrawnSignature(const GameObject& object, const Box&
     if (const auto* field = object.GetComponent<InputField>()) {
         HashCombine(hash, CaretShown(*field, caretClock_) ? 17u : 19u);
     }
+    if (clip >= 0) {
+        const PixelBox& cut = clips_[static_cast<std::size_t>(clip)];
+        for (int edge : {cut.x0, cut.y0, cut.x1, cut.y1}) {
+            HashCombine(hash, static_cast<std::uint64_t>(edge));
+        }
+    }
     return hash;
+}
+
+// What is drawn behind every object: the bars, the layout's background and where it sits.
+std::uint64_t SceneRenderer::BackdropSignature() const {
+    std::uint64_t hash = 0;
+    HashCombine(hash, Bits(background));
+    HashCombine(hash, Bits(bars));
+    for (float value : {viewport_.offset.x, viewport_.offset.y, viewport_.scale}) {
+        HashCombine(hash, Bits(value));
+    }
+    return hash;
+}
+
+PixelBox SceneRenderer::Measure(const Item& item) {
+    measuring_ = true;
+    ink_ = {};
+    DrawComponents(*item.object, item.box, item.pixelsPerUnit, item.tint);
+    measuring_ = false;
+    return item.clip < 0 ? ink_ : ink_.Intersect(clips_[static_cast<std::size_t>(item.clip)]);
+}
+
+void SceneRenderer::DrawRegion(const PixelBox& region, std::size_t first, std::size_t end) {
+    SetClip(region);
+    if (first > 0) {
+        const SDL_Rect rect{region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0};
+        SDL_RenderCopy(renderer_, frame_.stillTexture(), &rect, &rect);
+    } else {
+        DrawBackdrop();
+    }
+    for (std::size_t i = first; i < end; ++i) {
+        const Item& item = items_[i];
+        if (!drawn_[i].ink.Overlaps(region)) {
+            continue;
+        }
+        const PixelBox cut =
+            item.clip < 0 ? region : region.Intersect(clips_[static_cast<std::size_t>(item.clip)]);
+        if (cut.empty()) {
+            continue;
+        }
+        SetClip(cut);
+        DrawComponents(*item.object, item.box, item.pixelsPerUnit, item.tint);
+    }
+}
+
+// The bars, then the layout's background over them; drawn within the clip like everything else.
+void SceneRenderer::DrawBackdrop() {
+    const SDL_Rect all{currentClip_.x0, currentClip_.y0, currentClip_.x1 - currentClip_.x0,
+                       currentClip_.y1 - currentClip_.y0};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, bars.r, bars.g, bars.b, 255);
+    SDL_RenderFillRect(renderer_, &all);
+    if (background.a < 255) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);  // else the same, only slower
+    }
+    FillBox({viewport_.offset.x, viewport_.offset.y, kReferenceLayout.x * viewport_.scale,
+             kReferenceLayout.y * viewport_.scale},
+            background);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SceneRenderer::Box SceneRenderer::ToWindow(Vec2 centre, Vec2 size, const Placement& placement) const {
+    const Vec2 pressed = centre * placement.pressScale + placement.pressOffset;
+    const Vec2 extent = size * placement.pressScale;
+    const Vec2 topLeft = viewport_.ToWindow(pressed - extent * 0.5f);
+    return {topLeft.x, topLeft.y, std::abs(extent.x) * viewport_.scale, std::abs(extent.y) * viewport_.scale};
 }
 
 void SceneRenderer::DrawComponents(const GameObject& object, const Box& box, float pixelsPerUnit,
@@ -323,7 +413,7 @@ void SceneRenderer::DrawImage(const Image& image, const Box& box, Color tint) {
         const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(entry->width * fill))),
                               entry->height};
         const SDL_FRect target = ToRect(shown.x, shown.y, shown.w, shown.h);
-        if (fill > 0) {
+        if (fill > 0 && Inks(shown)) {
             SDL_RenderCopyF(renderer_, entry->texture, &source, &target);
         }
     } else {
@@ -332,6 +422,9 @@ void SceneRenderer::DrawImage(const Image& image, const Box& box, Color tint) {
 }
 
 void SceneRenderer::DrawTexture(const SpriteTextures::Entry& entry, const Box& box, Color color) {
+    if (!Inks(box)) {
+        return;
+    }
     SDL_Texture* texture = entry.ForWidth(box.w);
     const auto paint = [&] {
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
@@ -376,6 +469,9 @@ bool SceneRenderer::DrawSizedCopy(SDL_Texture* source, int style, const Box& box
 // Nine slices: the corners keep their size (in layout units, like the rest of the screen), the edges
 // stretch one way and the middle both.
 void SceneRenderer::DrawSliced(const SpriteTextures::Entry& entry, const Box& box, Color color) {
+    if (!Inks(box)) {
+        return;
+    }
     const float corner =
         std::min({static_cast<float>(entry.sliceBorder) * viewport_.scale, box.w / 2, box.h / 2});
     const auto paint = [&] {
@@ -415,7 +511,7 @@ void SceneRenderer::DrawSlices(const SpriteTextures::Entry& entry, const Box& bo
 
 // A clockwise fill from twelve o'clock, drawn as a fan of triangles over the picture.
 void SceneRenderer::DrawRadial(const SpriteTextures::Entry* entry, const Box& box, Color color, float fill) {
-    if (fill <= 0) {
+    if (fill <= 0 || !Inks(box)) {
         return;
     }
     const float hx = box.w / 2;
@@ -470,8 +566,12 @@ void SceneRenderer::DrawLabel(const std::string& text, int pixelSize, bool bold,
     } else if (alignment == TextAlignment::Right) {
         x = box.x + box.w - w;
     }
+    const Box shown{std::round(x), std::round(box.y + (box.h - h) / 2), w, h};
+    if (!Inks(shown)) {
+        return;
+    }
     ApplyColor(label->texture, color);
-    const SDL_FRect target = ToRect(std::round(x), std::round(box.y + (box.h - h) / 2), w, h);
+    const SDL_FRect target = ToRect(shown.x, shown.y, shown.w, shown.h);
     SDL_RenderCopyF(renderer_, label->texture, nullptr, &target);
 }
 
@@ -528,36 +628,27 @@ void SceneRenderer::DrawToggle(const Toggle& toggle, const Box& box, Color tint)
 }
 
 void SceneRenderer::FillBox(const Box& box, Color color) {
+    if (!Inks(box)) {
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
     const SDL_FRect rect = ToRect(box.x, box.y, box.w, box.h);
     SDL_RenderFillRectF(renderer_, &rect);
 }
 
-void SceneRenderer::PushClip(const Box& box) {
-    Box clip = box;
-    if (!clips_.empty()) {
-        const Box& outer = clips_.back();
-        const float x0 = std::max(clip.x, outer.x);
-        const float y0 = std::max(clip.y, outer.y);
-        const float x1 = std::min(clip.x + clip.w, outer.x + outer.w);
-        const float y1 = std::min(clip.y + clip.h, outer.y + outer.h);
-        clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+bool SceneRenderer::Inks(const Box& box) {
+    if (!measuring_) {
+        return true;
     }
-    clips_.push_back(clip);
-    const SDL_Rect rect{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
-                        static_cast<int>(std::ceil(clip.w)), static_cast<int>(std::ceil(clip.h))};
-    SDL_RenderSetClipRect(renderer_, &rect);
+    // A pixel of room around the box: the renderer rounds a box's corners its own way.
+    const PixelBox covered = Covering(box.x, box.y, box.w, box.h);
+    ink_ = ink_.Union({covered.x0 - 1, covered.y0 - 1, covered.x1 + 1, covered.y1 + 1});
+    return false;
 }
 
-void SceneRenderer::PopClip() {
-    clips_.pop_back();
-    if (clips_.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        return;
-    }
-    const Box& clip = clips_.back();
-    const SDL_Rect rect{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
-                        static_cast<int>(std::ceil(clip.w)), static_cast<int>(std::ceil(clip.h))};
+void SceneRenderer::SetClip(const PixelBox& clip) {
+    currentClip_ = clip;
+    const SDL_Rect rect{clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0};
     SDL_RenderSetClipRect(renderer_, &rect);
 }
 

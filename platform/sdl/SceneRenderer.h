@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/sdl/FrameCache.h"
 #include "platform/sdl/SpriteTextures.h"
-#include "platform/sdl/StillLayer.h"
 #include "platform/sdl/TextTextures.h"
 #include "platform/sdl/Viewport.h"
 
@@ -27,8 +27,8 @@ namespace tiravel::sdl {
 // Draws the engine's object tree in draw order (roots, then each object before its children, siblings in
 // order): images with colour and fill, labels, input fields with their caret, toggles as switches, scroll
 // lists clipped to their box; a held button shrinks a little and darkens, a disabled one is greyed out.
-// What keeps still at the start of the draw order (the board, the yards) is drawn once into a still layer
-// and shown from there while it does not change.
+// The frame is kept: a new one redraws only where something changed (a pulsing ring, a moving pawn, the
+// clock's fill), everything else (the board, the yards, the panels) shows as it was drawn.
 class SceneRenderer {
   public:
     SceneRenderer(SDL_Renderer* renderer, SpriteTextures& sprites, TextTextures& labels,
@@ -41,8 +41,10 @@ class SceneRenderer {
     // colours, fills, texts, what is shown): the window skips frames while it stays the same.
     static std::uint64_t Signature(const Engine& engine);
 
-    // Drawn objects the still layer holds now.
-    std::size_t stillLength() const { return still_.length(); }
+    // Output pixels the last frame redrew.
+    std::int64_t redrawnPixels() const { return frame_.redrawnPixels(); }
+    // Drawn objects the still layer under the redrawn regions holds now.
+    std::size_t stillLength() const { return frame_.stillLength(); }
 
     Color background = {24, 42, 74, 255};
     Color bars = {8, 12, 20, 255};
@@ -61,11 +63,28 @@ class SceneRenderer {
         float x = 0, y = 0, w = 0, h = 0;  // window pixels
     };
 
-    // One walk of the tree for the still layer's pass; false when a Reuse pass found the layer stale.
-    bool DrawPass(const Engine& engine, StillLayer::Pass pass);
+    // An object with something to draw, as this frame draws it.
+    struct Item {
+        const GameObject* object = nullptr;
+        Box box;
+        float pixelsPerUnit = 1;
+        Color tint;
+        int clip = -1;  // index in clips_ of the scroll list box it is cut to, or -1
+    };
+
+    // Walks the tree in draw order into items_ and drawn_.
+    void Collect(const Engine& engine);
+    void CollectObject(const GameObject& object, const Placement& placement, int clip);
+    std::uint64_t DrawnSignature(const GameObject& object, const Box& box, Color tint, int clip) const;
+    std::uint64_t BackdropSignature() const;
+    // Where an item draws, cut to its clip.
+    PixelBox Measure(const Item& item);
+    void DrawKeptFrame(const std::vector<PixelBox>& regions);
+    PixelBox Whole() const;
+    // Draws, cut to `region`, what lies under items_[first] (the backdrop, or the still layer holding the
+    // items before it) and then each item up to `end` that reaches into the region.
+    void DrawRegion(const PixelBox& region, std::size_t first, std::size_t end);
     void DrawBackdrop();
-    void DrawObject(const GameObject& object, const Placement& placement);
-    std::uint64_t DrawnSignature(const GameObject& object, const Box& box, Color tint) const;
     void DrawComponents(const GameObject& object, const Box& box, float pixelsPerUnit, Color tint);
     // A picture turned by `degrees` about its centre (a whole picture, not sliced, not filled).
     void DrawTurned(const SpriteTextures::Entry& entry, const Box& box, Color color, float degrees);
@@ -85,16 +104,22 @@ class SceneRenderer {
                        const SizedCopies::Paint& paint);
     void DrawRadial(const SpriteTextures::Entry* entry, const Box& box, Color color, float fill);
     void FillBox(const Box& box, Color color);
-    void PushClip(const Box& box);
-    void PopClip();
+    // Lets an item's drawing go ahead when drawing, records where it would draw when measuring.
+    bool Inks(const Box& box);
+    void SetClip(const PixelBox& clip);
 
     SDL_Renderer* renderer_;
     SpriteTextures& sprites_;
     TextTextures& labels_;
     Viewport viewport_;
     double caretClock_ = 0;
-    std::vector<Box> clips_;
-    StillLayer still_;
+    std::vector<Item> items_;
+    std::vector<FrameCache::Drawn> drawn_;
+    std::vector<PixelBox> clips_;
+    PixelBox currentClip_;
+    bool measuring_ = false;
+    PixelBox ink_;
+    FrameCache frame_;
 };
 
 }  // namespace tiravel::sdl

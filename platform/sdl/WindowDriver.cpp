@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "platform/DesktopNotifications.h"
 #include "platform/Engine.h"
@@ -19,6 +20,26 @@ constexpr double kLongestFrame = 0.25;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 // While idle the loop still wakes this often so behaviours that poll get their update.
 constexpr int kIdleWakeMilliseconds = 250;
+constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER, the name of what draws
+
+// Whether the renderer draws through an OpenGL driver that rasterises on the processor (Mesa's llvmpipe,
+// softpipe and swrast, what a desktop without a graphics driver or a virtual display has).
+bool RasterisesOnTheProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).substr(0, 6) != "opengl") {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view driver(reinterpret_cast<const char*>(name));
+    return driver.find("llvmpipe") != std::string_view::npos ||
+           driver.find("softpipe") != std::string_view::npos ||
+           driver.find("swrast") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -45,7 +66,7 @@ WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
         return;
     }
     SDL_SetWindowMinimumSize(window_, 270, 480);
-    renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    CreateRenderer();
     if (renderer_ == nullptr) {
         error_ = SDL_GetError();
         return;
@@ -60,6 +81,22 @@ WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
     audio_ = std::make_unique<SdlAudioOutput>(options_.silentAudio);
     WireServices();
     lastFrameCounter_ = SDL_GetPerformanceCounter();
+}
+
+// Without a graphics card SDL's own software renderer is the cheaper way: it writes its frames straight
+// into the window, where an OpenGL driver on the processor would take each frame as a texture and draw it
+// again.
+void WindowDriver::CreateRenderer() {
+    const Uint32 flags = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (renderer_ == nullptr || !options_.renderDriver.empty() || !RasterisesOnTheProcessor(renderer_)) {
+        return;
+    }
+    Log::Info("OpenGL draws on the processor here: the window takes SDL's software renderer");
+    SDL_DestroyRenderer(renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
 }
 
 WindowDriver::~WindowDriver() {

@@ -26,7 +26,8 @@ struct WindowOptions {
     // A portrait window, half the reference layout; the player may resize it.
     int width = 540;
     int height = 960;
-    // SDL's render driver by name ("software", "opengl"); empty lets SDL choose the best.
+    // SDL's render driver by name ("software", "opengl"); empty lets SDL choose the best, except that
+    // an OpenGL that draws on the processor gives way to the software renderer.
     std::string renderDriver;
     bool vsync = true;
     // Sound through the dummy driver (tests).
@@ -72,6 +73,7 @@ class WindowDriver {
     std::uint64_t framesSkipped() const { return framesSkipped_; }
 
   private:
+    void CreateRenderer();
     void CollectInput(bool mayWait);
     double NextFrameSeconds();
     int IdleWaitMilliseconds() const;

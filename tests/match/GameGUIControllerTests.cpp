@@ -325,11 +325,14 @@ TEST_F(Clocks, FramesPassedInOneStepStillLandOnTheWarningAndTheEnd) {
     const double start = engine.time();
     LogCapture log;
     const auto skipUntil = [&](const auto& done) {
-        for (int steps = 0; !done() && steps < 5000; ++steps) {
+        int steps = 0;
+        for (; !done() && steps < 5000; ++steps) {
             driver.StepToNextEvent();
         }
+        return steps;
     };
-    skipUntil([&] { return Warnings() > 0; });
+    // Nothing but the clock runs while the player thinks, so the 15 s pass in a few steps, not 1500.
+    EXPECT_LT(skipUntil([&] { return Warnings() > 0; }), 20);
     EXPECT_NEAR(engine.time() - start, 15.0, 0.011) << "a quarter of the 20 s turn left";
     skipUntil([&] { return log.Contains("TIME 0"); });
     EXPECT_NEAR(engine.time() - start, 20.0, 0.011);

@@ -1,11 +1,16 @@
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/OffscreenRenderer.h"
+#include "platform/sdl/RenderContext.h"
 #include "platform/sdl/SdlLibraries.h"
 
 namespace tiravel::sdl {
@@ -16,6 +21,20 @@ constexpr Color kBlue{30, 60, 220, 255};
 
 int Distance(Color a, Color b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// The share of pixels that differ by more than the rounding of a scaled copy (a step of a few levels at an
+// edge, the copy placed on whole pixels).
+double PixelsApart(const PixelImage& a, const PixelImage& b) {
+    std::size_t apart = 0;
+    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+        int distance = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            distance += std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]});
+        }
+        apart += distance > 48 ? 1 : 0;
+    }
+    return static_cast<double>(apart) / static_cast<double>(a.rgba.size() / 4);
 }
 
 // Scenes drawn into a 540 x 1200 picture: the layout at half size with 120-pixel bars above and below.
@@ -235,8 +254,9 @@ TEST_F(SceneRendererTest, TheSignatureFollowsWhatIsDrawn) {
     EXPECT_FALSE(changes([] {}));
 }
 
-// The still layer: what keeps still at the start of the draw order is drawn once and shown from a texture.
-class StillLayerTest : public SceneRendererTest {
+// The kept frame: a frame redraws only where something changed, over a still layer holding what has kept
+// still at the start of the draw order, and looks as if it had been drawn whole.
+class KeptFrameTest : public SceneRendererTest {
   protected:
     // The same scene drawn whole by a renderer that has never drawn it.
     PixelImage DrawnWhole() {
@@ -245,28 +265,18 @@ class StillLayerTest : public SceneRendererTest {
         return fresh.Capture();
     }
 
-    // The share of pixels that differ by more than the rounding of a scaled copy (a step of a few levels
-    // at an edge, the copy placed on whole pixels).
-    static double PixelsApart(const PixelImage& a, const PixelImage& b) {
-        std::size_t apart = 0;
-        for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
-            int distance = 0;
-            for (std::size_t c = 0; c < 3; ++c) {
-                distance += std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]});
-            }
-            apart += distance > 48 ? 1 : 0;
-        }
-        return static_cast<double>(apart) / static_cast<double>(a.rgba.size() / 4);
-    }
-
     void DrawFrames(int frames) {
         for (int i = 0; i < frames; ++i) {
             Draw();
         }
     }
+
+    std::int64_t Redrawn() { return target.context().scene().redrawnPixels(); }
+    std::size_t StillLength() { return target.context().scene().stillLength(); }
+    static constexpr std::int64_t kOutput = 540 * 1200;
 };
 
-TEST_F(StillLayerTest, WhatKeepsStillIsShownFromTheLayerAndLooksTheSame) {
+TEST_F(KeptFrameTest, OnlyWhatMovesIsRedrawnOverTheStillLayerAndTheFrameLooksTheSame) {
     Box({300, 300}, {400, 400}, kRed);
     Box({700, 900}, {300, 300}, kBlue, nullptr, art::Panel());
     GameObject& moving = Box({500, 1500}, {200, 200}, kRed);
@@ -274,40 +284,112 @@ TEST_F(StillLayerTest, WhatKeepsStillIsShownFromTheLayerAndLooksTheSame) {
         moving.transform().anchoredPosition.x += 10;
         Draw();
     }
-    EXPECT_EQ(target.context().scene().stillLength(), 2u) << "the two still boxes, not the moving one";
+    EXPECT_EQ(StillLength(), 2u) << "the two still boxes, not the moving one";
+    // The box is 100 pixels wide at half scale and moved 5: where it was and where it is, with a pixel
+    // of room around and the rounding to whole pixels.
+    EXPECT_LE(Redrawn(), 108 * 103);
     EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+
+    Draw();
+    EXPECT_EQ(Redrawn(), 0) << "nothing changed";
 }
 
-TEST_F(StillLayerTest, AChangeInsideTheLayerIsDrawnAtOnce) {
+TEST_F(KeptFrameTest, AChangeInsideTheStillLayerIsDrawnAtOnce) {
     GameObject& first = Box({300, 300}, {400, 400}, kRed);
     Box({700, 900}, {300, 300}, kBlue);
     DrawFrames(15);
-    ASSERT_EQ(target.context().scene().stillLength(), 2u);
+    ASSERT_EQ(StillLength(), 2u);
 
     first.GetComponent<Image>()->color = kBlue;
     Draw();
     EXPECT_EQ(Seen({300, 300}), kBlue);
+    EXPECT_EQ(StillLength(), 0u);
     EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
 
     first.SetActive(false);
     Draw();
     EXPECT_EQ(Seen({300, 300}), Background());
     DrawFrames(15);
-    EXPECT_EQ(target.context().scene().stillLength(), 1u);
+    EXPECT_EQ(StillLength(), 1u);
     EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
 }
 
-TEST_F(StillLayerTest, AnObjectAddedAfterTheLayerIsDrawnOverIt) {
+TEST_F(KeptFrameTest, AnObjectAddedAfterTheStillLayerIsDrawnOverIt) {
     Box({300, 300}, {400, 400}, kRed);
     DrawFrames(15);
-    ASSERT_EQ(target.context().scene().stillLength(), 1u);
+    ASSERT_EQ(StillLength(), 1u);
     Box({300, 300}, {100, 100}, kBlue);
     Draw();
     EXPECT_EQ(Seen({300, 300}), kBlue);
     EXPECT_EQ(Seen({200, 200}), kRed);
+    EXPECT_LT(Redrawn(), kOutput / 50);
 }
 
-TEST_F(StillLayerTest, PicturesDrawnAgainAtTheSameSizeLookAsWhenScaledEachFrame) {
+TEST_F(KeptFrameTest, ObjectsThatChangePlaceInTheDrawOrderAreRedrawnWhereTheyOverlap) {
+    GameObject& lower = Box({400, 600}, {300, 300}, kRed);
+    Box({500, 700}, {300, 300}, kBlue);
+    Box({800, 1500}, {200, 200}, kBlue);
+    DrawFrames(3);
+    lower.SetAsLastSibling();
+    Draw();
+    EXPECT_EQ(Seen({450, 650}), kRed) << "now over the blue one";
+    EXPECT_LT(Redrawn(), kOutput / 10);
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+}
+
+TEST_F(KeptFrameTest, ALabelThatGrowsIsRedrawnWhereItReaches) {
+    Box({540, 960}, {900, 300}, kBlue);
+    GameObject& object = engine.CreateObject("Label");
+    object.transform().anchoredPosition = {0, 0};
+    object.transform().sizeDelta = {800, 200};
+    auto& label = object.AddComponent<Text>();
+    label.text = "1";
+    label.fontSize = 120;
+    // Pixels of the text in the right part of the label's box, where only a long text reaches.
+    const auto inkOnTheRight = [&] {
+        int ink = 0;
+        for (int y = 560; y < 640; ++y) {
+            for (int x = 320; x < 420; ++x) {
+                ink += target.PixelAt(x, y) == kBlue ? 0 : 1;
+            }
+        }
+        return ink;
+    };
+    DrawFrames(3);
+    label.text = "12345678";
+    Draw();
+    EXPECT_GT(inkOnTheRight(), 100);
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+    label.text = "8";
+    Draw();
+    EXPECT_EQ(inkOnTheRight(), 0);
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+}
+
+TEST_F(KeptFrameTest, ItemsOfAScrolledListStayCutToTheList) {
+    Box({540, 960}, {1000, 1000}, kBlue);
+    GameObject& list = Box({540, 960}, {400, 300}, Color::Clear());
+    auto& scroll = list.AddComponent<ScrollList>();
+    scroll.spacing = 20;
+    for (int i = 0; i < 6; ++i) {
+        Box({540, 960}, {300, 120}, i % 2 == 0 ? kRed : Color::White(), &scroll.content());
+    }
+    scroll.Layout();
+    DrawFrames(12);
+    for (int frame = 0; frame < 5; ++frame) {
+        scroll.ScrollBy(37);
+        Draw();
+        EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba) << "frame " << frame;
+    }
+    EXPECT_EQ(Seen({540, 1150}), kBlue) << "below the list";
+
+    list.transform().sizeDelta.y = 500;  // the items stay where they are, more of them shows
+    Draw();
+    EXPECT_NE(Seen({540, 1150}), kBlue);
+    EXPECT_EQ(target.Capture().rgba, DrawnWhole().rgba);
+}
+
+TEST_F(KeptFrameTest, PicturesDrawnAgainAtTheSameSizeLookAsWhenScaledEachFrame) {
     GameObject& avatar = Box({300, 300}, {230, 230}, Color::White(), nullptr, art::Avatar(1));
     GameObject& panel = Box({700, 900}, {330, 170}, kBlue, nullptr, art::Panel());
     for (int frame = 0; frame < 4; ++frame) {
@@ -316,6 +398,80 @@ TEST_F(StillLayerTest, PicturesDrawnAgainAtTheSameSizeLookAsWhenScaledEachFrame)
         Draw();
         EXPECT_LT(PixelsApart(target.Capture(), DrawnWhole()), 0.001) << "frame " << frame;
     }
+}
+
+// Rings pulsing between still pieces and over a still picture: each frame redraws the rings' boxes, cut
+// through the pictures around them, and still looks like a whole frame.
+TEST_F(KeptFrameTest, PulsingPiecesAmongStillOnesLookAsIfDrawnWhole) {
+    Box({540, 960}, {1000, 1000}, Color::White(), nullptr, art::Avatar(2));
+    std::vector<GameObject*> rings;
+    for (int i = 0; i < 6; ++i) {
+        const Vec2 at{240.0f + 120.0f * static_cast<float>(i), 700.0f + 90.0f * static_cast<float>(i % 3)};
+        rings.push_back(&Box(at, {130, 130}, kBlue, nullptr, art::Circle()));
+        Box(at, {80, 80}, Color::White(), nullptr, art::Panel());
+    }
+    for (int frame = 0; frame < 30; ++frame) {
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            const float scale =
+                1.0f + 0.12f * std::sin(0.4f * static_cast<float>(frame + 3 * static_cast<int>(i)));
+            rings[i]->transform().localScale = {scale, scale};
+        }
+        Draw();
+        ASSERT_LT(PixelsApart(target.Capture(), DrawnWhole()), 0.001) << "frame " << frame;
+    }
+    EXPECT_EQ(StillLength(), 1u) << "the picture under the first ring";
+    EXPECT_LT(Redrawn(), kOutput / 10);
+}
+
+// The kept frame on a renderer of the graphics API (OpenGL: what SDL picks in a window under X when it
+// can), where the kept frame and the still layer are render targets of that API.
+TEST(KeptFrameOnOpenGl, MovingPiecesOverStillOnesLookAsIfDrawnWhole) {
+    SdlLibraries libraries{true};
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_Window* window =
+        SDL_CreateWindow("kept frame", 0, 0, 540, 960, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_RendererInfo info{};
+    if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0 ||
+        std::string(info.name) != "opengl") {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        GTEST_SKIP() << "no OpenGL renderer here";
+    }
+    const Vec2 size{540, 960};
+    Engine engine;
+    const auto piece = [&](Vec2 at, Vec2 extent, Color color, Sprite sprite) -> GameObject& {
+        GameObject& object = engine.CreateObject("Piece");
+        object.transform().anchoredPosition = at - kReferenceLayout * 0.5f;
+        object.transform().sizeDelta = extent;
+        auto& image = object.AddComponent<Image>();
+        image.color = color;
+        image.sprite = std::move(sprite);
+        return object;
+    };
+    piece({540, 960}, {1000, 1000}, Color::White(), art::Avatar(2));
+    GameObject& ring = piece({400, 800}, {200, 200}, kBlue, art::Circle());
+    piece({400, 800}, {120, 120}, Color::White(), art::Panel());
+    {
+        RenderContext kept(renderer, SDL_GetWindowPixelFormat(window));
+        for (int frame = 0; frame < 20; ++frame) {
+            const float scale = 1.0f + 0.1f * std::sin(0.5f * static_cast<float>(frame));
+            ring.transform().localScale = {scale, scale};
+            ring.transform().anchoredPosition.x += 7;
+            kept.Draw(engine, size, 0);
+        }
+        EXPECT_EQ(kept.scene().stillLength(), 1u);
+        EXPECT_LT(kept.scene().redrawnPixels(), 540 * 960 / 10);
+        const PixelImage shown = kept.ReadPixels(size);
+        RenderContext fresh(renderer, SDL_GetWindowPixelFormat(window));
+        fresh.Draw(engine, size, 0);
+        EXPECT_LT(PixelsApart(shown, fresh.ReadPixels(size)), 0.001);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
 }
 
 }  // namespace
