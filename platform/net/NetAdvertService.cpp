@@ -1,5 +1,7 @@
 #include "platform/net/NetAdvertService.h"
 
+#include "platform/net/StandInSignIn.h"
+
 namespace tiravel::net {
 
 using nlohmann::json;
@@ -23,8 +25,9 @@ AdCompletion ReadCompletion(const json& result) {
 }  // namespace
 
 NetAdvertService::NetAdvertService(NetworkThread& thread, MainThreadDispatcher& dispatcher,
-                                   ClientSettings settings)
+                                   ClientSettings settings, IGameBackend& backend)
     : dispatcher_(dispatcher),
+      backend_(backend),
       connection_(RpcConnection::Create(thread, dispatcher, std::move(settings), kPath, id(), {})) {}
 
 NetAdvertService::~NetAdvertService() {
@@ -78,8 +81,8 @@ void NetAdvertService::ShowRewardedVideo(const std::string& playerId, VideoCallb
         return;
     }
     // The answers of the connection reach this object only while it lives.
-    connection_->Request(
-        "startVideo", {{"account", playerId}},
+    RequestAsPlayer(
+        backend_, connection_, playerId, "startVideo", {{"account", playerId}},
         [this, playerId, onResult = std::move(onResult)](const RpcReply& reply) {
             if (reply.error) {
                 onResult({std::nullopt, Describe(*reply.error)});
@@ -118,24 +121,24 @@ void NetAdvertService::Play(const std::string& playerId, const std::string& view
 
 void NetAdvertService::Finish(const std::string& playerId, const std::string& viewId,
                               VideoCallback onResult) {
-    connection_->Request("finishVideo", {{"account", playerId}, {"viewId", viewId}},
-                         [onResult = std::move(onResult)](const RpcReply& reply) {
-                             RewardedVideoResult result;
-                             if (reply.error) {
-                                 // The network's clock says the video has not ended: not completed.
-                                 if (reply.error->name != "AdVideoNotFinished") {
-                                     result.error = Describe(*reply.error);
-                                 }
-                             } else {
-                                 try {
-                                     result.completion = ReadCompletion(reply.result);
-                                 } catch (const json::exception& error) {
-                                     result.error =
-                                         std::string("the completion could not be read: ") + error.what();
-                                 }
-                             }
-                             onResult(result);
-                         });
+    RequestAsPlayer(
+        backend_, connection_, playerId, "finishVideo", {{"account", playerId}, {"viewId", viewId}},
+        [onResult = std::move(onResult)](const RpcReply& reply) {
+            RewardedVideoResult result;
+            if (reply.error) {
+                // The network's clock says the video has not ended: not completed.
+                if (reply.error->name != "AdVideoNotFinished") {
+                    result.error = Describe(*reply.error);
+                }
+            } else {
+                try {
+                    result.completion = ReadCompletion(reply.result);
+                } catch (const json::exception& error) {
+                    result.error = std::string("the completion could not be read: ") + error.what();
+                }
+            }
+            onResult(result);
+        });
 }
 
 void NetAdvertService::Fail(VideoCallback onResult, std::string error) {

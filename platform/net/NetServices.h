@@ -31,8 +31,8 @@ class NetServices {
           backend_(network_, dispatcher, settings_),
           realtime_(network_, dispatcher, settings_),
           social_(network_, dispatcher, settings_),
-          store_(network_, dispatcher, settings_),
-          adverts_(network_, dispatcher, settings_),
+          store_(network_, dispatcher, settings_, backend_),
+          adverts_(network_, dispatcher, settings_, backend_),
           pictures_(network_, dispatcher, decoder, Origins(settings_, std::move(extraPictureOrigins)), {},
                     settings_.trustedCertificate) {}
 

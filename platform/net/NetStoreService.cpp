@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/net/StandInSignIn.h"
+
 namespace tiravel::net {
 
 using nlohmann::json;
@@ -52,8 +54,9 @@ StorePurchaseResult Failed(std::string error) {
 }  // namespace
 
 NetStoreService::NetStoreService(NetworkThread& thread, MainThreadDispatcher& dispatcher,
-                                 ClientSettings settings)
+                                 ClientSettings settings, IGameBackend& backend)
     : dispatcher_(dispatcher),
+      backend_(backend),
       connection_(RpcConnection::Create(thread, dispatcher, std::move(settings), kPath, id(), {})) {}
 
 NetStoreService::~NetStoreService() {
@@ -128,21 +131,21 @@ void NetStoreService::Confirm(const StoreProduct& product, const std::string& pl
 
 void NetStoreService::SignPurchase(const std::string& productId, const std::string& playerId,
                                    PurchaseCallback onResult) {
-    connection_->Request(
-        "buy", {{"productId", productId}, {"account", playerId}},
-        [onResult = std::move(onResult)](const RpcReply& reply) {
-            if (reply.error) {
-                onResult(Failed(Describe(*reply.error)));
-                return;
-            }
-            StorePurchaseResult result;
-            try {
-                result.receipt = ReadReceipt(reply.result);
-            } catch (const json::exception& error) {
-                result = Failed(std::string("the store's receipt could not be read: ") + error.what());
-            }
-            onResult(result);
-        });
+    RequestAsPlayer(backend_, connection_, playerId, "buy", {{"productId", productId}, {"account", playerId}},
+                    [onResult = std::move(onResult)](const RpcReply& reply) {
+                        if (reply.error) {
+                            onResult(Failed(Describe(*reply.error)));
+                            return;
+                        }
+                        StorePurchaseResult result;
+                        try {
+                            result.receipt = ReadReceipt(reply.result);
+                        } catch (const json::exception& error) {
+                            result =
+                                Failed(std::string("the store's receipt could not be read: ") + error.what());
+                        }
+                        onResult(result);
+                    });
 }
 
 }  // namespace tiravel::net

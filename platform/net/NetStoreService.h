@@ -7,15 +7,18 @@
 #include "platform/MainThreadDispatcher.h"
 #include "platform/Object.h"
 #include "platform/net/RpcConnection.h"
+#include "platform/services/GameBackend.h"
 #include "platform/services/StoreService.h"
 
 namespace tiravel::net {
 
 // The store as tiravel-server's stand-in serves it (/store of docs/protocol.md): its products, and
 // purchases the player confirms in the store's own dialog, each answered with the store's signed receipt.
+// A purchase is made as the player `backend` signed in, who must be the one it is for.
 class NetStoreService final : public Object, public IStoreService {
   public:
-    NetStoreService(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings);
+    NetStoreService(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings,
+                    IGameBackend& backend);
     ~NetStoreService() override;
 
     // The dialog purchases are confirmed in; without one every purchase fails with an error text.
@@ -34,6 +37,7 @@ class NetStoreService final : public Object, public IStoreService {
     void SignPurchase(const std::string& productId, const std::string& playerId, PurchaseCallback onResult);
 
     MainThreadDispatcher& dispatcher_;
+    IGameBackend& backend_;
     std::shared_ptr<RpcConnection> connection_;
     IStorePrompt* prompt_ = nullptr;
 };

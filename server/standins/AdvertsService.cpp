@@ -4,7 +4,6 @@
 
 #include "server/Secrets.h"
 #include "server/standins/SignedDocument.h"
-#include "server/standins/StoreService.h"
 
 namespace tiravel::server {
 
@@ -22,23 +21,29 @@ AdvertsService::AdvertsService(ServerContext& context, SigningKey key)
     : BlockingService(context.blockingWork),
       context(context),
       key(std::move(key)),
+      signIn(context),
       videoMilliseconds(context.config.advertVideoLength.count()),
       operations{
+          {"signIn", &AdvertsService::SignIn},
           {"getPublicKey", &AdvertsService::GetPublicKey},
           {"startVideo", &AdvertsService::StartVideo},
           {"finishVideo", &AdvertsService::FinishVideo},
       } {}
 
-json AdvertsService::Run(Session&, const Request& request) {
-    return (this->*operations.find(request.op)->second)(Arguments(request.args));
+json AdvertsService::Run(Session& session, const Request& request) {
+    return (this->*operations.find(request.op)->second)(session, Arguments(request.args));
 }
 
-json AdvertsService::GetPublicKey(const Arguments&) {
+json AdvertsService::SignIn(Session& session, const Arguments& args) {
+    return signIn.SignIn(session, args);
+}
+
+json AdvertsService::GetPublicKey(Session&, const Arguments&) {
     return {{"algorithm", "Ed25519"}, {"publicKey", key.PublicKey().PublicKeyBase64Url()}};
 }
 
-json AdvertsService::StartVideo(const Arguments& args) {
-    const std::string account = PlayerIdArgument(args, "account");
+json AdvertsService::StartVideo(Session& session, const Arguments& args) {
+    const std::string account = signIn.SignedInAccount(session, args);
     const std::int64_t now = context.clock.NowMilliseconds();
     View view{Secrets::RandomHex(16), now};
     {
@@ -49,8 +54,8 @@ json AdvertsService::StartVideo(const Arguments& args) {
     return {{"viewId", view.viewId}, {"lengthMilliseconds", videoMilliseconds}};
 }
 
-json AdvertsService::FinishVideo(const Arguments& args) {
-    const std::string account = PlayerIdArgument(args, "account");
+json AdvertsService::FinishVideo(Session& session, const Arguments& args) {
+    const std::string account = signIn.SignedInAccount(session, args);
     const std::string viewId = args.String("viewId", 1, 64);
     const std::optional<View> view = TakeView(account, viewId);
     if (!view) {

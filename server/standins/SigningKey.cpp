@@ -1,65 +1,44 @@
 #include "server/standins/SigningKey.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
-#include <vector>
 
 namespace tiravel::server {
 
 namespace {
 
-constexpr std::size_t kPublicKeyBytes = 32;
-constexpr std::size_t kSignatureBytes = 64;
 constexpr int kBase64Url = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 
-std::shared_ptr<EVP_PKEY> Own(EVP_PKEY* key, const std::string& what) {
-    if (key == nullptr) {
-        throw std::runtime_error(what);
-    }
-    return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
-}
+static_assert(SignatureCheck::kBytes == crypto_sign_PUBLICKEYBYTES);
+static_assert(SigningKey::kSeedBytes == crypto_sign_SEEDBYTES);
 
-std::string ToBase64Url(const std::vector<unsigned char>& bytes) {
-    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), kBase64Url), '\0');
-    sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), kBase64Url);
+std::string ToBase64Url(const unsigned char* bytes, std::size_t size) {
+    std::string text(sodium_base64_ENCODED_LEN(size, kBase64Url), '\0');
+    sodium_bin2base64(text.data(), text.size(), bytes, size, kBase64Url);
     text.resize(text.find('\0'));
     return text;
 }
 
-// The bytes of unpadded base64url text, or nothing when it is not exactly `size` bytes of it.
-std::optional<std::vector<unsigned char>> FromBase64Url(std::string_view text, std::size_t size) {
-    std::vector<unsigned char> bytes(size);
+// Decodes unpadded base64url text into `bytes`; false unless it is exactly that many bytes of it.
+bool FromBase64Url(std::string_view text, unsigned char* bytes, std::size_t size) {
     std::size_t decoded = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &decoded, &end,
-                          kBase64Url) != 0 ||
-        end != text.data() + text.size() || decoded != size) {
-        return std::nullopt;
-    }
-    return bytes;
+    return sodium_base642bin(bytes, size, text.data(), text.size(), nullptr, &decoded, &end, kBase64Url) ==
+               0 &&
+           end == text.data() + text.size() && decoded == size;
 }
 
-std::vector<unsigned char> RawPublicKey(EVP_PKEY* key) {
-    std::vector<unsigned char> bytes(kPublicKeyBytes);
-    std::size_t size = bytes.size();
-    if (EVP_PKEY_get_raw_public_key(key, bytes.data(), &size) != 1 || size != kPublicKeyBytes) {
-        throw std::runtime_error("cannot read an Ed25519 public key");
+void RequireSodium() {
+    if (sodium_init() < 0) {
+        throw std::runtime_error("libsodium cannot start");
     }
-    return bytes;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void RefuseIfOthersMayRead(const std::filesystem::path& file) {
     struct stat status {};
@@ -72,23 +51,8 @@ void RefuseIfOthersMayRead(const std::filesystem::path& file) {
     }
 }
 
-std::shared_ptr<EVP_PKEY> ReadKey(const std::filesystem::path& file) {
-    RefuseIfOthersMayRead(file);
-    const File in(std::fopen(file.c_str(), "rb"));
-    if (!in) {
-        throw std::runtime_error("cannot open the signing key " + file.string());
-    }
-    auto key = Own(PEM_read_PrivateKey(in.get(), nullptr, nullptr, nullptr),
-                   "the signing key " + file.string() + " is not a PEM private key");
-    if (EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) {
-        throw std::runtime_error("the signing key " + file.string() + " is not an Ed25519 key");
-    }
-    return key;
-}
-
-// A new key, written to a new file that only its owner may read (never over an existing one).
-std::shared_ptr<EVP_PKEY> CreateKey(const std::filesystem::path& file) {
-    auto key = Own(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), "cannot make an Ed25519 key");
+// Writes `text` to a new file that only its owner may read (never over an existing one), synced.
+void WriteOwnerOnly(const std::filesystem::path& file, const std::string& text) {
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path());
     }
@@ -96,68 +60,101 @@ std::shared_ptr<EVP_PKEY> CreateKey(const std::filesystem::path& file) {
     if (descriptor < 0) {
         throw std::runtime_error("cannot create the signing key " + file.string());
     }
-    const File out(::fdopen(descriptor, "wb"));
-    if (!out) {
-        ::close(descriptor);
+    const bool written = ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                         ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    if (!written) {
         throw std::runtime_error("cannot write the signing key " + file.string());
     }
-    if (PEM_write_PrivateKey(out.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
-        std::fflush(out.get()) != 0 || ::fsync(::fileno(out.get())) != 0) {
-        throw std::runtime_error("cannot write the signing key " + file.string());
-    }
-    return key;
 }
 
 }  // namespace
 
+struct SigningKey::Pair {
+    SignatureCheck::Bytes publicKey{};
+    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secretKey{};
+
+    Pair() = default;
+    Pair(const Pair&) = delete;
+    Pair& operator=(const Pair&) = delete;
+    ~Pair() { sodium_memzero(secretKey.data(), secretKey.size()); }
+};
+
 SignatureCheck SignatureCheck::FromBase64Url(std::string_view publicKey) {
-    const auto bytes = tiravel::server::FromBase64Url(publicKey, kPublicKeyBytes);
-    if (!bytes) {
+    Bytes bytes{};
+    if (!tiravel::server::FromBase64Url(publicKey, bytes.data(), bytes.size())) {
         throw std::invalid_argument("an Ed25519 public key is 32 bytes in unpadded base64url");
     }
-    return SignatureCheck(
-        Own(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes->data(), bytes->size()),
-            "not an Ed25519 public key"));
+    return SignatureCheck(bytes);
 }
 
 bool SignatureCheck::Verifies(std::string_view message, std::string_view signature) const {
-    const auto bytes = tiravel::server::FromBase64Url(signature, kSignatureBytes);
-    if (!bytes) {
-        return false;
-    }
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    return context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-           EVP_DigestVerify(context.get(), bytes->data(), bytes->size(),
-                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+    std::array<unsigned char, crypto_sign_BYTES> bytes{};
+    return tiravel::server::FromBase64Url(signature, bytes.data(), bytes.size()) &&
+           crypto_sign_verify_detached(bytes.data(), reinterpret_cast<const unsigned char*>(message.data()),
+                                       message.size(), key.data()) == 0;
 }
 
 std::string SignatureCheck::PublicKeyBase64Url() const {
-    return ToBase64Url(RawPublicKey(key.get()));
+    return ToBase64Url(key.data(), key.size());
+}
+
+std::shared_ptr<const SigningKey::Pair> SigningKey::Read(const std::filesystem::path& file) {
+    RequireSodium();
+    RefuseIfOthersMayRead(file);
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        throw std::runtime_error("cannot read the signing key " + file.string());
+    }
+    std::array<unsigned char, kSeedBytes> seed{};
+    const bool readable = tiravel::server::FromBase64Url(line, seed.data(), seed.size());
+    sodium_memzero(line.data(), line.size());
+    if (!readable) {
+        throw std::runtime_error("the signing key " + file.string() +
+                                 " is not a 32-byte Ed25519 seed in unpadded base64url");
+    }
+    auto pair = std::make_shared<Pair>();
+    crypto_sign_seed_keypair(pair->publicKey.data(), pair->secretKey.data(), seed.data());
+    sodium_memzero(seed.data(), seed.size());
+    return pair;
+}
+
+std::shared_ptr<const SigningKey::Pair> SigningKey::Create(const std::filesystem::path& file) {
+    RequireSodium();
+    auto pair = std::make_shared<Pair>();
+    crypto_sign_keypair(pair->publicKey.data(), pair->secretKey.data());
+    std::array<unsigned char, kSeedBytes> seed{};
+    crypto_sign_ed25519_sk_to_seed(seed.data(), pair->secretKey.data());
+    std::string text = ToBase64Url(seed.data(), seed.size()) + "\n";
+    sodium_memzero(seed.data(), seed.size());
+    try {
+        WriteOwnerOnly(file, text);
+    } catch (...) {
+        sodium_memzero(text.data(), text.size());
+        throw;
+    }
+    sodium_memzero(text.data(), text.size());
+    return pair;
 }
 
 SigningKey SigningKey::LoadOrCreate(const std::filesystem::path& file) {
-    return SigningKey(std::filesystem::exists(file) ? ReadKey(file) : CreateKey(file));
+    return SigningKey(std::filesystem::exists(file) ? Read(file) : Create(file));
 }
 
 SigningKey SigningKey::Load(const std::filesystem::path& file) {
-    return SigningKey(ReadKey(file));
+    return SigningKey(Read(file));
 }
 
 std::string SigningKey::Sign(std::string_view message) const {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    std::vector<unsigned char> signature(kSignatureBytes);
-    std::size_t size = signature.size();
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-        EVP_DigestSign(context.get(), signature.data(), &size,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
-        throw std::runtime_error("cannot sign with an Ed25519 key");
-    }
-    signature.resize(size);
-    return ToBase64Url(signature);
+    std::array<unsigned char, crypto_sign_BYTES> signature{};
+    crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                         message.size(), pair->secretKey.data());
+    return ToBase64Url(signature.data(), signature.size());
 }
 
 SignatureCheck SigningKey::PublicKey() const {
-    return SignatureCheck::FromBase64Url(ToBase64Url(RawPublicKey(key.get())));
+    return SignatureCheck(pair->publicKey);
 }
 
 }  // namespace tiravel::server

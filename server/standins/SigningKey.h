@@ -1,11 +1,10 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-
-typedef struct evp_pkey_st EVP_PKEY;
 
 namespace tiravel::server {
 
@@ -19,15 +18,19 @@ class SignatureCheck {
     bool Verifies(std::string_view message, std::string_view signature) const;
     std::string PublicKeyBase64Url() const;
 
+    static constexpr std::size_t kBytes = 32;
+    using Bytes = std::array<unsigned char, kBytes>;
+
   private:
-    explicit SignatureCheck(std::shared_ptr<EVP_PKEY> key) : key(std::move(key)) {}
+    explicit SignatureCheck(const Bytes& key) : key(key) {}
     friend class SigningKey;
 
-    std::shared_ptr<EVP_PKEY> key;
+    Bytes key;
 };
 
-// The Ed25519 signing key of a stand-in service (the store, the advert network). It lives in a PEM
-// file readable by its owner only, made at the first start; a file that others may read is refused.
+// The Ed25519 signing key of a stand-in service (the store, the advert network). Its file holds one
+// line, the key's 32-byte seed in unpadded base64url; it is readable by its owner only, made at the
+// first start, and refused when others may read it.
 class SigningKey {
   public:
     // Reads the key in `file`, or makes a new one there (and its folder) when there is none.
@@ -39,10 +42,16 @@ class SigningKey {
     std::string Sign(std::string_view message) const;
     SignatureCheck PublicKey() const;
 
-  private:
-    explicit SigningKey(std::shared_ptr<EVP_PKEY> key) : key(std::move(key)) {}
+    static constexpr std::size_t kSeedBytes = 32;
 
-    std::shared_ptr<EVP_PKEY> key;
+  private:
+    struct Pair;
+    explicit SigningKey(std::shared_ptr<const Pair> pair) : pair(std::move(pair)) {}
+    static std::shared_ptr<const Pair> Read(const std::filesystem::path& file);
+    static std::shared_ptr<const Pair> Create(const std::filesystem::path& file);
+
+    // Shared by the copies; the secret half is wiped when the last one goes.
+    std::shared_ptr<const Pair> pair;
 };
 
 }  // namespace tiravel::server

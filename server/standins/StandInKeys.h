@@ -17,8 +17,8 @@ struct StandInKeys {
 
     static StandInKeys Load(const ServerConfig& config);
 
-    static constexpr const char* kStoreKeyFileName = "store-signing-key.pem";
-    static constexpr const char* kAdvertsKeyFileName = "adverts-signing-key.pem";
+    static constexpr const char* kStoreKeyFileName = "store-signing-key";
+    static constexpr const char* kAdvertsKeyFileName = "adverts-signing-key";
 };
 
 }  // namespace tiravel::server

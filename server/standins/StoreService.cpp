@@ -2,8 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
-
 #include "server/Secrets.h"
 #include "server/standins/SignedDocument.h"
 
@@ -11,42 +9,38 @@ namespace tiravel::server {
 
 using nlohmann::json;
 
-std::string PlayerIdArgument(const Arguments& args, std::string_view name) {
-    constexpr std::size_t kPlayerIdLength = 16;
-    std::string id = args.String(name, kPlayerIdLength, kPlayerIdLength);
-    if (!std::all_of(id.begin(), id.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); })) {
-        ThrowInvalidArgument(name, "is not a player id");
-    }
-    return id;
-}
-
 StoreService::StoreService(ServerContext& context, Catalogue catalogue, SigningKey key)
     : BlockingService(context.blockingWork),
       context(context),
       catalogue(std::move(catalogue)),
       key(std::move(key)),
+      signIn(context),
       operations{
+          {"signIn", &StoreService::SignIn},
           {"getProducts", &StoreService::GetProducts},
           {"getPublicKey", &StoreService::GetPublicKey},
           {"buy", &StoreService::Buy},
       } {}
 
-json StoreService::Run(Session&, const Request& request) {
-    return (this->*operations.find(request.op)->second)(Arguments(request.args));
+json StoreService::Run(Session& session, const Request& request) {
+    return (this->*operations.find(request.op)->second)(session, Arguments(request.args));
 }
 
-json StoreService::GetProducts(const Arguments&) {
+json StoreService::SignIn(Session& session, const Arguments& args) {
+    return signIn.SignIn(session, args);
+}
+
+json StoreService::GetProducts(Session&, const Arguments&) {
     return {{"products", catalogue.StoreProductsJson()}};
 }
 
-json StoreService::GetPublicKey(const Arguments&) {
+json StoreService::GetPublicKey(Session&, const Arguments&) {
     return {{"algorithm", "Ed25519"}, {"publicKey", key.PublicKey().PublicKeyBase64Url()}};
 }
 
-json StoreService::Buy(const Arguments& args) {
+json StoreService::Buy(Session& session, const Arguments& args) {
+    const std::string account = signIn.SignedInAccount(session, args);
     const std::string productId = args.String("productId", 1, 64);
-    const std::string account = PlayerIdArgument(args, "account");
     if (catalogue.FindStoreProduct(productId) == nullptr) {
         throw ServiceError(ErrorCode::UnknownProduct, "the store sells no such product",
                            {{"productId", productId}});

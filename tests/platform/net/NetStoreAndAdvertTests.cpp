@@ -102,8 +102,8 @@ class NetStoreAndAdvertTest : public ::testing::Test {
     MainThread main;
     NetworkThread network{main.dispatcher};
     NetGameBackend backend{network, main.dispatcher, LoopbackSettings(server.Port())};
-    NetStoreService store{network, main.dispatcher, LoopbackSettings(server.Port())};
-    NetAdvertService adverts{network, main.dispatcher, LoopbackSettings(server.Port())};
+    NetStoreService store{network, main.dispatcher, LoopbackSettings(server.Port()), backend};
+    NetAdvertService adverts{network, main.dispatcher, LoopbackSettings(server.Port()), backend};
     AnsweringStorePrompt prompt;
     HeldAdvertDisplay display;
 };
@@ -146,6 +146,25 @@ TEST_F(NetStoreAndAdvertTest, AConfirmedPurchaseIsCreditedOnceAndACancelledOneYi
     EXPECT_NE(Buy("coins_free", me).error.find("no product coins_free"), std::string::npos);
 }
 
+TEST_F(NetStoreAndAdvertTest, APurchaseIsMadeOnlyForThePlayerTheBackendSignedIn) {
+    const StorePurchaseResult signedOut = Buy("coins_5000", "0123456789ABCDEF");
+    EXPECT_FALSE(signedOut.receipt.has_value());
+    EXPECT_NE(signedOut.error.find("NotSignedIn"), std::string::npos) << signedOut.error;
+
+    SignInGuest("store-device-3");
+    const StorePurchaseResult forOther = Buy("coins_5000", "0123456789ABCDEF");
+    EXPECT_FALSE(forOther.receipt.has_value());
+    EXPECT_NE(forOther.error.find("InvalidToken"), std::string::npos)
+        << "the token names the player it was issued to: " << forOther.error;
+
+    std::optional<RewardedVideoResult> video;
+    adverts.ShowRewardedVideo("0123456789ABCDEF", [&](const RewardedVideoResult& answer) { video = answer; });
+    ASSERT_TRUE(main.RunUntil([&] { return video.has_value(); }));
+    EXPECT_FALSE(video->completion.has_value());
+    EXPECT_NE(video->error.find("InvalidToken"), std::string::npos) << video->error;
+    EXPECT_FALSE(display.endVideo) << "no video is played for another player";
+}
+
 TEST_F(NetStoreAndAdvertTest, AReceiptAlteredOnTheWayPaysNothing) {
     const std::string me = SignInGuest("store-device-2");
     StoreReceipt receipt = *Buy("coins_5000", me).receipt;
@@ -186,7 +205,7 @@ TEST_F(NetStoreAndAdvertTest, BannersAndInterstitialsAreDrawnByTheDisplay) {
     EXPECT_TRUE(closed);
     EXPECT_DOUBLE_EQ(display.interstitialClosableAfter, NetAdvertService::kInterstitialClosableAfterSeconds);
 
-    NetAdvertService undisplayed{network, main.dispatcher, LoopbackSettings(server.Port())};
+    NetAdvertService undisplayed{network, main.dispatcher, LoopbackSettings(server.Port()), backend};
     std::optional<RewardedVideoResult> result;
     undisplayed.ShowRewardedVideo("0123456789ABCDEF",
                                   [&](const RewardedVideoResult& answer) { result = answer; });

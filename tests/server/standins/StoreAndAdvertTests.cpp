@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -15,10 +17,17 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-// A signed-in player with a backend connection.
+// A signed-in player with a backend connection, and the store and advert connections signed in with the
+// realtime token the backend issued (opened on first use).
 struct Player {
     Player(std::uint16_t port, const std::string& customId)
-        : backend(port, "/backend"), id(ServerFixture::SignInGuest(backend, customId)) {}
+        : port(port), backend(port, "/backend"), id(ServerFixture::SignInGuest(backend, customId)) {}
+
+    std::string Token() {
+        return backend.Ok("getRealtimeToken", {{"appId", ServerFixture::kRealtimeAppId}})["token"];
+    }
+    WebSocketTestClient& Store() { return SignedIn(store, "/store"); }
+    WebSocketTestClient& Adverts() { return SignedIn(adverts, "/ads"); }
 
     std::string Value(const std::string& key) {
         const json data = backend.Ok("getUserData")["data"];
@@ -26,8 +35,21 @@ struct Player {
     }
     std::int64_t Coins() { return std::stoll(Value("Coins")); }
 
+    std::uint16_t port;
     WebSocketTestClient backend;
     std::string id;
+
+  private:
+    WebSocketTestClient& SignedIn(std::optional<WebSocketTestClient>& client, const std::string& path) {
+        if (!client) {
+            client.emplace(port, path);
+            client->Ok("signIn", {{"playerId", id}, {"token", Token()}});
+        }
+        return *client;
+    }
+
+    std::optional<WebSocketTestClient> store;
+    std::optional<WebSocketTestClient> adverts;
 };
 
 // The store and advert stand-ins with the shipped catalogue, but two advert rewards a day. A guest starts
@@ -45,7 +67,8 @@ class StoreAndAdvertTest : public ServerFixture {
 
     Player Guest(const std::string& customId) const { return Player(Port(), customId); }
 
-    // The stand-ins' connections, opened on first use (the server starts in SetUp).
+    // Connections to the stand-ins that nobody signed in to, opened on first use (the server starts in
+    // SetUp).
     WebSocketTestClient& StoreClient() {
         if (!store) {
             store.emplace(Port(), "/store");
@@ -59,13 +82,13 @@ class StoreAndAdvertTest : public ServerFixture {
         return *adverts;
     }
 
-    json Buy(const std::string& productId, const std::string& account) {
-        return StoreClient().Ok("buy", {{"productId", productId}, {"account", account}})["receipt"];
+    static json Buy(const std::string& productId, Player& buyer) {
+        return buyer.Store().Ok("buy", {{"productId", productId}})["receipt"];
     }
-    json WatchedVideo(const std::string& account) {
-        const std::string viewId = AdvertsClient().Ok("startVideo", {{"account", account}})["viewId"];
+    json WatchedVideo(Player& viewer) {
+        const std::string viewId = viewer.Adverts().Ok("startVideo")["viewId"];
         clock.Advance(15s);
-        return AdvertsClient().Ok("finishVideo", {{"account", account}, {"viewId", viewId}})["completion"];
+        return viewer.Adverts().Ok("finishVideo", {{"viewId", viewId}})["completion"];
     }
 
     std::optional<WebSocketTestClient> store;
@@ -75,7 +98,7 @@ class StoreAndAdvertTest : public ServerFixture {
 
 TEST_P(StoreAndAdvertTest, AStoreReceiptIsCreditedOnceAndARepeatAnswersTheFirstAnswer) {
     Player ann = Guest("ann");
-    const json receipt = Buy("coins_5000", ann.id);
+    const json receipt = Buy("coins_5000", ann);
     const json first = ann.backend.Ok("purchase", {{"receipt", receipt}});
     EXPECT_EQ(first["granted"], 5000);
     EXPECT_EQ(first["values"]["Coins"], "7000");
@@ -96,7 +119,7 @@ TEST_P(StoreAndAdvertTest, OneReceiptSentFromTwoConnectionsAtOnceIsCreditedOnce)
     Player ann = Guest("ann");
     WebSocketTestClient second(Port(), "/backend");
     SignInGuest(second, "ann");
-    const json receipt = Buy("coins_100000", ann.id);
+    const json receipt = Buy("coins_100000", ann);
     json otherReply;
     std::thread other([&] { otherReply = second.Ok("purchase", {{"receipt", receipt}}); });
     const json reply = ann.backend.Ok("purchase", {{"receipt", receipt}});
@@ -108,11 +131,9 @@ TEST_P(StoreAndAdvertTest, OneReceiptSentFromTwoConnectionsAtOnceIsCreditedOnce)
 
 TEST_P(StoreAndAdvertTest, SuperDiceAndTheRemovalOfAdvertsAreTheAccountsOwn) {
     Player ann = Guest("ann");
-    EXPECT_EQ(ann.backend.Ok("purchase", {{"receipt", Buy("super_dice_5", ann.id)}})["values"]["SuperSix"],
-              "5");
-    EXPECT_EQ(
-        ann.backend.Ok("purchase", {{"receipt", Buy("remove_ads", ann.id)}})["values"]["UserRemovedAds"],
-        "1");
+    EXPECT_EQ(ann.backend.Ok("purchase", {{"receipt", Buy("super_dice_5", ann)}})["values"]["SuperSix"], "5");
+    EXPECT_EQ(ann.backend.Ok("purchase", {{"receipt", Buy("remove_ads", ann)}})["values"]["UserRemovedAds"],
+              "1");
     EXPECT_EQ(ann.Coins(), 2000) << "store products cost no coins";
 
     Player bob = Guest("bob");
@@ -125,17 +146,17 @@ TEST_P(StoreAndAdvertTest, SuperDiceAndTheRemovalOfAdvertsAreTheAccountsOwn) {
 TEST_P(StoreAndAdvertTest, AForgedAlteredOrAnotherAccountsReceiptPaysNothing) {
     Player ann = Guest("ann");
     Player bob = Guest("bob");
-    const json receipt = Buy("coins_5000", ann.id);
+    const json receipt = Buy("coins_5000", ann);
     const json fields = json::parse(receipt["payload"].get<std::string>());
 
     json altered = fields;
     altered["productId"] = "coins_2000000";
     TemporaryDirectory elsewhere;
-    const SigningKey forger = SigningKey::LoadOrCreate(elsewhere.Path() / "forger.pem");
+    const SigningKey forger = SigningKey::LoadOrCreate(elsewhere.Path() / "forger.key");
     json ownFields = fields;
     ownFields.erase("kind");
     const SignedDocument forged = SignedDocument::Sign(forger, SignedDocument::kStoreReceipt, ownFields);
-    const json completion = WatchedVideo(ann.id);
+    const json completion = WatchedVideo(ann);
 
     const struct {
         const char* what;
@@ -171,49 +192,77 @@ TEST_P(StoreAndAdvertTest, TheStoreSellsOnlyItsCatalogue) {
     ASSERT_FALSE(products.empty());
     EXPECT_EQ(products[0]["productId"], "coins_5000");
     EXPECT_EQ(products[0]["price"], "$0.99");
-    EXPECT_EQ(StoreClient().ErrorName("buy", {{"productId", "coins_free"}, {"account", ann.id}}),
-              "UnknownProduct");
-    EXPECT_EQ(StoreClient().ErrorName("buy", {{"productId", "coins_5000"}, {"account", "not an account"}}),
+    EXPECT_EQ(ann.Store().ErrorName("buy", {{"productId", "coins_free"}}), "UnknownProduct");
+    EXPECT_EQ(ann.Store().ErrorName("buy", {{"productId", "coins_5000"}, {"account", "not an account"}}),
               "InvalidArguments");
+}
+
+TEST_P(StoreAndAdvertTest, ABuyOrAVideoIsMadeForTheSignedInPlayerOnly) {
+    Player ann = Guest("ann");
+    Player bob = Guest("bob");
+    EXPECT_EQ(StoreClient().ErrorName("buy", {{"productId", "coins_5000"}, {"account", ann.id}}),
+              "NotSignedIn");
+    EXPECT_EQ(AdvertsClient().ErrorName("startVideo", {{"account", ann.id}}), "NotSignedIn");
+    EXPECT_EQ(AdvertsClient().ErrorName("finishVideo", {{"account", ann.id}, {"viewId", "v"}}),
+              "NotSignedIn");
+
+    const struct {
+        const char* what;
+        json args;
+    } forgedSignIns[] = {
+        {"another player's token", {{"playerId", ann.id}, {"token", bob.Token()}}},
+        {"a token that was never issued", {{"playerId", ann.id}, {"token", "0123456789abcdef"}}},
+    };
+    for (const auto& test : forgedSignIns) {
+        EXPECT_EQ(StoreClient().ErrorName("signIn", test.args), "InvalidToken") << test.what;
+        EXPECT_EQ(AdvertsClient().ErrorName("signIn", test.args), "InvalidToken") << test.what;
+    }
+    EXPECT_EQ(StoreClient().ErrorName("buy", {{"productId", "coins_5000"}}), "NotSignedIn")
+        << "a refused sign-in signs nothing in";
+
+    EXPECT_EQ(ann.Store().ErrorName("buy", {{"productId", "coins_5000"}, {"account", bob.id}}),
+              "AccessDenied");
+    EXPECT_EQ(ann.Adverts().ErrorName("startVideo", {{"account", bob.id}}), "AccessDenied");
+    const json receipt = ann.Store().Ok("buy", {{"productId", "coins_5000"}, {"account", ann.id}});
+    EXPECT_EQ(receipt["account"], ann.id);
+    EXPECT_EQ(json::parse(receipt["receipt"]["payload"].get<std::string>())["account"], ann.id);
+    EXPECT_EQ(bob.Coins(), 2000);
 }
 
 TEST_P(StoreAndAdvertTest, AVideoClosedBeforeItsEndIsOverAndEarnsNothing) {
     Player ann = Guest("ann");
-    const std::string viewId = AdvertsClient().Ok("startVideo", {{"account", ann.id}})["viewId"];
+    const std::string viewId = ann.Adverts().Ok("startVideo")["viewId"];
     clock.Advance(14s);
-    const json early = AdvertsClient().Call("finishVideo", {{"account", ann.id}, {"viewId", viewId}});
+    const json early = ann.Adverts().Call("finishVideo", {{"viewId", viewId}});
     EXPECT_EQ(early["error"]["name"], "AdVideoNotFinished");
     EXPECT_EQ(early["error"]["details"]["remainingMilliseconds"], 1000);
     clock.Advance(1s);
-    EXPECT_EQ(AdvertsClient().ErrorName("finishVideo", {{"account", ann.id}, {"viewId", viewId}}),
-              "AdVideoNotFound")
+    EXPECT_EQ(ann.Adverts().ErrorName("finishVideo", {{"viewId", viewId}}), "AdVideoNotFound")
         << "waiting after closing it does not bring it back";
 
     Player bob = Guest("bob");
-    const std::string bobsView = AdvertsClient().Ok("startVideo", {{"account", bob.id}})["viewId"];
+    const std::string bobsView = bob.Adverts().Ok("startVideo")["viewId"];
     clock.Advance(15s);
-    EXPECT_EQ(AdvertsClient().ErrorName("finishVideo", {{"account", ann.id}, {"viewId", bobsView}}),
-              "AdVideoNotFound")
+    EXPECT_EQ(ann.Adverts().ErrorName("finishVideo", {{"viewId", bobsView}}), "AdVideoNotFound")
         << "another account's video";
 }
 
 TEST_P(StoreAndAdvertTest, AWatchedVideoPaysOncePerCompletionUpToTheDailyNumber) {
     Player ann = Guest("ann");
-    const json first = WatchedVideo(ann.id);
+    const json first = WatchedVideo(ann);
     const json paid = ann.backend.Ok("adReward", {{"completion", first}});
     EXPECT_EQ(paid["reward"], 250);
     EXPECT_EQ(paid["values"]["Coins"], "2250");
     EXPECT_TRUE(ann.backend.Ok("adReward", {{"completion", first}})["repeated"].get<bool>());
 
-    ann.backend.Ok("adReward", {{"completion", WatchedVideo(ann.id)}});
-    const json third = WatchedVideo(ann.id);
+    ann.backend.Ok("adReward", {{"completion", WatchedVideo(ann)}});
+    const json third = WatchedVideo(ann);
     EXPECT_EQ(ann.backend.ErrorName("adReward", {{"completion", third}}), "DailyLimitReached");
     EXPECT_EQ(ann.Coins(), 2500);
 
     Player bob = Guest("bob");
     EXPECT_EQ(bob.backend.ErrorName("adReward", {{"completion", third}}), "SignedForAnotherAccount");
-    EXPECT_EQ(ann.backend.ErrorName("adReward", {{"completion", Buy("coins_5000", ann.id)}}),
-              "InvalidSignature")
+    EXPECT_EQ(ann.backend.ErrorName("adReward", {{"completion", Buy("coins_5000", ann)}}), "InvalidSignature")
         << "a receipt is no completion";
 
     clock.Advance(24h);
@@ -243,7 +292,7 @@ class StoreElsewhereTest : public ServerFixture {
   protected:
     void Configure(ServerConfig& config) override {
         config.storeStandIn = false;
-        config.storeKeyFile = keyFolder.Path() / "store.pem";
+        config.storeKeyFile = keyFolder.Path() / "store.key";
         storeKey.emplace(SigningKey::LoadOrCreate(config.storeKeyFile));
     }
 
@@ -264,7 +313,7 @@ TIRAVEL_ON_EVERY_DATABASE(StoreElsewhereTest);
 
 TEST(SigningKeyTest, AKeyIsMadeOnceAndReadAgainButNotFromAFileOthersMayRead) {
     TemporaryDirectory folder;
-    const std::filesystem::path file = folder.Path() / "keys" / "store.pem";
+    const std::filesystem::path file = folder.Path() / "keys" / "store.key";
     const SigningKey made = SigningKey::LoadOrCreate(file);
     const SigningKey read = SigningKey::LoadOrCreate(file);
     EXPECT_EQ(made.PublicKey().PublicKeyBase64Url(), read.PublicKey().PublicKeyBase64Url());
@@ -275,7 +324,26 @@ TEST(SigningKeyTest, AKeyIsMadeOnceAndReadAgainButNotFromAFileOthersMayRead) {
     std::filesystem::permissions(file, std::filesystem::perms::group_read,
                                  std::filesystem::perm_options::add);
     EXPECT_THROW(SigningKey::Load(file), std::runtime_error);
-    EXPECT_THROW(SigningKey::Load(folder.Path() / "none.pem"), std::runtime_error);
+    EXPECT_THROW(SigningKey::Load(folder.Path() / "none.key"), std::runtime_error);
+}
+
+TEST(SigningKeyTest, AFileThatHoldsNoSeedIsRefused) {
+    TemporaryDirectory folder;
+    const std::filesystem::path file = folder.Path() / "store.key";
+    const SigningKey made = SigningKey::LoadOrCreate(file);
+    std::ifstream in(file);
+    std::string seed;
+    std::getline(in, seed);
+    EXPECT_EQ(seed.size(), 43u) << "32 bytes in unpadded base64url";
+    for (const std::string& text : {std::string("-----BEGIN PRIVATE KEY-----\n"), seed.substr(1) + "\n",
+                                    seed + "AA\n", std::string("\n")}) {
+        std::filesystem::remove(file);
+        const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(descriptor);
+        EXPECT_THROW(SigningKey::Load(file), std::runtime_error) << text;
+    }
 }
 
 }  // namespace
