@@ -674,14 +674,15 @@ GameGUIController::TurnEventState GameGUIController::StateOf(const TurnEvent& ev
     return remoteTurn ? TurnEventState::Void : TurnEventState::Early;
 }
 
-// A player finishes on his own turn (his last pawn home), or when his client has placed him last. Here
-// that client may be ahead: a computer's last move, played here without events, may still be to come. So
-// a finish waits for its player's turn; one that came because he was placed last waits until this client
-// ends the match too, and is dropped then.
+// A player finishes on his own turn (his last pawn home), or when his client has placed him last. Turns of
+// humans reach this client in the order their events were sent, but a computer's turns are played here
+// without events, and the finisher's client may be ahead: a computer's last move may still be to come. So
+// a finish that comes during a computer's turn waits until that turn has ended or the computer has
+// finished here.
 GameGUIController::TurnEventState GameGUIController::FinishStateOf(const TurnEvent& event) const {
     const auto finish = FinishedGameEvent::Decode(event.content);
     const auto& current = GameManager::Instance().currentPlayer;
-    if (!finish || !AllPlayersReady || !current || current->id == finish->playerName) {
+    if (!finish || !AllPlayersReady || !current || !current->isBot || !IsPlaying(*current)) {
         return TurnEventState::Ready;  // the handler drops what it cannot take
     }
     const bool seated = std::any_of(playerObjects.begin(), playerObjects.end(),
@@ -1024,6 +1025,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
         panel->setPositionSprite(place);
     }
     CheckPlayersIfShouldFinishGame();
+    ApplyTurnEvents();  // a finish held back by this computer's turn
 }
 
 // The server pays the places from the local player's report; the local record takes its answer.

@@ -434,7 +434,8 @@ TEST_F(MatchFixture, ARollMoveAndTurnEndThatComeDuringAComputersTurnArePlayedInT
 }
 
 // A client that is ahead can place its player while a computer's last move, played here without events,
-// is still to come: that finish waits for its player's turn here, so both clients give the same places.
+// is still to come: that finish waits for the computer's turn to end here, so both clients give the same
+// places.
 TEST_F(MatchFixture, AFinishThatComesDuringAComputersTurnIsTakenInItsPlayersTurn) {
     OpenRoom("K5", {"K2"});
     GameManager::Instance().readyPlayersCount = 2;
@@ -451,7 +452,7 @@ TEST_F(MatchFixture, AFinishThatComesDuringAComputersTurnIsTakenInItsPlayersTurn
     }
     ASSERT_EQ(Flow().playersFinished.size(), 3u) << "the local player is left, last";
     EXPECT_EQ(Flow().playersFinished[0]->id, "K1_BOT");
-    EXPECT_EQ(Flow().playersFinished[1]->id, "K2") << "taken in K2's turn";
+    EXPECT_EQ(Flow().playersFinished[1]->id, "K2") << "taken after the computer's turn";
     EXPECT_EQ(Flow().playersFinished[2]->id, "K5");
 }
 
