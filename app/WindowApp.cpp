@@ -166,6 +166,8 @@ int RunWindowApp(const LaunchOptions& options) {
         game.Start();
     }
     window.Run();
+    // The scene's objects go while the window, the game and the online services they hold on to still exist.
+    engine.DestroyAllObjects();
     engine.services().socialLoginPrompt = nullptr;
     Log::Info("Window closed");
     return 0;

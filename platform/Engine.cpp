@@ -76,6 +76,15 @@ void Engine::DestroyTree(GameObject& object) {
     }
 }
 
+void Engine::DestroyAllObjects() {
+    for (GameObject* root : {sceneRoot_.get(), survivorRoot_.get()}) {
+        while (root->childCount() > 0) {
+            Destroy(&root->GetChild(root->childCount() - 1));
+        }
+    }
+    destroyed_.clear();
+}
+
 void Engine::DontDestroyOnLoad(GameObject& object) {
     GameObject* root = &object;
     while (root->parent() != nullptr) {

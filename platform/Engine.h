@@ -55,6 +55,9 @@ class Engine {
     void Destroy(GameObject* object);
     // The object's root survives loading other scenes.
     void DontDestroyOnLoad(GameObject& object);
+    // Destroys every object now, the survivors of scene loads too. A program calls it before it takes away
+    // the services its objects use, so that no OnDestroy reaches a service that is gone.
+    void DestroyAllObjects();
     // The first active object with that name, in the current scene first, then among the survivors.
     GameObject* Find(std::string_view name) const;
 

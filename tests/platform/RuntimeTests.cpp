@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -145,6 +146,21 @@ TEST(Scenes, LoadingDestroysTheSceneButKeepsSurvivors) {
     EXPECT_EQ(engine.Find("Manager"), &manager);
     EXPECT_EQ(engine.scenes().activeSceneName(), "GameScene");
     EXPECT_FALSE(engine.scenes().LoadScene("NoSuchScene"));
+}
+
+// A program ends its objects while what they use still exists: the engine itself goes later.
+TEST(Scenes, DestroyingAllObjectsEndsTheSceneAndTheSurvivorsAtOnce) {
+    std::vector<std::string> calls;
+    Engine engine;
+    engine.CreateObject("Board").AddComponent<Recorder>(calls);
+    GameObject& manager = engine.CreateObject("Manager");
+    manager.AddComponent<Recorder>(calls);
+    engine.DontDestroyOnLoad(manager);
+
+    engine.DestroyAllObjects();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "OnDestroy"), 2);
+    EXPECT_EQ(engine.Find("Board"), nullptr);
+    EXPECT_EQ(engine.Find("Manager"), nullptr);
 }
 
 // Asks for a scene load from its Update and looks whether its own scene is still there right after.
