@@ -58,13 +58,7 @@ class Builder {
 
     static Text& Plain(GameObject& parent, std::string name, std::string text, int fontSize, Color color,
                        Vec2 position, Vec2 size, bool bold = false) {
-        GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
-        auto& label = object.AddComponent<Text>();
-        label.text = std::move(text);
-        label.fontSize = fontSize;
-        label.color = color;
-        label.bold = bold;
-        return label;
+        return ui::AddLabel(parent, std::move(name), std::move(text), fontSize, color, position, size, bold);
     }
 
     Button& TextButton(GameObject& parent, std::string name, std::string_view key, Vec2 position, Vec2 size,
