@@ -445,6 +445,16 @@ void SceneRenderer::DrawTurned(const SpriteTextures::Entry& entry, const Box& bo
     if (color.a == 0 || box.w <= 0 || box.h <= 0) {
         return;
     }
+    // The turned picture covers the box that holds the turned rectangle, about the same centre.
+    const float radians = degrees * 3.14159265f / 180.0f;
+    const float cosine = std::abs(std::cos(radians));
+    const float sine = std::abs(std::sin(radians));
+    const float coveredWidth = box.w * cosine + box.h * sine;
+    const float coveredHeight = box.w * sine + box.h * cosine;
+    if (!Inks({box.x + (box.w - coveredWidth) / 2, box.y + (box.h - coveredHeight) / 2, coveredWidth,
+               coveredHeight})) {
+        return;
+    }
     SDL_Texture* texture = entry.ForWidth(box.w);
     ApplyColor(texture, color);
     const SDL_FRect target = ToRect(box.x, box.y, box.w, box.h);
