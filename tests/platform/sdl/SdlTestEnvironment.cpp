@@ -13,20 +13,25 @@
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libX11\nleak:libxcb\nleak:libXcursor\nleak:libXi\nleak:libXrandr\nleak:libXext\nleak:"
            "libudev\nleak:libpulse\nleak:libpipewire\nleak:libfontconfig\nleak:libasound\nleak:libdbus\nleak:"
-           "libSDL2\n";
+           "libSDL2\nleak:libGLX\nleak:libGL\nleak:swrast_dri\nleak:libLLVM\nleak:libgallium\nleak:libEGL\n";
 }
 
 namespace {
 
-// SDL opens the X libraries itself and closes them when it quits, after which the sanitizer can no
-// longer tell whose one-time allocations it sees. Holding them open keeps their names for the suppressions
-// above.
+// SDL opens the X libraries (and the GL ones, for the tests of the OpenGL renderer) itself and closes them
+// when it quits, after which the sanitizer can no longer tell whose one-time allocations it sees. Holding
+// them open keeps their names for the suppressions above.
 const bool kXLibrariesHeld = [] {
-    for (const char* library :
-         {"libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1", "libXext.so.6", "libXcursor.so.1",
-          "libXinerama.so.1", "libXi.so.6", "libXfixes.so.3", "libXrandr.so.2", "libXss.so.1",
-          "libXxf86vm.so.1", "libXrender.so.1", "libdbus-1.so.3", "libudev.so.1", "libasound.so.2",
-          "libpulse.so.0", "libpipewire-0.3.so.0"}) {
+    for (const char* library : {"libX11.so.6",          "libX11-xcb.so.1",
+                                "libxcb.so.1",          "libXext.so.6",
+                                "libXcursor.so.1",      "libXinerama.so.1",
+                                "libXi.so.6",           "libXfixes.so.3",
+                                "libXrandr.so.2",       "libXss.so.1",
+                                "libXxf86vm.so.1",      "libXrender.so.1",
+                                "libdbus-1.so.3",       "libudev.so.1",
+                                "libasound.so.2",       "libpulse.so.0",
+                                "libpipewire-0.3.so.0", "libGL.so.1",
+                                "libGLX_mesa.so.0",     "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
         dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     }
     return true;

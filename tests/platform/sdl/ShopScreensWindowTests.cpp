@@ -183,7 +183,7 @@ class ShopWindowTest : public testing::WindowFixture {
             } else {
                 lastFree = Now();
             }
-            const auto& sector = ShippedCatalogue().wheelSectors.at(static_cast<std::size_t>(drawnSector));
+            const auto& sector = store.catalogue->wheelSectors.at(static_cast<std::size_t>(drawnSector));
             coins += sector.coins;
             reply.sector = drawnSector;
             reply.amount = sector.coins;
@@ -201,8 +201,7 @@ class ShopWindowTest : public testing::WindowFixture {
             coins += 250;
         } else {
             const bool chat = call.op == "buyPack chat";
-            const auto& prices =
-                chat ? ShippedCatalogue().chatPackPrices : ShippedCatalogue().emojiPackPrices;
+            const auto& prices = chat ? store.catalogue->chatPackPrices : store.catalogue->emojiPackPrices;
             coins -= prices.at(static_cast<std::size_t>(call.index));
             (chat ? chats : emoji) += ";'" + std::to_string(call.index) + "'";
         }
