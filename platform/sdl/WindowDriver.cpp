@@ -41,6 +41,13 @@ bool RasterisesOnTheProcessor(SDL_Renderer* renderer) {
            driver.find("swrast") != std::string_view::npos;
 }
 
+// SDL's software renderer, its pixels going to the window as they are: left to itself, SDL would copy
+// them into a texture of an OpenGL renderer first, which loads the GL libraries for nothing.
+void AskForTheSoftwareRenderer() {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
 }  // namespace
 
 WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
@@ -50,13 +57,10 @@ WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
         return;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (!options_.renderDriver.empty()) {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, options_.renderDriver.c_str());
-    }
     if (options_.renderDriver == "software") {
-        // The software renderer's pixels go to the window as they are: left to itself, SDL would copy them
-        // into a texture of an OpenGL renderer first, which loads the GL libraries for nothing.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        AskForTheSoftwareRenderer();
+    } else if (!options_.renderDriver.empty()) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, options_.renderDriver.c_str());
     }
     window_ =
         SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -94,8 +98,7 @@ void WindowDriver::CreateRenderer() {
     }
     Log::Info("OpenGL draws on the processor here: the window takes SDL's software renderer");
     SDL_DestroyRenderer(renderer_);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    AskForTheSoftwareRenderer();
     renderer_ = SDL_CreateRenderer(window_, -1, flags);
 }
 
