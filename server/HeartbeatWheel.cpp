@@ -11,12 +11,11 @@ namespace net = boost::asio;
 
 namespace {
 
-// After this many closed connections (or references to them dropped) the freed memory goes back to the
-// system at once...
-constexpr std::size_t kReleasesPerTrim = 1024;
-// ...and after a few, once nothing has been released for this many ticks (a wave of leaving clients is
-// over). A trim walks the whole heap, so a trickle of closes does not call for one each.
-constexpr std::size_t kReleasesPerQuietTrim = 64;
+// After this many closed connections the freed memory goes back to the system at once...
+constexpr std::size_t kClosesPerTrim = 1024;
+// ...and after a few, once nothing has closed for this many ticks (a wave of leaving clients is over).
+// A trim walks the whole heap, so a trickle of closes does not call for one each.
+constexpr std::size_t kClosesPerQuietTrim = 64;
 constexpr int kQuietTicksBeforeTrim = 4;
 
 }  // namespace
@@ -37,11 +36,11 @@ void HeartbeatWheel::Stop() {
     });
 }
 
-void HeartbeatWheel::Schedule(std::weak_ptr<Member> member, std::chrono::milliseconds delay) {
+void HeartbeatWheel::Schedule(Member& member, std::chrono::milliseconds delay) {
     const long long wanted = (delay + kTick - std::chrono::milliseconds(1)) / kTick;
     const auto ticks = static_cast<std::size_t>(std::clamp<long long>(wanted, 1, kSlots - 1));
-    const std::lock_guard lock(mutex);
-    slots[(current + ticks) % kSlots].push_back(std::move(member));
+    member.unlink();
+    slots[(current + ticks) % kSlots].push_back(member);
 }
 
 void HeartbeatWheel::ArmTimer() {
@@ -54,50 +53,27 @@ void HeartbeatWheel::ArmTimer() {
 }
 
 // The members of this slot are looked at one after the other on this thread, so the pings of a tick go
-// out together and no member wakes on its own.
+// out together and no member wakes on its own. A member that asks again goes to a later slot.
 void HeartbeatWheel::Tick() {
-    {
-        const std::lock_guard lock(mutex);
-        current = (current + 1) % kSlots;
-        due.swap(slots[current]);
+    current = (current + 1) % kSlots;
+    Slot& due = slots[current];
+    while (!due.empty()) {
+        Member& member = due.front();
+        due.pop_front();
+        member.HeartbeatDue();
     }
-    std::size_t gone = 0;
-    for (const auto& weak : due) {
-        if (const auto member = weak.lock()) {
-            member->HeartbeatDue();
-        } else {
-            ++gone;
-        }
-    }
-    due.clear();
-    // The last references to closed connections were dropped just now: their memory is free too.
-    releasedSinceTrim.fetch_add(gone, std::memory_order_relaxed);
     GiveMemoryBack();
     ArmTimer();
 }
 
-// The references to closed connections still waiting in their slots hold small blocks all over the heap,
-// which would keep the pages around them from going back to the system.
-void HeartbeatWheel::ForgetTheGone() {
-    const std::lock_guard lock(mutex);
-    for (auto& slot : slots) {
-        std::erase_if(slot, [](const std::weak_ptr<Member>& member) { return member.expired(); });
-        if (slot.empty()) {
-            std::vector<std::weak_ptr<Member>>().swap(slot);
-        }
-    }
-}
-
 void HeartbeatWheel::GiveMemoryBack() {
-    const std::size_t released = releasedSinceTrim.load(std::memory_order_relaxed);
-    quietTicks = released == releasedAtLastTick ? quietTicks + 1 : 0;
-    releasedAtLastTick = released;
-    if (released >= kReleasesPerTrim ||
-        (released >= kReleasesPerQuietTrim && quietTicks >= kQuietTicksBeforeTrim)) {
-        releasedSinceTrim.fetch_sub(released, std::memory_order_relaxed);
-        releasedAtLastTick = 0;
+    const std::size_t closed = closedSinceTrim.load(std::memory_order_relaxed);
+    quietTicks = closed == closedAtLastTick ? quietTicks + 1 : 0;
+    closedAtLastTick = closed;
+    if (closed >= kClosesPerTrim || (closed >= kClosesPerQuietTrim && quietTicks >= kQuietTicksBeforeTrim)) {
+        closedSinceTrim.fetch_sub(closed, std::memory_order_relaxed);
+        closedAtLastTick = 0;
         quietTicks = 0;
-        ForgetTheGone();
         malloc_trim(0);
     }
 }

@@ -4,25 +4,27 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/intrusive/list.hpp>
 #include <chrono>
 #include <cstddef>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 namespace tiravel::server {
 
 // One timer for the heartbeats of every connection of an event loop: a wheel of quarter-second slots. A
-// connection asks to be looked at after some seconds; when its slot comes round its own check runs
-// (which pings, drops or asks again), so no connection holds a timer of its own and an idle connection
-// costs one weak reference in one slot. The tick also gives memory back to the system once connections
-// have closed.
+// connection asks to be looked at after some time; when its slot comes round its own check runs (which
+// pings, drops or asks again). A connection is in at most one slot, linked into it through a hook of its
+// own: asking again moves it, and a connection that goes leaves its slot at once. So no connection holds a
+// timer, the wheel allocates nothing and holds no reference to anything, and an idle connection costs two
+// pointers. The tick also gives memory back to the system once connections have closed.
 class HeartbeatWheel {
   public:
-    // Called on the wheel's event loop, which is the member's own, when its slot came round and it lives.
-    class Member {
+    // Lives on the wheel's event loop: it is scheduled, looked at and unlinked there only. Its hook
+    // unlinks it when it is destroyed.
+    class Member : public boost::intrusive::list_base_hook<
+                       boost::intrusive::link_mode<boost::intrusive::auto_unlink>> {
       public:
         virtual ~Member() = default;
+        // Called on the wheel's loop when the member's slot came round; it is out of the wheel then.
         virtual void HeartbeatDue() = 0;
     };
 
@@ -34,27 +36,26 @@ class HeartbeatWheel {
 
     void Start();
     void Stop();
-    // Looks at `member` again after `delay` (at least one tick). Thread-safe.
-    void Schedule(std::weak_ptr<Member> member, std::chrono::milliseconds delay);
-    // Counts a closed connection towards giving memory back (and so do the references to closed ones that
-    // the wheel drops). Thread-safe.
-    void NoteClosed() { releasedSinceTrim.fetch_add(1, std::memory_order_relaxed); }
+    // Looks at `member` after `delay` (at least one tick) instead of when it was due before. On the loop.
+    void Schedule(Member& member, std::chrono::milliseconds delay);
+    // Takes `member` out of the wheel. On the loop.
+    static void Forget(Member& member) { member.unlink(); }
+    // Counts a closed connection towards giving memory back. Thread-safe.
+    void NoteClosed() { closedSinceTrim.fetch_add(1, std::memory_order_relaxed); }
 
   private:
+    using Slot = boost::intrusive::list<Member, boost::intrusive::constant_time_size<false>>;
+
     void Tick();
     void ArmTimer();
     void GiveMemoryBack();
-    void ForgetTheGone();
 
     boost::asio::io_context& io;
     boost::asio::steady_timer timer;
-    std::mutex mutex;
-    std::array<std::vector<std::weak_ptr<Member>>, kSlots> slots;
+    std::array<Slot, kSlots> slots;
     std::size_t current = 0;  // the slot of this tick
-    // On the loop only: the slot being looked at, swapped in so that its capacity is kept for the next.
-    std::vector<std::weak_ptr<Member>> due;
-    std::atomic<std::size_t> releasedSinceTrim{0};
-    std::size_t releasedAtLastTick = 0;
+    std::atomic<std::size_t> closedSinceTrim{0};
+    std::size_t closedAtLastTick = 0;
     int quietTicks = 0;
     bool stopped = false;
 };

@@ -107,10 +107,8 @@ void HttpSessionOf<Stream>::Upgrade(HttpRequest request) {
         return;
     }
     if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-        // Not make_shared: the heartbeat wheel's weak references to a closed connection would keep all
-        // of its memory until they come round; this way they keep only the counts.
-        std::shared_ptr<WebSocketSession>(new WebSocketSession(std::move(stream), path, *service,
-                                                               routes.limits, routes.tracker, heartbeats))
+        std::make_shared<WebSocketSession>(std::move(stream), path, *service, routes.limits, routes.tracker,
+                                           heartbeats)
             ->Start(std::move(request));
     } else {
         std::make_shared<TlsWebSocketSession>(std::move(stream), path, *service, routes.limits,

@@ -29,8 +29,9 @@ constexpr std::uint16_t kCloseInvalidPayload = 1007;
 constexpr std::uint16_t kClosePolicyViolation = 1008;
 constexpr std::uint16_t kCloseMessageTooBig = 1009;
 constexpr std::size_t kMaxControlPayload = 125;
-// The longest a silent peer is given to answer our ping before its idle timeout ends.
-constexpr std::chrono::seconds kPongAllowance{5};
+// The longest a silent peer is given to answer our ping before its idle timeout ends: a slow mobile link
+// answers within a second or two.
+constexpr std::chrono::seconds kPongAllowance{3};
 
 // Whether `text` is well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool IsUtf8(std::string_view text) {
@@ -117,10 +118,9 @@ void WebSocketSession::Start(HttpRequest upgrade) {
 
 void WebSocketSession::SetIdleTimeout(std::chrono::seconds timeout) {
     net::dispatch(executor, [self = shared_from_this(), timeout] {
-        const bool sooner = timeout < self->idleTimeout;
         self->idleTimeout = timeout;
-        if (sooner && self->opened) {
-            self->ScheduleHeartbeat(HeartbeatWheel::kTick);
+        if (self->opened && !self->finished && !self->closeScheduled) {
+            self->ScheduleHeartbeat(HeartbeatWheel::kTick);  // the check works out when the next one is due
         }
     });
 }
@@ -140,7 +140,7 @@ void WebSocketSession::OnAccept(beast::error_code error) {
     tracker.Add(shared_from_this());
     spdlog::debug("connection {} from {} opened {}", connectionId, peerAddress, endpoint);
     service.OnOpen(shared_from_this());
-    ScheduleHeartbeat(std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout) / 2);
+    ScheduleHeartbeat(PingDelay());
     ReadNext();
 }
 
@@ -171,7 +171,11 @@ void WebSocketSession::OnRead(beast::error_code error, std::size_t landed) {
         ended = error && error != net::error::would_block && error != net::error::try_again;
     }
     lastHeard = Clock::now();
-    pingSent = false;
+    if (std::exchange(pingSent, false) && !closeScheduled) {
+        // The answer (or anything else) came: the next ping is due a whole interval from now, and the check
+        // that would have dropped the peer goes.
+        ScheduleHeartbeat(PingDelay());
+    }
     if (closeReceived) {
         // Nothing after a close frame counts.
     } else if (unparsed.empty()) {
@@ -431,7 +435,12 @@ void WebSocketSession::QueueClose(std::uint16_t code, std::string_view reason) {
         net::post(executor, [self = shared_from_this()] { self->WriteQueued(); });
     }
     // A peer that neither reads nor answers is dropped once the grace is over.
-    heartbeats.Schedule(weak_from_this(), kCloseGrace);
+    net::dispatch(executor, [self = shared_from_this()] {
+        self->closeScheduled = true;
+        if (!self->finished) {
+            self->ScheduleHeartbeat(kCloseGrace);
+        }
+    });
 }
 
 // On the event loop: everything queued so far leaves in one write.
@@ -564,6 +573,7 @@ void WebSocketSession::Finish() {
     if (!opened) {
         return;
     }
+    HeartbeatWheel::Forget(*this);
     heartbeats.NoteClosed();
     tracker.Remove(connectionId);
     spdlog::debug("connection {} closed", connectionId);
@@ -578,8 +588,9 @@ void WebSocketSession::HeartbeatDue() {
 }
 
 // A silent peer is pinged near the end of its idle timeout (a third of it, at most kPongAllowance, is left
-// for the answer), so a live peer costs one ping per timeout, and is dropped once the timeout has run
-// out; one that was sent our close frame and has not gone within the grace is dropped too.
+// for the answer) and dropped once the timeout has run out; what it sends meanwhile puts the next ping a
+// whole interval off again (OnRead), so a live idle peer costs one check and one ping per interval. One
+// that was sent our close frame and has not gone within the grace is dropped too.
 void WebSocketSession::CheckHeartbeat() {
     if (finished || socketClosed) {
         return;
@@ -596,22 +607,19 @@ void WebSocketSession::CheckHeartbeat() {
         if (now - *closingSince >= kCloseGrace) {
             CloseSocket();
         } else {
-            heartbeats.Schedule(weak_from_this(), HeartbeatWheel::kTick);
+            ScheduleHeartbeat(HeartbeatWheel::kTick);
         }
         return;
     }
-    if (now + HeartbeatWheel::kTick < nextHeartbeat) {
-        return;  // superseded by a later check
-    }
     const auto silent = now - lastHeard;
-    if (silent >= idleTimeout) {
+    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout);
+    if (silent >= timeout) {
         spdlog::debug("connection {} from {} was silent for {} s; dropping it", connectionId, peerAddress,
                       idleTimeout.count());
         CloseSocket();
         return;
     }
-    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout);
-    const auto pingAt = timeout - std::min<std::chrono::milliseconds>(timeout / 3, kPongAllowance);
+    const auto pingAt = PingDelay();
     if (silent >= pingAt && !pingSent) {
         pingSent = true;
         Ping();
@@ -619,6 +627,11 @@ void WebSocketSession::CheckHeartbeat() {
     ReleaseIdleBuffers();
     ScheduleHeartbeat(
         std::chrono::ceil<std::chrono::milliseconds>(silent >= pingAt ? timeout - silent : pingAt - silent));
+}
+
+std::chrono::milliseconds WebSocketSession::PingDelay() const {
+    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout);
+    return timeout - std::min<std::chrono::milliseconds>(timeout / 3, kPongAllowance);
 }
 
 // A ping is two bytes: when nothing else is on its way out they go straight to the socket, without a
@@ -649,8 +662,7 @@ void WebSocketSession::Ping() {
 }
 
 void WebSocketSession::ScheduleHeartbeat(std::chrono::milliseconds delay) {
-    nextHeartbeat = Clock::now() + delay;
-    heartbeats.Schedule(weak_from_this(), delay);
+    heartbeats.Schedule(*this, delay);
 }
 
 // Between bursts the queues keep their room for the next one; once the connection is quiet they go.

@@ -90,6 +90,9 @@ class WebSocketSession final : public Session,
     void OnWrite(boost::beast::error_code error, std::size_t bytes);
     void CheckHeartbeat();
     void Ping();
+    // When a silent peer is pinged: its idle timeout less the time it is given to answer.
+    std::chrono::milliseconds PingDelay() const;
+    // Moves this connection's one heartbeat check to `delay` from now. On the loop.
     void ScheduleHeartbeat(std::chrono::milliseconds delay);
     void ReleaseIdleBuffers();
     void CloseSocket();
@@ -110,17 +113,19 @@ class WebSocketSession final : public Session,
     RequestRateLimiter rateLimiter;
 
     // Touched on the event loop only.
-    std::array<char, 128>
-        landing;           // where a read lands; the rest of a longer one goes to the thread's buffer
+    // Where a read lands: room for a typical event request (~200 bytes) whole, so that it takes one read
+    // and the reactor then knows the socket is drained; the rest of a longer read goes to the thread's
+    // buffer.
+    std::array<char, 256> landing;
     std::string unparsed;  // the start of a frame still arriving; empty (no memory) between frames
     std::string message;   // a fragmented message being put together
     std::optional<Opcode> messageOpcode;
     std::vector<OutgoingFrame> inFlight;
     std::vector<boost::asio::const_buffer> gathered;
     Clock::time_point lastHeard;
-    Clock::time_point nextHeartbeat;  // earlier checks are stale ones and do nothing
     std::chrono::seconds idleTimeout;
     bool pingSent = false;
+    bool closeScheduled = false;  // the heartbeat now waits for the close to end
     bool opened = false;
     bool finished = false;
     bool socketClosed = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <optional>
 #include <thread>
 
 #include "server/HeartbeatWheel.h"
@@ -34,40 +35,60 @@ class HeartbeatWheelTest : public ::testing::Test {
 };
 
 TEST_F(HeartbeatWheelTest, AMemberIsLookedAtOnceWhenItsDelayIsOverOnTheWheelsLoop) {
-    const auto member = std::make_shared<CountingMember>();
+    CountingMember member;
     wheel.Start();
     wheel.Schedule(member, 600ms);
     RunFor(400ms);
-    EXPECT_EQ(member->checks, 0);
+    EXPECT_EQ(member.checks, 0);
     RunFor(1200ms);
-    EXPECT_EQ(member->checks, 1);
-    EXPECT_EQ(member->thread, std::this_thread::get_id());
+    EXPECT_EQ(member.checks, 1);
+    EXPECT_EQ(member.thread, std::this_thread::get_id());
     wheel.Stop();
     RunFor(100ms);
 }
 
-TEST_F(HeartbeatWheelTest, TheWheelKeepsNoMemberAliveAndLooksAtTheOthers) {
-    auto gone = std::make_shared<CountingMember>();
-    const auto stays = std::make_shared<CountingMember>();
+TEST_F(HeartbeatWheelTest, SchedulingAgainMovesTheOneCheckInsteadOfAddingOne) {
+    CountingMember sooner;
+    CountingMember later;
     wheel.Start();
-    wheel.Schedule(gone, HeartbeatWheel::kTick);
-    wheel.Schedule(stays, HeartbeatWheel::kTick);
-    const std::weak_ptr<CountingMember> watched = gone;
-    gone.reset();
+    wheel.Schedule(sooner, 2000ms);
+    wheel.Schedule(sooner, HeartbeatWheel::kTick);
+    wheel.Schedule(later, HeartbeatWheel::kTick);
+    wheel.Schedule(later, 2000ms);
     RunFor(1000ms);
-    EXPECT_TRUE(watched.expired());
-    EXPECT_EQ(stays->checks, 1);
+    EXPECT_EQ(sooner.checks, 1);
+    EXPECT_EQ(later.checks, 0);
+    RunFor(2000ms);
+    EXPECT_EQ(sooner.checks, 1);
+    EXPECT_EQ(later.checks, 1);
+    wheel.Stop();
+    RunFor(100ms);
+}
+
+TEST_F(HeartbeatWheelTest, AForgottenOrDestroyedMemberLeavesItsSlotAndTheOthersAreStillLookedAt) {
+    CountingMember forgotten;
+    CountingMember stays;
+    std::optional<CountingMember> destroyed(std::in_place);
+    wheel.Start();
+    wheel.Schedule(forgotten, HeartbeatWheel::kTick);
+    wheel.Schedule(*destroyed, HeartbeatWheel::kTick);
+    wheel.Schedule(stays, HeartbeatWheel::kTick);
+    HeartbeatWheel::Forget(forgotten);
+    destroyed.reset();
+    RunFor(1000ms);
+    EXPECT_EQ(forgotten.checks, 0);
+    EXPECT_EQ(stays.checks, 1);
     wheel.Stop();
     RunFor(100ms);
 }
 
 TEST_F(HeartbeatWheelTest, AStoppedWheelLooksAtNothing) {
-    const auto member = std::make_shared<CountingMember>();
+    CountingMember member;
     wheel.Start();
     wheel.Schedule(member, HeartbeatWheel::kTick);
     wheel.Stop();
     RunFor(1000ms);
-    EXPECT_EQ(member->checks, 0);
+    EXPECT_EQ(member.checks, 0);
 }
 
 }  // namespace
