@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <array>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +51,52 @@ class EchoService final : public Service {
   private:
     std::mutex repliersMutex;
     std::vector<std::thread> repliers;
+};
+
+// A WebSocket peer spoken by hand, so that it can answer the server's pings for a while and then stop.
+class HandPeer {
+  public:
+    enum class Heard { Ping, Other, Nothing, Ended };
+
+    HandPeer(std::uint16_t port, const std::string& path) : socket(io) {
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+        boost::asio::write(socket,
+                           boost::asio::buffer("GET " + path +
+                                               " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                               "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n"));
+        boost::asio::streambuf response;
+        const std::size_t header = boost::asio::read_until(socket, response, "\r\n\r\n");
+        EXPECT_EQ(std::string(static_cast<const char*>(response.data().data()), 12), "HTTP/1.1 101");
+        EXPECT_EQ(response.size(), header) << "nothing comes before the first ping";
+    }
+
+    // Waits up to `timeout` for a frame of the server (which sends short ones unmasked); a ping is answered
+    // with its pong when `answer` holds.
+    Heard Await(std::chrono::milliseconds timeout, bool answer) {
+        pollfd readable{socket.native_handle(), POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(timeout.count())) == 0) {
+            return Heard::Nothing;
+        }
+        std::array<std::uint8_t, 2> head{};
+        boost::system::error_code error;
+        boost::asio::read(socket, boost::asio::buffer(head), error);
+        if (error) {
+            return Heard::Ended;
+        }
+        std::vector<std::uint8_t> payload(head[1] & 0x7F);
+        boost::asio::read(socket, boost::asio::buffer(payload), error);
+        const bool ping = (head[0] & 0x0F) == 0x9;
+        if (ping && answer) {
+            const std::array<std::uint8_t, 6> pong{0x8A, 0x80, 1, 2, 3, 4};  // masked, no payload
+            boost::asio::write(socket, boost::asio::buffer(pong), error);
+        }
+        return ping ? Heard::Ping : Heard::Other;
+    }
+
+  private:
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket;
 };
 
 class TransportTest : public ::testing::Test {
@@ -210,6 +263,21 @@ TEST_F(TransportTest, ASilentPeerThatAnswersPingsStaysAndOneThatDoesNotIsDropped
     WebSocketTestClient deaf = Connect();
     EXPECT_FALSE(answering.WaitForClose(std::chrono::seconds(4)));
     EXPECT_TRUE(deaf.WaitForClose(std::chrono::seconds(1)));
+}
+
+// Every pong puts the next ping a whole interval off, and a peer that stops answering after a few is still
+// dropped once its timeout has run out.
+TEST_F(TransportTest, EachPongPutsTheNextPingOffAndAPeerThatStopsAnsweringIsDropped) {
+    ServerLimits limits;
+    limits.idleTimeout = std::chrono::seconds(3);  // pinged after 2 s of silence
+    StartServer(limits);
+    HandPeer peer(server->Port(), "/echo");
+    for (int answered = 0; answered < 3; ++answered) {
+        EXPECT_EQ(peer.Await(std::chrono::milliseconds(1500), true), HandPeer::Heard::Nothing);
+        EXPECT_EQ(peer.Await(std::chrono::milliseconds(1500), true), HandPeer::Heard::Ping);
+    }
+    EXPECT_EQ(peer.Await(std::chrono::milliseconds(2600), false), HandPeer::Heard::Ping);
+    EXPECT_EQ(peer.Await(std::chrono::milliseconds(2000), false), HandPeer::Heard::Ended);
 }
 
 TEST_F(TransportTest, UnknownEndpointRefusesTheUpgrade) {
