@@ -45,8 +45,6 @@ using ui::AddImage;
 using ui::Place;
 
 constexpr const char* kVersion = "1.4";
-constexpr const char* kTermsAddress = "https://tiravel.quorvane.com/terms";
-constexpr const char* kPrivacyAddress = "https://tiravel.quorvane.com/privacy";
 
 void BuildTopBar(Builder& b, InitMenuScript& menu) {
     GameObject& bar = Place(b.canvas().CreateChild("TopBar"), {0, -870}, {1080, 180});
@@ -311,7 +309,7 @@ void BuildNotEnoughCoins(Builder& b, InitMenuScript& menu) {
     menu.dialog = &window;
 }
 
-void BuildSettings(Builder& b, InitMenuScript& menu) {
+void BuildSettings(Builder& b, InitMenuScript& menu, const LegalPages& legalPages) {
     GameObject& window = b.Window(MenuScene::kSettings, {980, 1560}, "settingsTitle");
     GameObject& panel = *window.Find("Panel");
     b.CloseButton(window);
@@ -369,7 +367,7 @@ void BuildSettings(Builder& b, InitMenuScript& menu) {
     }
     OnClick(*b.canvas().Find(MenuScene::kSettingsButton), showChosen);
     Engine* engine = &b.engine();
-    const auto link = [engine](const char* address) {
+    const auto link = [engine](const std::string& address) {
         return [engine, address] {
             if (IUrlOpener* opener = engine->services().urlOpener) {
                 opener->OpenUrl(address);
@@ -380,8 +378,8 @@ void BuildSettings(Builder& b, InitMenuScript& menu) {
         b.TextButton(panel, "Terms", "termsText", {-215, 420}, {400, 110}, kGrey, 36, art::kPanelText);
     Button& privacy =
         b.TextButton(panel, "Privacy", "privacyText", {215, 420}, {400, 110}, kGrey, 36, art::kPanelText);
-    terms.onClick.AddListener(link(kTermsAddress));
-    privacy.onClick.AddListener(link(kPrivacyAddress));
+    terms.onClick.AddListener(link(legalPages.terms));
+    privacy.onClick.AddListener(link(legalPages.privacy));
     b.language().terms = terms.gameObject().Find("Label")->GetComponent<Text>();
     b.language().privacy = privacy.gameObject().Find("Label")->GetComponent<Text>();
 
@@ -466,8 +464,12 @@ GameObject& SocialFriendRow(Builder& b, GameObject& content) {
     GameObject& avatar =
         AddPicture(row, "Avatar", art::Circle(), Color{59, 89, 152, 255}, {-350, -4}, {120, 120});
     AddPicture(avatar, "FriendAvatar", art::Avatar(0), Color::White(), {0, 0}, {108, 108});
-    Text& name = Builder::Plain(row, "FriendName", "", 42, art::kPanelText, {-60, -4}, {420, 60}, true);
+    Text& name = Builder::Plain(row, "FriendName", "", 42, art::kPanelText, {-60, -30}, {420, 60}, true);
     name.alignment = TextAlignment::Left;
+    AddPicture(row, "RewardCoin", art::Coin(), Color::White(), {-250, 32}, {40, 40});
+    Text& reward = Builder::Plain(row, "InviteReward", "", 32, kMuted, {-30, 32}, {380, 46});
+    reward.alignment = TextAlignment::Left;
+    reward.gameObject().AddComponent<InviteRewardTextScript>();
     b.TextButton(row, "InviteFriendButton", "invite", {290, -4}, {220, 110}, Color{59, 89, 152, 255}, 40);
     return row;
 }
@@ -541,11 +543,11 @@ void EnsureLongLivedObjects(Engine& engine) {
 
 }  // namespace
 
-void MenuScene::Register(SceneManager& scenes) {
-    scenes.Register(std::string(kName), &MenuScene::Build);
+void MenuScene::Register(SceneManager& scenes, const LegalPages& legalPages) {
+    scenes.Register(std::string(kName), [legalPages](Engine& engine) { Build(engine, legalPages); });
 }
 
-void MenuScene::Build(Engine& engine) {
+void MenuScene::Build(Engine& engine, const LegalPages& legalPages) {
     // The computer seats of the match this screen starts take their pictures from the shared holder.
     GameScene::EnsureSharedPictures(engine);
     EnsureLongLivedObjects(engine);
@@ -572,7 +574,7 @@ void MenuScene::Build(Engine& engine) {
     BuildTables(builder, menu);
     BuildConfiguration(builder, menu);
     BuildCodeDialog(builder);
-    BuildSettings(builder, menu);
+    BuildSettings(builder, menu, legalPages);
     BuildProfile(builder, menu);
     BuildChangeName(builder, menu);
     BuildFriends(builder, menu);

@@ -543,5 +543,23 @@ TEST_F(MenuSceneTest, TheRatePromptComesEveryEighthMatchUntilThePlayerRated) {
     EXPECT_FALSE(Shown(MenuScene::kRateWindow)) << "once rated, never again";
 }
 
+TEST_F(MenuSceneTest, TermsAndPrivacyOpenTheConfiguredPagesThroughThePlatformsOpener) {
+    Press(MenuScene::kSettingsButton);
+    Press(MenuScene::kTermsButton);
+    Press(MenuScene::kPrivacyButton);
+    EXPECT_EQ(device->opener.opened,
+              (std::vector<std::string>{LegalPages::kDefaultTerms, LegalPages::kDefaultPrivacy}));
+
+    MenuScene::Register(engine().scenes(), {"https://example.org/terms", "http://example.org/privacy"});
+    engine().scenes().LoadScene(MenuScene::kName);
+    Advance(0.5);
+    device->opener.opened.clear();
+    Press(MenuScene::kSettingsButton);
+    Press(MenuScene::kTermsButton);
+    Press(MenuScene::kPrivacyButton);
+    EXPECT_EQ(device->opener.opened,
+              (std::vector<std::string>{"https://example.org/terms", "http://example.org/privacy"}));
+}
+
 }  // namespace
 }  // namespace tiravel
