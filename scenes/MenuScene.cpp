@@ -194,7 +194,7 @@ void BuildTables(Builder& b, InitMenuScript& menu) {
 }
 
 void BuildModeToggles(Builder& b, GameObject& panel, GameConfigrationController& configuration) {
-    GameObject& modes = Place(panel.CreateChild("Modes"), {0, -340}, {880, 480});
+    GameObject& modes = Place(panel.CreateChild("Modes"), {0, 0}, {880, 480});
     struct Mode {
         const char* name;
         const char* key;
@@ -215,15 +215,37 @@ void BuildModeToggles(Builder& b, GameObject& panel, GameConfigrationController&
     }
 }
 
+// The configuration panel from the top down: the title, the modes, the stake (or the offline choices), the
+// row under it (a private table's ENTER CODE, the computer's PASS & PLAY), and PLAY at the bottom. A
+// public table has no such row, and its panel is shorter by it: PLAY comes right under the stake.
+constexpr Vec2 kConfigurationSize{980, 1500};
+constexpr float kConfigurationThirdRow = 200;
+
+void LayOutConfiguration(GameObject& panel, bool withThirdRow) {
+    const Vec2 size = kConfigurationSize - Vec2{0, withThirdRow ? 0 : kConfigurationThirdRow};
+    Builder::ResizePanel(panel, size);
+    const float top = -size.y / 2;
+    const float bottom = size.y / 2;
+    for (const auto& [child, y] :
+         std::array<std::pair<const char*, float>, 6>{{{"Modes", top + 410},
+                                                       {"Stake", top + 820},
+                                                       {"OfflineOptions", top + 820},
+                                                       {"EnterCode", bottom - 420},
+                                                       {"Play", bottom - 190},
+                                                       {"PlayOffline", bottom - 190}}}) {
+        panel.Find(child)->transform().anchoredPosition = {0, y};
+    }
+}
+
 void BuildConfiguration(Builder& b, InitMenuScript& menu) {
-    GameObject& window = b.Window(MenuScene::kConfiguration, {980, 1500}, "titleOnline");
+    GameObject& window = b.Window(MenuScene::kConfiguration, kConfigurationSize, "titleOnline");
     GameObject& panel = *window.Find("Panel");
     b.CloseButton(window);
     auto& configuration = window.AddComponent<GameConfigrationController>();
     configuration.TitleText = panel.Find("Title")->GetComponent<Text>();
     BuildModeToggles(b, panel, configuration);
 
-    GameObject& stake = Place(panel.CreateChild("Stake"), {0, 70}, {880, 200});
+    GameObject& stake = Place(panel.CreateChild("Stake"), {0, 0}, {880, 200});
     b.Label(stake, "Label", "stake", 42, kMuted, {0, -70}, {600, 56}, true);
     Button& minus = b.TextButton(stake, "Minus", "", {-330, 30}, {150, 130}, art::kAccent, 70);
     minus.gameObject().Find("Label")->GetComponent<Text>()->text =
@@ -239,7 +261,7 @@ void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     minus.onClick.AddListener([&configuration] { configuration.DecreaseBid(); });
     plus.onClick.AddListener([&configuration] { configuration.IncreaseBid(); });
 
-    GameObject& offline = Place(panel.CreateChild("OfflineOptions"), {0, 70}, {880, 200});
+    GameObject& offline = Place(panel.CreateChild("OfflineOptions"), {0, 0}, {880, 200});
     Button& two =
         b.TextButton(offline, "TwoPlayers", "twoPlayers", {-225, 0}, {410, 150}, kIdle, 48, art::kPanelText);
     Button& four =
@@ -256,16 +278,20 @@ void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     PassAndPlayChooser& chooser = PassAndPlayChooser::Build(b.canvas());
     together.onClick.AddListener([&chooser] { chooser.Open(GameManager::Instance().nameMy); });
 
-    Button& enterCode = b.TextButton(panel, "EnterCode", "enterCode", {0, 330}, {600, 140}, kPurple, 48);
+    Button& enterCode = b.TextButton(panel, "EnterCode", "enterCode", {0, 0}, {600, 140}, kPurple, 48);
     configuration.privateRoomJoin = &enterCode.gameObject();
     enterCode.gameObject().SetActive(false);
-    Button& play = b.TextButton(panel, "Play", "play", {0, 560}, {640, 170}, art::kConfirm, 64);
+    Button& play = b.TextButton(panel, "Play", "play", {0, 0}, {640, 170}, art::kConfirm, 64);
     play.onClick.AddListener([&configuration] { configuration.startGame(); });
     configuration.GamePlayButton = &play.gameObject();
-    Button& playOffline = b.TextButton(panel, "PlayOffline", "play", {0, 560}, {640, 170}, art::kConfirm, 64);
+    Button& playOffline = b.TextButton(panel, "PlayOffline", "play", {0, 0}, {640, 170}, art::kConfirm, 64);
     playOffline.onClick.AddListener([&configuration] { configuration.StartOfflineGame(); });
     configuration.OfflineGamePlayButton = &playOffline.gameObject();
     configuration.ExitWIndow = b.canvas().Find(MenuScene::kExitWindow);
+    configuration.onShownForType = [&panel](MyGameType type) {
+        LayOutConfiguration(panel, type == MyGameType::Private || type == MyGameType::Offline);
+    };
+    LayOutConfiguration(panel, true);
     menu.GameConfigurationScreen = &window;
 }
 
@@ -449,7 +475,7 @@ GameObject& BackendFriendRow(Builder& b, GameObject& content) {
     auto& script = row.AddComponent<BackendFriendScript>();
     GameObject& dot =
         AddPicture(row, "StatusDot", art::Circle(), FacebookFriendsMenu::kOffline, {-255, 34}, {26, 26});
-    Text& status = Builder::Plain(row, "Status", Language::Tr("offline"), 32, kMuted, {-110, 32}, {260, 46});
+    Text& status = Builder::Plain(row, "Status", Language::Tr("offline"), 32, kMuted, {-110, 32}, {224, 46});
     status.alignment = TextAlignment::Left;
     script.statusIndicator = dot.GetComponent<Image>();
     script.statusIndicatorText = &status;
