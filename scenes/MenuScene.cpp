@@ -149,14 +149,14 @@ void BuildNotice(Builder& b, InitMenuScript& menu) {
 }
 
 void BuildTables(Builder& b, InitMenuScript& menu) {
-    GameObject& window = b.Window(MenuScene::kTables, {980, 1500}, "tablesTitle");
+    GameObject& window = b.Window(MenuScene::kTables, {980, 1300}, "tablesTitle");
     window.GetComponent<MenuWindow>()->onBack = [&menu] { menu.backToMenuFromTableSelect(); };
     GameObject& panel = *window.Find("Panel");
-    Button& two = b.TextButton(panel, "TwoPlayers", "twoPlayers", {-230, -440}, {420, 260}, kBlue, 54);
-    Button& four = b.TextButton(panel, "FourPlayers", "fourPlayers", {230, -440}, {420, 260}, kPurple, 54);
+    Button& two = b.TextButton(panel, "TwoPlayers", "twoPlayers", {-230, -370}, {420, 220}, kBlue, 54);
+    Button& four = b.TextButton(panel, "FourPlayers", "fourPlayers", {230, -370}, {420, 220}, kPurple, 54);
     two.onClick.AddListener([&menu] { menu.ShowGameConfiguration(1); });
     four.onClick.AddListener([&menu] { menu.ShowGameConfiguration(2); });
-    b.Label(panel, "QuickTables", "quickTables", 46, art::kPanelText, {0, -230}, {880, 70}, true);
+    b.Label(panel, "QuickTables", "quickTables", 46, art::kPanelText, {0, -195}, {880, 70}, true);
     struct Table {
         const char* name;
         const char* key;
@@ -166,7 +166,7 @@ void BuildTables(Builder& b, InitMenuScript& menu) {
     constexpr std::array<Table, 3> kTables{{{"Beginner", "tableBeginner", 2, 500},
                                             {"Pro", "tablePro", 4, 10000},
                                             {"TheMill", "tableMill", 2, 250000}}};
-    float y = -100;
+    float y = -80;
     for (const Table& table : kTables) {
         GameObject& row = Place(panel.CreateChild(table.name), {0, y}, {860, 150});
         AddImage(row, art::Button(), kIdle);
@@ -185,10 +185,10 @@ void BuildTables(Builder& b, InitMenuScript& menu) {
         auto& tableButton = row.AddComponent<SelectedTabluButtonClicked>();
         tableButton.tableNumber = table.players;
         tableButton.fee = table.fee;
-        y += 180;
+        y += 175;
     }
     menu.TheMillButton = panel.Find("TheMill");
-    b.TextButton(panel, "Back", "close", {0, 600}, {420, 140}, kGrey, 46, art::kPanelText)
+    b.TextButton(panel, "Back", "close", {0, 505}, {420, 140}, kGrey, 46, art::kPanelText)
         .onClick.AddListener([&menu] { menu.backToMenuFromTableSelect(); });
     menu.tablesCanvas = &window;
 }
