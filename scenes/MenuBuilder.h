@@ -85,9 +85,9 @@ class Builder {
         window.AddComponent<MenuWindow>();
         GameObject& panel = Place(window.CreateChild("Panel"), {0, 0}, panelSize);
         AddImage(panel, art::Panel(), art::kPanel);
+        // The title stays clear of the close button.
         Label(panel, "Title", titleKey, 58, art::kPanelText, TitlePosition(panelSize),
-              {panelSize.x - 300, 90},
-              true);  // clear of the close button
+              {panelSize.x - 300, 90}, true);
         window.SetActive(false);
         return window;
     }

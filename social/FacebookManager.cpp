@@ -336,8 +336,9 @@ void FacebookManager::getFacebookInvitableFriends() {
             return;
         }
         Log::Info("Friends Count: {}", friends->size());
+        // A window closed meanwhile keeps no rows: the next opening loads the list again.
         FacebookFriendsMenu* menu = GameManager::Instance().facebookFriendsMenu.Get();
-        if (menu == nullptr) {
+        if (menu == nullptr || !menu->friendsMenu || !menu->friendsMenu->activeSelf()) {
             return;
         }
         for (const nlohmann::json& entry : *friends) {
