@@ -42,11 +42,7 @@ void DGameManager::ShowExitWindow() {
     exitWindow = Settings::FindIncludingHidden(engine(), kExitWindowName);
     ExitWindow = exitWindow;
     if (GameObject* window = exitWindow.Get()) {
-        if (auto* menuWindow = window->GetComponent<MenuWindow>()) {
-            menuWindow->Open();
-        } else {
-            window->SetActive(true);
-        }
+        MenuWindow::OpenOrShow(*window);
     }
 }
 
