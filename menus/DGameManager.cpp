@@ -8,21 +8,6 @@
 
 namespace tiravel {
 
-void DGameManager::Awake() {
-    if (instance_ != nullptr && instance_ != this) {
-        engine().Destroy(&gameObject());
-        return;
-    }
-    instance_ = this;
-    engine().DontDestroyOnLoad(gameObject());
-}
-
-void DGameManager::OnDestroy() {
-    if (instance_ == this) {
-        instance_ = nullptr;
-    }
-}
-
 void DGameManager::Update() {
     if (Settings::DebugLogEnabled()) {
         Log::Info("DGameManagerUpdate");
