@@ -31,7 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-constexpr double kStepSeconds = 0.02;
+constexpr double kStepSeconds = HeadlessOnlineGame::kStepSeconds;
 // Matchmaking plus a whole match at the slowest scale stays well within this.
 constexpr auto kMatchGiveUp = 30min;
 
@@ -366,18 +366,11 @@ int RunHeadlessOnline(const LaunchOptions& launch, const IPictureDecoder& pictur
     if (!OpenTraceFile(options.traceFile, traceFile, err)) {
         return 1;
     }
-    const auto profileFolder = ProfileFolder(launch.profile);
-    EngineOptions engineOptions;
-    engineOptions.settingsFile = *profileFolder / "settings.json";
-    engineOptions.randomSeed =
+    const std::uint64_t seed =
         launch.seedGiven ? launch.seed : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
-    Engine engine(engineOptions);
-    HeadlessDriver driver(engine, kStepSeconds);
-    auto secrets = OpenCredentialStore(launch.profile, *profileFolder);
-    OnlineServices online(engine, *address.address, *secrets, pictures);
-    LoginSplash::Register(engine.scenes(), nullptr);
-    MenuScene::Register(engine.scenes());
-    GameScene::Register(engine.scenes());
+    HeadlessOnlineGame headless(launch, seed, *address.address, pictures);
+    Engine& engine = headless.engine;
+    HeadlessDriver& driver = headless.driver;
     if (!SignInThroughSplash(engine, driver, launch, in, out)) {
         return 1;
     }
