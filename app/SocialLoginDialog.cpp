@@ -13,11 +13,9 @@ using ui::AddInputField;
 using ui::AddLabel;
 using ui::Place;
 
-constexpr Color kProviderBlue{66, 103, 178, 255};
 constexpr Color kProviderPage{245, 246, 250, 255};
 constexpr Color kProviderText{28, 30, 33, 255};
 constexpr Color kProviderQuiet{96, 103, 112, 255};
-constexpr Color kProblemText{214, 69, 65, 255};
 constexpr Color kFieldBackground{255, 255, 255, 255};
 constexpr Color kBackdrop{0, 0, 0, 170};
 
@@ -74,17 +72,17 @@ GameObject& SocialLoginDialog::Build(const std::string& problem) {
     GameObject& panel = Place(root.CreateChild("Panel"), {0, 0}, {920, 1000});
     AddImage(panel, art::Panel(), kProviderPage);
     GameObject& header = Place(panel.CreateChild("Header"), {0, -420}, {920, 160});
-    AddImage(header, art::Panel(), kProviderBlue);
+    AddImage(header, art::Panel(), art::kSocialBlue);
     AddLabel(header, "Title", "Log in to social", 54, art::kLightText, {0, -6}, {860, 100}, true);
     AddLabel(panel, "Asks", "Tiravel asks for your public profile, e-mail address and friend list.", 34,
              kProviderQuiet, {0, -270}, {820, 110});
     InputField& identity = AddInputField(panel, "Identity", "Identity (e.g. 1001)", {0, -130}, kField);
     InputField& password = AddInputField(panel, "Password", "Password", {0, 20}, kField, true);
-    Text& shownProblem = AddLabel(panel, "Problem", problem, 36, kProblemText, {0, 135}, {820, 70}, true);
+    Text& shownProblem = AddLabel(panel, "Problem", problem, 36, art::kWarning, {0, 135}, {820, 70}, true);
     shownProblem.gameObject().SetActive(!problem.empty());
     PushButton(panel, "CancelButton", "CANCEL", {-207, 270}, Color{228, 230, 235, 255}, kProviderText)
         .onClick.AddListener([this] { Answer(std::nullopt); });
-    PushButton(panel, "LogInButton", "LOG IN", {207, 270}, kProviderBlue, art::kLightText)
+    PushButton(panel, "LogInButton", "LOG IN", {207, 270}, art::kSocialBlue, art::kLightText)
         .onClick.AddListener([this, &identity, &password] {
             Answer(SocialCredentials{identity.text(), password.text()});
         });

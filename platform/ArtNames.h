@@ -159,6 +159,8 @@ inline constexpr Color kMuted{110, 116, 128, 255};
 inline constexpr Color kWarning{214, 69, 65, 255};
 inline constexpr Color kGrey{215, 219, 226, 255};
 inline constexpr Color kPurple{142, 68, 173, 255};
+// The social network's own blue: its sign-in button and its page.
+inline constexpr Color kSocialBlue{66, 103, 178, 255};
 
 }  // namespace tiravel::art
 

@@ -23,7 +23,6 @@ using ui::AddLabel;
 using ui::Place;
 
 constexpr Color kFieldBackground{236, 232, 224, 255};
-constexpr Color kSocialBlue{66, 103, 178, 255};
 constexpr Color kSecondary{255, 255, 255, 255};
 constexpr Color kBackdrop{8, 16, 32, 190};
 constexpr Color kClear{0, 0, 0, 0};
@@ -207,8 +206,9 @@ class Builder {
         AddImage(choices, art::Panel(), art::kPanel);
         AddLabel(choices, "Title", "Choose how to play", 52, art::kPanelText, {0, -460}, {880, 90}, true);
         FacebookManager& facebook = *facebook_;
-        start.fbLoginCoinText = &AddRewardButton(choices, "FbLoginButton", "SIGN IN WITH SOCIAL", -310,
-                                                 kSocialBlue, [&facebook] { facebook.FBLoginWithoutLink(); });
+        start.fbLoginCoinText =
+            &AddRewardButton(choices, "FbLoginButton", "SIGN IN WITH SOCIAL", -310, art::kSocialBlue,
+                             [&facebook] { facebook.FBLoginWithoutLink(); });
         start.guestLoginCoinText = &AddRewardButton(choices, "GuestLoginButton", "PLAY AS GUEST", -130,
                                                     art::kAccent, [&facebook] { facebook.GuestLogin(); });
         AddButton(choices, "EmailLoginButton", "E-MAIL LOGIN", {-215, 45}, {410, 130}, kSecondary, 40,
