@@ -1,6 +1,5 @@
 #pragma once
 
-#include <charconv>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -8,21 +7,11 @@
 #include <string_view>
 
 #include "core/GameTypes.h"
+#include "platform/TextFields.h"
 
 namespace tiravel {
 
 // The values the command line's options take.
-
-// The whole text read as a number; nothing when it is empty or holds anything else.
-template <class Number>
-std::optional<Number> ParseNumber(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // A game mode by its name: "Classic", "Master" or "Quick".
 std::optional<MyGameMode> ParseGameMode(std::string_view text);

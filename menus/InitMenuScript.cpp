@@ -1,6 +1,5 @@
 #include "menus/InitMenuScript.h"
 
-#include <charconv>
 #include <utility>
 
 #include "core/GameManager.h"
@@ -15,6 +14,7 @@
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/TextFields.h"
 #include "platform/UiHelpers.h"
 #include "platform/services/GameBackend.h"
 #include "platform/services/RealtimeClient.h"
@@ -214,11 +214,8 @@ void InitMenuScript::setTableNumber() {
     if (label == nullptr) {
         return;
     }
-    int number = 0;
-    const auto [end, error] =
-        std::from_chars(label->text.data(), label->text.data() + label->text.size(), number);
-    if (error == std::errc() && end == label->text.data() + label->text.size()) {
-        GameManager::Instance().tableNumber = number;
+    if (const auto number = ParseNumber<int>(label->text)) {
+        GameManager::Instance().tableNumber = *number;
     }
 }
 
