@@ -372,7 +372,7 @@ void BuildPrize(Builder& b, GameObject& screen, MatchmakingView& view) {
 void BuildRoomCode(Builder& b, GameObject& screen, ControlAvatars& control, MatchmakingView& view) {
     GameObject& panel = Place(screen.CreateChild("RoomCode"), {0, 470}, {880, 230});
     AddImage(panel, art::Panel(), art::kPanel);
-    b.Label(panel, "Caption", "matchRoomCode", 36, Color{110, 116, 128, 255}, {-140, -70}, {520, 50}, true)
+    b.Label(panel, "Caption", "matchRoomCode", 36, art::kMuted, {-140, -70}, {520, 50}, true)
         .alignment = TextAlignment::Left;
     Text& code = AddLabel(panel, "Code", ControlAvatars::kFetchingCode, 84, art::kPanelText, {-140, 20},
                           {520, 110}, true);
