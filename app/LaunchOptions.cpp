@@ -1,9 +1,9 @@
 #include "app/LaunchOptions.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
+#include "app/OptionValues.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/services/UrlOpener.h"
@@ -11,15 +11,6 @@
 namespace tiravel {
 
 namespace {
-
-std::optional<std::uint64_t> ParseSeed(const std::string& text) {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // The options a mode reads itself (the simulation, the replay, online play), with the number of values
 // that follow each.
@@ -98,7 +89,7 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
             options.signInGiven = true;
         } else if (argument == "--local-port") {
             const auto port = value();
-            const auto parsed = port ? ParseSeed(*port) : std::nullopt;
+            const auto parsed = port ? ParseNumber<std::uint64_t>(*port) : std::nullopt;
             if (!parsed || *parsed == 0 || *parsed > 65535) {
                 return {std::nullopt, "--local-port needs a port number from 1 to 65535"};
             }
@@ -114,7 +105,7 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
             (terms ? options.legalPages.terms : options.legalPages.privacy) = *address;
         } else if (argument == "--seed") {
             const auto seed = value();
-            const auto parsed = seed ? ParseSeed(*seed) : std::nullopt;
+            const auto parsed = seed ? ParseNumber<std::uint64_t>(*seed) : std::nullopt;
             if (!parsed) {
                 return {std::nullopt, "--seed needs a non-negative whole number"};
             }

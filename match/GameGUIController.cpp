@@ -52,6 +52,16 @@ void SetDiceShadow(const Handle<GameObject>& dice, bool shadow) {
     }
 }
 
+// Once the room is left: this client owns no room any more, and the match's data is cleared.
+void ForgetTheMatch() {
+    GameManager& game = GameManager::Instance();
+    if (BackendManager* backend = game.backendManager.Get()) {
+        backend->roomOwner = false;
+    }
+    game.roomOwner = false;
+    game.resetAllData();
+}
+
 }  // namespace
 
 // Tells the controller when another player leaves the room, for as long as it lives.
@@ -410,13 +420,8 @@ void GameGUIController::AbandonMatch(const std::string& reason) {
     if (IRealtimeClient* realtime = Realtime()) {
         realtime->LeaveRoom();
     }
-    GameManager& game = GameManager::Instance();
-    if (BackendManager* backend = game.backendManager.Get()) {
-        backend->roomOwner = false;
-    }
-    game.roomOwner = false;
-    game.resetAllData();
-    if (ConnectionLostController* dialog = game.connectionLost.Get()) {
+    ForgetTheMatch();
+    if (ConnectionLostController* dialog = GameManager::Instance().connectionLost.Get()) {
         dialog->showDialog();
     }
     engine().scenes().LoadScene(SceneNames::MenuScene);
@@ -1265,12 +1270,7 @@ void GameGUIController::LeaveMatchFor(std::string_view scene) {
         realtime->SetBackgroundTimeout(StaticStrings::realtimeDisconnectTimeoutLong);
         realtime->LeaveRoom();
     }
-    GameManager& game = GameManager::Instance();
-    if (BackendManager* backend = game.backendManager.Get()) {
-        backend->roomOwner = false;
-    }
-    game.roomOwner = false;
-    game.resetAllData();
+    ForgetTheMatch();
 }
 
 // ---------------------------------------------------------------- helpers

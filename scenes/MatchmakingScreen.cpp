@@ -25,6 +25,10 @@
 namespace tiravel {
 namespace {
 
+using art::kGrey;
+using art::kShade;
+using art::kSubtle;
+using art::kWarning;
 using ui::AddImage;
 using ui::AddLabel;
 using ui::Place;
@@ -33,11 +37,7 @@ constexpr Color kScreenColor{16, 30, 56, 255};
 constexpr Color kTableColor{26, 46, 82, 255};
 constexpr Color kInner{12, 22, 42, 255};
 constexpr Color kPill{40, 62, 102, 255};
-constexpr Color kSubtle{190, 205, 230, 255};
 constexpr Color kGold{255, 214, 90, 255};
-constexpr Color kShade{8, 14, 28, 170};
-constexpr Color kGrey{215, 219, 226, 255};
-constexpr Color kWarning{214, 69, 65, 255};
 constexpr float kPlaceSide = 300;
 constexpr int kSeats = static_cast<int>(ControlAvatars::kSeats);
 constexpr double kLongWaitSeconds = 25;
@@ -372,7 +372,7 @@ void BuildPrize(Builder& b, GameObject& screen, MatchmakingView& view) {
 void BuildRoomCode(Builder& b, GameObject& screen, ControlAvatars& control, MatchmakingView& view) {
     GameObject& panel = Place(screen.CreateChild("RoomCode"), {0, 470}, {880, 230});
     AddImage(panel, art::Panel(), art::kPanel);
-    b.Label(panel, "Caption", "matchRoomCode", 36, Color{110, 116, 128, 255}, {-140, -70}, {520, 50}, true)
+    b.Label(panel, "Caption", "matchRoomCode", 36, art::kMuted, {-140, -70}, {520, 50}, true)
         .alignment = TextAlignment::Left;
     Text& code = AddLabel(panel, "Code", ControlAvatars::kFetchingCode, 84, art::kPanelText, {-140, 20},
                           {520, 110}, true);

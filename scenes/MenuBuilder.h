@@ -22,17 +22,17 @@ using ui::AddImage;
 using ui::Place;
 
 // The menu scene's look: colours and sizes its screens share.
-inline constexpr Color kShade{8, 14, 28, 170};
+using art::kGrey;
+using art::kMuted;
+using art::kPurple;
+using art::kShade;
+using art::kSubtle;
+using art::kWarning;
 inline constexpr Color kBar{14, 26, 48, 255};
-inline constexpr Color kSubtle{190, 205, 230, 255};
-inline constexpr Color kMuted{110, 116, 128, 255};
-inline constexpr Color kWarning{214, 69, 65, 255};
 inline constexpr Color kBlue{46, 134, 222, 255};
-inline constexpr Color kPurple{142, 68, 173, 255};
 inline constexpr Color kGreen{39, 174, 96, 255};
 inline constexpr Color kRed{231, 76, 60, 255};
 inline constexpr Color kIdle{255, 255, 255, 255};
-inline constexpr Color kGrey{215, 219, 226, 255};
 inline constexpr int kBodyText = 42;
 
 inline GameObject& AddPicture(GameObject& parent, std::string name, Sprite sprite, Color color, Vec2 position,

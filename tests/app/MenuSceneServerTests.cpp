@@ -20,6 +20,7 @@
 #include "scenes/LoginSplash.h"
 #include "scenes/MenuScene.h"
 #include "social/FacebookFriendsMenu.h"
+#include "tests/app/ServerSceneFixture.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 namespace tiravel {
@@ -117,24 +118,19 @@ class OtherPlayer {
     std::unique_ptr<IChatClient> chat_;
 };
 
-class MenuSceneServer : public ::testing::Test {
+class MenuSceneServer : public testing::ServerSceneTest {
   protected:
+    MenuSceneServer() : ServerSceneTest(11) {}
+
     void SetUp() override {
-        GameManager::ResetInstanceForTests();
-        BackendManager::BackendId.clear();
-        online.emplace(engine,
-                       *net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server.Port())).address,
-                       secrets, pictures);
-        LoginSplash::Register(engine.scenes(), nullptr);
-        MenuScene::Register(engine.scenes());
-        GameScene::Register(engine.scenes());
+        ServerSceneTest::SetUp();
         other = std::make_unique<OtherPlayer>(engine.dispatcher(), server.Port(), pictures);
     }
     void TearDown() override {
         other.reset();
-        online.reset();
-        GameManager::ResetInstanceForTests();
+        ServerSceneTest::TearDown();
     }
+    void BetweenSteps() override { other->Service(); }
 
     // This device signs in as a guest through the sign-in scene and waits in the menu, in the lobby and
     // on the chat service; the other player signs in meanwhile.
@@ -150,18 +146,6 @@ class MenuSceneServer : public ::testing::Test {
         ASSERT_TRUE(RunUntil([&] { return GameManager::Instance().chatClient != nullptr; }));
     }
 
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(2ms);
-            other->Service();
-            driver.StepOnce();
-        }
-        return true;
-    }
     // Lets the screen's show and hide animations end.
     void Settle() {
         RunUntil([] { return false; }, 400ms);
@@ -201,13 +185,6 @@ class MenuSceneServer : public ::testing::Test {
         ASSERT_TRUE(RunUntil([&] { return other->room.inRoom; }));
     }
 
-    net::testing::ScratchFolder folder;
-    net::testing::ServerProcess server{folder.Path()};
-    Engine engine{EngineOptions{{}, 11}};
-    HeadlessDriver driver{engine, 0.02};
-    MemoryCredentialStore secrets;
-    SdlPictureDecoder pictures;
-    std::optional<OnlineServices> online;
     std::unique_ptr<OtherPlayer> other;
 };
 

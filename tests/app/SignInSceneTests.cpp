@@ -24,6 +24,7 @@
 #include "scenes/MenuScene.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/FacebookManager.h"
+#include "tests/app/ServerSceneFixture.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/server/WebSocketTestClient.h"
 
@@ -46,40 +47,22 @@ class ScriptedPrompt : public ISocialLoginPrompt {
     std::vector<std::string> problems;
 };
 
-class SignInScene : public ::testing::Test {
+class SignInScene : public testing::ServerSceneTest {
   protected:
+    SignInScene() : ServerSceneTest(9) {}
+
     void SetUp() override {
-        GameManager::ResetInstanceForTests();
-        BackendManager::BackendId.clear();
-        online.emplace(engine,
-                       *net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server.Port())).address,
-                       secrets, pictures);
+        ServerSceneTest::SetUp();
         engine.services().socialLoginPrompt = &prompt;
-        LoginSplash::Register(engine.scenes(), nullptr);
-        MenuScene::Register(engine.scenes());
-        GameScene::Register(engine.scenes());
     }
     void TearDown() override {
         engine.services().socialLoginPrompt = nullptr;
-        online.reset();
-        GameManager::ResetInstanceForTests();
+        ServerSceneTest::TearDown();
     }
 
     void Open() {
         engine.scenes().LoadScene(LoginSplash::kName);
         driver.StepOnce();
-    }
-
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(2ms);
-            driver.StepOnce();
-        }
-        return true;
     }
 
     GameObject& Part(std::string_view path) {
@@ -146,14 +129,7 @@ class SignInScene : public ::testing::Test {
         return record.value_or(UserDataMap{});
     }
 
-    net::testing::ScratchFolder folder;
-    net::testing::ServerProcess server{folder.Path()};
-    Engine engine{EngineOptions{{}, 9}};
-    HeadlessDriver driver{engine, 0.02};
-    MemoryCredentialStore secrets;
-    SdlPictureDecoder pictures;
     ScriptedPrompt prompt;
-    std::optional<OnlineServices> online;
 };
 
 TEST_F(SignInScene, RecoveryMailsALinkWhoseNewPasswordSignsIn) {

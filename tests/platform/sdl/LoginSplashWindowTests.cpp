@@ -8,17 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "app/EmbeddedServer.h"
-#include "app/OnlineServices.h"
 #include "app/SocialLoginDialog.h"
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
-#include "platform/CredentialStore.h"
 #include "platform/ScrollList.h"
 #include "platform/Widgets.h"
-#include "platform/sdl/SdlPictureDecoder.h"
 #include "scenes/LoginSplash.h"
-#include "tests/platform/sdl/WindowFixture.h"
+#include "tests/platform/sdl/ServerWindowFixture.h"
 
 namespace tiravel::sdl {
 namespace {
@@ -27,23 +23,16 @@ using namespace std::chrono_literals;
 using testing::WindowSize;
 
 // The sign-in scene in a real window against a real local server, driven through the window's event queue.
-class LoginSplashWindow : public testing::GameWindowTest<::testing::TestWithParam<WindowSize>> {
+class LoginSplashWindow : public testing::ServerWindowTest {
   protected:
-    LoginSplashWindow() : GameWindowTest(5) {}
+    LoginSplashWindow() : ServerWindowTest(5) {}
 
     void SetUp() override {
         if (!HasDisplay()) {
             return;
         }
-        GameManager::ResetInstanceForTests();
-        BackendManager::BackendId.clear();
-        folder_ = testing::FreshFolder("tiravel-login-");
-        server.emplace(EmbeddedServer::Options{0, folder_ / "server", folder_ / "run" / "instance.json"});
-        Connect(*net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server->Port())).address);
-    }
-
-    void Connect(const net::ServerAddress& address) {
-        online.emplace(engine, address, secrets, pictures);
+        StartServer("tiravel-login-", std::filesystem::path("run") / "instance.json");
+        ConnectToServer();
         socialDialog.emplace(engine);
         engine.services().socialLoginPrompt = &*socialDialog;
         OpenWindow("Tiravel (sign-in test)", GetParam());
@@ -53,11 +42,7 @@ class LoginSplashWindow : public testing::GameWindowTest<::testing::TestWithPara
         CloseWindow();
         engine.services().socialLoginPrompt = nullptr;
         socialDialog.reset();
-        online.reset();
-        server.reset();
-        GameManager::ResetInstanceForTests();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        StopServer();
     }
 
     // Frames (and real time, for the network) until `done` holds; false after `limit`.
@@ -81,14 +66,7 @@ class LoginSplashWindow : public testing::GameWindowTest<::testing::TestWithPara
         return *engine.Find(SocialLoginDialog::kObjectName)->Find(path);
     }
 
-    MemoryCredentialStore secrets;
-    SdlPictureDecoder pictures;
-    std::optional<EmbeddedServer> server;
-    std::optional<OnlineServices> online;
     std::optional<SocialLoginDialog> socialDialog;
-
-  private:
-    std::filesystem::path folder_;
 };
 
 TEST_P(LoginSplashWindow, AGuestGoesFromTheChoicesThroughTheLoadingScreenToTheMenu) {
