@@ -48,7 +48,21 @@ class WindowFixture : public ::testing::Test {
   protected:
     void SetUp() override { Open(kWindowSize.x, kWindowSize.y); }
 
+    // The window on the start screen, as the player who chose "Play offline" sees it.
     void Open(int width, int height) {
+        OpenWindow(width, height);
+        if (HasFatalFailure() || IsSkipped()) {
+            return;
+        }
+        // No server in these tests: the player takes the sign-in screen's way to the computer.
+        GameObject* choices = engine.Find(LoginSplash::kCanvas);
+        ASSERT_NE(choices, nullptr);
+        ClickAt(choices->Find(LoginSplash::kOfflineButton)->WorldPosition());
+        Frames(3);
+    }
+
+    // The window on the sign-in screen.
+    void OpenWindow(int width, int height) {
         if (std::getenv("DISPLAY") == nullptr) {
             if (std::getenv("CI") != nullptr) {
                 FAIL() << "no X display: run the tests through scripts/with-xvfb";
@@ -69,11 +83,6 @@ class WindowFixture : public ::testing::Test {
         ASSERT_TRUE(window->ok()) << window->error();
         game.emplace(engine, *window);
         game->Start();
-        Frames(3);
-        // No server in these tests: the player takes the sign-in screen's way to the computer.
-        GameObject* choices = engine.Find(LoginSplash::kCanvas);
-        ASSERT_NE(choices, nullptr);
-        ClickAt(choices->Find(LoginSplash::kOfflineButton)->WorldPosition());
         Frames(3);
     }
 
