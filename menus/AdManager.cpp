@@ -4,6 +4,7 @@
 #include "core/StaticStrings.h"
 #include "menus/InitMenuScript.h"
 #include "menus/Language.h"
+#include "menus/MenuWindow.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -120,11 +121,25 @@ void AdManager::HandleRewardBasedVideoClosed() {
 }
 
 void AdController::OnEnable() {
-    AdManager::Ensure(engine()).ShowBannerAd();
+    ShowBanner(MenuWindow::TopMost(engine()) == nullptr);
+}
+
+void AdController::Update() {
+    const bool wanted = MenuWindow::TopMost(engine()) == nullptr;
+    if (wanted != bannerShown_) {
+        ShowBanner(wanted);
+    }
 }
 
 void AdController::OnDisable() {
-    if (AdManager* adverts = AdManager::Of(engine())) {
+    ShowBanner(false);
+}
+
+void AdController::ShowBanner(bool shown) {
+    bannerShown_ = shown;
+    if (shown) {
+        AdManager::Ensure(engine()).ShowBannerAd();
+    } else if (AdManager* adverts = AdManager::Of(engine())) {
         adverts->HideBanerAd();
     }
 }

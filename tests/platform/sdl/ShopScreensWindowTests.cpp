@@ -567,8 +567,10 @@ TEST_F(StoreAndAdvertTest, RemovingAdvertsHidesTheBannerForGoodAcrossRestarts) {
     Click(MenuPart(Product("remove_ads") + "/Buy"));
     Click(Survivor(DesktopStorePrompt::kObjectName, DesktopStorePrompt::kConfirm));
     Frames(3);
-    EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kBanner));
     EXPECT_FALSE(Shown(Product("remove_ads"))) << "the offer goes once it is bought";
+    PressKey(SDLK_ESCAPE);
+    Settle();
+    EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kBanner));
     RestartMenu();
     EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kBanner))
         << "the account keeps the removal, whatever the device's settings";

@@ -397,11 +397,15 @@ TEST_F(ShopOnServer, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoesNot) 
 TEST_F(ShopOnServer, RemovingAdvertsHidesTheBannerForGoodAcrossARestartThatClearedTheSettings) {
     EXPECT_TRUE(BannerShown()) << "the menu shows its banner while the account has adverts";
     OpenCoinsTab();
+    EXPECT_FALSE(BannerShown()) << "a window over the menu reaches where the banner is drawn";
     ASSERT_TRUE(Shown(Product("remove_ads")));
     BuyInStore("remove_ads", true);
-    ASSERT_TRUE(RunPaced([&] { return !BannerShown(); })) << "the purchase took the banner away";
-    EXPECT_FALSE(Shown(Product("remove_ads"))) << "the offer goes once it is bought";
+    ASSERT_TRUE(RunPaced([&] { return !Shown(Product("remove_ads")); }))
+        << "the offer goes once it is bought";
     EXPECT_EQ(ServerRecord()["UserRemovedAds"], "1");
+    PressKey(SDLK_ESCAPE);
+    Settle();
+    EXPECT_FALSE(BannerShown()) << "the menu has no banner any more";
 
     const std::string account = BackendManager::BackendId;
     StopGame();
