@@ -113,9 +113,14 @@ class TamperedStore : public IStoreService {
 // The game in its window, signed in as a new guest of a tiravel-server process that serves the store and
 // advert stand-ins, its frames paced by real time as a player's are (the advert stand-in times its videos
 // on the server's clock).
-class ShopOnServer : public testing::WindowFixture {
+class ShopOnServer : public testing::GameWindowTest<::testing::Test> {
   protected:
+    ShopOnServer() : GameWindowTest(11) {}
+
     void SetUp() override {
+        if (!HasDisplay()) {
+            return;
+        }
         server.emplace(folder.Path(),
                        std::vector<std::string>{"--store-stand-in", "--ads-stand-in", "--ad-video-seconds",
                                                 std::to_string(kVideoSeconds), "--catalogue",
@@ -132,8 +137,8 @@ class ShopOnServer : public testing::WindowFixture {
         online.emplace(engine,
                        *net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server->Port())).address,
                        secrets, pictures);
-        OpenWindow(size.x, size.y);
-        if (HasFatalFailure() || IsSkipped()) {
+        OpenWindow("Tiravel (shop test)", size);
+        if (HasFatalFailure()) {
             return;
         }
         online->UseStandInViews(&DesktopStorePrompt::Install(engine), &DesktopAdvertDisplay::Install(engine));
@@ -147,12 +152,11 @@ class ShopOnServer : public testing::WindowFixture {
         if (window) {
             engine.DestroyAllObjects();
         }
-        WindowFixture::TearDown();
+        CloseWindow();
+        GameManager::ResetInstanceForTests();
         online.reset();
         BackendManager::BackendId.clear();
     }
-
-    bool InMenu() { return engine.scenes().activeSceneName() == MenuScene::kName; }
 
     // Frames at the pace of real time until `done` holds; false after `limit`.
     bool RunPaced(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
@@ -172,6 +176,8 @@ class ShopOnServer : public testing::WindowFixture {
     void RunFor(std::chrono::milliseconds span) {
         RunPaced([] { return false; }, span);
     }
+    // Waits out the opening animation of a window.
+    void Settle() { RunFor(400ms); }
 
     // The player's record as the server keeps it now, read afresh.
     std::map<std::string, std::string> ServerRecord() {
@@ -192,11 +198,7 @@ class ShopOnServer : public testing::WindowFixture {
     int ServerCoins() { return std::stoi(ServerRecord()["Coins"]); }
     int GameCoins() { return GameManager::Instance().myPlayerData.GetCoins(); }
 
-    bool Shown(std::string_view path) {
-        GameObject* canvas = engine.Find(MenuScene::kCanvas);
-        GameObject* part = canvas ? canvas->Find(path) : nullptr;
-        return part != nullptr && part->activeInHierarchy();
-    }
+    bool Shown(std::string_view path) { return CanvasShows(MenuScene::kCanvas, path); }
     std::string TextAt(std::string_view path) {
         const auto* text = MenuPart(path).GetComponentInChildren<Text>(true);
         return text ? text->text : std::string();
@@ -525,33 +527,25 @@ class ShopOnServerScreenshots : public ShopOnServer, public ::testing::WithParam
         size = GetParam();
         ShopOnServer::SetUp();
     }
-    void Save(const std::string& screen) {
-        Frames(2);
-        const std::string name = std::to_string(size.x) + "x" + std::to_string(size.y);
-        ASSERT_TRUE(SaveScreenshot("shop-server-" + screen + "-" + name + ".png")) << screen;
-    }
 };
 
 TEST_P(ShopOnServerScreenshots, TheStoresProductsItsDialogAndTheRewardedVideo) {
     OpenCoinsTab();
-    Save("coins");
+    Screenshot("shop-server-coins");
     Click(MenuPart(Product("coins_100000") + "/Buy"));
     ASSERT_TRUE(RunPaced([&] { return StoreDialogShown(); }));
-    Save("store-dialog");
+    Screenshot("shop-server-store-dialog");
     Click(StandInPart(DesktopStorePrompt::kObjectName, DesktopStorePrompt::kCancel));
     PressKey(SDLK_ESCAPE);
     Settle();
     Click(MenuPart(MenuScene::kFreeCoinsButton));
     ASSERT_TRUE(RunPaced([&] { return VideoShown(); }));
     RunFor(1200ms);
-    Save("rewarded-video");
+    Screenshot("shop-server-rewarded-video");
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShopOnServerScreenshots,
-                         ::testing::Values(WindowSize{540, 960}, WindowSize{360, 640}),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) {
-                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShopOnServerScreenshots, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
 
 }  // namespace
 }  // namespace tiravel::sdl
