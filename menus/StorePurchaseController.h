@@ -12,8 +12,8 @@ namespace tiravel {
 
 // Store purchases, one instance: a product bought in the store's dialog yields the store's signed receipt,
 // which the wallet checks and credits once (purchase); the handlers then show what it granted. A receipt the
-// wallet refuses, or one it credited before, brings nothing, and the player is told so. The
-// removal of adverts is an entitlement of the account, kept by the server: it alone turns banners off.
+// wallet refuses, or one it credited before, brings nothing, and the player is told so. The removal of
+// adverts is an entitlement of the account, kept by the server: it alone turns banners off.
 class StorePurchaseController : public Behaviour {
   public:
     static constexpr const char* kObjectName = "StorePurchases";
