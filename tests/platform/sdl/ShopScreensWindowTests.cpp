@@ -316,8 +316,9 @@ TEST_F(ShopWindowTest, EveryFrameOfASpinShowsTheWheelAtItsNewAngle) {
     PixelImage previous = Cropped(window->CaptureFrame(), wheelBox);
     for (int frame = 0; frame < 6; ++frame) {
         Frames(1);
-        const PixelImage shown = Cropped(window->CaptureFrame(), wheelBox);
-        OffscreenRenderer fresh{size.x, size.y};
+        const PixelImage whole = window->CaptureFrame();
+        const PixelImage shown = Cropped(whole, wheelBox);
+        OffscreenRenderer fresh{whole.width, whole.height};
         fresh.Draw(engine);
         EXPECT_GT(testing::PixelsApart(shown, previous), 0.05)
             << "the wheel turned in sight, frame " << frame;
