@@ -20,6 +20,7 @@ class AdManager : public Behaviour {
     static bool AdvertsRemoved();
 
     void ShowRewardBaseVideo();
+    // Shown when a match is left to the menu; removing adverts takes away the banner, not this.
     void ShowInterstitial();
     void ShowBannerAd();
     void HideBanerAd();
