@@ -44,6 +44,9 @@ constexpr double kLongWaitSeconds = 25;
 constexpr double kCopiedSeconds = 2.5;
 constexpr double kShuffleSeconds = 0.14;
 constexpr const char* kPopClip = "pop";
+// The screen's buttons stand in one row above the strip at the bottom where a banner advert may show.
+constexpr float kButtonRow = 737;
+constexpr Vec2 kButtonSize{420, 130};
 
 // Where the places stand: the local player against one opponent side by side, or above a row of three.
 struct Spot {
@@ -395,26 +398,29 @@ void BuildRoomCode(Builder& b, GameObject& screen, ControlAvatars& control, Matc
 
 void BuildButtons(Builder& b, GameObject& screen, ControlAvatars& control, SetMyData& me,
                   MatchmakingView& view, InitMenuScript& menu) {
-    Button& start = b.TextButton(screen, "Start", "matchStart", {230, 800}, {420, 150}, art::kConfirm);
+    Button& start =
+        b.TextButton(screen, "Start", "matchStart", {230, kButtonRow}, kButtonSize, art::kConfirm);
     start.interactable = false;
     start.onClick.AddListener([&control] { control.StartGamePrivate(); });
     control.startButtonPrivate = &start;
     view.startButton = &start.gameObject();
     // A private table's cancel leaves the room at once; a public table's waits to see whether anybody came.
-    Button& leave = b.TextButton(screen, "Leave", "cancel", {-230, 800}, {420, 150}, kGrey, art::kPanelText);
+    Button& leave =
+        b.TextButton(screen, "Leave", "cancel", {-230, kButtonRow}, kButtonSize, kGrey, art::kPanelText);
     leave.onClick.AddListener([&control] { control.CancelWaitingForPlayer(); });
     leave.gameObject().SetActive(false);
     control.CancelButton = &leave.gameObject();
     view.cancelButton = &leave.gameObject();
-    Button& cancel = b.TextButton(screen, "Cancel", "cancel", {0, 800}, {420, 150}, kGrey, art::kPanelText);
+    Button& cancel =
+        b.TextButton(screen, "Cancel", "cancel", {0, kButtonRow}, kButtonSize, kGrey, art::kPanelText);
     cancel.onClick.AddListener([&control] { control.cancelMatching(); });
     control.cancelGameButton = &cancel.gameObject();
     me.backButton = &cancel.gameObject();
     menu.backButtonMatchPlayers = &cancel.gameObject();
 
-    GameObject& longWait = Place(screen.CreateChild("LongWait"), {0, 655}, {900, 110});
+    GameObject& longWait = Place(screen.CreateChild("LongWait"), {0, 628}, {900, 80});
     AddImage(longWait, art::Bubble(), Color{250, 247, 240, 240}).raycastTarget = false;
-    b.Label(longWait, "Text", "matchLongWait", 34, art::kPanelText, {0, -4}, {860, 90}, true);
+    b.Label(longWait, "Text", "matchLongWait", 34, art::kPanelText, {0, -3}, {860, 70}, true);
     longWait.SetActive(false);
     control.longTimeMessage = &longWait;
 }
