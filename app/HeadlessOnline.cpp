@@ -1,7 +1,6 @@
 #include "app/HeadlessOnline.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include "app/HeadlessSignIn.h"
 #include "app/MatchTracer.h"
 #include "app/OnlineServices.h"
+#include "app/OptionValues.h"
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
 #include "online/ControlAvatars.h"
@@ -31,7 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-constexpr double kStepSeconds = 0.02;
+constexpr double kStepSeconds = HeadlessOnlineGame::kStepSeconds;
 // Matchmaking plus a whole match at the slowest scale stays well within this.
 constexpr auto kMatchGiveUp = 30min;
 
@@ -58,24 +58,6 @@ struct ParsedOnline {
     std::string error;
 };
 
-std::optional<int> Whole(const std::string& text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<MyGameMode> Mode(const std::string& text) {
-    for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
-        if (text == ToString(mode)) {
-            return mode;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<MyGameType> TableType(const std::string& text) {
     for (MyGameType type : {MyGameType::TwoPlayer, MyGameType::FourPlayer, MyGameType::ThreePlayers}) {
         if (text == ToString(type)) {
@@ -94,9 +76,9 @@ ParsedOnline ParseOnlineOptions(const std::vector<std::string>& arguments) {
         };
         const std::string& argument = arguments[i];
         if (argument == "--online") {
-            const auto mode = Mode(next(1));
+            const auto mode = ParseGameMode(next(1));
             const auto type = TableType(next(2));
-            const auto stake = Whole(next(3));
+            const auto stake = ParseNumber<int>(next(3));
             if (!mode || !type || !stake || !IsTableStake(*stake)) {
                 return {std::nullopt,
                         "--online needs MODE (Classic|Master|Quick) TYPE (TwoPlayer|FourPlayer) "
@@ -109,8 +91,8 @@ ParsedOnline ParseOnlineOptions(const std::vector<std::string>& arguments) {
             entryGiven = true;
             i += 3;
         } else if (argument == "--private-create") {
-            const auto mode = Mode(next(1));
-            const auto stake = Whole(next(2));
+            const auto mode = ParseGameMode(next(1));
+            const auto stake = ParseNumber<int>(next(2));
             if (!mode || !stake || !IsTableStake(*stake)) {
                 return {std::nullopt, "--private-create needs MODE and a table STAKE"};
             }
@@ -142,28 +124,25 @@ ParsedOnline ParseOnlineOptions(const std::vector<std::string>& arguments) {
             options.acceptChallenges = argument == "--accept-challenges";
             entryGiven = true;
         } else if (argument == "--start-with") {
-            const auto players = Whole(next(1));
+            const auto players = ParseNumber<int>(next(1));
             if (!players || *players < 2 || *players > 4) {
                 return {std::nullopt, "--start-with needs 2, 3 or 4"};
             }
             options.startWith = *players;
             ++i;
         } else if (argument == "--matches") {
-            const auto matches = Whole(next(1));
+            const auto matches = ParseNumber<int>(next(1));
             if (!matches || *matches < 1) {
                 return {std::nullopt, "--matches needs a number of at least 1"};
             }
             options.matches = *matches;
             ++i;
         } else if (argument == "--time-scale") {
-            double scale = 0;
-            const std::string text = next(1);
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
-            if (text.empty() || error != std::errc() || end != text.data() + text.size() || scale < 0.1 ||
-                scale > 1000) {
+            const auto scale = ParseNumber<double>(next(1));
+            if (!scale || *scale < 0.1 || *scale > 1000) {
                 return {std::nullopt, "--time-scale needs a number from 0.1 to 1000"};
             }
-            options.timeScale = scale;
+            options.timeScale = *scale;
             ++i;
         } else if (argument == "--trace") {
             if (next(1).empty()) {
@@ -384,25 +363,14 @@ int RunHeadlessOnline(const LaunchOptions& launch, const IPictureDecoder& pictur
         return 2;
     }
     std::ofstream traceFile;
-    if (!options.traceFile.empty()) {
-        traceFile.open(options.traceFile, std::ios::trunc);
-        if (!traceFile) {
-            err << "tiravel: cannot write the trace to " << options.traceFile << "\n";
-            return 1;
-        }
+    if (!OpenTraceFile(options.traceFile, traceFile, err)) {
+        return 1;
     }
-    const auto profileFolder = ProfileFolder(launch.profile);
-    EngineOptions engineOptions;
-    engineOptions.settingsFile = *profileFolder / "settings.json";
-    engineOptions.randomSeed =
+    const std::uint64_t seed =
         launch.seedGiven ? launch.seed : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
-    Engine engine(engineOptions);
-    HeadlessDriver driver(engine, kStepSeconds);
-    auto secrets = OpenCredentialStore(launch.profile, *profileFolder);
-    OnlineServices online(engine, *address.address, *secrets, pictures);
-    LoginSplash::Register(engine.scenes(), nullptr);
-    MenuScene::Register(engine.scenes());
-    GameScene::Register(engine.scenes());
+    HeadlessOnlineGame headless(launch, seed, *address.address, pictures);
+    Engine& engine = headless.engine;
+    HeadlessDriver& driver = headless.driver;
     if (!SignInThroughSplash(engine, driver, launch, in, out)) {
         return 1;
     }

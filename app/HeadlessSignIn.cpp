@@ -172,6 +172,28 @@ bool SignInThroughSplash(Engine& engine, HeadlessDriver& driver, const LaunchOpt
     return true;
 }
 
+namespace {
+
+EngineOptions ProfileEngine(const LaunchOptions& options, std::uint64_t randomSeed) {
+    EngineOptions engineOptions;
+    engineOptions.settingsFile = *ProfileFolder(options.profile) / "settings.json";
+    engineOptions.randomSeed = randomSeed;
+    return engineOptions;
+}
+
+}  // namespace
+
+HeadlessOnlineGame::HeadlessOnlineGame(const LaunchOptions& options, std::uint64_t randomSeed,
+                                       const net::ServerAddress& address, const IPictureDecoder& pictures)
+    : engine(ProfileEngine(options, randomSeed)),
+      driver(engine, kStepSeconds),
+      secrets(OpenCredentialStore(options.profile, *ProfileFolder(options.profile))),
+      online(engine, address, *secrets, pictures) {
+    LoginSplash::Register(engine.scenes(), nullptr);
+    MenuScene::Register(engine.scenes());
+    GameScene::Register(engine.scenes());
+}
+
 int RunHeadlessSignIn(const LaunchOptions& options, const IPictureDecoder& pictures, std::istream& in,
                       std::ostream& out, std::ostream& err) {
     const auto address = net::ParseServerAddress(options.server);
@@ -179,19 +201,9 @@ int RunHeadlessSignIn(const LaunchOptions& options, const IPictureDecoder& pictu
         err << "tiravel: " << address.error << "\n";
         return 2;
     }
-    const auto profileFolder = ProfileFolder(options.profile);
-    EngineOptions engineOptions;
-    engineOptions.settingsFile = *profileFolder / "settings.json";
-    engineOptions.randomSeed = options.seed;
-    Engine engine(engineOptions);
-    HeadlessDriver driver(engine, 0.02);
-    auto secrets = OpenCredentialStore(options.profile, *profileFolder);
-    OnlineServices online(engine, *address.address, *secrets, pictures);
-
-    LoginSplash::Register(engine.scenes(), nullptr);
-    MenuScene::Register(engine.scenes());
-    GameScene::Register(engine.scenes());
-    if (!SignInThroughSplash(engine, driver, options, in, out)) {
+    HeadlessOnlineGame headless(options, options.seed, *address.address, pictures);
+    Engine& engine = headless.engine;
+    if (!SignInThroughSplash(engine, headless.driver, options, in, out)) {
         return 1;
     }
     const GameManager& game = GameManager::Instance();

@@ -1,14 +1,34 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "app/LaunchOptions.h"
+#include "app/OnlineServices.h"
+#include "platform/CredentialStore.h"
+#include "platform/Engine.h"
+#include "platform/HeadlessDriver.h"
 #include "platform/PictureDecoder.h"
+#include "platform/net/ServerAddress.h"
 
 namespace tiravel {
 
-class Engine;
-class HeadlessDriver;
+// The game without a window, on a server, as the profile of the options: the engine on the profile's
+// settings, stepped by the driver, the profile's credential store and the online services, with the
+// sign-in, menu and board scenes registered.
+struct HeadlessOnlineGame {
+    // The game time of one step of the driver.
+    static constexpr double kStepSeconds = 0.02;
+
+    HeadlessOnlineGame(const LaunchOptions& options, std::uint64_t randomSeed,
+                       const net::ServerAddress& address, const IPictureDecoder& pictures);
+
+    Engine engine;
+    HeadlessDriver driver;
+    std::unique_ptr<ICredentialStore> secrets;
+    OnlineServices online;
+};
 
 // `tiravel --headless --server URL --profile NAME [--sign-in HOW]`: signs in through the sign-in scene
 // with the real clients, loads the record, reaches the lobby and prints one JSON line (playerId, name,

@@ -1,24 +1,16 @@
 #include "app/LaunchOptions.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
+#include "app/OptionValues.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/services/UrlOpener.h"
 
 namespace tiravel {
 
 namespace {
-
-std::optional<std::uint64_t> ParseSeed(const std::string& text) {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // The options a mode reads itself (the simulation, the replay, online play), with the number of values
 // that follow each.
@@ -97,14 +89,23 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
             options.signInGiven = true;
         } else if (argument == "--local-port") {
             const auto port = value();
-            const auto parsed = port ? ParseSeed(*port) : std::nullopt;
+            const auto parsed = port ? ParseNumber<std::uint64_t>(*port) : std::nullopt;
             if (!parsed || *parsed == 0 || *parsed > 65535) {
                 return {std::nullopt, "--local-port needs a port number from 1 to 65535"};
             }
             options.localServerPort = static_cast<std::uint16_t>(*parsed);
+        } else if (argument == "--terms-url" || argument == "--privacy-url") {
+            const bool terms = argument == "--terms-url";
+            const auto address = value();
+            if (!address || !IsWebAddress(*address)) {
+                return {std::nullopt,
+                        argument + " needs an http:// or https:// address such as https://example.org/" +
+                            (terms ? "terms" : "privacy")};
+            }
+            (terms ? options.legalPages.terms : options.legalPages.privacy) = *address;
         } else if (argument == "--seed") {
             const auto seed = value();
-            const auto parsed = seed ? ParseSeed(*seed) : std::nullopt;
+            const auto parsed = seed ? ParseNumber<std::uint64_t>(*seed) : std::nullopt;
             if (!parsed) {
                 return {std::nullopt, "--seed needs a non-negative whole number"};
             }
@@ -155,6 +156,13 @@ std::string LaunchUsage() {
            "devices\n"
            "  --seed N             seed of the game's random source (default: 1 headless, a new one in the "
            "window)\n"
+           "  --terms-url URL      the terms of service the settings window opens (http:// or https://;\n"
+           "                       default: " +
+           std::string(LegalPages::kDefaultTerms) +
+           ")\n"
+           "  --privacy-url URL    the privacy policy it opens (default: " +
+           std::string(LegalPages::kDefaultPrivacy) +
+           ")\n"
            "  --debug-log          turn on the optional debug log lines and show every line in the terminal\n"
            "                       (it always goes to $XDG_STATE_HOME/tiravel/tiravel.log)\n"
            "  --help               print this text\n";

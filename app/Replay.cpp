@@ -1,8 +1,8 @@
 #include "app/Replay.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "app/OptionValues.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Log.h"
@@ -22,12 +22,11 @@ ParsedReplay ParseReplayOptions(const std::vector<std::string>& arguments) {
             }
             options.traceFile = value;
         } else if (argument == "--match") {
-            int match = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), match);
-            if (value.empty() || error != std::errc() || end != value.data() + value.size() || match < 1) {
+            const auto match = ParseNumber<int>(value);
+            if (!match || *match < 1) {
                 return {std::nullopt, "--match needs the number of a match, 1 the first"};
             }
-            options.match = match;
+            options.match = *match;
         } else {
             return {std::nullopt, "unknown option " + argument};
         }

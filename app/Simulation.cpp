@@ -1,7 +1,6 @@
 #include "app/Simulation.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -9,6 +8,7 @@
 #include "app/Autoplay.h"
 #include "app/LocalGuestBackend.h"
 #include "app/MatchTracer.h"
+#include "app/OptionValues.h"
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "online/BackendManager.h"
@@ -28,24 +28,6 @@ constexpr const char* kLocalPlayerId = "LocalPlayer";
 constexpr const char* kLocalPlayerName = "Player";
 // A match still running after this much game time has stalled.
 constexpr double kStalledAfterSeconds = 8 * 3600.0;
-
-std::optional<int> ParseCount(const std::string& text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<MyGameMode> ParseMode(const std::string& text) {
-    for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
-        if (text == ToString(mode)) {
-            return mode;
-        }
-    }
-    return std::nullopt;
-}
 
 // Keeps the game's log to warnings and errors for the run, unless the debug log was asked for.
 class QuietLog {
@@ -176,7 +158,7 @@ ParsedSimulation ParseSimulationOptions(const std::vector<std::string>& argument
         const std::string& argument = arguments[i];
         const std::string value = i + 1 < arguments.size() ? arguments[i + 1] : std::string();
         if (argument == "--simulate") {
-            const auto matches = ParseCount(value);
+            const auto matches = ParseNumber<int>(value);
             if (!matches || *matches < 1) {
                 return {std::nullopt, "--simulate needs a number of matches of at least 1"};
             }
@@ -187,13 +169,13 @@ ParsedSimulation ParseSimulationOptions(const std::vector<std::string>& argument
             }
             options.players = value == "2" ? 2 : 4;
         } else if (argument == "--mode") {
-            const auto mode = ParseMode(value);
+            const auto mode = ParseGameMode(value);
             if (!mode) {
                 return {std::nullopt, "--mode needs Classic, Master or Quick"};
             }
             options.mode = *mode;
         } else if (argument == "--humans") {
-            const auto humans = ParseCount(value);
+            const auto humans = ParseNumber<int>(value);
             if (!humans || *humans < 1 || *humans > 4) {
                 return {std::nullopt, "--humans needs a number of human seats from 1 to 4"};
             }
@@ -235,12 +217,8 @@ int RunSimulation(const LaunchOptions& launch, std::ostream& out, std::ostream& 
 int RunSimulation(const LaunchOptions& launch, const SimulationOptions& options, std::ostream& out,
                   std::ostream& err) {
     std::ofstream traceFile;
-    if (!options.traceFile.empty()) {
-        traceFile.open(options.traceFile, std::ios::trunc);
-        if (!traceFile) {
-            err << "tiravel: cannot write the trace to " << options.traceFile << "\n";
-            return 1;
-        }
+    if (!OpenTraceFile(options.traceFile, traceFile, err)) {
+        return 1;
     }
     const QuietLog quiet(launch.debugLog);
     Simulator simulator(launch, options, traceFile.is_open() ? &traceFile : nullptr);

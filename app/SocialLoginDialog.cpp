@@ -8,49 +8,24 @@
 namespace tiravel {
 namespace {
 
+using ui::AddImage;
+using ui::AddInputField;
+using ui::AddLabel;
 using ui::Place;
 
-constexpr Color kProviderBlue{66, 103, 178, 255};
 constexpr Color kProviderPage{245, 246, 250, 255};
 constexpr Color kProviderText{28, 30, 33, 255};
 constexpr Color kProviderQuiet{96, 103, 112, 255};
-constexpr Color kProblemText{214, 69, 65, 255};
 constexpr Color kFieldBackground{255, 255, 255, 255};
 constexpr Color kBackdrop{0, 0, 0, 170};
 
-Text& Label(GameObject& parent, const char* name, const std::string& text, int size, Color color, Vec2 at,
-            Vec2 box, bool bold = false) {
-    auto& label = Place(parent.CreateChild(name), at, box).AddComponent<Text>();
-    label.text = text;
-    label.fontSize = size;
-    label.color = color;
-    label.bold = bold;
-    return label;
-}
-
-InputField& Field(GameObject& parent, const char* name, const char* placeholder, float y, bool password) {
-    GameObject& object = Place(parent.CreateChild(name), {0, y}, {800, 120});
-    auto& image = object.AddComponent<Image>();
-    image.sprite = art::Button();
-    image.color = kFieldBackground;
-    auto& style = object.AddComponent<Text>();
-    style.fontSize = 42;
-    style.color = kProviderText;
-    style.alignment = TextAlignment::Left;
-    auto& field = object.AddComponent<InputField>();
-    field.placeholder = placeholder;
-    field.isPassword = password;
-    field.characterLimit = 128;
-    return field;
-}
+constexpr ui::FieldLook kField{{800, 120}, kFieldBackground, kProviderText};
 
 Button& PushButton(GameObject& parent, const char* name, const char* text, Vec2 at, Color color,
                    Color textColor) {
     GameObject& object = Place(parent.CreateChild(name), at, {385, 130});
-    auto& image = object.AddComponent<Image>();
-    image.sprite = art::Button();
-    image.color = color;
-    Label(object, "Label", text, 44, textColor, {0, -4}, {360, 110}, true);
+    AddImage(object, art::Button(), color);
+    AddLabel(object, "Label", text, 44, textColor, {0, -4}, {360, 110}, true);
     return object.AddComponent<Button>();
 }
 
@@ -93,31 +68,26 @@ void SocialLoginDialog::Answer(std::optional<SocialCredentials> credentials) {
 GameObject& SocialLoginDialog::Build(const std::string& problem) {
     GameObject& root = Place(engine_.CreateObject(kObjectName), {0, 0}, kReferenceLayout);
     engine_.DontDestroyOnLoad(root);
-    auto& backdrop = root.AddComponent<Image>();
-    backdrop.color = kBackdrop;
+    AddImage(root, Sprite{}, kBackdrop);
     GameObject& panel = Place(root.CreateChild("Panel"), {0, 0}, {920, 1000});
-    auto& page = panel.AddComponent<Image>();
-    page.sprite = art::Panel();
-    page.color = kProviderPage;
+    AddImage(panel, art::Panel(), kProviderPage);
     GameObject& header = Place(panel.CreateChild("Header"), {0, -420}, {920, 160});
-    auto& bar = header.AddComponent<Image>();
-    bar.sprite = art::Panel();
-    bar.color = kProviderBlue;
-    Label(header, "Title", "Log in to social", 54, art::kLightText, {0, -6}, {860, 100}, true);
-    Label(panel, "Asks", "Tiravel asks for your public profile, e-mail address and friend list.", 34,
-          kProviderQuiet, {0, -270}, {820, 110});
-    InputField& identity = Field(panel, "Identity", "Identity (e.g. 1001)", -130, false);
-    InputField& password = Field(panel, "Password", "Password", 20, true);
-    Text& shownProblem = Label(panel, "Problem", problem, 36, kProblemText, {0, 135}, {820, 70}, true);
+    AddImage(header, art::Panel(), art::kSocialBlue);
+    AddLabel(header, "Title", "Log in to social", 54, art::kLightText, {0, -6}, {860, 100}, true);
+    AddLabel(panel, "Asks", "Tiravel asks for your public profile, e-mail address and friend list.", 34,
+             kProviderQuiet, {0, -270}, {820, 110});
+    InputField& identity = AddInputField(panel, "Identity", "Identity (e.g. 1001)", {0, -130}, kField);
+    InputField& password = AddInputField(panel, "Password", "Password", {0, 20}, kField, true);
+    Text& shownProblem = AddLabel(panel, "Problem", problem, 36, art::kWarning, {0, 135}, {820, 70}, true);
     shownProblem.gameObject().SetActive(!problem.empty());
     PushButton(panel, "CancelButton", "CANCEL", {-207, 270}, Color{228, 230, 235, 255}, kProviderText)
         .onClick.AddListener([this] { Answer(std::nullopt); });
-    PushButton(panel, "LogInButton", "LOG IN", {207, 270}, kProviderBlue, art::kLightText)
+    PushButton(panel, "LogInButton", "LOG IN", {207, 270}, art::kSocialBlue, art::kLightText)
         .onClick.AddListener([this, &identity, &password] {
             Answer(SocialCredentials{identity.text(), password.text()});
         });
-    Label(panel, "StandIn", "Desktop stand-in of the social network, served by the game server", 30,
-          kProviderQuiet, {0, 420}, {820, 80});
+    AddLabel(panel, "StandIn", "Desktop stand-in of the social network, served by the game server", 30,
+             kProviderQuiet, {0, 420}, {820, 80});
     return root;
 }
 

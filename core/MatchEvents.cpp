@@ -1,26 +1,14 @@
 #include "core/MatchEvents.h"
 
-#include <charconv>
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/TextFields.h"
 
 namespace tiravel {
 namespace {
 
 constexpr char kSeparator = ';';
-
-std::vector<std::string_view> SplitFields(std::string_view text) {
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(kSeparator, start);
-        fields.push_back(text.substr(start, end - start));
-        if (end == std::string_view::npos) {
-            return fields;
-        }
-        start = end + 1;
-    }
-}
 
 std::optional<std::string_view> StringContent(const EventContent& content, std::string_view event) {
     if (const auto* text = std::get_if<std::string>(&content)) {
@@ -38,7 +26,7 @@ std::optional<std::vector<int>> NumberFields(const EventContent& content, std::s
     if (!text) {
         return std::nullopt;
     }
-    const auto fields = SplitFields(*text);
+    const auto fields = SplitFields(*text, kSeparator);
     if (fields.size() != bounds.size()) {
         Log::Warn("Dropped {} event: {} fields in \"{}\"", event, fields.size(), *text);
         return std::nullopt;
@@ -63,12 +51,7 @@ std::optional<int> ParseDecimal(std::string_view text) {
     if (text.empty() || text.front() < '0' || text.front() > '9') {
         return std::nullopt;
     }
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return ParseNumber<int>(text);
 }
 
 EventContent DiceRollEvent::Encode() const {
@@ -146,7 +129,7 @@ std::optional<ChatEmojiEvent> ChatEmojiEvent::Decode(const EventContent& content
     if (!text) {
         return std::nullopt;
     }
-    const auto fields = SplitFields(*text);
+    const auto fields = SplitFields(*text, kSeparator);
     const auto emoji = fields.size() == 2 ? ParseDecimal(fields[0]) : std::nullopt;
     if (!emoji) {
         Log::Warn("Dropped chat emoji event: \"{}\" is not an emoji and a sender", *text);

@@ -1,7 +1,5 @@
 #include "core/MyPlayerData.h"
 
-#include <charconv>
-
 #include "core/GameManager.h"
 #include "core/Settings.h"
 #include "core/StaticGameVariablesController.h"
@@ -9,6 +7,7 @@
 #include "core/Ticks.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/TextFields.h"
 
 namespace tiravel {
 
@@ -46,12 +45,8 @@ void MyPlayerData::ApplyLocalIdentity() const {
 
 std::optional<std::size_t> MyPlayerData::ParseBuiltInAvatarIndex(std::string_view avatarIndex,
                                                                  std::size_t avatarCount) {
-    std::size_t index = 0;
-    const auto [end, error] =
-        std::from_chars(avatarIndex.data(), avatarIndex.data() + avatarIndex.size(), index);
-    const bool whole =
-        !avatarIndex.empty() && error == std::errc() && end == avatarIndex.data() + avatarIndex.size();
-    if (!whole || index >= avatarCount) {
+    const auto index = ParseNumber<std::size_t>(avatarIndex);
+    if (!index || *index >= avatarCount) {
         return std::nullopt;
     }
     return index;
@@ -77,13 +72,12 @@ int MyPlayerData::ReadInt(std::string_view key, int missing) const {
     if (!text) {
         return missing;
     }
-    int value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) {
+    const auto value = ParseNumber<int>(*text);
+    if (!value) {
         ReportNotANumber(key, *text);
         return missing;
     }
-    return value;
+    return *value;
 }
 
 void MyPlayerData::ReportNotANumber(std::string_view key, const std::string& text) const {

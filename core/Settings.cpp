@@ -29,19 +29,4 @@ GameObject* Settings::FindIncludingHidden(Engine& engine, std::string_view name)
     return found;
 }
 
-void Settings::Awake() {
-    if (instance_ != nullptr && instance_ != this) {
-        engine().Destroy(&gameObject());
-        return;
-    }
-    instance_ = this;
-    engine().DontDestroyOnLoad(gameObject());
-}
-
-void Settings::OnDestroy() {
-    if (instance_ == this) {
-        instance_ = nullptr;
-    }
-}
-
 }  // namespace tiravel

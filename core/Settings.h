@@ -5,17 +5,18 @@
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/Object.h"
+#include "platform/SurvivingSingleton.h"
 
 namespace tiravel {
 
 // The long-lived settings object: the debug-logging switch that optional log lines consult. The back key
 // and the exit window of the scenes without back-key handling of their own are DGameManager's.
-class Settings : public Behaviour {
+class Settings : public SurvivingSingleton<Settings> {
   public:
     // The live instance, or nullptr before one is created.
-    static Settings* Instance() { return instance_; }
+    static Settings* Instance() { return live(); }
     // The switch of the live instance; without one, the switch the program was started with.
-    static bool DebugLogEnabled() { return instance_ ? instance_->ShowDebugLog : configuredShowDebugLog_; }
+    static bool DebugLogEnabled() { return live() ? live()->ShowDebugLog : configuredShowDebugLog_; }
     // The value every new instance starts with (the program's --debug-log option); off unless set.
     static void ConfigureShowDebugLog(bool on) { configuredShowDebugLog_ = on; }
 
@@ -26,12 +27,7 @@ class Settings : public Behaviour {
     // Configured; nothing reads it.
     bool ProductionApp = false;
 
-  protected:
-    void Awake() override;
-    void OnDestroy() override;
-
   private:
-    static inline Settings* instance_ = nullptr;
     static inline bool configuredShowDebugLog_ = false;
 };
 

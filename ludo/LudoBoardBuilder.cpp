@@ -17,6 +17,7 @@
 #include "platform/Image.h"
 #include "platform/PlayOnEnable.h"
 #include "platform/Text.h"
+#include "platform/UiHelpers.h"
 
 namespace tiravel {
 namespace {
@@ -38,10 +39,7 @@ constexpr float kValueButtonSpacing = 96;
 constexpr Vec2 kValueButtonSize{84, 84};
 
 GameObject& Child(GameObject& parent, std::string name, Vec2 position, Vec2 size) {
-    GameObject& child = parent.CreateChild(std::move(name));
-    child.transform().anchoredPosition = position;
-    child.transform().sizeDelta = size;
-    return child;
+    return ui::Place(parent.CreateChild(std::move(name)), position, size);
 }
 
 Image& Picture(GameObject& object, std::string sprite, bool catchesClicks = true) {

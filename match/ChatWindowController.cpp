@@ -36,6 +36,16 @@ void RefreshLayout(const Handle<GameObject>& container) {
     }
 }
 
+// Online, the other players of the match see what the local player sent.
+void SendToTheTable(Engine& engine, MatchEventCode code, const EventContent& content) {
+    if (GameManager::Instance().offlineMode) {
+        return;
+    }
+    if (IRealtimeClient* realtime = engine.services().realtime) {
+        realtime->RaiseEvent(Code(code), content);
+    }
+}
+
 }  // namespace
 
 // The buttons are made once; owning a pack bought during this match shows from the next match on.
@@ -109,12 +119,8 @@ void ChatWindowController::AddEmojiButton(int index) {
 
 void ChatWindowController::SendMessageEvent(const std::string& index) {
     Log::Info("Button Clicked {}", index);
-    if (!GameManager::Instance().offlineMode) {
-        if (IRealtimeClient* realtime = engine().services().realtime) {
-            realtime->RaiseEvent(Code(MatchEventCode::SendChatMessage),
-                                 ChatMessageEvent{index, BackendManager::LocalPlayerId()}.Encode());
-        }
-    }
+    SendToTheTable(engine(), MatchEventCode::SendChatMessage,
+                   ChatMessageEvent{index, BackendManager::LocalPlayerId()}.Encode());
     CloseWindow();
     Show(myChatBubbleImage, false);
     Show(myChatBubbleText, true);
@@ -124,12 +130,8 @@ void ChatWindowController::SendMessageEvent(const std::string& index) {
 
 void ChatWindowController::SendMessageEventEmoji(int index) {
     Log::Info("Button Clicked {}", index);
-    if (!GameManager::Instance().offlineMode) {
-        if (IRealtimeClient* realtime = engine().services().realtime) {
-            realtime->RaiseEvent(Code(MatchEventCode::SendChatEmojiMessage),
-                                 ChatEmojiEvent{index, BackendManager::LocalPlayerId()}.Encode());
-        }
-    }
+    SendToTheTable(engine(), MatchEventCode::SendChatEmojiMessage,
+                   ChatEmojiEvent{index, BackendManager::LocalPlayerId()}.Encode());
     CloseWindow();
     if (myChatBubbleImage && index >= 0 && static_cast<std::size_t>(index) < emojiSprites.size()) {
         if (auto* image = myChatBubbleImage->GetComponent<Image>()) {

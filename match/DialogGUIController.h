@@ -1,22 +1,15 @@
 #pragma once
 
-#include "platform/Behaviour.h"
 #include "platform/GameObject.h"
+#include "platform/SurvivingSingleton.h"
 
 namespace tiravel {
 
 // The root of the persistent dialogs: one per run, surviving screen changes.
-class DialogGUIController : public Behaviour {
+class DialogGUIController : public SurvivingSingleton<DialogGUIController> {
   public:
-    static DialogGUIController* instance() { return instance_; }
+    static DialogGUIController* instance() { return live(); }
     Handle<GameObject> Other;
-
-  protected:
-    void Awake() override;
-    void OnDestroy() override;
-
-  private:
-    static inline DialogGUIController* instance_ = nullptr;
 };
 
 }  // namespace tiravel

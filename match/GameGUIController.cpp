@@ -19,6 +19,7 @@
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
+#include "menus/AdManager.h"
 #include "online/BackendManager.h"
 #include "online/InvitationListener2.h"
 #include "platform/BoundCallback.h"
@@ -28,7 +29,6 @@
 #include "platform/Log.h"
 #include "platform/ScreenshotShare.h"
 #include "platform/UiHelpers.h"
-#include "platform/services/AdvertService.h"
 #include "platform/services/GameBackend.h"
 
 namespace tiravel {
@@ -50,6 +50,16 @@ void SetDiceShadow(const Handle<GameObject>& dice, bool shadow) {
             controller->DisableDiceShadow();
         }
     }
+}
+
+// Once the room is left: this client owns no room any more, and the match's data is cleared.
+void ForgetTheMatch() {
+    GameManager& game = GameManager::Instance();
+    if (BackendManager* backend = game.backendManager.Get()) {
+        backend->roomOwner = false;
+    }
+    game.roomOwner = false;
+    game.resetAllData();
 }
 
 }  // namespace
@@ -410,13 +420,8 @@ void GameGUIController::AbandonMatch(const std::string& reason) {
     if (IRealtimeClient* realtime = Realtime()) {
         realtime->LeaveRoom();
     }
-    GameManager& game = GameManager::Instance();
-    if (BackendManager* backend = game.backendManager.Get()) {
-        backend->roomOwner = false;
-    }
-    game.roomOwner = false;
-    game.resetAllData();
-    if (ConnectionLostController* dialog = game.connectionLost.Get()) {
+    ForgetTheMatch();
+    if (ConnectionLostController* dialog = GameManager::Instance().connectionLost.Get()) {
         dialog->showDialog();
     }
     engine().scenes().LoadScene(SceneNames::MenuScene);
@@ -1239,9 +1244,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
         ShowGameFinishWindow();
         return;
     }
-    if (IAdvertService* adverts = engine().services().adverts) {
-        adverts->ShowInterstitial([] {}, [](const std::string& error) { Log::Info("{}", error); });
-    }
+    AdManager::Ensure(engine()).ShowInterstitial();
     SettingsStore& settings = engine().settings();
     settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
     settings.Save();
@@ -1265,12 +1268,7 @@ void GameGUIController::LeaveMatchFor(std::string_view scene) {
         realtime->SetBackgroundTimeout(StaticStrings::realtimeDisconnectTimeoutLong);
         realtime->LeaveRoom();
     }
-    GameManager& game = GameManager::Instance();
-    if (BackendManager* backend = game.backendManager.Get()) {
-        backend->roomOwner = false;
-    }
-    game.roomOwner = false;
-    game.resetAllData();
+    ForgetTheMatch();
 }
 
 // ---------------------------------------------------------------- helpers

@@ -8,21 +8,6 @@
 
 namespace tiravel {
 
-void DGameManager::Awake() {
-    if (instance_ != nullptr && instance_ != this) {
-        engine().Destroy(&gameObject());
-        return;
-    }
-    instance_ = this;
-    engine().DontDestroyOnLoad(gameObject());
-}
-
-void DGameManager::OnDestroy() {
-    if (instance_ == this) {
-        instance_ = nullptr;
-    }
-}
-
 void DGameManager::Update() {
     if (Settings::DebugLogEnabled()) {
         Log::Info("DGameManagerUpdate");
@@ -42,11 +27,7 @@ void DGameManager::ShowExitWindow() {
     exitWindow = Settings::FindIncludingHidden(engine(), kExitWindowName);
     ExitWindow = exitWindow;
     if (GameObject* window = exitWindow.Get()) {
-        if (auto* menuWindow = window->GetComponent<MenuWindow>()) {
-            menuWindow->Open();
-        } else {
-            window->SetActive(true);
-        }
+        MenuWindow::OpenOrShow(*window);
     }
 }
 

@@ -5,17 +5,18 @@
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/Object.h"
+#include "platform/SurvivingSingleton.h"
 
 namespace tiravel {
 
 // The back key of every scene without back-key handling of its own: it closes the top-most open window,
 // and with none open it shows the scene's exit window; and quitting the game from that window. One
 // instance lives from the first menu to the end of the run.
-class DGameManager : public Behaviour {
+class DGameManager : public SurvivingSingleton<DGameManager> {
   public:
     static constexpr std::string_view kExitWindowName = "ExitWindow";
 
-    static DGameManager* instance() { return instance_; }
+    static DGameManager* instance() { return live(); }
 
     Handle<GameObject> ExitWindow;
     Handle<GameObject> exitWindow;
@@ -24,12 +25,7 @@ class DGameManager : public Behaviour {
     void ExitGame();
 
   protected:
-    void Awake() override;
     void Update() override;
-    void OnDestroy() override;
-
-  private:
-    static inline DGameManager* instance_ = nullptr;
 };
 
 // Deletes every key of the settings store: the developers' reset.

@@ -13,6 +13,7 @@
 #include "online/RoomData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/UiHelpers.h"
 
 namespace tiravel {
 namespace {
@@ -20,12 +21,6 @@ namespace {
 // The realtime service's refusals of a join (docs/protocol.md).
 constexpr int kRoomFull = 32765;
 constexpr int kRoomClosed = 32764;
-
-void SetShown(const Handle<GameObject>& object, bool shown) {
-    if (GameObject* target = object.Get()) {
-        target->SetActive(shown);
-    }
-}
 
 std::string DigitsOf(const std::string& text) {
     std::string digits;
@@ -56,9 +51,9 @@ void EnterPrivateCodeDialogController::OnEnable() {
     if (InputField* code = field.Get()) {
         code->SetText("");
     }
-    SetShown(confirmationText, false);
-    SetShown(failedDialog, false);
-    SetShown(waiting, false);
+    ui::Show(confirmationText, false);
+    ui::Show(failedDialog, false);
+    ui::Show(waiting, false);
     if (Button* button = join.Get()) {
         button->interactable = false;
     }
@@ -78,8 +73,8 @@ void EnterPrivateCodeDialogController::onValueChanged() {
         code->SetText(digits);
     }
     const bool complete = IsRoomCode(code->text());
-    SetShown(confirmationText, !complete);
-    SetShown(failedDialog, false);
+    ui::Show(confirmationText, !complete);
+    ui::Show(failedDialog, false);
     if (Button* button = join.Get()) {
         button->interactable = complete && !joining_;
     }
@@ -103,7 +98,7 @@ void EnterPrivateCodeDialogController::JoinByRoomID() {
     joining_ = true;
     listeningTo_ = realtime;
     realtime->AddCallbackTarget(*this);
-    SetShown(waiting, true);
+    ui::Show(waiting, true);
     if (Button* button = join.Get()) {
         button->interactable = false;
     }
@@ -165,7 +160,7 @@ void EnterPrivateCodeDialogController::Fail(const std::string& key) {
         text->text = Language::Tr(key);
     }
     onValueChanged();
-    SetShown(failedDialog, true);
+    ui::Show(failedDialog, true);
 }
 
 void EnterPrivateCodeDialogController::StopWaiting() {
@@ -174,7 +169,7 @@ void EnterPrivateCodeDialogController::StopWaiting() {
         listeningTo_->RemoveCallbackTarget(*this);
         listeningTo_ = nullptr;
     }
-    SetShown(waiting, false);
+    ui::Show(waiting, false);
 }
 
 }  // namespace tiravel

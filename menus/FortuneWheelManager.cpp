@@ -1,6 +1,5 @@
 #include "menus/FortuneWheelManager.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +13,7 @@
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
+#include "platform/TextFields.h"
 #include "platform/UiHelpers.h"
 #include "platform/services/LocalNotifications.h"
 
@@ -25,15 +25,6 @@ constexpr Color kDisabledTint{255, 255, 255, 128};
 constexpr double kDeltaSeconds = 1.0;
 constexpr double kCounterSeconds = 0.5;
 constexpr float kPi = 3.14159265f;
-
-std::optional<Ticks> ParseTicks(const std::string& text) {
-    Ticks value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // The smoothing of the spin: slow start, fast middle, gentle landing.
 float Smoothed(float t) {
@@ -160,7 +151,7 @@ Ticks FortuneWheelManager::Now() const {
 }
 
 std::optional<Ticks> FortuneWheelManager::StoredLastFreeTime() const {
-    return ParseTicks(engine().settings().GetString(SettingsKeys::LastFreeTurnTimeTicks, ""));
+    return ParseNumber<Ticks>(engine().settings().GetString(SettingsKeys::LastFreeTurnTimeTicks, ""));
 }
 
 void FortuneWheelManager::SetNextFreeTime() {
@@ -381,7 +372,7 @@ void FortuneWheelManager::OnSpinAnswered(bool isFree, const WalletReply& reply) 
     _finalAngle = static_cast<float>(StopAngle(_finalSector) + kExtraTurnsDegrees);
     _isStarted = true;
     _previousCoinsAmount = _currentCoinsAmount;
-    if (const auto next = ParseTicks(reply.nextFreeSpinTicks)) {
+    if (const auto next = ParseNumber<Ticks>(reply.nextFreeSpinTicks)) {
         serverNextFreeTime_ = *next;
     }
     if (isFree) {

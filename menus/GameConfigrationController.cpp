@@ -10,16 +10,11 @@
 #include "platform/ArtNames.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/UiHelpers.h"
 #include "platform/services/RealtimeClient.h"
 
 namespace tiravel {
 namespace {
-
-void SetShown(const Handle<GameObject>& object, bool shown) {
-    if (GameObject* target = object.Get()) {
-        target->SetActive(shown);
-    }
-}
 
 void Light(const Handle<Image>& choice, bool lit) {
     if (Image* image = choice.Get()) {
@@ -56,7 +51,7 @@ void GameConfigrationController::OnDisable() {
             target->onValueChanged.RemoveAllListeners();
         }
     }
-    SetShown(privateRoomJoin, false);
+    ui::Show(privateRoomJoin, false);
     currentBidIndex = 0;
     UpdateBid(false);
     for (std::size_t i = 0; i < Toggles.size(); ++i) {
@@ -82,7 +77,7 @@ void GameConfigrationController::ShowForType(MyGameType type) {
             break;
         case MyGameType::Private:
             title("titlePrivate");
-            SetShown(privateRoomJoin, true);
+            ui::Show(privateRoomJoin, true);
             break;
         case MyGameType::Offline:
             title("titleBots");
@@ -90,10 +85,13 @@ void GameConfigrationController::ShowForType(MyGameType type) {
         case MyGameType::ThreePlayers:
             return;
     }
-    SetShown(OfflineGamePlayOptions, offline);
-    SetShown(OfflineGamePlayButton, offline);
-    SetShown(GamePlayButton, !offline);
-    SetShown(stakeRow, !offline);
+    ui::Show(OfflineGamePlayOptions, offline);
+    ui::Show(OfflineGamePlayButton, offline);
+    ui::Show(GamePlayButton, !offline);
+    ui::Show(stakeRow, !offline);
+    if (onShownForType) {
+        onShownForType(type);
+    }
 }
 
 void GameConfigrationController::UpdateBid(bool changeBidInGM) {
@@ -228,11 +226,7 @@ void GameConfigrationController::setCreatedProvateRoom() {
 }
 
 void GameConfigrationController::HideThisScreen() {
-    if (auto* window = gameObject().GetComponent<MenuWindow>()) {
-        window->Close();
-    } else {
-        gameObject().SetActive(false);
-    }
+    MenuWindow::CloseOrHide(gameObject());
 }
 
 void GameConfigrationController::ExitGame() {

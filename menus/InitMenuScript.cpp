@@ -1,6 +1,5 @@
 #include "menus/InitMenuScript.h"
 
-#include <charconv>
 #include <utility>
 
 #include "core/GameManager.h"
@@ -15,6 +14,8 @@
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/TextFields.h"
+#include "platform/UiHelpers.h"
 #include "platform/services/GameBackend.h"
 #include "platform/services/RealtimeClient.h"
 #include "platform/services/UrlOpener.h"
@@ -26,29 +27,15 @@ constexpr double kNoticeSeconds = 3.0;
 // The rate prompt comes back every eighth match.
 constexpr int kRatePromptEvery = 8;
 
-void SetShown(const Handle<GameObject>& object, bool shown) {
-    if (GameObject* target = object.Get()) {
-        target->SetActive(shown);
-    }
-}
-
 void OpenWindow(const Handle<GameObject>& object) {
     if (GameObject* target = object.Get()) {
-        if (auto* window = target->GetComponent<MenuWindow>()) {
-            window->Open();
-        } else {
-            target->SetActive(true);
-        }
+        MenuWindow::OpenOrShow(*target);
     }
 }
 
 void CloseWindow(const Handle<GameObject>& object) {
     if (GameObject* target = object.Get()) {
-        if (auto* window = target->GetComponent<MenuWindow>()) {
-            window->Close();
-        } else {
-            target->SetActive(false);
-        }
+        MenuWindow::CloseOrHide(*target);
     }
 }
 
@@ -78,19 +65,19 @@ void InitMenuScript::Start() {
     engine().audio().SetMasterVolume(soundOff ? 0.0f : 1.0f);
     SetLabel(FacebookLinkReward, "+ " + std::to_string(StaticStrings::CoinsForLinkToFacebook));
     if (!StaticStrings::isFourPlayerModeEnabled) {
-        SetShown(FourPlayerMenuButton, false);
+        ui::Show(FourPlayerMenuButton, false);
     }
     SetLabel(videoRewardText, "+" + std::to_string(StaticStrings::rewardForVideoAd));
     SetLabel(playerName, GameManager::Instance().nameMy);
     if (engine().settings().GetString(SettingsKeys::LoggedType) == "Facebook") {
-        SetShown(FacebookLinkButton, false);
+        ui::Show(FacebookLinkButton, false);
     }
     if (Image* avatar = playerAvatar.Get(); avatar != nullptr && !GameManager::Instance().avatarMy.empty()) {
         avatar->sprite = GameManager::Instance().avatarMy;
     }
     RegisterInGameManager();
     if (StaticStrings::hideCoinsTabInShop) {
-        SetShown(coinsTab, false);
+        ui::Show(coinsTab, false);
     }
     SetLabel(rewardDialogText, "1 Video = " + std::to_string(StaticStrings::rewardForVideoAd) + " Coins");
     if (Settings::DebugLogEnabled()) {
@@ -208,17 +195,17 @@ void InitMenuScript::showSelectTableScene(bool challengeFriend) {
     if (!challengeFriend) {
         game.inviteFriendActivated = false;
     }
-    SetShown(TheMillButton, !game.offlineMode);
-    SetShown(menuCanvas, false);
-    SetShown(gameTitle, false);
+    ui::Show(TheMillButton, !game.offlineMode);
+    ui::Show(menuCanvas, false);
+    ui::Show(gameTitle, false);
     OpenWindow(tablesCanvas);
 }
 
 void InitMenuScript::backToMenuFromTableSelect() {
     GameManager::Instance().offlineMode = false;
     CloseWindow(tablesCanvas);
-    SetShown(menuCanvas, true);
-    SetShown(gameTitle, true);
+    ui::Show(menuCanvas, true);
+    ui::Show(gameTitle, true);
 }
 
 void InitMenuScript::setTableNumber() {
@@ -227,11 +214,8 @@ void InitMenuScript::setTableNumber() {
     if (label == nullptr) {
         return;
     }
-    int number = 0;
-    const auto [end, error] =
-        std::from_chars(label->text.data(), label->text.data() + label->text.size(), number);
-    if (error == std::errc() && end == label->text.data() + label->text.size()) {
-        GameManager::Instance().tableNumber = number;
+    if (const auto number = ParseNumber<int>(label->text)) {
+        GameManager::Instance().tableNumber = *number;
     }
 }
 
@@ -255,7 +239,7 @@ void InitMenuScript::showChangeDialog() {
     if (InputField* field = inputNewName.Get()) {
         field->SetText(GameManager::Instance().nameMy);
     }
-    SetShown(tooShortText, false);
+    ui::Show(tooShortText, false);
     OpenWindow(changeDialog);
 }
 
@@ -264,7 +248,7 @@ void InitMenuScript::changeUserName() {
     // A name is only ever a name: no typed text grants anything, and an empty or all-blank one is refused.
     const std::string name = PlayerNames::Clean(inputNewName ? inputNewName->text() : std::string());
     if (name.empty()) {
-        SetShown(tooShortText, true);
+        ui::Show(tooShortText, true);
         return;
     }
     RenameTo(name);
@@ -357,9 +341,9 @@ void InitMenuScript::ShowRewardedAd() {
 
 void InitMenuScript::ShowNotice(const std::string& text) {
     SetLabel(noticeText, text);
-    SetShown(notice, true);
+    ui::Show(notice, true);
     CancelInvoke("HideNotice");
-    Invoke("HideNotice", kNoticeSeconds, [this] { SetShown(notice, false); });
+    Invoke("HideNotice", kNoticeSeconds, [this] { ui::Show(notice, false); });
 }
 
 void InitMenuScript::ShowNotEnoughCoins() {

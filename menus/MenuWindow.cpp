@@ -75,6 +75,22 @@ bool MenuWindow::isOpen() const {
     return gameObject().activeInHierarchy() && !closing_;
 }
 
+void MenuWindow::OpenOrShow(GameObject& object) {
+    if (auto* window = object.GetComponent<MenuWindow>()) {
+        window->Open();
+    } else {
+        object.SetActive(true);
+    }
+}
+
+void MenuWindow::CloseOrHide(GameObject& object) {
+    if (auto* window = object.GetComponent<MenuWindow>()) {
+        window->Close();
+    } else {
+        object.SetActive(false);
+    }
+}
+
 MenuWindow* MenuWindow::TopMost(Engine& engine) {
     MenuWindow* topMost = nullptr;
     engine.ForEachRoot([&topMost](GameObject& root) {

@@ -24,6 +24,11 @@ class MenuWindow : public Behaviour {
     void Back();
     bool isOpen() const;
 
+    // Opens `object` as a window: with the opening of its MenuWindow when it has one, at once otherwise.
+    static void OpenOrShow(GameObject& object);
+    // Closes it the same way.
+    static void CloseOrHide(GameObject& object);
+
     // The window opened last among the open ones of the scene and the survivors, or nullptr.
     static MenuWindow* TopMost(Engine& engine);
 

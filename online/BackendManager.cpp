@@ -1,7 +1,6 @@
 #include "online/BackendManager.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "core/OperationReference.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/TextFields.h"
 
 namespace tiravel {
 namespace {
@@ -22,32 +22,10 @@ constexpr int kDiceFaces = 6;
 // A delay beyond this is no thinking time but a broken sequence.
 constexpr float kLongestDelay = 3600.0f;
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end - start));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
-template <class Number>
-std::optional<Number> ParseWhole(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<std::vector<int>> ParseDiceValues(std::string_view field) {
     std::vector<int> values;
-    for (const std::string_view part : Split(field, ',')) {
-        const auto value = ParseWhole<int>(part);
+    for (const std::string_view part : SplitFields(field, ',')) {
+        const auto value = ParseNumber<int>(part);
         if (!value || *value < 1 || *value > kDiceFaces) {
             return std::nullopt;
         }
@@ -58,8 +36,8 @@ std::optional<std::vector<int>> ParseDiceValues(std::string_view field) {
 
 std::optional<std::vector<float>> ParseDelays(std::string_view field) {
     std::vector<float> delays;
-    for (const std::string_view part : Split(field, ',')) {
-        const auto delay = ParseWhole<float>(part);
+    for (const std::string_view part : SplitFields(field, ',')) {
+        const auto delay = ParseNumber<float>(part);
         if (!delay || !std::isfinite(*delay) || *delay < 0 || *delay > kLongestDelay) {
             return std::nullopt;
         }
@@ -98,7 +76,7 @@ void BackendManager::extractBotMoves(std::string_view data) {
     GameManager& game = GameManager::Instance();
     game.botDiceValues.clear();
     game.botDelays.clear();
-    const auto fields = Split(data, ';');
+    const auto fields = SplitFields(data, ';');
     auto values = fields.size() == 2 ? ParseDiceValues(fields[0]) : std::nullopt;
     auto delays = fields.size() == 2 ? ParseDelays(fields[1]) : std::nullopt;
     if (!values || !delays || values->size() != delays->size()) {

@@ -8,6 +8,7 @@
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/UiHelpers.h"
 #include "platform/services/Clipboard.h"
 
 namespace tiravel {
@@ -16,11 +17,7 @@ namespace {
 constexpr double kCancelDelaySeconds = 3.0;
 constexpr const char* kCancelInvoke = "cancelGameInvoke";
 
-void Show(const Handle<GameObject>& object, bool shown) {
-    if (GameObject* target = object.Get()) {
-        target->SetActive(shown);
-    }
-}
+using ui::Show;
 
 void Play(const Handle<AudioSource>& sound) {
     if (AudioSource* source = sound.Get()) {

@@ -151,6 +151,16 @@ inline constexpr Color kPanelText{44, 52, 66, 255};
 inline constexpr Color kAccent{255, 159, 28, 255};
 inline constexpr Color kConfirm{46, 204, 113, 255};
 inline constexpr Color kLightText{255, 255, 255, 255};
+// The shade over what a dialog covers, quieter text on the background and on panels, the warning red, the
+// grey of a field or of a choice not taken, and the purple of invitations.
+inline constexpr Color kShade{8, 14, 28, 170};
+inline constexpr Color kSubtle{190, 205, 230, 255};
+inline constexpr Color kMuted{110, 116, 128, 255};
+inline constexpr Color kWarning{214, 69, 65, 255};
+inline constexpr Color kGrey{215, 219, 226, 255};
+inline constexpr Color kPurple{142, 68, 173, 255};
+// The social network's own blue: its sign-in button and its page.
+inline constexpr Color kSocialBlue{66, 103, 178, 255};
 
 }  // namespace tiravel::art
 

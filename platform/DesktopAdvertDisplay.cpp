@@ -30,6 +30,21 @@ void Picture(GameObject& parent, std::string name, Sprite sprite, Vec2 position,
     ui::AddImage(object, std::move(sprite), Color::White()).raycastTarget = false;
 }
 
+// An advert over the whole screen: its overlay, and the panel that carries the stand-in band and the
+// advert's kind.
+struct FullScreenAdvert {
+    GameObject& overlay;
+    GameObject& panel;
+};
+
+FullScreenAdvert AddFullScreenAdvert(GameObject& parent, const char* name, const char* kind) {
+    GameObject& overlay = ui::AddOverlay(parent, name, {900, 1240});
+    GameObject& panel = *overlay.Find("Panel");
+    StandInBand(panel, {0, -520}, 780);
+    ui::AddLabel(panel, "Kind", kind, 60, art::kPanelText, {0, -380}, {800, 90}, true);
+    return {overlay, panel};
+}
+
 }  // namespace
 
 DesktopAdvertDisplay& DesktopAdvertDisplay::Install(Engine& engine) {
@@ -56,10 +71,7 @@ void DesktopAdvertDisplay::BuildBanner() {
 }
 
 void DesktopAdvertDisplay::BuildInterstitial() {
-    GameObject& overlay = ui::AddOverlay(gameObject(), kInterstitial, {900, 1240});
-    GameObject& panel = *overlay.Find("Panel");
-    StandInBand(panel, {0, -520}, 780);
-    ui::AddLabel(panel, "Kind", "Interstitial", 60, art::kPanelText, {0, -380}, {800, 90}, true);
+    const auto [overlay, panel] = AddFullScreenAdvert(gameObject(), kInterstitial, "Interstitial");
     GameObject& picture = ui::Place(panel.CreateChild("Picture"), {0, -60}, {420, 420});
     ui::AddImage(picture, art::Circle(), kAdvertBlue);
     Picture(picture, "Icon", art::Icon("video"), {0, 0}, 260);
@@ -71,10 +83,7 @@ void DesktopAdvertDisplay::BuildInterstitial() {
 }
 
 void DesktopAdvertDisplay::BuildVideo() {
-    GameObject& overlay = ui::AddOverlay(gameObject(), kVideo, {900, 1240});
-    GameObject& panel = *overlay.Find("Panel");
-    StandInBand(panel, {0, -520}, 780);
-    ui::AddLabel(panel, "Kind", "Rewarded video", 60, art::kPanelText, {0, -380}, {800, 90}, true);
+    const auto [overlay, panel] = AddFullScreenAdvert(gameObject(), kVideo, "Rewarded video");
     GameObject& screen = ui::Place(panel.CreateChild("Screen"), {0, -70}, {780, 440});
     ui::AddImage(screen, art::Button(), kAdvertBlue);
     Picture(screen, "Play", art::Icon("video"), {0, 0}, 200);

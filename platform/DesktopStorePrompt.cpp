@@ -30,7 +30,7 @@ void DesktopStorePrompt::Awake() {
     ui::AddImage(coin, art::Coin(), Color::White()).raycastTarget = false;
     product_ = &ui::AddLabel(panel, "Product", "", 54, art::kPanelText, {0, 50}, {800, 80}, true);
     price_ = &ui::AddLabel(panel, "Price", "", 50, art::kAccent, {0, 140}, {800, 76}, true);
-    ui::AddLabel(panel, "Note", "No money is taken on this desktop.", 32, Color{110, 116, 128, 255}, {0, 220},
+    ui::AddLabel(panel, "Note", "No money is taken on this desktop.", 32, art::kMuted, {0, 220},
                  {800, 50});
     ui::AddTextButton(panel, "Confirm", "BUY", {-200, 340}, {340, 130}, art::kConfirm, 50)
         .onClick.AddListener([this] { Answer(true); });

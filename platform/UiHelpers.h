@@ -7,6 +7,7 @@
 #include "platform/Button.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/InputField.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Text.h"
@@ -46,6 +47,28 @@ inline Button& AddTextButton(GameObject& parent, std::string name, std::string t
     AddImage(object, art::Button(), color);
     AddLabel(object, "Label", std::move(text), fontSize, art::kLightText, {0, -4}, size - Vec2{30, 16}, true);
     return object.AddComponent<Button>();
+}
+
+// A one-line text field on a rounded background, its text left-aligned.
+struct FieldLook {
+    Vec2 size;
+    Color background;
+    Color text;
+};
+
+inline InputField& AddInputField(GameObject& parent, std::string name, std::string placeholder, Vec2 position,
+                                 const FieldLook& look, bool password = false) {
+    GameObject& object = Place(parent.CreateChild(std::move(name)), position, look.size);
+    AddImage(object, art::Button(), look.background);
+    auto& style = object.AddComponent<Text>();
+    style.fontSize = 42;
+    style.color = look.text;
+    style.alignment = TextAlignment::Left;
+    auto& field = object.AddComponent<InputField>();
+    field.placeholder = std::move(placeholder);
+    field.isPassword = password;
+    field.characterLimit = 128;
+    return field;
 }
 
 // A dialog over everything: a shade over the whole screen that catches every click, and a panel in its

@@ -17,10 +17,10 @@ using ui::AddImage;
 using ui::AddLabel;
 using ui::Place;
 
-constexpr Color kShade{8, 14, 28, 170};
-constexpr Color kMuted{110, 116, 128, 255};
-constexpr Color kGrey{215, 219, 226, 255};
-constexpr Color kPurple{142, 68, 173, 255};
+using art::kGrey;
+using art::kMuted;
+using art::kPurple;
+using art::kShade;
 constexpr const char* kDeclined = "declined";
 
 // The dialog's clips act on its window: showing opens it over everything with the windows' pop, hiding

@@ -1,5 +1,4 @@
 #include "scenes/GameScene.h"
-#include "match/LockstepChecker.h"
 
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/LeaveMatchDialog.h"
+#include "match/LockstepChecker.h"
 #include "match/MatchBackKey.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
@@ -59,25 +59,15 @@ class ShownOnceStarted : public Behaviour {
 // ---- pieces
 
 GameObject& Box(GameObject& parent, std::string name, Vec2 position, Vec2 size, Sprite sprite, Color color) {
-    GameObject& object = parent.CreateChild(std::move(name));
-    object.transform().anchoredPosition = position;
-    object.transform().sizeDelta = size;
-    Image& image = object.AddComponent<Image>();
-    image.sprite = std::move(sprite);
-    image.color = color;
+    GameObject& object = ui::Place(parent.CreateChild(std::move(name)), position, size);
+    ui::AddImage(object, std::move(sprite), color);
     return object;
 }
 
 GameObject& Label(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string text,
                   int fontSize, Color color = art::kPanelText) {
-    GameObject& object = parent.CreateChild(std::move(name));
-    object.transform().anchoredPosition = position;
-    object.transform().sizeDelta = size;
-    Text& label = object.AddComponent<Text>();
-    label.text = std::move(text);
-    label.fontSize = fontSize;
-    label.color = color;
-    return object;
+    return ui::AddLabel(parent, std::move(name), std::move(text), fontSize, color, position, size)
+        .gameObject();
 }
 
 GameObject& PushButton(GameObject& parent, std::string name, Vec2 position, Vec2 size, std::string caption,

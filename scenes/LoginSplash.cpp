@@ -18,19 +18,16 @@ namespace tiravel {
 namespace {
 
 using ui::AddImage;
+using ui::AddInputField;
 using ui::AddLabel;
 using ui::Place;
 
-constexpr Color kSubtleText{190, 205, 230, 255};
-constexpr Color kQuietText{110, 116, 128, 255};
-constexpr Color kProblemText{214, 69, 65, 255};
 constexpr Color kFieldBackground{236, 232, 224, 255};
-constexpr Color kSocialBlue{66, 103, 178, 255};
 constexpr Color kSecondary{255, 255, 255, 255};
 constexpr Color kBackdrop{8, 16, 32, 190};
 constexpr Color kClear{0, 0, 0, 0};
 constexpr Vec2 kWideButton{840, 150};
-constexpr Vec2 kField{840, 130};
+constexpr ui::FieldLook kField{{840, 130}, kFieldBackground, art::kPanelText};
 
 Button& AddButton(GameObject& parent, std::string_view name, const char* label, Vec2 position, Vec2 size,
                   Color color, int fontSize, Color labelColor = art::kLightText) {
@@ -40,27 +37,17 @@ Button& AddButton(GameObject& parent, std::string_view name, const char* label, 
     return object.AddComponent<Button>();
 }
 
+// The green button that does what a panel is for.
+Button& AddConfirmButton(GameObject& parent, std::string_view name, const char* label, float y) {
+    return AddButton(parent, name, label, {0, y}, kWideButton, art::kConfirm, 52);
+}
+
 // A line of text that can be pressed (a link inside a panel).
 Button& AddLink(GameObject& parent, std::string_view name, const char* label, Vec2 position, Vec2 size) {
     GameObject& object = Place(parent.CreateChild(std::string(name)), position, size);
     AddImage(object, Sprite{}, kClear);
     AddLabel(object, "Label", label, 36, art::kAccent, {0, 0}, size, true);
     return object.AddComponent<Button>();
-}
-
-InputField& AddField(GameObject& parent, std::string_view name, const char* placeholder, Vec2 position,
-                     bool password = false) {
-    GameObject& object = Place(parent.CreateChild(std::string(name)), position, kField);
-    AddImage(object, art::Button(), kFieldBackground);
-    auto& style = object.AddComponent<Text>();
-    style.fontSize = 42;
-    style.color = art::kPanelText;
-    style.alignment = TextAlignment::Left;
-    auto& field = object.AddComponent<InputField>();
-    field.placeholder = placeholder;
-    field.isPassword = password;
-    field.characterLimit = 128;
-    return field;
 }
 
 // A button with a coin and the starting coins of the account it makes; returns the coins label.
@@ -78,8 +65,13 @@ Text& AddRewardButton(GameObject& parent, std::string_view name, const char* lab
 }
 
 // A panel over the screen with a title and a closing cross; its content goes under "Panel".
-GameObject& AddDialog(GameObject& canvas, std::string_view name, Vec2 size, const char* title, float y,
-                      std::function<void()> onClose) {
+struct Dialog {
+    GameObject& root;
+    GameObject& panel;
+};
+
+Dialog AddDialog(GameObject& canvas, std::string_view name, Vec2 size, const char* title, float y,
+                 std::function<void()> onClose) {
     GameObject& dialog = Place(canvas.CreateChild(std::string(name)), {0, 0}, kReferenceLayout);
     GameObject& panel = Place(dialog.CreateChild("Panel"), {0, y}, size);
     AddImage(panel, art::Panel(), art::kPanel);
@@ -88,7 +80,15 @@ GameObject& AddDialog(GameObject& canvas, std::string_view name, Vec2 size, cons
               44)
         .onClick.AddListener(std::move(onClose));
     dialog.SetActive(false);
-    return dialog;
+    return {dialog, panel};
+}
+
+// A line under a form that says what went wrong, hidden until there is something to say.
+Text& AddHiddenMessage(GameObject& panel, std::string_view name, const char* text, int fontSize, Color color,
+                       float y, float height) {
+    Text& message = AddLabel(panel, std::string(name), text, fontSize, color, {0, y}, {840, height}, true);
+    message.gameObject().SetActive(false);
+    return message;
 }
 
 // "Signing in", "Signing in.", ... while the loading screen shows.
@@ -176,7 +176,7 @@ class Builder {
 
     void BuildHeader(GameObject& canvas) {
         AddLabel(canvas, "Title", "TIRAVEL", 150, art::kLightText, {0, -760}, {1000, 180}, true);
-        AddLabel(canvas, "Subtitle", "Ludo for two to four players", 44, kSubtleText, {0, -640}, {1000, 70});
+        AddLabel(canvas, "Subtitle", "Ludo for two to four players", 44, art::kSubtle, {0, -640}, {1000, 70});
         GameObject& row = Place(canvas.CreateChild("Pawns"), {0, -470}, {600, 140});
         for (int slot = 0; slot < art::kSlotCount; ++slot) {
             const float x = -270.0f + 120.0f * static_cast<float>(slot) + (slot >= 2 ? 180.0f : 0.0f);
@@ -192,7 +192,7 @@ class Builder {
         AddImage(card, art::Panel(), art::kPanel);
         AddImage(Place(card.CreateChild("Coin"), {0, -120}, {150, 150}), art::Coin(), Color::White());
         Text& status = AddLabel(card, "Status", "Signing in", 56, art::kPanelText, {0, 40}, {760, 90}, true);
-        AddLabel(card, "Detail", "Connecting to the game server", 36, kQuietText, {0, 140}, {760, 70});
+        AddLabel(card, "Detail", "Connecting to the game server", 36, art::kMuted, {0, 140}, {760, 70});
         auto& dots = splash.AddComponent<LoadingDots>();
         dots.label = &status;
         dots.text = "Signing in";
@@ -206,8 +206,9 @@ class Builder {
         AddImage(choices, art::Panel(), art::kPanel);
         AddLabel(choices, "Title", "Choose how to play", 52, art::kPanelText, {0, -460}, {880, 90}, true);
         FacebookManager& facebook = *facebook_;
-        start.fbLoginCoinText = &AddRewardButton(choices, "FbLoginButton", "SIGN IN WITH SOCIAL", -310,
-                                                 kSocialBlue, [&facebook] { facebook.FBLoginWithoutLink(); });
+        start.fbLoginCoinText =
+            &AddRewardButton(choices, "FbLoginButton", "SIGN IN WITH SOCIAL", -310, art::kSocialBlue,
+                             [&facebook] { facebook.FBLoginWithoutLink(); });
         start.guestLoginCoinText = &AddRewardButton(choices, "GuestLoginButton", "PLAY AS GUEST", -130,
                                                     art::kAccent, [&facebook] { facebook.GuestLogin(); });
         AddButton(choices, "EmailLoginButton", "E-MAIL LOGIN", {-215, 45}, {410, 130}, kSecondary, 40,
@@ -216,11 +217,11 @@ class Builder {
         AddButton(choices, "RegisterButton", "REGISTER", {215, 45}, {410, 130}, kSecondary, 40,
                   art::kPanelText)
             .onClick.AddListener([&facebook] { facebook.IDRegisterButtonPressed(); });
-        AddLabel(choices, "OfflineNote", "No connection? Play the computer on this device", 34, kQuietText,
+        AddLabel(choices, "OfflineNote", "No connection? Play the computer on this device", 34, art::kMuted,
                  {0, 185}, {880, 60});
-        AddButton(choices, "PlayOfflineButton", "PLAY OFFLINE", {0, 300}, kWideButton, art::kConfirm, 52)
+        AddConfirmButton(choices, "PlayOfflineButton", "PLAY OFFLINE", 300)
             .onClick.AddListener(PlayOffline());
-        AddLabel(choices, "Footer", "Sign in to play online tables and keep your coins", 32, kQuietText,
+        AddLabel(choices, "Footer", "Sign in to play online tables and keep your coins", 32, art::kMuted,
                  {0, 460}, {880, 60});
         choices.SetActive(false);
 
@@ -233,75 +234,78 @@ class Builder {
     void BuildLoginDialog(GameObject& canvas) {
         FacebookManager& facebook = *facebook_;
         BackendManager& backend = *backend_;
-        GameObject& dialog = AddDialog(canvas, LoginSplash::kLoginDialog, {960, 1000}, "Sign in with e-mail",
-                                       160, [&facebook] { facebook.CloseLoginDialog(); });
-        GameObject& panel = *dialog.Find("Panel");
-        InputField& email = AddField(panel, "Email", "E-mail address", {0, -250});
-        InputField& password = AddField(panel, "Password", "Password", {0, -95}, true);
+        const auto [dialog, panel] =
+            AddDialog(canvas, LoginSplash::kLoginDialog, {960, 1000}, "Sign in with e-mail", 160,
+                      [&facebook] { facebook.CloseLoginDialog(); });
+        InputField& email = AddInputField(panel, "Email", "E-mail address", {0, -250}, kField);
+        InputField& password = AddInputField(panel, "Password", "Password", {0, -95}, kField, true);
         GameObject& invalid =
-            AddLabel(panel, "Invalid", "Wrong e-mail or password", 36, kProblemText, {0, 30}, {840, 70}, true)
+            AddHiddenMessage(panel, "Invalid", "Wrong e-mail or password", 36, art::kWarning, 30, 70)
                 .gameObject();
-        invalid.SetActive(false);
-        AddButton(panel, "LoginButton", "LOG IN", {0, 160}, kWideButton, art::kConfirm, 52)
-            .onClick.AddListener([&backend] { backend.LoginWithEmailAccount(); });
+        AddConfirmButton(panel, "LoginButton", "LOG IN", 160).onClick.AddListener([&backend] {
+            backend.LoginWithEmailAccount();
+        });
         AddLink(panel, "ForgotButton", "Forgot your password?", {0, 300}, {700, 80})
             .onClick.AddListener([&facebook] { facebook.showForgetPasswordDialog(); });
         AddLink(panel, "CreateButton", "No account yet? Create one", {0, 400}, {700, 80})
             .onClick.AddListener([&facebook] { facebook.showRegisterDialog(); });
 
+        // Both sign-in controllers work this form.
+        const auto share = [&](auto& controller) {
+            controller.loginEmail = &email;
+            controller.loginPassword = &password;
+            controller.loginInvalidEmailorPassword = &invalid;
+        };
+        share(facebook);
+        share(backend);
         facebook.idLoginDialog = &dialog;
-        facebook.loginEmail = &email;
-        facebook.loginPassword = &password;
-        facebook.loginInvalidEmailorPassword = &invalid;
         backend.loginCanvas = &dialog;
-        backend.loginEmail = &email;
-        backend.loginPassword = &password;
-        backend.loginInvalidEmailorPassword = &invalid;
     }
 
     void BuildRegisterDialog(GameObject& canvas) {
         FacebookManager& facebook = *facebook_;
         BackendManager& backend = *backend_;
-        GameObject& dialog = AddDialog(canvas, LoginSplash::kRegisterDialog, {960, 1060}, "Create an account",
-                                       160, [&facebook] { facebook.CloseRegisterDialog(); });
-        GameObject& panel = *dialog.Find("Panel");
-        InputField& email = AddField(panel, "Email", "E-mail address", {0, -280});
+        const auto [dialog, panel] =
+            AddDialog(canvas, LoginSplash::kRegisterDialog, {960, 1060}, "Create an account", 160,
+                      [&facebook] { facebook.CloseRegisterDialog(); });
+        InputField& email = AddInputField(panel, "Email", "E-mail address", {0, -280}, kField);
         InputField& password =
-            AddField(panel, "Password", "Password (6 or more characters)", {0, -130}, true);
-        InputField& nickname = AddField(panel, "Nickname", "Nickname", {0, 20});
+            AddInputField(panel, "Password", "Password (6 or more characters)", {0, -130}, kField, true);
+        InputField& nickname = AddInputField(panel, "Nickname", "Nickname", {0, 20}, kField);
         nickname.characterLimit = 24;
-        Text& invalid = AddLabel(panel, "Invalid", "", 34, kProblemText, {0, 145}, {840, 90}, true);
-        invalid.gameObject().SetActive(false);
-        AddButton(panel, "RegisterButton", "REGISTER", {0, 280}, kWideButton, art::kConfirm, 52)
-            .onClick.AddListener([&backend] { backend.RegisterNewAccountWithID(); });
+        Text& invalid = AddHiddenMessage(panel, "Invalid", "", 34, art::kWarning, 145, 90);
+        AddConfirmButton(panel, "RegisterButton", "REGISTER", 280).onClick.AddListener([&backend] {
+            backend.RegisterNewAccountWithID();
+        });
         AddLabel(panel, "Note",
                  "New accounts start with " + std::to_string(StaticStrings::initCoinsCountGuest) + " coins",
-                 32, kQuietText, {0, 420}, {840, 60});
+                 32, art::kMuted, {0, 420}, {840, 60});
 
+        const auto share = [&](auto& controller) {
+            controller.regiterEmail = &email;
+            controller.registerPassword = &password;
+            controller.registerNickname = &nickname;
+        };
+        share(facebook);
+        share(backend);
         facebook.idRegisterDialog = &dialog;
-        facebook.regiterEmail = &email;
-        facebook.registerPassword = &password;
-        facebook.registerNickname = &nickname;
         backend.registerCanvas = &dialog;
-        backend.regiterEmail = &email;
-        backend.registerPassword = &password;
-        backend.registerNickname = &nickname;
         backend.registerInvalidInput = &invalid;
     }
 
     void BuildForgetDialog(GameObject& canvas) {
         FacebookManager& facebook = *facebook_;
         BackendManager& backend = *backend_;
-        GameObject& dialog = AddDialog(canvas, LoginSplash::kForgetDialog, {960, 860}, "Reset your password",
-                                       120, [&facebook] { facebook.CloseForgetPasswordDialog(); });
-        GameObject& panel = *dialog.Find("Panel");
-        AddLabel(panel, "Explanation", "We mail you a link that sets a new password.", 36, kQuietText,
+        const auto [dialog, panel] =
+            AddDialog(canvas, LoginSplash::kForgetDialog, {960, 860}, "Reset your password", 120,
+                      [&facebook] { facebook.CloseForgetPasswordDialog(); });
+        AddLabel(panel, "Explanation", "We mail you a link that sets a new password.", 36, art::kMuted,
                  {0, -200}, {840, 110});
-        InputField& email = AddField(panel, "Email", "E-mail address", {0, -60});
-        Text& information = AddLabel(panel, "Information", "", 34, art::kPanelText, {0, 80}, {840, 90}, true);
-        information.gameObject().SetActive(false);
-        AddButton(panel, "SendButton", "SEND LINK", {0, 230}, kWideButton, art::kConfirm, 52)
-            .onClick.AddListener([&backend] { backend.resetPassword(); });
+        InputField& email = AddInputField(panel, "Email", "E-mail address", {0, -60}, kField);
+        Text& information = AddHiddenMessage(panel, "Information", "", 34, art::kPanelText, 80, 90);
+        AddConfirmButton(panel, "SendButton", "SEND LINK", 230).onClick.AddListener([&backend] {
+            backend.resetPassword();
+        });
         AddLink(panel, "BackButton", "Back to sign-in", {0, 350}, {600, 80}).onClick.AddListener([&facebook] {
             facebook.CloseForgetPasswordDialog();
         });
@@ -329,7 +333,7 @@ class Builder {
         AddImage(panel, art::Panel(), art::kPanel);
         AddLabel(panel, "Title", "Connection lost", 56, art::kPanelText, {0, -250}, {840, 90}, true);
         AddLabel(panel, "Text", "The game server cannot be reached. You can still play the computer.", 38,
-                 kQuietText, {0, -110}, {820, 150});
+                 art::kMuted, {0, -110}, {820, 150});
         AddButton(panel, "PlayOfflineButton", "PLAY OFFLINE", {0, 70}, {780, 150}, art::kConfirm, 52)
             .onClick.AddListener(PlayOffline());
         AddButton(panel, "QuitButton", "QUIT", {0, 230}, {780, 120}, kSecondary, 44, art::kPanelText)

@@ -25,6 +25,10 @@
 namespace tiravel {
 namespace {
 
+using art::kGrey;
+using art::kShade;
+using art::kSubtle;
+using art::kWarning;
 using ui::AddImage;
 using ui::AddLabel;
 using ui::Place;
@@ -33,17 +37,16 @@ constexpr Color kScreenColor{16, 30, 56, 255};
 constexpr Color kTableColor{26, 46, 82, 255};
 constexpr Color kInner{12, 22, 42, 255};
 constexpr Color kPill{40, 62, 102, 255};
-constexpr Color kSubtle{190, 205, 230, 255};
 constexpr Color kGold{255, 214, 90, 255};
-constexpr Color kShade{8, 14, 28, 170};
-constexpr Color kGrey{215, 219, 226, 255};
-constexpr Color kWarning{214, 69, 65, 255};
 constexpr float kPlaceSide = 300;
 constexpr int kSeats = static_cast<int>(ControlAvatars::kSeats);
 constexpr double kLongWaitSeconds = 25;
 constexpr double kCopiedSeconds = 2.5;
 constexpr double kShuffleSeconds = 0.14;
 constexpr const char* kPopClip = "pop";
+// The screen's buttons stand in one row above the strip at the bottom where a banner advert may show.
+constexpr float kButtonRow = 737;
+constexpr Vec2 kButtonSize{420, 130};
 
 // Where the places stand: the local player against one opponent side by side, or above a row of three.
 struct Spot {
@@ -372,7 +375,7 @@ void BuildPrize(Builder& b, GameObject& screen, MatchmakingView& view) {
 void BuildRoomCode(Builder& b, GameObject& screen, ControlAvatars& control, MatchmakingView& view) {
     GameObject& panel = Place(screen.CreateChild("RoomCode"), {0, 470}, {880, 230});
     AddImage(panel, art::Panel(), art::kPanel);
-    b.Label(panel, "Caption", "matchRoomCode", 36, Color{110, 116, 128, 255}, {-140, -70}, {520, 50}, true)
+    b.Label(panel, "Caption", "matchRoomCode", 36, art::kMuted, {-140, -70}, {520, 50}, true)
         .alignment = TextAlignment::Left;
     Text& code = AddLabel(panel, "Code", ControlAvatars::kFetchingCode, 84, art::kPanelText, {-140, 20},
                           {520, 110}, true);
@@ -395,26 +398,29 @@ void BuildRoomCode(Builder& b, GameObject& screen, ControlAvatars& control, Matc
 
 void BuildButtons(Builder& b, GameObject& screen, ControlAvatars& control, SetMyData& me,
                   MatchmakingView& view, InitMenuScript& menu) {
-    Button& start = b.TextButton(screen, "Start", "matchStart", {230, 800}, {420, 150}, art::kConfirm);
+    Button& start =
+        b.TextButton(screen, "Start", "matchStart", {230, kButtonRow}, kButtonSize, art::kConfirm);
     start.interactable = false;
     start.onClick.AddListener([&control] { control.StartGamePrivate(); });
     control.startButtonPrivate = &start;
     view.startButton = &start.gameObject();
     // A private table's cancel leaves the room at once; a public table's waits to see whether anybody came.
-    Button& leave = b.TextButton(screen, "Leave", "cancel", {-230, 800}, {420, 150}, kGrey, art::kPanelText);
+    Button& leave =
+        b.TextButton(screen, "Leave", "cancel", {-230, kButtonRow}, kButtonSize, kGrey, art::kPanelText);
     leave.onClick.AddListener([&control] { control.CancelWaitingForPlayer(); });
     leave.gameObject().SetActive(false);
     control.CancelButton = &leave.gameObject();
     view.cancelButton = &leave.gameObject();
-    Button& cancel = b.TextButton(screen, "Cancel", "cancel", {0, 800}, {420, 150}, kGrey, art::kPanelText);
+    Button& cancel =
+        b.TextButton(screen, "Cancel", "cancel", {0, kButtonRow}, kButtonSize, kGrey, art::kPanelText);
     cancel.onClick.AddListener([&control] { control.cancelMatching(); });
     control.cancelGameButton = &cancel.gameObject();
     me.backButton = &cancel.gameObject();
     menu.backButtonMatchPlayers = &cancel.gameObject();
 
-    GameObject& longWait = Place(screen.CreateChild("LongWait"), {0, 655}, {900, 110});
+    GameObject& longWait = Place(screen.CreateChild("LongWait"), {0, 628}, {900, 80});
     AddImage(longWait, art::Bubble(), Color{250, 247, 240, 240}).raycastTarget = false;
-    b.Label(longWait, "Text", "matchLongWait", 34, art::kPanelText, {0, -4}, {860, 90}, true);
+    b.Label(longWait, "Text", "matchLongWait", 34, art::kPanelText, {0, -3}, {860, 70}, true);
     longWait.SetActive(false);
     control.longTimeMessage = &longWait;
 }

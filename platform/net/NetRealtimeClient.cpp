@@ -224,17 +224,26 @@ void NetRealtimeClient::OnRoomEntered(bool created, const json& room) {
 }
 
 void NetRealtimeClient::LeaveRoom() {
-    if (!InRoom()) {
+    if (!InRoom() || room_->leaving) {
         return;
     }
+    // What the room still sends before the service has taken the leave is no longer the game's.
+    room_->leaving = true;
     connection_->Request(wire::RealtimeOp::kLeaveRoom, nullptr, [this](const RpcReply& reply) {
         if (reply.error) {
             spdlog::warn("realtime leaveRoom failed: {} ({})", reply.error->name, reply.error->message);
+            if (room_) {
+                room_->leaving = false;
+            }
             return;
         }
         room_.reset();
         Notify([](IRealtimeCallbacks& target) { target.OnLeftRoom(); });
     });
+}
+
+bool NetRealtimeClient::InRoomToStay() const {
+    return room_ && !room_->leaving;
 }
 
 std::string NetRealtimeClient::RoomName() const {
@@ -250,7 +259,7 @@ RoomProperties NetRealtimeClient::RoomCustomProperties() const {
 }
 
 void NetRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
-    if (!InRoom()) {
+    if (!InRoomToStay()) {
         return;
     }
     // Taken at once here, as the other members take it from the push.
@@ -261,7 +270,7 @@ void NetRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
 }
 
 void NetRealtimeClient::CloseAndHideRoom() {
-    if (!InRoom()) {
+    if (!InRoomToStay()) {
         return;
     }
     room_->isOpen = false;
@@ -293,7 +302,7 @@ int NetRealtimeClient::LocalActorNumber() const {
 }
 
 void NetRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& content) {
-    if (!InRoom()) {
+    if (!InRoomToStay()) {
         return;
     }
     connection_->Send(wire::RealtimeOp::kRaiseEvent, {{"code", code}, {"content", ToWire(content)}});
@@ -315,8 +324,8 @@ void NetRealtimeClient::OnPush(const std::string& push, const json& data) {
             OnRoomListed(data);
         } else if (push == wire::RealtimePush::kConnectedToMaster) {
             Notify([](IRealtimeCallbacks& target) { target.OnConnectedToMaster(); });
-        } else if (!room_) {
-            return;  // what is left concerns a room this client has left
+        } else if (!InRoomToStay()) {
+            return;  // what is left concerns a room this client has left or is leaving
         } else if (push == wire::RealtimePush::kPlayerEntered) {
             const RealtimePlayer player = PlayerFromWire(data.at("player"));
             room_->players.push_back(player);

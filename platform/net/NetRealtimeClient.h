@@ -62,6 +62,8 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
         std::vector<RealtimePlayer> players;  // in joining order
         int masterActor = 0;
         int localActor = 0;
+        // LeaveRoom was asked and the service has not answered yet.
+        bool leaving = false;
     };
     enum class Entry { Create, Join, JoinRandom, JoinOrCreate };
 
@@ -72,6 +74,8 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
     void OnRoomEntered(bool created, const nlohmann::json& room);
     void OnRoomListed(const nlohmann::json& data);
     void OnPlayerLeft(const RealtimePlayer& player);
+    // In a room the game has not asked to leave: only such a room still hears from the game and reaches it.
+    bool InRoomToStay() const;
     RealtimePlayer Described(RealtimePlayer player) const;
     void EndConnection(const std::string& cause);
     // A request whose failure has no callback of its own: it is logged.

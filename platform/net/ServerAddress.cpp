@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
-#include <charconv>
+
+#include "platform/TextFields.h"
 
 namespace tiravel::net {
 
@@ -82,9 +83,8 @@ ParsedServerAddress ParseServerAddress(std::string_view text) {
             return Refuse("the server address \"" + given + "\" has no valid host name");
         }
     }
-    unsigned port = 0;
-    const auto [end, failure] = std::from_chars(portPart.data(), portPart.data() + portPart.size(), port);
-    if (failure != std::errc() || end != portPart.data() + portPart.size() || port == 0 || port > 65535) {
+    const unsigned port = ParseNumber<unsigned>(portPart).value_or(0);
+    if (port == 0 || port > 65535) {
         return Refuse("the server address \"" + given + "\" has no valid port (1 to 65535)");
     }
     address.host = std::string(hostPart);

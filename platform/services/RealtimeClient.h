@@ -96,6 +96,11 @@ class IRealtimeClient {
     // An empty name asks the service to make one up.
     virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;
     virtual void JoinRoom(const std::string& name) = 0;
+    // From this call on the room is over for the game: nothing more of it reaches the callbacks or the event
+    // handlers (players entering or leaving, a new master, changed properties, events), however late the
+    // service sent it, and nothing more of the game reaches the room. InRoom() holds until the service has
+    // taken the leave; OnLeftRoom (then OnConnectedToMaster) says so, and only then can another room be
+    // entered.
     virtual void LeaveRoom() = 0;
 
     virtual bool InRoom() const = 0;

@@ -10,9 +10,11 @@
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "online/BackendManager.h"
+#include "online/ControlAvatars.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Log.h"
+#include "platform/MainThreadDispatcher.h"
 #include "platform/Widgets.h"
 #include "platform/net/NetServices.h"
 #include "platform/sdl/SdlPictureDecoder.h"
@@ -20,6 +22,7 @@
 #include "scenes/LoginSplash.h"
 #include "scenes/MenuScene.h"
 #include "social/FacebookFriendsMenu.h"
+#include "tests/app/ServerSceneFixture.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 namespace tiravel {
@@ -117,23 +120,21 @@ class OtherPlayer {
     std::unique_ptr<IChatClient> chat_;
 };
 
-class MenuSceneServer : public ::testing::Test {
+class MenuSceneServer : public testing::ServerSceneTest {
   protected:
+    MenuSceneServer() : ServerSceneTest(11) {}
+
     void SetUp() override {
-        GameManager::ResetInstanceForTests();
-        BackendManager::BackendId.clear();
-        online.emplace(engine,
-                       *net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server.Port())).address,
-                       secrets, pictures);
-        LoginSplash::Register(engine.scenes(), nullptr);
-        MenuScene::Register(engine.scenes());
-        GameScene::Register(engine.scenes());
-        other = std::make_unique<OtherPlayer>(engine.dispatcher(), server.Port(), pictures);
+        ServerSceneTest::SetUp();
+        other = std::make_unique<OtherPlayer>(otherThread, server.Port(), pictures);
     }
     void TearDown() override {
         other.reset();
-        online.reset();
-        GameManager::ResetInstanceForTests();
+        ServerSceneTest::TearDown();
+    }
+    void BetweenSteps() override {
+        otherThread.Drain();
+        other->Service();
     }
 
     // This device signs in as a guest through the sign-in scene and waits in the menu, in the lobby and
@@ -150,15 +151,15 @@ class MenuSceneServer : public ::testing::Test {
         ASSERT_TRUE(RunUntil([&] { return GameManager::Instance().chatClient != nullptr; }));
     }
 
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+    // Runs the other player's device only: what reaches this device meanwhile waits for its next frame.
+    bool RunOtherUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) {
                 return false;
             }
             std::this_thread::sleep_for(2ms);
-            other->Service();
-            driver.StepOnce();
+            otherThread.Drain();
         }
         return true;
     }
@@ -201,13 +202,8 @@ class MenuSceneServer : public ::testing::Test {
         ASSERT_TRUE(RunUntil([&] { return other->room.inRoom; }));
     }
 
-    net::testing::ScratchFolder folder;
-    net::testing::ServerProcess server{folder.Path()};
-    Engine engine{EngineOptions{{}, 11}};
-    HeadlessDriver driver{engine, 0.02};
-    MemoryCredentialStore secrets;
-    SdlPictureDecoder pictures;
-    std::optional<OnlineServices> online;
+    // The other player's device answers on a main thread of its own.
+    MainThreadDispatcher otherThread;
     std::unique_ptr<OtherPlayer> other;
 };
 
@@ -260,6 +256,27 @@ TEST_F(MenuSceneServer, TheCodeDialogSaysWhyARoomIsRefusedAndLeavesItOnce) {
     EXPECT_EQ(log.Count("Private room 31415926 left again"), 1u) << "and the dialog does not leave it again";
     EXPECT_FALSE(GameManager::Instance().JoinedByID);
     EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Classic) << "a refused room's mode is not taken";
+}
+
+// The owner of a private room leaves just as this player leaves the room too (the match is over, or the
+// player cancelled); this device hears of the owner only after its own leave. That is no news to the player.
+TEST_F(MenuSceneServer, APlayerLeavingAPrivateRoomAsItsOwnerLeavesIsNotToldTheOwnerLeft) {
+    SignInBoth();
+    OpenPrivateRoom("16180339", 500, "Classic", 4);
+    Press(MenuScene::kPrivateTableButton);
+    Press(MenuScene::kEnterCode);
+    TypeCode("16180339");
+    Press(MenuScene::kCodeJoin);
+    ASSERT_TRUE(RunUntil([&] { return other->room.entered.size() == 1; }));
+    IRealtimeClient& realtime = *engine.services().realtime;
+    ASSERT_TRUE(RunUntil([&] { return realtime.InRoom(); }));
+
+    other->Realtime().LeaveRoom();
+    ASSERT_TRUE(RunOtherUntil([&] { return !other->Realtime().InRoom(); }));
+    GameManager::Instance().controlAvatars->CancelWaitingForPlayer();
+    ASSERT_TRUE(RunUntil([&] { return !realtime.InRoom(); }));
+    Settle();
+    EXPECT_EQ(GameManager::Instance().backendManager->lastRoomFailure, "");
 }
 
 TEST_F(MenuSceneServer, TheProfileSaveReachesTheRecordAnotherPlayerReads) {

@@ -10,7 +10,6 @@
 namespace tiravel::testing {
 namespace {
 
-constexpr int N = BoardLayout::kPathLength;
 constexpr double kStep = 0.13;
 
 // The local human (seat 0) moves; `roll` is never a six, so any further roll comes from the arrival.
@@ -27,7 +26,7 @@ class Arrival : public ::testing::Test {
         table->driver.Advance(kStep * squares + 0.02);
     }
     bool RollsAgain() const { return table->Dice(0).button->interactable; }
-    bool InYard(int seat, int pawn) const { return table->Pawn(seat, pawn).currentPosition == -1; }
+    bool InYard(int seat, int pawn) const { return table->Pawn(seat, pawn).currentPosition == kYard; }
 
     std::unique_ptr<LudoTable> table;
 };

@@ -6,6 +6,7 @@
 
 #include "core/GameManager.h"
 #include "core/GameTypes.h"
+#include "ludo/BoardLayout.h"
 #include "ludo/IMatchFlow.h"
 #include "ludo/LudoBoardBuilder.h"
 #include "platform/Behaviour.h"
@@ -20,6 +21,11 @@ class LudoPawnController;
 }  // namespace tiravel
 
 namespace tiravel::testing {
+
+// The tables of the rules' tests count positions on the track of N squares; a pawn in its yard stands at
+// kYard.
+constexpr int N = BoardLayout::kPathLength;
+constexpr int kYard = -1;
 
 // A small match flow for the rules' tests: turns go round the seats in seat order, computer seats are
 // started, the local human's turn end and finish are sent to the room, and the calls the rules make are

@@ -7,9 +7,6 @@
 namespace tiravel::testing {
 namespace {
 
-constexpr int N = BoardLayout::kPathLength;
-constexpr int kYard = -1;
-
 struct MoveCase {
     const char* name;
     MyGameMode mode;

@@ -11,9 +11,6 @@
 namespace tiravel::testing {
 namespace {
 
-constexpr int N = BoardLayout::kPathLength;
-constexpr int kYard = -1;
-
 // A position of a two-seat match: where each seat's four pawns stand, and which pawns of a seat stand
 // together as pairs (Master only).
 struct Position {

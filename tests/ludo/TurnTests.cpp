@@ -14,7 +14,6 @@
 namespace tiravel::testing {
 namespace {
 
-constexpr int N = BoardLayout::kPathLength;
 constexpr double kStep = 0.13;
 constexpr double kRoll = 0.5;
 

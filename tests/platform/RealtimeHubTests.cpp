@@ -60,6 +60,22 @@ TEST(InMemoryRealtimeHub, EventsReachOnlyTheOthersInOrderWithTheSenderAndTheMast
     EXPECT_EQ(c.calls[c.calls.size() - 2], "left A");
 }
 
+// As with the real client: what the room sent before this device left it does not reach its game after.
+TEST(InMemoryRealtimeHub, NothingOfARoomReachesTheGameOnceItLeft) {
+    InMemoryRealtimeHub hub;
+    Device a(hub, "A"), b(hub, "B");
+    a.client.CreateRoom("room", {});
+    b.client.JoinRoom("room");
+    DrainAll({&a, &b});
+
+    a.client.RaiseEvent(172, std::string("0"));
+    a.client.LeaveRoom();
+    b.client.LeaveRoom();
+    DrainAll({&a, &b});
+    EXPECT_TRUE(b.events.empty());
+    EXPECT_EQ(b.calls, (std::vector<std::string>{"joined"}));
+}
+
 namespace table = realtime_table;
 
 // A device on the in-memory hub, answering the behaviour table the server answers too.

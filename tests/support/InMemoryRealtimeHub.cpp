@@ -63,7 +63,7 @@ void InMemoryRealtimeHub::Admit(Room& room, InMemoryRealtimeClient& client) {
     const Member entering{&client, room.nextActor++};
     const RealtimePlayer described = client.Describe(entering);
     for (const Member& member : room.members) {
-        member.client->Notify(
+        member.client->NotifyInRoom(
             [described](IRealtimeCallbacks& target) { target.OnPlayerEnteredRoom(described); });
     }
     room.members.push_back(entering);
@@ -82,15 +82,16 @@ void InMemoryRealtimeHub::Remove(InMemoryRealtimeClient& client) {
     const RealtimePlayer described = client.Describe(*leaving);
     room->members.erase(leaving);
     client.room_ = nullptr;
+    ++client.roomVisit_;
     client.actorNumber_ = 0;
     for (const Member& member : room->members) {
-        member.client->Notify(
+        member.client->NotifyInRoom(
             [described](IRealtimeCallbacks& target) { target.OnPlayerLeftRoom(described); });
     }
     if (wasMaster && !room->members.empty()) {
         const RealtimePlayer master = room->members.front().client->Describe(room->members.front());
         for (const Member& member : room->members) {
-            member.client->Notify(
+            member.client->NotifyInRoom(
                 [master](IRealtimeCallbacks& target) { target.OnMasterClientSwitched(master); });
         }
     }
@@ -136,6 +137,14 @@ void InMemoryRealtimeClient::Notify(std::function<void(IRealtimeCallbacks&)> cal
             if (std::find(targets_.begin(), targets_.end(), target) != targets_.end()) {
                 callback(*target);
             }
+        }
+    });
+}
+
+void InMemoryRealtimeClient::NotifyInRoom(std::function<void(IRealtimeCallbacks&)> callback) {
+    Notify([this, visit = roomVisit_, callback = std::move(callback)](IRealtimeCallbacks& target) {
+        if (visit == roomVisit_) {
+            callback(target);
         }
     });
 }
@@ -253,6 +262,7 @@ void InMemoryRealtimeClient::JoinRoom(const std::string& name) {
 void InMemoryRealtimeClient::EnterRoom(InMemoryRealtimeHub::Room& room, int actorNumber, bool created) {
     LeaveLobbySilently();
     room_ = &room;
+    ++roomVisit_;
     actorNumber_ = actorNumber;
     Notify([created](IRealtimeCallbacks& target) {
         if (created) {
@@ -294,7 +304,7 @@ void InMemoryRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
         room_->options.customProperties[key] = value;
     }
     for (const auto& member : room_->members) {
-        member.client->Notify(
+        member.client->NotifyInRoom(
             [changed](IRealtimeCallbacks& target) { target.OnRoomPropertiesUpdate(changed); });
     }
     hub_.AnnounceRoomList();
@@ -341,7 +351,10 @@ void InMemoryRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& c
 }
 
 void InMemoryRealtimeClient::Deliver(std::uint8_t code, EventContent content, int senderActor) {
-    dispatcher_.Post(*this, [this, code, content = std::move(content), senderActor] {
+    dispatcher_.Post(*this, [this, visit = roomVisit_, code, content = std::move(content), senderActor] {
+        if (visit != roomVisit_) {
+            return;
+        }
         std::vector<RoomEventHandler> handlers;
         for (const auto& [id, handler] : handlers_) {
             handlers.push_back(handler);

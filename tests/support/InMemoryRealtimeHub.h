@@ -100,6 +100,8 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
 
     // Calls `callback` on every target on a later frame of this device.
     void Notify(std::function<void(IRealtimeCallbacks&)> callback);
+    // The same for what concerns the room this client is in now: dropped if it has left it by then.
+    void NotifyInRoom(std::function<void(IRealtimeCallbacks&)> callback);
     void Deliver(std::uint8_t code, EventContent content, int senderActor);
     RealtimePlayer Describe(const InMemoryRealtimeHub::Member& member) const;
     void EnterRoom(InMemoryRealtimeHub::Room& room, int actorNumber, bool created);
@@ -115,6 +117,8 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     bool connected_ = false;
     bool inLobby_ = false;
     InMemoryRealtimeHub::Room* room_ = nullptr;
+    // Counts the rooms entered and left: what was sent for one visit is not delivered in another.
+    std::uint64_t roomVisit_ = 0;
     int actorNumber_ = 0;
     float backgroundTimeout_ = 0;
 };

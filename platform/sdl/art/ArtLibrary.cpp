@@ -1,10 +1,10 @@
 #include "platform/sdl/art/ArtLibrary.h"
 
-#include <charconv>
 #include <functional>
 #include <map>
 
 #include "platform/ArtNames.h"
+#include "platform/TextFields.h"
 #include "platform/sdl/art/MenuIcons.h"
 #include "platform/sdl/art/Ornaments.h"
 #include "platform/sdl/art/Pieces.h"
@@ -63,11 +63,8 @@ std::optional<int> NumberAfter(std::string_view name, std::string_view prefix, i
     if (!name.starts_with(prefix)) {
         return std::nullopt;
     }
-    const std::string_view digits = name.substr(prefix.size());
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty() || value < low ||
-        value > high) {
+    const auto value = ParseNumber<int>(name.substr(prefix.size()));
+    if (!value || *value < low || *value > high) {
         return std::nullopt;
     }
     return value;

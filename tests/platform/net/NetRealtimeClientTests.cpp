@@ -182,6 +182,34 @@ TEST_F(NetRealtimeClientTest, TwoDevicesMeetInARoomAndTradeEventsAndProperties) 
     EXPECT_FALSE(host.realtime.InRoom());
 }
 
+// The owner of a room leaves and sends its last event just before the guest leaves too. The guest's client
+// hears of them only after its own leave was asked: the room is over for the guest's game by then.
+TEST_F(NetRealtimeClientTest, NothingOfARoomReachesTheGameOnceItAskedToLeave) {
+    MainThread guestThread;
+    Device host(network, main, server.Port(), "leaving-host");
+    Device guest(network, guestThread, server.Port(), "leaving-guest");
+    host.realtime.CreateRoom("31337000", {});
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("joinedRoom"); }));
+    guest.realtime.JoinRoom("31337000");
+    ASSERT_TRUE(guestThread.RunUntil([&] { return guest.recorder.Saw("joinedRoom"); }));
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.entered.size() == 1; }));
+    int events = 0;
+    const EventSubscription subscription(guest.realtime,
+                                         [&](std::uint8_t, const EventContent&, int) { ++events; });
+
+    host.realtime.RaiseEvent(172, std::monostate{});
+    host.realtime.LeaveRoom();
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("leftRoom"); }));
+    guest.realtime.LeaveRoom();
+    EXPECT_TRUE(guest.realtime.InRoom()) << "until the service has taken the leave";
+    ASSERT_TRUE(guestThread.RunUntil([&] { return guest.recorder.Saw("leftRoom"); }));
+
+    EXPECT_FALSE(guest.recorder.Saw("left:" + host.playerId));
+    EXPECT_FALSE(guest.recorder.Saw("master:" + guest.playerId));
+    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(guest.realtime.InRoom());
+}
+
 TEST_F(NetRealtimeClientTest, AFlurryOfEventsBeyondTheServersAllowanceArrivesWholeAndInOrder) {
     Device host(network, main, server.Port(), "host-device");
     Device guest(network, main, server.Port(), "guest-device");

@@ -8,16 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "app/EmbeddedServer.h"
-#include "app/OnlineServices.h"
 #include "app/SocialLoginDialog.h"
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
-#include "platform/CredentialStore.h"
+#include "platform/ScrollList.h"
 #include "platform/Widgets.h"
-#include "platform/sdl/SdlPictureDecoder.h"
 #include "scenes/LoginSplash.h"
-#include "tests/platform/sdl/WindowFixture.h"
+#include "tests/platform/sdl/ServerWindowFixture.h"
 
 namespace tiravel::sdl {
 namespace {
@@ -26,23 +23,16 @@ using namespace std::chrono_literals;
 using testing::WindowSize;
 
 // The sign-in scene in a real window against a real local server, driven through the window's event queue.
-class LoginSplashWindow : public testing::GameWindowTest<::testing::TestWithParam<WindowSize>> {
+class LoginSplashWindow : public testing::ServerWindowTest {
   protected:
-    LoginSplashWindow() : GameWindowTest(5) {}
+    LoginSplashWindow() : ServerWindowTest(5) {}
 
     void SetUp() override {
         if (!HasDisplay()) {
             return;
         }
-        GameManager::ResetInstanceForTests();
-        BackendManager::BackendId.clear();
-        folder_ = testing::FreshFolder("tiravel-login-");
-        server.emplace(EmbeddedServer::Options{0, folder_ / "server", folder_ / "run" / "instance.json"});
-        Connect(*net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server->Port())).address);
-    }
-
-    void Connect(const net::ServerAddress& address) {
-        online.emplace(engine, address, secrets, pictures);
+        StartServer("tiravel-login-", std::filesystem::path("run") / "instance.json");
+        ConnectToServer();
         socialDialog.emplace(engine);
         engine.services().socialLoginPrompt = &*socialDialog;
         OpenWindow("Tiravel (sign-in test)", GetParam());
@@ -52,11 +42,7 @@ class LoginSplashWindow : public testing::GameWindowTest<::testing::TestWithPara
         CloseWindow();
         engine.services().socialLoginPrompt = nullptr;
         socialDialog.reset();
-        online.reset();
-        server.reset();
-        GameManager::ResetInstanceForTests();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        StopServer();
     }
 
     // Frames (and real time, for the network) until `done` holds; false after `limit`.
@@ -80,14 +66,7 @@ class LoginSplashWindow : public testing::GameWindowTest<::testing::TestWithPara
         return *engine.Find(SocialLoginDialog::kObjectName)->Find(path);
     }
 
-    MemoryCredentialStore secrets;
-    SdlPictureDecoder pictures;
-    std::optional<EmbeddedServer> server;
-    std::optional<OnlineServices> online;
     std::optional<SocialLoginDialog> socialDialog;
-
-  private:
-    std::filesystem::path folder_;
 };
 
 TEST_P(LoginSplashWindow, AGuestGoesFromTheChoicesThroughTheLoadingScreenToTheMenu) {
@@ -172,6 +151,37 @@ TEST_P(LoginSplashWindow, TheSocialLoginShowsTheProvidersDialogOverThePausedGame
     EXPECT_EQ(GameManager::Instance().nameMy, "Ben Okafor");
     EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 20000);
     EXPECT_EQ(engine.settings().GetString("LoggedType"), "Facebook");
+}
+
+// After a social sign-in the friends window shows the social friends who do not play yet, each with its
+// picture, the invite reward and INVITE.
+TEST_P(LoginSplashWindow, ASocialSignInShowsTheSocialFriendsToInviteInTheFriendsWindow) {
+    Click(Part(LoginSplash::kSocialButton));
+    Type(DialogPart(SocialLoginDialog::kIdentity), "1002");
+    Type(DialogPart(SocialLoginDialog::kPassword), "ben-1002");
+    Click(DialogPart(SocialLoginDialog::kLogIn));
+    ASSERT_TRUE(RunUntil([&] { return InMenu(); }));
+
+    Click(MenuPart(MenuScene::kFriendsButton));
+    GameObject& content = MenuPart(MenuScene::kFriendsList).GetComponent<ScrollList>()->content();
+    const auto loaded = [&] {
+        if (content.childCount() != 3) {
+            return false;
+        }
+        for (std::size_t i = 0; i < content.childCount(); ++i) {
+            if (content.GetChild(i).Find("Avatar/FriendAvatar")->GetComponent<Image>()->sprite.pixels ==
+                nullptr) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Ben's friends in the seed: Alexandra, Chloe and Farid.
+    ASSERT_TRUE(RunUntil(loaded)) << "the invitable friends and their pictures load by themselves";
+    EXPECT_EQ(content.GetChild(1).Find("FriendName")->GetComponent<Text>()->text, "Chloe Martin");
+    EXPECT_EQ(content.GetChild(1).Find("InviteReward")->GetComponent<Text>()->text, "Earn 250 coins");
+    Frames(10);  // the window's opening animation
+    Screenshot("menu-friends-social");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoginSplashWindow, ::testing::ValuesIn(testing::kPhoneSizes),

@@ -13,20 +13,16 @@
 #include <vector>
 
 #include "app/Autoplay.h"
-#include "app/EmbeddedServer.h"
-#include "app/OnlineServices.h"
 #include "core/GameManager.h"
 #include "match/GameGUIController.h"
 #include "match/LockstepChecker.h"
 #include "online/BackendManager.h"
-#include "platform/CredentialStore.h"
 #include "platform/Widgets.h"
-#include "platform/sdl/SdlPictureDecoder.h"
 #include "scenes/ChallengeDialog.h"
 #include "scenes/LoginSplash.h"
 #include "scenes/MatchmakingScreen.h"
 #include "scenes/MenuScene.h"
-#include "tests/platform/sdl/WindowFixture.h"
+#include "tests/platform/sdl/ServerWindowFixture.h"
 #include "tests/support/ProgramRun.h"
 
 namespace tiravel::sdl {
@@ -42,24 +38,19 @@ using testing::WindowSize;
 // headless tiravel process of another profile, which finds that server as a second window does) meeting it
 // at a table. Matchmaking runs against real time, as it does for players; the match itself runs as fast
 // as the window draws.
-class MatchmakingWindow : public testing::GameWindowTest<::testing::TestWithParam<WindowSize>> {
+class MatchmakingWindow : public testing::ServerWindowTest {
   protected:
-    MatchmakingWindow() : GameWindowTest(7) {}
+    MatchmakingWindow() : ServerWindowTest(7) {}
 
     void SetUp() override {
         if (!HasDisplay()) {
             return;
         }
-        GameManager::ResetInstanceForTests();
-        BackendManager::BackendId.clear();
-        folder_ = testing::FreshFolder("tiravel-matchmaking-");
-        std::filesystem::create_directories(folder_ / "run" / "tiravel");
-        std::filesystem::permissions(folder_ / "run", std::filesystem::perms::owner_all);
-        server.emplace(EmbeddedServer::Options{0, folder_ / "server",
-                                               folder_ / "run" / "tiravel" / "embedded-server.json"});
-        online.emplace(engine,
-                       *net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server->Port())).address,
-                       secrets, pictures);
+        // The other game finds the server in the run folder, as a second window of this user does.
+        StartServer("tiravel-matchmaking-",
+                    std::filesystem::path("run") / "tiravel" / "embedded-server.json");
+        std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
+        ConnectToServer();
         OpenWindow("Tiravel (matchmaking test)", GetParam());
         if (HasFatalFailure()) {
             return;
@@ -72,11 +63,7 @@ class MatchmakingWindow : public testing::GameWindowTest<::testing::TestWithPara
             other_.wait_for(60s);
         }
         CloseWindow();
-        online.reset();
-        server.reset();
-        GameManager::ResetInstanceForTests();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        StopServer();
     }
 
     void SignInAsGuest() {
@@ -126,7 +113,7 @@ class MatchmakingWindow : public testing::GameWindowTest<::testing::TestWithPara
 
     // The second game: tiravel headless under another profile, on this desktop's local server.
     void StartOtherGame(const std::vector<std::string>& arguments) {
-        const auto home = folder_ / "other";
+        const auto home = folder / "other";
         std::vector<std::string> words = {"--headless", "--profile",    "two", "--sign-in",
                                           "guest",      "--time-scale", "8"};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -135,7 +122,7 @@ class MatchmakingWindow : public testing::GameWindowTest<::testing::TestWithPara
             {"XDG_DATA_HOME", (home / "data").string()},
             {"XDG_CONFIG_HOME", (home / "config").string()},
             {"XDG_STATE_HOME", (home / "state").string()},
-            {"XDG_RUNTIME_DIR", (folder_ / "run").string()}};
+            {"XDG_RUNTIME_DIR", (folder / "run").string()}};
         other_ = std::async(std::launch::async, [words, environment] {
             return tiravel::testing::RunProgram(TIRAVEL_PROGRAM, words, environment);
         });
@@ -186,13 +173,24 @@ class MatchmakingWindow : public testing::GameWindowTest<::testing::TestWithPara
         return {seats, desyncs};
     }
 
-    MemoryCredentialStore secrets;
-    SdlPictureDecoder pictures;
-    std::optional<EmbeddedServer> server;
-    std::optional<OnlineServices> online;
+    // Plays the match of this room to its end and checks that the other game played the same one: the same
+    // room, seat for seat, with no desync on either side. The seat ids.
+    std::vector<std::string> PlayTheSameMatchAsTheOtherGame() {
+        const std::string room = engine.services().realtime->RoomName();
+        const auto [seats, desyncs] = PlayMatchToItsEnd();
+        const nlohmann::json other = OtherGamesMatch();
+        if (other.is_null()) {
+            ADD_FAILURE() << "the other game reported no match";
+            return seats;
+        }
+        EXPECT_EQ(other["room"], room);
+        EXPECT_EQ(other["seat_ids"].get<std::vector<std::string>>(), seats);
+        EXPECT_EQ(desyncs, 0u);
+        EXPECT_EQ(other["desyncs"], 0);
+        return seats;
+    }
 
   private:
-    std::filesystem::path folder_;
     std::future<tiravel::testing::ProgramResult> other_;
 };
 
@@ -261,15 +259,7 @@ TEST_P(MatchmakingWindow, TwoGamesMeetAtAFourSeatTableWithComputersAndPlayItToTh
     ASSERT_TRUE(RunPaced([&] { return SeatTaken(2); }, 15s)) << "computer players took the free seats";
     Settle();
     Screenshot("matchmaking-full");
-    const std::string room = engine.services().realtime->RoomName();
-
-    const auto [seats, desyncs] = PlayMatchToItsEnd();
-    const nlohmann::json other = OtherGamesMatch();
-    ASSERT_FALSE(other.is_null());
-    EXPECT_EQ(other["room"], room);
-    EXPECT_EQ(other["seat_ids"].get<std::vector<std::string>>(), seats);
-    EXPECT_EQ(other["desyncs"], 0);
-    EXPECT_EQ(desyncs, 0u);
+    PlayTheSameMatchAsTheOtherGame();
 }
 
 // A challenge from the other game opens the dialog over the menu; accepting joins its private room, whose
@@ -294,16 +284,7 @@ TEST_P(MatchmakingWindow, AnAcceptedChallengeJoinsTheFriendsPrivateTableAndThePl
     EXPECT_FALSE(ScreenShows(MatchmakingScreen::Place(0) + "/Invite"));
     EXPECT_FALSE(ScreenShows(MatchmakingScreen::kStartButton));
     Screenshot("matchmaking-private-joined");
-    const std::string room = engine.services().realtime->RoomName();
-
-    const auto [seats, desyncs] = PlayMatchToItsEnd();
-    const nlohmann::json other = OtherGamesMatch();
-    ASSERT_FALSE(other.is_null());
-    EXPECT_EQ(other["room"], room);
-    EXPECT_EQ(other["seat_ids"].get<std::vector<std::string>>(), seats);
-    EXPECT_EQ(seats.size(), 2u) << "a private table gets no computer players";
-    EXPECT_EQ(desyncs, 0u);
-    EXPECT_EQ(other["desyncs"], 0);
+    EXPECT_EQ(PlayTheSameMatchAsTheOtherGame().size(), 2u) << "a private table gets no computer players";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MatchmakingWindow, ::testing::ValuesIn(testing::kPhoneSizes),

@@ -181,6 +181,25 @@ class MenuSceneTest : public ::testing::Test {
         Advance(0.4);
     }
 
+    // Another player (`host`) opens a hidden private room of the code kRoomCode.
+    void OpenHiddenRoom(Device& host, RoomProperties properties) {
+        host.SignIn("host", 5000);
+        RoomOptions options;
+        options.isVisible = false;
+        options.customProperties = std::move(properties);
+        host.realtime.CreateRoom(kRoomCode, options);
+        host.driver.Advance(0.05);
+    }
+    // The player enters kRoomCode in the private tables' code dialog and joins.
+    void JoinByCode() {
+        Press(MenuScene::kPrivateTableButton);
+        Press(MenuScene::kEnterCode);
+        Type(MenuScene::kCodeField, kRoomCode);
+        Press(MenuScene::kCodeJoin);
+        Advance(0.2);
+    }
+    static constexpr const char* kRoomCode = "48151623";
+
     InMemoryBackendStore store;
     InMemoryRealtimeHub hub;
     std::filesystem::path folder;
@@ -234,6 +253,36 @@ TEST_F(MenuSceneTest, TheMenuShowsThePlayerAndEveryEntryReachesItsScreen) {
     EXPECT_TRUE(Shown(MenuScene::kExitWindow)) << "with no window open the back key asks to leave";
     Press(MenuScene::kExitConfirm);
     EXPECT_EQ(device->application.quits, 1);
+}
+
+// The configuration's rows follow one another without a hole, whichever rows the table offers, and PLAY
+// keeps the same margin to the panel's bottom edge.
+TEST_F(MenuSceneTest, TheConfigurationLeavesNoHoleAbovePlayOnAnyTable) {
+    const auto top = [&](std::string_view path) {
+        return Part(path).WorldPosition().y - Part(path).transform().sizeDelta.y / 2;
+    };
+    const auto bottom = [&](std::string_view path) {
+        return Part(path).WorldPosition().y + Part(path).transform().sizeDelta.y / 2;
+    };
+    constexpr std::string_view kPanel = "GameConfiguration/Panel";
+    constexpr float kMostSpace = 150;
+
+    Press(MenuScene::kPlayOnlineButton);
+    Press(MenuScene::kTwoPlayerTables);
+    EXPECT_LT(top(MenuScene::kOnlinePlay) - bottom("GameConfiguration/Panel/Stake"), kMostSpace);
+    const float margin = bottom(kPanel) - bottom(MenuScene::kOnlinePlay);
+    Back();
+    Back();
+
+    Press(MenuScene::kPrivateTableButton);
+    EXPECT_LT(top(MenuScene::kEnterCode) - bottom("GameConfiguration/Panel/Stake"), kMostSpace);
+    EXPECT_LT(top(MenuScene::kOnlinePlay) - bottom(MenuScene::kEnterCode), kMostSpace);
+    EXPECT_FLOAT_EQ(bottom(kPanel) - bottom(MenuScene::kOnlinePlay), margin);
+    Back();
+
+    Press(MenuScene::kVsComputerButton);
+    EXPECT_LT(top(MenuScene::kOfflinePlay) - bottom(MenuScene::kPassAndPlayButton), kMostSpace);
+    EXPECT_FLOAT_EQ(bottom(kPanel) - bottom(MenuScene::kOfflinePlay), margin);
 }
 
 TEST_F(MenuSceneTest, TheStakeStepsThroughTheTableStakesAndTheModeIsTheLastToggleOn) {
@@ -323,20 +372,10 @@ TEST_F(MenuSceneTest, TheCodeFieldTakesEightDigitsOnly) {
 
 TEST_F(MenuSceneTest, TheCodeDialogJoinsARoomAnotherPlayerOpenedAndTakesItsStake) {
     Device host(store, hub, {}, 5);
-    host.SignIn("host", 5000);
-    RoomOptions options;
-    options.isVisible = false;
-    options.customProperties = {{"pc", std::int32_t{2000}}, {"pm", std::string("Master")}};
-    host.realtime.CreateRoom("48151623", options);
-    host.driver.Advance(0.05);
-
-    Press(MenuScene::kPrivateTableButton);
-    Press(MenuScene::kEnterCode);
-    Type(MenuScene::kCodeField, "48151623");
-    Press(MenuScene::kCodeJoin);
-    Advance(0.2);
+    OpenHiddenRoom(host, {{"pc", std::int32_t{2000}}, {"pm", std::string("Master")}});
+    JoinByCode();
     EXPECT_TRUE(device->realtime.InRoom());
-    EXPECT_EQ(device->realtime.RoomName(), "48151623");
+    EXPECT_EQ(device->realtime.RoomName(), kRoomCode);
     EXPECT_EQ(GameManager::Instance().payoutCoins, 2000);
     EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Master) << "the room's mode, not the screen's";
     EXPECT_TRUE(GameManager::Instance().JoinedByID) << "the matchmaking screen shows the joiner's view";
@@ -356,24 +395,19 @@ class CodeDialogRefusal : public MenuSceneTest, public ::testing::WithParamInter
 TEST_P(CodeDialogRefusal, LeavesNoRoomAndSaysWhy) {
     const CodeCase& c = GetParam();
     Device host(store, hub, {}, 5);
-    host.SignIn("host", 5000);
     if (c.roomExists) {
-        RoomOptions options;
-        options.isVisible = false;
+        RoomProperties properties;
         if (c.stake) {
-            options.customProperties["pc"] = *c.stake;
+            properties["pc"] = *c.stake;
         }
         if (c.mode != nullptr) {
-            options.customProperties["pm"] = std::string(c.mode);
+            properties["pm"] = std::string(c.mode);
         }
-        host.realtime.CreateRoom("48151623", options);
-        host.driver.Advance(0.05);
+        OpenHiddenRoom(host, std::move(properties));
+    } else {
+        host.SignIn("host", 5000);
     }
-    Press(MenuScene::kPrivateTableButton);
-    Press(MenuScene::kEnterCode);
-    Type(MenuScene::kCodeField, "48151623");
-    Press(MenuScene::kCodeJoin);
-    Advance(0.2);
+    JoinByCode();
     EXPECT_FALSE(device->realtime.InRoom());
     EXPECT_TRUE(Shown(MenuScene::kCodeFailed));
     EXPECT_EQ(TextOf(MenuScene::kCodeFailed), c.message);
@@ -541,6 +575,24 @@ TEST_F(MenuSceneTest, TheRatePromptComesEveryEighthMatchUntilThePlayerRated) {
     engine().scenes().LoadScene(MenuScene::kName);
     Advance(0.5);
     EXPECT_FALSE(Shown(MenuScene::kRateWindow)) << "once rated, never again";
+}
+
+TEST_F(MenuSceneTest, TermsAndPrivacyOpenTheConfiguredPagesThroughThePlatformsOpener) {
+    Press(MenuScene::kSettingsButton);
+    Press(MenuScene::kTermsButton);
+    Press(MenuScene::kPrivacyButton);
+    EXPECT_EQ(device->opener.opened,
+              (std::vector<std::string>{LegalPages::kDefaultTerms, LegalPages::kDefaultPrivacy}));
+
+    MenuScene::Register(engine().scenes(), {"https://example.org/terms", "http://example.org/privacy"});
+    engine().scenes().LoadScene(MenuScene::kName);
+    Advance(0.5);
+    device->opener.opened.clear();
+    Press(MenuScene::kSettingsButton);
+    Press(MenuScene::kTermsButton);
+    Press(MenuScene::kPrivacyButton);
+    EXPECT_EQ(device->opener.opened,
+              (std::vector<std::string>{"https://example.org/terms", "http://example.org/privacy"}));
 }
 
 }  // namespace
