@@ -2,56 +2,41 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "app/EmbeddedServer.h"
 #include "app/OnlineServices.h"
 #include "app/SocialLoginDialog.h"
-#include "app/WindowApp.h"
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
-#include "platform/Engine.h"
+#include "platform/CredentialStore.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/SdlPictureDecoder.h"
-#include "platform/sdl/WindowDriver.h"
 #include "scenes/LoginSplash.h"
-#include "scenes/MenuScene.h"
-#include "tests/platform/sdl/SdlTestEnvironment.h"
+#include "tests/platform/sdl/WindowFixture.h"
 
 namespace tiravel::sdl {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct WindowSize {
-    int width;
-    int height;
-};
-
-std::filesystem::path FreshFolder() {
-    const auto folder =
-        std::filesystem::temp_directory_path() /
-        ("tiravel-login-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+using testing::WindowSize;
 
 // The sign-in scene in a real window against a real local server, driven through the window's event queue.
-class LoginSplashWindow : public ::testing::TestWithParam<WindowSize> {
+class LoginSplashWindow : public testing::GameWindowTest<::testing::TestWithParam<WindowSize>> {
   protected:
+    LoginSplashWindow() : GameWindowTest(5) {}
+
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "no X display: run the tests through scripts/with-xvfb";
-            }
-            GTEST_SKIP() << "no X display (scripts/with-xvfb provides one)";
+        if (!HasDisplay()) {
+            return;
         }
         GameManager::ResetInstanceForTests();
         BackendManager::BackendId.clear();
-        folder_ = FreshFolder();
+        folder_ = testing::FreshFolder("tiravel-login-");
         server.emplace(EmbeddedServer::Options{0, folder_ / "server", folder_ / "run" / "instance.json"});
         Connect(*net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server->Port())).address);
     }
@@ -60,25 +45,11 @@ class LoginSplashWindow : public ::testing::TestWithParam<WindowSize> {
         online.emplace(engine, address, secrets, pictures);
         socialDialog.emplace(engine);
         engine.services().socialLoginPrompt = &*socialDialog;
-        WindowOptions options;
-        options.title = "Tiravel (sign-in test)";
-        options.width = GetParam().width;
-        options.height = GetParam().height;
-        options.renderDriver = "software";
-        options.vsync = false;
-        options.silentAudio = true;
-        options.fixedFrameSeconds = 1.0 / 20;
-        options.picturesFolder = testing::ScreenshotFolder() / "shared";
-        window.emplace(engine, options);
-        ASSERT_TRUE(window->ok()) << window->error();
-        game.emplace(engine, *window);
-        game->Start();
-        Frames(3);
+        OpenWindow("Tiravel (sign-in test)", GetParam());
     }
 
     void TearDown() override {
-        game.reset();
-        window.reset();
+        CloseWindow();
         engine.services().socialLoginPrompt = nullptr;
         socialDialog.reset();
         online.reset();
@@ -86,12 +57,6 @@ class LoginSplashWindow : public ::testing::TestWithParam<WindowSize> {
         GameManager::ResetInstanceForTests();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
-    }
-
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            window->Frame();
-        }
     }
 
     // Frames (and real time, for the network) until `done` holds; false after `limit`.
@@ -108,72 +73,18 @@ class LoginSplashWindow : public ::testing::TestWithParam<WindowSize> {
         return true;
     }
 
-    void PushMouse(Uint32 type, Vec2 at) {
-        SDL_Event event{};
-        event.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.x = static_cast<int>(at.x);
-        event.button.y = static_cast<int>(at.y);
-        event.button.windowID = SDL_GetWindowID(window->window());
-        SDL_PushEvent(&event);
-    }
-
-    void Click(const GameObject& object) {
-        const Vec2 at = window->ToWindow(object.WorldPosition());
-        PushMouse(SDL_MOUSEBUTTONDOWN, at);
-        Frames(1);
-        PushMouse(SDL_MOUSEBUTTONUP, at);
-        Frames(1);
-    }
-
-    // Clicks the field and types into it through SDL's text input events.
-    void Type(const GameObject& field, const std::string& text) {
-        Click(field);
-        for (std::size_t at = 0; at < text.size(); at += 8) {
-            SDL_Event event{};
-            event.type = SDL_TEXTINPUT;
-            event.text.windowID = SDL_GetWindowID(window->window());
-            const std::string part = text.substr(at, 8);
-            std::copy(part.begin(), part.end(), event.text.text);
-            SDL_PushEvent(&event);
-            Frames(1);
-        }
-    }
-
-    GameObject& Part(std::string_view path) {
-        GameObject* canvas = engine.Find(LoginSplash::kCanvas);
-        GameObject* part = canvas ? canvas->Find(path) : nullptr;
-        EXPECT_NE(part, nullptr) << path;
-        return *part;
-    }
-    bool Shown(std::string_view path) {
-        GameObject* canvas = engine.Find(LoginSplash::kCanvas);
-        GameObject* part = canvas ? canvas->Find(path) : nullptr;
-        return part != nullptr && part->activeInHierarchy();
-    }
+    GameObject& Part(std::string_view path) { return CanvasPart(LoginSplash::kCanvas, path); }
+    bool Shown(std::string_view path) { return CanvasShows(LoginSplash::kCanvas, path); }
     std::string TextOf(std::string_view path) { return Part(path).GetComponent<Text>()->text; }
     GameObject& DialogPart(const char* path) {
         return *engine.Find(SocialLoginDialog::kObjectName)->Find(path);
     }
 
-    void Screenshot(const std::string& name) {
-        Frames(2);
-        ASSERT_TRUE(window->SaveScreenshot(testing::ScreenshotFolder() /
-                                           (name + "-" + std::to_string(GetParam().width) + "x" +
-                                            std::to_string(GetParam().height) + ".png")));
-    }
-
-    bool InMenu() { return engine.scenes().activeSceneName() == MenuScene::kName; }
-
-    Engine engine{EngineOptions{{}, 5}};
     MemoryCredentialStore secrets;
     SdlPictureDecoder pictures;
     std::optional<EmbeddedServer> server;
     std::optional<OnlineServices> online;
     std::optional<SocialLoginDialog> socialDialog;
-    std::optional<WindowDriver> window;
-    std::optional<WindowGame> game;
 
   private:
     std::filesystem::path folder_;
@@ -263,12 +174,8 @@ TEST_P(LoginSplashWindow, TheSocialLoginShowsTheProvidersDialogOverThePausedGame
     EXPECT_EQ(engine.settings().GetString("LoggedType"), "Facebook");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, LoginSplashWindow,
-                         ::testing::Values(WindowSize{540, 960}, WindowSize{360, 640}),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, LoginSplashWindow, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
 
 }  // namespace
 }  // namespace tiravel::sdl

@@ -208,14 +208,14 @@ TEST_F(MatchScreenStart, NothingIsDrawnBeforeTheMatchScreenIsSetUp) {
 // What a player sees, saved for a look at the two phone sizes: the bottom bar, the super-dice panel open,
 // the chat window's emoji grid.
 class MatchScreenPictures : public testing::WindowFixture,
-                            public ::testing::WithParamInterface<std::pair<int, int>> {
+                            public ::testing::WithParamInterface<testing::WindowSize> {
   protected:
-    void SetUp() override { Open(GetParam().first, GetParam().second); }
+    void SetUp() override { Open(GetParam().x, GetParam().y); }
 };
 
 TEST_P(MatchScreenPictures, AreSavedAtPhoneSizes) {
     StartOfflineMatch(4, MenuScene::kClassicToggle);
-    const std::string size = std::to_string(GetParam().first) + "x" + std::to_string(GetParam().second);
+    const std::string size = testing::SizeName(GetParam());
     Frames(5);
     ASSERT_TRUE(SaveScreenshot("match-" + size + ".png"));
     GameObject& superDice = *engine.Find("GameCanvas")->Find("SuperDicePanel/SuperDiceButton");
@@ -243,11 +243,8 @@ TEST_P(MatchScreenPictures, AreSavedAtPhoneSizes) {
     ASSERT_TRUE(SaveScreenshot("match-" + size + "-highlight.png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneSizes, MatchScreenPictures,
-                         ::testing::Values(std::pair{540, 960}, std::pair{360, 640}), [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" +
-                                    std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, MatchScreenPictures, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
 
 }  // namespace
 }  // namespace tiravel::sdl

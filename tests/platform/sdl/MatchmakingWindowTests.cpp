@@ -1,34 +1,32 @@
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/Autoplay.h"
 #include "app/EmbeddedServer.h"
 #include "app/OnlineServices.h"
-#include "app/WindowApp.h"
 #include "core/GameManager.h"
 #include "match/GameGUIController.h"
 #include "match/LockstepChecker.h"
 #include "online/BackendManager.h"
-#include "online/ControlAvatars.h"
-#include "platform/Engine.h"
+#include "platform/CredentialStore.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/SdlPictureDecoder.h"
-#include "platform/sdl/WindowDriver.h"
 #include "scenes/ChallengeDialog.h"
-#include "scenes/GameScene.h"
 #include "scenes/LoginSplash.h"
 #include "scenes/MatchmakingScreen.h"
 #include "scenes/MenuScene.h"
-#include "tests/platform/sdl/SdlTestEnvironment.h"
+#include "tests/platform/sdl/WindowFixture.h"
 #include "tests/support/ProgramRun.h"
 
 namespace tiravel::sdl {
@@ -37,36 +35,24 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-struct WindowSize {
-    int width;
-    int height;
-};
-
-constexpr double kFrame = 1.0 / 20;
-
-std::filesystem::path FreshFolder() {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("tiravel-matchmaking-" + std::to_string(Clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+using testing::kFrame;
+using testing::WindowSize;
 
 // The game in a real window against the local server it hosts, with a second game on the same desktop (a
 // headless tiravel process of another profile, which finds that server as a second window does) meeting it
 // at a table. Matchmaking runs against real time, as it does for players; the match itself runs as fast
 // as the window draws.
-class MatchmakingWindow : public ::testing::TestWithParam<WindowSize> {
+class MatchmakingWindow : public testing::GameWindowTest<::testing::TestWithParam<WindowSize>> {
   protected:
+    MatchmakingWindow() : GameWindowTest(7) {}
+
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "no X display: run the tests through scripts/with-xvfb";
-            }
-            GTEST_SKIP() << "no X display (scripts/with-xvfb provides one)";
+        if (!HasDisplay()) {
+            return;
         }
         GameManager::ResetInstanceForTests();
         BackendManager::BackendId.clear();
-        folder_ = FreshFolder();
+        folder_ = testing::FreshFolder("tiravel-matchmaking-");
         std::filesystem::create_directories(folder_ / "run" / "tiravel");
         std::filesystem::permissions(folder_ / "run", std::filesystem::perms::owner_all);
         server.emplace(EmbeddedServer::Options{0, folder_ / "server",
@@ -74,20 +60,10 @@ class MatchmakingWindow : public ::testing::TestWithParam<WindowSize> {
         online.emplace(engine,
                        *net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server->Port())).address,
                        secrets, pictures);
-        WindowOptions options;
-        options.title = "Tiravel (matchmaking test)";
-        options.width = GetParam().width;
-        options.height = GetParam().height;
-        options.renderDriver = "software";
-        options.vsync = false;
-        options.silentAudio = true;
-        options.fixedFrameSeconds = kFrame;
-        options.picturesFolder = testing::ScreenshotFolder() / "shared";
-        window.emplace(engine, options);
-        ASSERT_TRUE(window->ok()) << window->error();
-        game.emplace(engine, *window);
-        game->Start();
-        Frames(3);
+        OpenWindow("Tiravel (matchmaking test)", GetParam());
+        if (HasFatalFailure()) {
+            return;
+        }
         SignInAsGuest();
     }
 
@@ -95,8 +71,7 @@ class MatchmakingWindow : public ::testing::TestWithParam<WindowSize> {
         if (other_.valid()) {
             other_.wait_for(60s);
         }
-        game.reset();
-        window.reset();
+        CloseWindow();
         online.reset();
         server.reset();
         GameManager::ResetInstanceForTests();
@@ -108,12 +83,6 @@ class MatchmakingWindow : public ::testing::TestWithParam<WindowSize> {
         Click(*engine.Find(LoginSplash::kCanvas)->Find(LoginSplash::kGuestButton));
         ASSERT_TRUE(RunPaced([&] { return InMenu() && Connected(); }, 20s)) << "the guest reached the menu";
         Settle();
-    }
-
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            window->Frame();
-        }
     }
 
     // Frames at the pace of real time until `done` holds; false after `limit`.
@@ -136,52 +105,15 @@ class MatchmakingWindow : public ::testing::TestWithParam<WindowSize> {
         RunPaced([] { return false; }, 400ms);
     }
 
-    void PushMouse(Uint32 type, Vec2 at) {
-        SDL_Event event{};
-        event.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.x = static_cast<int>(at.x);
-        event.button.y = static_cast<int>(at.y);
-        event.button.windowID = SDL_GetWindowID(window->window());
-        SDL_PushEvent(&event);
+    static std::string ScreenPath(std::string_view path) {
+        return std::string(MatchmakingScreen::kRoot) + "/" + std::string(path);
     }
-
-    void Click(const GameObject& object) {
-        const Vec2 at = window->ToWindow(object.WorldPosition());
-        PushMouse(SDL_MOUSEBUTTONDOWN, at);
-        Frames(1);
-        PushMouse(SDL_MOUSEBUTTONUP, at);
-        Frames(1);
-    }
-
-    GameObject& MenuPart(std::string_view path) {
-        GameObject* canvas = engine.Find(MenuScene::kCanvas);
-        GameObject* part = canvas ? canvas->Find(path) : nullptr;
-        EXPECT_NE(part, nullptr) << path;
-        return *part;
-    }
-    GameObject& ScreenPart(std::string_view path) {
-        return MenuPart(std::string(MatchmakingScreen::kRoot) + "/" + std::string(path));
-    }
-    bool ScreenShows(std::string_view path) {
-        GameObject* canvas = engine.Find(MenuScene::kCanvas);
-        GameObject* part =
-            canvas ? canvas->Find(std::string(MatchmakingScreen::kRoot) + "/" + std::string(path)) : nullptr;
-        return part != nullptr && part->activeInHierarchy();
-    }
+    GameObject& ScreenPart(std::string_view path) { return MenuPart(ScreenPath(path)); }
+    bool ScreenShows(std::string_view path) { return CanvasShows(MenuScene::kCanvas, ScreenPath(path)); }
     bool SeatTaken(int seat) {
         return ScreenShows(MatchmakingScreen::Place(seat) + "/" + std::string(MatchmakingScreen::kAvatar));
     }
 
-    void Screenshot(const std::string& name) {
-        Frames(2);
-        ASSERT_TRUE(window->SaveScreenshot(testing::ScreenshotFolder() /
-                                           (name + "-" + std::to_string(GetParam().width) + "x" +
-                                            std::to_string(GetParam().height) + ".png")));
-    }
-
-    bool InMenu() { return engine.scenes().activeSceneName() == MenuScene::kName; }
     bool Connected() {
         const IRealtimeClient* realtime = engine.services().realtime;
         return realtime != nullptr && realtime->IsConnected() && GameManager::Instance().backendManager &&
@@ -190,11 +122,6 @@ class MatchmakingWindow : public ::testing::TestWithParam<WindowSize> {
     bool InRoom() {
         const IRealtimeClient* realtime = engine.services().realtime;
         return realtime != nullptr && realtime->InRoom();
-    }
-
-    GameGUIController* Flow() {
-        GameObject* object = engine.Find(GameScene::kMatchFlowObject);
-        return object ? object->GetComponent<GameGUIController>() : nullptr;
     }
 
     // The second game: tiravel headless under another profile, on this desktop's local server.
@@ -259,13 +186,10 @@ class MatchmakingWindow : public ::testing::TestWithParam<WindowSize> {
         return {seats, desyncs};
     }
 
-    Engine engine{EngineOptions{{}, 7}};
     MemoryCredentialStore secrets;
     SdlPictureDecoder pictures;
     std::optional<EmbeddedServer> server;
     std::optional<OnlineServices> online;
-    std::optional<WindowDriver> window;
-    std::optional<WindowGame> game;
 
   private:
     std::filesystem::path folder_;
@@ -382,12 +306,8 @@ TEST_P(MatchmakingWindow, AnAcceptedChallengeJoinsTheFriendsPrivateTableAndThePl
     EXPECT_EQ(other["desyncs"], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MatchmakingWindow,
-                         ::testing::Values(WindowSize{540, 960}, WindowSize{360, 640}),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, MatchmakingWindow, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
 
 }  // namespace
 }  // namespace tiravel::sdl

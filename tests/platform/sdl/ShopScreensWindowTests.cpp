@@ -563,10 +563,7 @@ class ShopScreenshots : public ShopWindowTest, public ::testing::WithParamInterf
         size = GetParam();
         ShopWindowTest::SetUp();
     }
-    void Save(const std::string& screen) {
-        const std::string name = std::to_string(size.x) + "x" + std::to_string(size.y);
-        ASSERT_TRUE(SaveScreenshot("shop-" + screen + "-" + name + ".png")) << screen;
-    }
+    void Save(const std::string& screen) { ASSERT_TRUE(SaveSizedScreenshot("shop-" + screen)) << screen; }
 };
 
 TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
@@ -615,11 +612,8 @@ TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
     Save("menu-with-banner");
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShopScreenshots,
-                         ::testing::Values(WindowSize{540, 960}, WindowSize{360, 640}),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) {
-                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShopScreenshots, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
 
 }  // namespace
 }  // namespace tiravel::sdl

@@ -163,20 +163,10 @@ class MenuScreens : public WindowTest, public ::testing::WithParamInterface<Wind
 
     void Save(const std::string& screen) {
         Settle();
-        const std::string size = std::to_string(GetParam().x) + "x" + std::to_string(GetParam().y);
-        ASSERT_TRUE(SaveScreenshot("menu-" + screen + "-" + size + ".png")) << screen;
+        ASSERT_TRUE(SaveSizedScreenshot("menu-" + screen)) << screen;
     }
     void Escape() {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.sym = SDLK_ESCAPE;
-        event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-        event.key.windowID = SDL_GetWindowID(window->window());
-        SDL_PushEvent(&event);
-        Frames(1);
-        event.type = SDL_KEYUP;
-        SDL_PushEvent(&event);
-        Frames(1);
+        PressKey(SDLK_ESCAPE);
         Settle();
     }
     bool Shown(std::string_view path) { return MenuPart(path).activeInHierarchy(); }
@@ -198,13 +188,8 @@ TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirs
     Click(MenuPart(MenuScene::kPrivateTableButton));
     Save("configuration-private");
     Click(MenuPart(MenuScene::kEnterCode));
-    Click(MenuPart(MenuScene::kCodeField));
-    SDL_Event text{};
-    text.type = SDL_TEXTINPUT;
-    std::snprintf(text.text.text, sizeof text.text.text, "4815");
-    text.text.windowID = SDL_GetWindowID(window->window());
-    SDL_PushEvent(&text);
-    Frames(2);
+    Type(MenuPart(MenuScene::kCodeField), "4815");
+    Frames(1);
     Save("code");
     Escape();
     Escape();
@@ -259,11 +244,8 @@ TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirs
     Save("exit");
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneSizes, MenuScreens,
-                         ::testing::Values(WindowSize{540, 960}, WindowSize{360, 640}),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) {
-                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, MenuScreens, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
 
 // Friends at one device: the seat chooser opens from the start screen, and each human seat rolls and
 // moves on its own turn while the board stays turned to the first player.
