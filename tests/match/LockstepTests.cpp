@@ -3,11 +3,14 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Autoplay.h"
 #include "app/MatchTracer.h"
+#include "ludo/LudoGameController.h"
 #include "tests/match/MatchDevice.h"
+#include "tests/match/MatchFixture.h"
 
 namespace tiravel::testing {
 namespace {
@@ -118,6 +121,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, SlowAndFastDevices,
                                            SpeedCase{"MasterTenTimesSlower", MyGameMode::Master, 0, 25},
                                            SpeedCase{"QuickSlowFirst", MyGameMode::Quick, 1, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- pairs
+
+// The local player of a Master match against a computer, in his turn, with pawns 0 and 1 standing `gap`
+// squares apart on squares that are not protected.
+class Pairs : public MatchFixture {
+  protected:
+    static constexpr int kFrom = 2;
+    static constexpr int kGap = 2;
+
+    void SetUp() override {
+        StartMatch("K1", {"K2_BOT"}, MyGameMode::Master, 0);
+        driver.Advance(0.15);
+        ASSERT_EQ(Flow().currentPlayerIndex, 0);
+        ASSERT_FALSE(Pawn(0).path[kFrom + kGap]->isProtectedPlace);
+        ASSERT_FALSE(Pawn(0).path[kFrom + 2 * kGap]->isProtectedPlace);
+        Put(Seat(0), 0, kFrom + kGap);
+        Put(Seat(0), 1, kFrom);
+    }
+
+    LudoPawnController& Pawn(int index) {
+        return *Seat(0).pawns[static_cast<std::size_t>(index)]->GetComponent<LudoPawnController>();
+    }
+    // Starts a replayed move of the pawn by `roll` (a pair moves half of it, each pawn).
+    void Move(int index, int roll) {
+        Pawn(index).ludoController->steps = roll;
+        Pawn(index).MakeMovePC();
+    }
+    // The pawns on the square at `position` of seat 0's path, oldest first.
+    std::vector<int> Standing(int position) {
+        std::vector<int> pawns;
+        for (const auto& pawn : Pawn(0).path[static_cast<std::size_t>(position)]->pawns) {
+            pawns.push_back(pawn->index);
+        }
+        return pawns;
+    }
+};
+
+// The trace writes a pair the moment the arrival makes it, behind its move, with no look at the board in
+// between: a client that takes a bunch of events in one frame writes them in the order they happened.
+TEST_F(Pairs, APairLineIsWrittenTheMomentTheArrivalMakesIt) {
+    std::ostringstream trace;
+    MatchTracer tracer(&trace);
+    tracer.Observe(engine);
+    const std::size_t before = SharedLines(trace.str()).size();
+
+    Move(1, kGap);
+    Pawn(1).CompleteWalk();
+
+    const auto lines = SharedLines(trace.str());
+    ASSERT_EQ(lines.size(), before + 3) << trace.str();
+    EXPECT_EQ(lines[before]["ev"], "move");
+    EXPECT_EQ(lines[before + 1], (nlohmann::json{{"ev", "pair"}, {"seat", 0}, {"pawn", 1}, {"with", 0}}));
+    EXPECT_EQ(lines[before + 2], (nlohmann::json{{"ev", "pair"}, {"seat", 0}, {"pawn", 0}, {"with", 1}}));
+}
+
+class PairWalks : public Pairs, public ::testing::WithParamInterface<int> {};
+
+// The clock ends a pair's two walks in one order, a client that catches up ends them in pawn order: the
+// pair stands on its square alike either way, so its capture (newest first) reads alike everywhere.
+TEST_P(PairWalks, APairTakesItsSquareInPawnOrderWhicheverWalkEndsFirst) {
+    Move(1, kGap);
+    Pawn(1).CompleteWalk();
+    ASSERT_TRUE(Pawn(1).InPair());
+
+    Move(1, 2 * kGap);
+    const int first = GetParam();
+    Pawn(first).CompleteWalk();
+    Pawn(1 - first).CompleteWalk();
+
+    EXPECT_EQ(Standing(kFrom + 2 * kGap), (std::vector<int>{0, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherWalkFirst, PairWalks, ::testing::Values(0, 1));
 
 }  // namespace
 }  // namespace tiravel::testing

@@ -23,16 +23,6 @@ constexpr int N = BoardLayout::kPathLength;
 // The last square before the home stretch: with the home lock in force, no roll moves a pawn from there.
 constexpr int kLocked = N - 7;
 
-// Puts a pawn of a seat of the match screen at a position of its path, as if it had walked there.
-void Put(const PlayerObject& seat, int pawn, int position) {
-    auto& controller = *seat.pawns[static_cast<std::size_t>(pawn)]->GetComponent<LudoPawnController>();
-    LudoPathObjectController& square = *controller.path[static_cast<std::size_t>(position)];
-    controller.currentPosition = position;
-    controller.isOnBoard = true;
-    square.AddPawn(controller);
-    controller.RepositionPawns(square.PawnCount(), position);
-}
-
 void LockAll(const PlayerObject& seat) {
     for (int pawn = 0; pawn < 4; ++pawn) {
         Put(seat, pawn, kLocked);
