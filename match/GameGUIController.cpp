@@ -443,11 +443,12 @@ void GameGUIController::SetTurn() {
     if (EndIfStalemate()) {
         return;
     }
-    if (TakeDepartedSeat()) {
-        return;
-    }
     if (auto* lockstep = gameObject().GetComponent<LockstepChecker>()) {
         lockstep->TurnBegins(currentPlayerIndex);
+    }
+    // Counted as a turn first: a client that waited in this turn when the news came counted it too.
+    if (TakeDepartedSeat()) {
+        return;
     }
     if (Settings::DebugLogEnabled()) {
         Log::Info("SET TURN CALLED");

@@ -7,6 +7,7 @@
 #include "ludo/LudoPawnController.h"
 #include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
+#include "match/LockstepChecker.h"
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/Log.h"
@@ -588,6 +589,26 @@ TEST_F(RoomEvents, APlayerWhoLeftTakesNoPlaceAndIsNotInTheResults) {
     auto& results = *Flow().GameFinishWindow->GetComponent<GameFinishWindowController>();
     EXPECT_TRUE(results.AvatarsMain[1]->activeSelf());
     EXPECT_FALSE(results.AvatarsMain[2]->activeSelf()) << "no row for the player who left";
+}
+
+// A client waiting in a leaver's turn when the news comes has counted that turn; one that hears of it
+// earlier counts it too as it begins, before the seat goes: the turn numbers of the digests stay alike.
+TEST_F(RoomEvents, TheTurnOfASeatWhosePlayerLeftIsCountedAsItBegins) {
+    PeerLeaves(1);
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+
+    std::vector<BoardDigestEvent> digests;
+    for (const auto& [code, content] : ReceivedBy(0)) {
+        if (code == kBoardDigestCode) {
+            digests.push_back(*BoardDigestEvent::Decode(content, 3));
+        }
+    }
+    ASSERT_GE(digests.size(), 3u);
+    const auto last = digests.end() - 2;
+    EXPECT_EQ(last[0].seat, SeatOf("K3")) << "K3's turn began";
+    EXPECT_EQ(last[1].seat, SeatOf("K1")) << "and passed on as his seat went";
+    EXPECT_EQ(last[1].turn, last[0].turn + 1);
+    EXPECT_FALSE(Panel(SeatOf("K3")).Active);
 }
 
 TEST_F(RoomEvents, AFriendRequestOpensTheDialogOnlyForItsTargetAndWhenRequestsAreOn) {
