@@ -94,6 +94,9 @@ void GameConfigrationController::ShowForType(MyGameType type) {
     SetShown(OfflineGamePlayButton, offline);
     SetShown(GamePlayButton, !offline);
     SetShown(stakeRow, !offline);
+    if (onShownForType) {
+        onShownForType(type);
+    }
 }
 
 void GameConfigrationController::UpdateBid(bool changeBidInGM) {
