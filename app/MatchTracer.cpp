@@ -100,8 +100,7 @@ void MatchTracer::Begin(const GameGUIController& flow) {
         const PlayerObject& player = *flow.playerObjects[seat];
         for (std::size_t i = 0; i < player.pawns.size(); ++i) {
             if (auto* pawn = PawnOf(player.pawns[i])) {
-                pawns_.push_back(
-                    {static_cast<int>(seat), static_cast<int>(i), pawn->currentPosition, kSingle, pawn});
+                pawns_.push_back({static_cast<int>(seat), static_cast<int>(i), pawn->currentPosition, pawn});
             }
         }
     }
@@ -156,27 +155,34 @@ MatchTracer::~MatchTracer() {
     for (const PawnState& state : pawns_) {
         if (LudoPawnController* pawn = state.controller.Get()) {
             pawn->onMoved = nullptr;
+            pawn->onPairChanged = nullptr;
         }
     }
 }
 
-// A move or a capture is written as the pawn's position changes, in the order the rules change them: the
-// arrival of one move captures before the next move starts, however many come in one step.
+// A move, a capture or a pair link is written as the pawn's position or link changes, in the order the
+// rules change them: the arrival of one move captures and pairs before the next move starts, however many
+// come in one step.
 void MatchTracer::FollowPawns() {
     for (std::size_t i = 0; i < pawns_.size(); ++i) {
         if (LudoPawnController* pawn = pawns_[i].controller.Get()) {
             pawn->onMoved = [this, i](int /*from*/, int to) { PawnMoved(i, to); };
+            pawn->onPairChanged = [this, i](int partner) { PairChanged(i, partner); };
         }
     }
 }
 
 void MatchTracer::PawnMoved(std::size_t pawn, int to) {
     if (const GameGUIController* flow = flow_.Get()) {
-        ObservePairs();
         ObserveFinishes(*flow);
         ObserveTurn(*flow);
     }
     WritePawnChange(pawns_[pawn], to);
+}
+
+void MatchTracer::PairChanged(std::size_t pawn, int partner) {
+    const PawnState& state = pawns_[pawn];
+    Write({{"ev", "pair"}, {"seat", state.seat}, {"pawn", state.pawn}, {"with", partner}});
 }
 
 // A roll is written as it starts, the moment its value is decided, on the roller's client and on every
@@ -214,7 +220,6 @@ void MatchTracer::RollStarted(int seat, int value) {
 // passes the turn, and a turn can begin in stalemate.
 void MatchTracer::ObserveChanges(const GameGUIController& flow) {
     ObservePawns();
-    ObservePairs();
     ObserveFinishes(flow);
     ObserveTurn(flow);
 }
@@ -244,22 +249,6 @@ void MatchTracer::WritePawnChange(PawnState& state, int to) {
                {"to", to}});
     }
     state.position = to;
-}
-
-// A pair link shows as soon as it is made or cleared: on arrival, on a protected square, on a capture.
-void MatchTracer::ObservePairs() {
-    for (PawnState& state : pawns_) {
-        const LudoPawnController* pawn = state.controller.Get();
-        if (pawn == nullptr) {
-            continue;
-        }
-        const LudoPawnController* partner = pawn->pawnInJoint.Get();
-        const int with = partner != nullptr ? partner->index : kSingle;
-        if (with != state.partner) {
-            state.partner = with;
-            Write({{"ev", "pair"}, {"seat", state.seat}, {"pawn", state.pawn}, {"with", with}});
-        }
-    }
 }
 
 void MatchTracer::ObserveFinishes(const GameGUIController& flow) {

@@ -48,13 +48,10 @@ class MatchTracer {
     const std::vector<std::string>& seatIds() const { return seatIds_; }
 
   private:
-    static constexpr int kSingle = -1;
     struct PawnState {
         int seat = 0;
         int pawn = 0;
         int position = -1;
-        // The pawn index of the partner, or kSingle.
-        int partner = -1;
         Handle<LudoPawnController> controller;
     };
 
@@ -65,11 +62,12 @@ class MatchTracer {
     void RollStarted(int seat, int value);
     void FollowPawns();
     void PawnMoved(std::size_t pawn, int to);
+    // A pair link is made or cleared: on arrival, on a protected square, on a capture.
+    void PairChanged(std::size_t pawn, int partner);
     void WritePawnChange(PawnState& state, int to);
     // Writes what the rules did since the last step, in the order things follow one another.
     void ObserveChanges(const GameGUIController& flow);
     void ObservePawns();
-    void ObservePairs();
     void ObserveFinishes(const GameGUIController& flow);
     void ObserveDesyncs(const GameGUIController& flow);
     void End(bool stalemate);

@@ -36,8 +36,9 @@ class IMiniGame {
     // A computer player's turn: `first` when the turn starts, false when it rolls again within the turn.
     virtual void BotTurn(bool first) = 0;
     // Another client's roll or move (events 50 and 51), handed over by the match flow once this client's
-    // turn has reached the seat it is for.
-    virtual void ReplayTurnEvent(std::uint8_t code, const EventContent& content, int sender) = 0;
+    // turn has reached the seat it is for. `senderSeat`: the human seat of the player who sent it, as the
+    // room knew him when it came (he may have left since), or -1.
+    virtual void ReplayTurnEvent(std::uint8_t code, const EventContent& content, int senderSeat) = 0;
 };
 
 }  // namespace tiravel

@@ -257,7 +257,7 @@ void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content,
         case Code(EnumGame::DiceRoll):
         case Code(EnumGame::PawnMove):
             if (const IMatchFlow* flow = gUIController(); flow == nullptr || !flow->OrdersTurnEvents()) {
-                ReplayTurnEvent(code, content, sender);
+                ReplayTurnEvent(code, content, SeatOfSender(sender));
             }
             break;
         case Code(EnumGame::PawnRemove):
@@ -268,21 +268,21 @@ void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content,
     }
 }
 
-void LudoGameController::ReplayTurnEvent(std::uint8_t code, const EventContent& content, int sender) {
+void LudoGameController::ReplayTurnEvent(std::uint8_t code, const EventContent& content, int senderSeat) {
     if (code == Code(EnumGame::DiceRoll)) {
-        ReplayRoll(content, sender);
+        ReplayRoll(content, senderSeat);
     } else if (code == Code(EnumGame::PawnMove)) {
-        ReplayMove(content, sender);
+        ReplayMove(content, senderSeat);
     }
 }
 
-void LudoGameController::ReplayRoll(const EventContent& content, int sender) {
+void LudoGameController::ReplayRoll(const EventContent& content, int senderSeat) {
     const auto& seats = GameManager::Instance().playerObjects;
     const auto roll = DiceRollEvent::Decode(content, static_cast<int>(seats.size()));
     if (!roll) {
         return;
     }
-    if (roll->player != SeatOfSender(sender) || !IsCurrentSeat(roll->player)) {
+    if (roll->player != senderSeat || !IsCurrentSeat(roll->player)) {
         Log::Warn("Dropped a roll for seat {} from a player who may not roll for it", roll->player);
         return;
     }
@@ -296,13 +296,13 @@ void LudoGameController::ReplayRoll(const EventContent& content, int sender) {
     }
 }
 
-void LudoGameController::ReplayMove(const EventContent& content, int sender) {
+void LudoGameController::ReplayMove(const EventContent& content, int senderSeat) {
     const auto& seats = GameManager::Instance().playerObjects;
     const auto move = PawnMoveEvent::Decode(content, static_cast<int>(seats.size()));
     if (!move) {
         return;
     }
-    if (move->player != SeatOfSender(sender) || !IsCurrentSeat(move->player)) {
+    if (move->player != senderSeat || !IsCurrentSeat(move->player)) {
         Log::Warn("Dropped a move for seat {} from a player who may not move for it", move->player);
         return;
     }

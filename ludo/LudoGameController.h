@@ -50,7 +50,7 @@ class LudoGameController : public Behaviour, public IMiniGame {
     // Nothing calls it: the Ludo game has no use for it.
     void CheckShot() override;
     void BotTurn(bool first) override;
-    void ReplayTurnEvent(std::uint8_t code, const EventContent& content, int sender) override;
+    void ReplayTurnEvent(std::uint8_t code, const EventContent& content, int senderSeat) override;
 
     void HighlightPawnsToMove(int player, int roll);
     void Unhighlight();
@@ -80,8 +80,8 @@ class LudoGameController : public Behaviour, public IMiniGame {
     void ForEachPawn(const std::function<void(LudoPawnController&)>& visit) const;
     // Events that arrive in a burst must not overtake the replay of the moves before them.
     void CompleteWalks();
-    void ReplayRoll(const EventContent& content, int sender);
-    void ReplayMove(const EventContent& content, int sender);
+    void ReplayRoll(const EventContent& content, int senderSeat);
+    void ReplayMove(const EventContent& content, int senderSeat);
     void ReplayRemove(const EventContent& content, int sender);
     // The seat of the room member with that actor number, or -1.
     int SeatOfSender(int sender) const;

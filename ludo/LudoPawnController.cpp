@@ -252,12 +252,10 @@ void LudoPawnController::GoToInitPosition(bool callEnd) {
     walking_ = true;
     MoveDelayed(transform().anchoredPosition, initPosition, 0, MoveToStartPositionSpeed, false, true);
     if (LudoPawnController* partner = pawnInJoint.Get()) {
-        partner->pawnInJoint.Reset();
-        partner->mainInJoint = false;
+        partner->LinkTo(nullptr, false);
         partner->GoToInitPosition(false);
     }
-    pawnInJoint.Reset();
-    mainInJoint = false;
+    LinkTo(nullptr, false);
 }
 
 // ---- arrival
@@ -272,16 +270,22 @@ void LudoPawnController::MoveFinished() {
     if (square == nullptr || !ludoController) {
         return;
     }
-    square->AddPawn(*this);
-    if (LudoPawnController* partner = pawnInJoint.Get()) {
-        // The pair's arrival runs once, after both have arrived, for the pawn that arrived second.
-        if (partner->walking_) {
-            return;
-        }
-        (mainInJoint ? *this : *partner).CarryOutArrival(2);
+    LudoPawnController* partner = pawnInJoint.Get();
+    if (partner == nullptr) {
+        square->AddPawn(*this);
+        CarryOutArrival(1);
         return;
     }
-    CarryOutArrival(1);
+    // The pair's arrival runs once, after both have arrived. The two take the square together in pawn
+    // order, whichever walk ended first: a replay that ends walks at once ends them in another order than
+    // the clock does, and every client must see the square alike (its captures come newest first).
+    if (partner->walking_) {
+        return;
+    }
+    const bool thisFirst = index < partner->index;
+    square->AddPawn(thisFirst ? *this : *partner);
+    square->AddPawn(thisFirst ? *partner : *this);
+    (mainInJoint ? *this : *partner).CarryOutArrival(2);
 }
 
 void LudoPawnController::CarryOutArrival(int arrivingPawns) {
@@ -357,20 +361,26 @@ void LudoPawnController::Capture(LudoPawnController& other) {
 
 void LudoPawnController::JoinWith(LudoPawnController& other) {
     Log::Debug("Joint");
-    mainInJoint = true;
-    pawnInJoint = &other;
-    other.mainInJoint = false;
-    other.pawnInJoint = this;
+    LinkTo(&other, true);
+    other.LinkTo(this, false);
     ShowPairPicture(true);
     other.ShowPairPicture(true);
+}
+
+void LudoPawnController::LinkTo(LudoPawnController* partner, bool main) {
+    const LudoPawnController* before = pawnInJoint.Get();
+    pawnInJoint = partner;
+    mainInJoint = main;
+    if (onPairChanged && partner != before) {
+        onPairChanged(partner != nullptr ? partner->index : -1);
+    }
 }
 
 void LudoPawnController::SplitPair() {
     LudoPawnController* partner = pawnInJoint.Get();
     for (LudoPawnController* pawn : {this, partner}) {
         pawn->ShowPairPicture(false);
-        pawn->pawnInJoint.Reset();
-        pawn->mainInJoint = false;
+        pawn->LinkTo(nullptr, false);
     }
 }
 

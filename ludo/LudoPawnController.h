@@ -36,6 +36,9 @@ class LudoPawnController : public Behaviour {
     // Told every change of currentPosition as it is made (a walk's target as it starts, -1 when the pawn
     // goes back to its yard), before anything it leads to: the match's trace follows the pawns through it.
     std::function<void(int from, int to)> onMoved;
+    // Told every change of the pair link as it is made (the partner's index, or -1 when the pawn is single
+    // again), before anything it leads to: the match's trace follows the pairs through it.
+    std::function<void(int partner)> onPairChanged;
     bool isOnBoard = false;
     Handle<LudoPawnController> pawnInJoint;
     // The pawn of a pair that arrived second; it carries out the pair's arrival.
@@ -98,6 +101,8 @@ class LudoPawnController : public Behaviour {
     void CarryOutArrival(int arrivingPawns);
     void SplitPair();
     void JoinWith(LudoPawnController& other);
+    // Sets the pair link (nullptr: single) and tells it.
+    void LinkTo(LudoPawnController* partner, bool main);
     void CaptureOpponentsOn(LudoPathObjectController& square);
     void Capture(LudoPawnController& other);
     // Counts the pawns that just reached home for the current seat; true when that finishes the seat.

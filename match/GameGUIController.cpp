@@ -1,6 +1,7 @@
 #include "match/GameGUIController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "BuildConfiguration.h"
 #include "core/GameManager.h"
@@ -450,6 +451,10 @@ void GameGUIController::SetTurn() {
     if (auto* lockstep = gameObject().GetComponent<LockstepChecker>()) {
         lockstep->TurnBegins(currentPlayerIndex);
     }
+    // Counted as a turn first: a client that waited in this turn when the news came counted it too.
+    if (TakeDepartedSeat()) {
+        return;
+    }
     if (Settings::DebugLogEnabled()) {
         Log::Info("SET TURN CALLED");
     }
@@ -585,13 +590,13 @@ void GameGUIController::OnEvent(std::uint8_t eventcode, const EventContent& cont
     Log::Debug("received event: {}", eventcode);
     const std::string sender = SenderName(senderid);
     if (eventcode == Code(EnumGame::DiceRoll) || eventcode == Code(EnumGame::PawnMove)) {
-        QueueTurnEvent(eventcode, content, senderid);
+        QueueTurnEvent({eventcode, content, sender});
         return;
     }
     switch (static_cast<MatchEventCode>(eventcode)) {
         case MatchEventCode::NextPlayerTurn:
         case MatchEventCode::FinishedGame:
-            QueueTurnEvent(eventcode, content, senderid);
+            QueueTurnEvent({eventcode, content, sender});
             break;
         case MatchEventCode::SendChatMessage:
             OnChatMessage(content, sender);
@@ -611,8 +616,8 @@ void GameGUIController::OnEvent(std::uint8_t eventcode, const EventContent& cont
 // roll, a move, a turn end or a finish can come before its turn here. They are kept in the order they came
 // (each sender's in its sending order, and a sender acts only after the events that led to its turn) and
 // each is taken once this client's turn has reached the seat it is for: none is dropped for being early.
-void GameGUIController::QueueTurnEvent(std::uint8_t code, const EventContent& content, int sender) {
-    turnEvents_.push_back({code, content, sender});
+void GameGUIController::QueueTurnEvent(TurnEvent event) {
+    turnEvents_.push_back(std::move(event));
     ApplyTurnEvents();
 }
 
@@ -637,6 +642,9 @@ void GameGUIController::ApplyTurnEvents() {
 // seat that is not its sender's); the handler it goes to drops it and says why. So no event another
 // player crafts can hold up the events behind it.
 GameGUIController::TurnEventState GameGUIController::StateOf(const TurnEvent& event) const {
+    if (event.departure) {
+        return TurnEventState::Ready;  // taking it decides when the seat comes off the board
+    }
     if (FinishWindowActive) {
         return TurnEventState::Void;
     }
@@ -661,7 +669,7 @@ GameGUIController::TurnEventState GameGUIController::StateOf(const TurnEvent& ev
     }
     const PlayerObject& player = *playerObjects[static_cast<std::size_t>(*seat)];
     const PlayerAvatarController* panel = AvatarOf(player);
-    if (player.id != SenderName(event.sender) || (panel != nullptr && !panel->Active && !panel->finished)) {
+    if (player.id != event.sender || (panel != nullptr && !panel->Active && !panel->finished)) {
         return TurnEventState::Void;
     }
     const auto& current = GameManager::Instance().currentPlayer;
@@ -696,13 +704,78 @@ GameGUIController::TurnEventState GameGUIController::FinishStateOf(const TurnEve
 }
 
 void GameGUIController::Apply(const TurnEvent& event) {
-    if (event.code == Code(MatchEventCode::NextPlayerTurn)) {
-        OnNextPlayerTurn(event.content, SenderName(event.sender));
+    if (event.departure) {
+        TakeDeparture(event.sender);
+    } else if (event.code == Code(MatchEventCode::NextPlayerTurn)) {
+        OnNextPlayerTurn(event.content, event.sender);
     } else if (event.code == Code(MatchEventCode::FinishedGame)) {
-        OnFinishedGame(event.content, SenderName(event.sender));
+        OnFinishedGame(event.content, event.sender);
     } else if (IMiniGame* miniGame = GameManager::Instance().miniGame.Get()) {
-        miniGame->ReplayTurnEvent(event.code, event.content, event.sender);
+        miniGame->ReplayTurnEvent(event.code, event.content, HumanSeatOf(event.sender));
     }
+}
+
+// Clients of one match are at different points of it when a player leaves: one still replays his last
+// turn, another plays the computers' turns after it. Taking his pawns off the board when the news comes
+// would change the board at a different point on each, and the computers' choices with it. So the seat
+// stays until his next turn begins, which is the same point on every client, and no client keeps waiting
+// for him: in his own turn it goes at once.
+void GameGUIController::TakeDeparture(const std::string& name) {
+    const int seat = GetPlayerPosition(name);
+    if (seat >= 0 && DepartureWaitsForItsTurn(seat)) {
+        departedSeats_.push_back(seat);
+        return;
+    }
+    if (seat >= 0) {
+        setPlayerDisconnected(seat);
+    }
+    if (!AnotherClientRemains(seat)) {
+        // Nobody is left to keep in step with: the seats of the players who left go now.
+        for (const int left : std::exchange(departedSeats_, {})) {
+            setPlayerDisconnected(left);
+        }
+    }
+    CheckPlayersIfShouldFinishGame();
+}
+
+bool GameGUIController::DepartureWaitsForItsTurn(int seat) const {
+    return AllPlayersReady && !FinishWindowActive && seat != currentPlayerIndex &&
+           IsPlaying(*playerObjects[static_cast<std::size_t>(seat)]) && AnotherClientRemains(seat);
+}
+
+bool GameGUIController::AnotherClientRemains(int leaver) const {
+    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+        const PlayerObject& seat = *playerObjects[i];
+        const PlayerAvatarController* panel = AvatarOf(seat);
+        const bool gone = panel != nullptr && !panel->Active && !panel->finished;
+        const bool left = static_cast<int>(i) == leaver ||
+                          std::find(departedSeats_.begin(), departedSeats_.end(), static_cast<int>(i)) !=
+                              departedSeats_.end();
+        if (!seat.isBot && !IsLocalHuman(seat) && !gone && !left) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GameGUIController::TakeDepartedSeat() {
+    const auto departed = std::find(departedSeats_.begin(), departedSeats_.end(), currentPlayerIndex);
+    if (departed == departedSeats_.end()) {
+        return false;
+    }
+    departedSeats_.erase(departed);
+    setPlayerDisconnected(currentPlayerIndex);  // gives the next seat its turn while two or more play
+    CheckPlayersIfShouldFinishGame();
+    return true;
+}
+
+int GameGUIController::HumanSeatOf(const std::string& name) const {
+    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+        if (!playerObjects[i]->isBot && playerObjects[i]->id == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
 
 void GameGUIController::OnNextPlayerTurn(const EventContent& content, const std::string& sender) {
@@ -1196,13 +1269,11 @@ void GameGUIController::ShowGameFinishWindow() {
 
 // ---------------------------------------------------------------- leavers and leaving
 
+// The room tells of a departure at once, while what the player sent before he left may still wait here for
+// its turn: the departure waits behind it.
 void GameGUIController::OnRealtimePlayerDisconnected(const RealtimePlayer& player) {
     Log::Info("Player disconnected: {}", player.name);
-    const int seat = GetPlayerPosition(player.name);
-    if (seat >= 0) {
-        setPlayerDisconnected(seat);
-    }
-    CheckPlayersIfShouldFinishGame();
+    QueueTurnEvent({0, {}, player.name, true});
 }
 
 void GameGUIController::setPlayerDisconnected(int i) {

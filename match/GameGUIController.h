@@ -181,18 +181,33 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void WaitForReadyPlayers();
 
     // events
-    // Another client's roll, move, turn end or finish, kept until this client's turn reaches its seat.
+    // Another client's roll, move, turn end or finish, kept until this client's turn reaches its seat; or
+    // a player's departure, kept behind what he sent before he left.
     struct TurnEvent {
-        std::uint8_t code;
+        std::uint8_t code = 0;
         EventContent content;
-        int sender;
+        // The sender's room name as the event came: he may have left the room by the time it is taken.
+        std::string sender;
+        bool departure = false;
     };
-    void QueueTurnEvent(std::uint8_t code, const EventContent& content, int sender);
+    void QueueTurnEvent(TurnEvent event);
     void ApplyTurnEvents();
     enum class TurnEventState { Ready, Early, Void };
     TurnEventState StateOf(const TurnEvent& event) const;
     TurnEventState FinishStateOf(const TurnEvent& event) const;
     void Apply(const TurnEvent& event);
+    // The seat of a player who left the room comes off the board at the same point of the match on every
+    // client: as his next turn begins, or at once in his turn, once he has finished, before the start, or
+    // when no other client is left to keep in step with.
+    void TakeDeparture(const std::string& name);
+    bool DepartureWaitsForItsTurn(int seat) const;
+    // A client of another human than `leaver` is still in the room (a player who has finished still plays
+    // the match out on his).
+    bool AnotherClientRemains(int leaver) const;
+    // At a turn's beginning: the seat of a player who left goes now, and the turn passes on.
+    bool TakeDepartedSeat();
+    // The human seat of the room member with that name, or -1.
+    int HumanSeatOf(const std::string& name) const;
     void OnNextPlayerTurn(const EventContent& content, const std::string& sender);
     void OnChatMessage(const EventContent& content, const std::string& sender);
     void OnChatEmoji(const EventContent& content, const std::string& sender);
@@ -226,6 +241,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     EventSubscription events_;
     std::deque<TurnEvent> turnEvents_;
     bool applyingTurnEvents_ = false;
+    // Seats whose players have left, still on the board until their next turn begins.
+    std::vector<int> departedSeats_;
     std::unique_ptr<RoomListener> roomListener_;
     std::unique_ptr<MatchWallet> wallet_;
     // Every human seat of this match is played on this device.

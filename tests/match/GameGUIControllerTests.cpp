@@ -7,6 +7,7 @@
 #include "ludo/LudoPawnController.h"
 #include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
+#include "match/LockstepChecker.h"
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/Log.h"
@@ -456,6 +457,31 @@ TEST_F(MatchFixture, AFinishThatComesDuringAComputersTurnIsTakenInItsPlayersTurn
     EXPECT_EQ(Flow().playersFinished[2]->id, "K5");
 }
 
+// A client that is ahead can finish, pass his last turn and leave while that turn still waits here for a
+// computer's turn to end: his departure waits behind what he sent before leaving, so he takes his place here
+// as on every other client.
+TEST_F(MatchFixture, APlayerWhoLeavesAfterFinishingAheadOfThisClientStillTakesHisPlace) {
+    OpenRoom("K5", {"K2"});
+    GameManager::Instance().readyPlayersCount = 2;
+    StartMatch("K5", {"K2", "K1_BOT"}, MyGameMode::Classic, 0);
+    driver.Advance(0.15);
+    const int k2 = SeatOf("K2");
+    ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K1_BOT"));
+
+    SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{k2}.Encode());
+    PeerLeaves(0);
+    EXPECT_TRUE(Panel(k2).Active) << "the computer's turn runs here first";
+
+    for (double waited = 0; waited < 20 && Flow().currentPlayerIndex != SeatOf("K5"); waited += 0.1) {
+        driver.Advance(0.1);
+    }
+    ASSERT_EQ(Flow().playersFinished.size(), 1u);
+    EXPECT_EQ(Flow().playersFinished[0]->id, "K2") << "K2 finished before he left";
+    EXPECT_TRUE(Panel(k2).finished);
+    EXPECT_FALSE(Flow().FinishWindowActive) << "the local player plays on against the computer";
+}
+
 // A roll and the turn end that follow it can come together: the turn passes to the computer at once while
 // the replayed dice still spins. When it stops it must not play the roll on the computer's turn.
 TEST_F(MatchFixture, AReplayedDiceThatStopsAfterItsTurnPassedLeavesTheComputersTurnAlone) {
@@ -550,10 +576,12 @@ TEST_F(RoomEvents, MessagesAndFinishesSpeakingForSomeoneElseAreDropped) {
 
 TEST_F(RoomEvents, APlayerWhoLeftTakesNoPlaceAndIsNotInTheResults) {
     PeerLeaves(1);
-    EXPECT_FALSE(Panel(SeatOf("K3")).Active);
-    EXPECT_EQ(Flow().ActivePlayersInRoom, 2);
+    EXPECT_TRUE(Panel(SeatOf("K3")).Active) << "K2's client plays on: K3's seat waits for its turn";
     SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
+    EXPECT_FALSE(Flow().FinishWindowActive);
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
 
+    EXPECT_FALSE(Panel(SeatOf("K3")).Active) << "K3's seat went as its turn began";
     ASSERT_TRUE(Flow().FinishWindowActive) << "the local player was the last one playing";
     ASSERT_EQ(Flow().playersFinished.size(), 2u);
     EXPECT_EQ(Flow().playersFinished[0]->id, "K2");
@@ -561,6 +589,26 @@ TEST_F(RoomEvents, APlayerWhoLeftTakesNoPlaceAndIsNotInTheResults) {
     auto& results = *Flow().GameFinishWindow->GetComponent<GameFinishWindowController>();
     EXPECT_TRUE(results.AvatarsMain[1]->activeSelf());
     EXPECT_FALSE(results.AvatarsMain[2]->activeSelf()) << "no row for the player who left";
+}
+
+// A client waiting in a leaver's turn when the news comes has counted that turn; one that hears of it
+// earlier counts it too as it begins, before the seat goes: the turn numbers of the digests stay alike.
+TEST_F(RoomEvents, TheTurnOfASeatWhosePlayerLeftIsCountedAsItBegins) {
+    PeerLeaves(1);
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+
+    std::vector<BoardDigestEvent> digests;
+    for (const auto& [code, content] : ReceivedBy(0)) {
+        if (code == kBoardDigestCode) {
+            digests.push_back(*BoardDigestEvent::Decode(content, 3));
+        }
+    }
+    ASSERT_GE(digests.size(), 3u);
+    const auto last = digests.end() - 2;
+    EXPECT_EQ(last[0].seat, SeatOf("K3")) << "K3's turn began";
+    EXPECT_EQ(last[1].seat, SeatOf("K1")) << "and passed on as his seat went";
+    EXPECT_EQ(last[1].turn, last[0].turn + 1);
+    EXPECT_FALSE(Panel(SeatOf("K3")).Active);
 }
 
 TEST_F(RoomEvents, AFriendRequestOpensTheDialogOnlyForItsTargetAndWhenRequestsAreOn) {

@@ -9,6 +9,7 @@
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
+#include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
@@ -20,6 +21,16 @@
 #include "tests/support/InMemoryRealtimeHub.h"
 
 namespace tiravel::testing {
+
+// Puts a pawn of a seat of the match screen at a position of its path, as if it had walked there.
+inline void Put(const PlayerObject& seat, int pawn, int position) {
+    auto& controller = *seat.pawns[static_cast<std::size_t>(pawn)]->GetComponent<LudoPawnController>();
+    LudoPathObjectController& square = *controller.path[static_cast<std::size_t>(position)];
+    controller.currentPosition = position;
+    controller.isOnBoard = true;
+    square.AddPawn(controller);
+    controller.RepositionPawns(square.PawnCount(), position);
+}
 
 // A device with the board scene: the engine on the virtual clock, a backend account for the local player
 // (whose record the match writes), a stand-in menu to leave to, and optionally a room shared with other

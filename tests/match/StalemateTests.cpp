@@ -13,6 +13,7 @@
 #include "match/GameFinishWindowController.h"
 #include "platform/Button.h"
 #include "platform/Text.h"
+#include "tests/match/MatchDevice.h"
 #include "tests/match/MatchFixture.h"
 
 namespace tiravel::testing {
@@ -21,16 +22,6 @@ namespace {
 constexpr int N = BoardLayout::kPathLength;
 // The last square before the home stretch: with the home lock in force, no roll moves a pawn from there.
 constexpr int kLocked = N - 7;
-
-// Puts a pawn of a seat of the match screen at a position of its path, as if it had walked there.
-void Put(const PlayerObject& seat, int pawn, int position) {
-    auto& controller = *seat.pawns[static_cast<std::size_t>(pawn)]->GetComponent<LudoPawnController>();
-    LudoPathObjectController& square = *controller.path[static_cast<std::size_t>(position)];
-    controller.currentPosition = position;
-    controller.isOnBoard = true;
-    square.AddPawn(controller);
-    controller.RepositionPawns(square.PawnCount(), position);
-}
 
 void LockAll(const PlayerObject& seat) {
     for (int pawn = 0; pawn < 4; ++pawn) {
@@ -179,87 +170,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- two linked devices
 
-// One device with the match screen: its own engine, record and room connection, and its own GameManager,
-// put in place for each of its frames.
-class MatchDevice {
-  public:
-    MatchDevice(InMemoryRealtimeHub& hub, InMemoryBackendStore& store, std::string id)
-        : id_(std::move(id)),
-          store_(store),
-          backend_(store, engine_.dispatcher()),
-          client_(hub, engine_.dispatcher()) {
-        engine_.services().backend = &backend_;
-        engine_.services().realtime = &client_;
-        engine_.scenes().Register("MenuScene", [](Engine&) {});
-        GameScene::Register(engine_.scenes());
-        client_.ConnectUsingSettings({id_, {}}, "", "1.4");
-    }
-    ~MatchDevice() {
-        Enter();
-        engine_.scenes().LoadScene("MenuScene");
-        driver_.StepOnce();
-        Leave();
-    }
-    MatchDevice(const MatchDevice&) = delete;
-    MatchDevice& operator=(const MatchDevice&) = delete;
-
-    void CreateRoom() { client_.CreateRoom("room", {}); }
-    void JoinRoom() { client_.JoinRoom("room"); }
-
-    // A Quick match of two humans against `opponent`; both players have paid their stakes.
-    void StartMatch(const std::string& opponent) {
-        Enter();
-        GameScene::EnsureSharedPictures(engine_);
-        auto& manager = engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
-        manager.extractBotMoves(manager.generateBotMoves());
-        backend_.LoginWithCustomId(
-            StaticStrings::BackendTitleID, id_, true, [](const LoginResult&) {}, [](const BackendError&) {});
-        driver_.StepOnce();
-        backend_.UpdateUserData(MyPlayerData::InitialUserData(false), UserDataVisibility::Public, {}, {});
-        driver_.StepOnce();
-        GameManager& game = GameManager::Instance();
-        game.myPlayerData = MyPlayerData(Record(), false);
-        game.payoutCoins = 500;
-        game.mode = MyGameMode::Quick;
-        game.type = MyGameType::TwoPlayer;
-        game.requiredPlayers = 2;
-        game.readyPlayersCount = 2;  // the other device's ready event
-        game.opponentsIDs[0] = opponent;
-        BackendManager::BackendId = id_;
-        engine_.scenes().LoadScene(GameScene::kName);
-        driver_.StepOnce();
-        Leave();
-    }
-
-    template <class Body>
-    void With(Body body) {
-        Enter();
-        BackendManager::BackendId = id_;
-        body(*engine_.Find(GameScene::kMatchFlowObject)->GetComponent<GameGUIController>());
-        Leave();
-    }
-
-    void Frame() {
-        Enter();
-        BackendManager::BackendId = id_;
-        driver_.StepOnce();
-        Leave();
-    }
-
-  private:
-    const UserDataMap& Record() const { return store_.FindAccount(backend_.signedInPlayer())->data; }
-    void Enter() { GameManager::SwapInstanceForTests(state_); }
-    void Leave() { GameManager::SwapInstanceForTests(state_); }
-
-    std::string id_;
-    InMemoryBackendStore& store_;
-    Engine engine_;
-    HeadlessDriver driver_{engine_};
-    InMemoryBackend backend_;
-    InMemoryRealtimeClient client_;
-    std::unique_ptr<GameManager> state_;
-};
-
 std::string Positions(const GameGUIController& flow) {
     std::string text;
     for (const auto& seat : flow.playerObjects) {
@@ -291,8 +201,8 @@ TEST(StalemateOnTwoDevices, BothReachTheVerdictAfterTheSameMoveAndGiveEachHumanH
             a.Frame();
             b.Frame();
         }
-        a.StartMatch("B");
-        b.StartMatch("A");
+        a.StartMatch({{"B"}, MyGameMode::Quick, 0, ""});
+        b.StartMatch({{"A"}, MyGameMode::Quick, 0, ""});
         for (int frame = 0; frame < 10; ++frame) {
             a.Frame();
             b.Frame();
