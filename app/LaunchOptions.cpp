@@ -6,6 +6,7 @@
 #include "app/OptionValues.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/services/UrlOpener.h"
 
 namespace tiravel {
 
@@ -93,6 +94,15 @@ ParsedLaunch ParseLaunchOptions(const std::vector<std::string>& arguments) {
                 return {std::nullopt, "--local-port needs a port number from 1 to 65535"};
             }
             options.localServerPort = static_cast<std::uint16_t>(*parsed);
+        } else if (argument == "--terms-url" || argument == "--privacy-url") {
+            const bool terms = argument == "--terms-url";
+            const auto address = value();
+            if (!address || !IsWebAddress(*address)) {
+                return {std::nullopt,
+                        argument + " needs an http:// or https:// address such as https://example.org/" +
+                            (terms ? "terms" : "privacy")};
+            }
+            (terms ? options.legalPages.terms : options.legalPages.privacy) = *address;
         } else if (argument == "--seed") {
             const auto seed = value();
             const auto parsed = seed ? ParseNumber<std::uint64_t>(*seed) : std::nullopt;
@@ -146,6 +156,13 @@ std::string LaunchUsage() {
            "devices\n"
            "  --seed N             seed of the game's random source (default: 1 headless, a new one in the "
            "window)\n"
+           "  --terms-url URL      the terms of service the settings window opens (http:// or https://;\n"
+           "                       default: " +
+           std::string(LegalPages::kDefaultTerms) +
+           ")\n"
+           "  --privacy-url URL    the privacy policy it opens (default: " +
+           std::string(LegalPages::kDefaultPrivacy) +
+           ")\n"
            "  --debug-log          turn on the optional debug log lines and show every line in the terminal\n"
            "                       (it always goes to $XDG_STATE_HOME/tiravel/tiravel.log)\n"
            "  --help               print this text\n";

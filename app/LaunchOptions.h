@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "menus/LegalPages.h"
+
 namespace tiravel {
 
 // What `tiravel` was asked to do, read from its command line.
@@ -26,6 +28,8 @@ struct LaunchOptions {
     bool signInGiven = false;
     // The port the local server prefers.
     std::uint16_t localServerPort = 7350;
+    // The terms of service and privacy policy the settings window opens (web addresses only).
+    LegalPages legalPages;
     // Options a mode reads itself (e.g. the simulation's), in order.
     std::vector<std::string> modeArguments;
 };

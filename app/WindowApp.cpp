@@ -29,11 +29,11 @@ namespace tiravel {
 
 WindowGame::WindowGame(Engine& engine, sdl::WindowDriver& window,
                        const std::optional<std::filesystem::path>& guestRecordFile,
-                       const std::optional<std::filesystem::path>& tracesFolder)
+                       const std::optional<std::filesystem::path>& tracesFolder, const LegalPages& legalPages)
     : engine_(engine), record_(engine.dispatcher(), kGuestId) {
     window.context().art().SetBoard(BoardPictureFromLayout());
     LoginSplash::Register(engine_.scenes(), [this](Engine&) { PlayOffline(); });
-    MenuScene::Register(engine_.scenes());
+    MenuScene::Register(engine_.scenes(), legalPages);
     GameScene::Register(engine_.scenes());
     ReplayScene::Register(engine_.scenes());
     if (tracesFolder) {
@@ -154,7 +154,7 @@ int RunWindowApp(const LaunchOptions& options) {
     online.UseStandInViews(&DesktopStorePrompt::Install(engine), &DesktopAdvertDisplay::Install(engine));
     // The offline guest's coins and statistics outlive the program, in the profile's folder, and so do the
     // traces of the matches the window plays.
-    WindowGame game(engine, window, *profile / "guest-record.json", *profile / "traces");
+    WindowGame game(engine, window, *profile / "guest-record.json", *profile / "traces", options.legalPages);
     if (ReplayRequested(options)) {
         const ParsedReplay replay = ParseReplayOptions(options.modeArguments);
         if (!replay.options) {

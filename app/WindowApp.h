@@ -25,10 +25,11 @@ class WindowGame {
     static constexpr const char* kGuestName = "You";
 
     // Without a file the offline guest's record lives in memory only; without a traces folder no match
-    // keeps its trace.
+    // keeps its trace. The menu's settings window opens `legalPages`.
     WindowGame(Engine& engine, sdl::WindowDriver& window,
                const std::optional<std::filesystem::path>& guestRecordFile = std::nullopt,
-               const std::optional<std::filesystem::path>& tracesFolder = std::nullopt);
+               const std::optional<std::filesystem::path>& tracesFolder = std::nullopt,
+               const LegalPages& legalPages = {});
     ~WindowGame();
     WindowGame(const WindowGame&) = delete;
     WindowGame& operator=(const WindowGame&) = delete;

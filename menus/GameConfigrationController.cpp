@@ -89,6 +89,9 @@ void GameConfigrationController::ShowForType(MyGameType type) {
     ui::Show(OfflineGamePlayButton, offline);
     ui::Show(GamePlayButton, !offline);
     ui::Show(stakeRow, !offline);
+    if (onShownForType) {
+        onShownForType(type);
+    }
 }
 
 void GameConfigrationController::UpdateBid(bool changeBidInGM) {

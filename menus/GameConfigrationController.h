@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "core/GameTypes.h"
@@ -41,6 +42,8 @@ class GameConfigrationController : public Behaviour {
     // The buttons of the offline options, lit for the chosen number of players.
     Handle<Image> offlineTwoPlayersChoice;
     Handle<Image> offlineFourPlayersChoice;
+    // Called each time the screen has shown what `type` offers, so that the scene can arrange it.
+    std::function<void(MyGameType type)> onShownForType;
 
     void UpdateBid(bool changeBidInGM);
     void IncreaseBid();

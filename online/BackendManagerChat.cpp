@@ -11,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "social/FacebookFriendsMenu.h"
+#include "social/FacebookManager.h"
 
 namespace tiravel {
 namespace {
@@ -159,9 +160,15 @@ void BackendManager::GetBackendFriends() {
                     },
                     [](const BackendError& error) { Log::Error("Data updated error {}", error.message); });
             }
-            // The social network's invitable friends are the friends screen's own business.
+            // The window opens with the presence already known; a social sign-in then adds the social
+            // friends who have no game account yet, to invite.
             if (menu != nullptr) {
-                menu->showFriends(names, ids, {});
+                menu->showFriends({}, {}, {});
+            }
+            if (me->engine().settings().GetString(SettingsKeys::LoggedType) == "Facebook") {
+                if (FacebookManager* social = game.facebookManager.Get()) {
+                    social->getFacebookInvitableFriends();
+                }
             }
         },
         [self = Self()](const BackendError& error) {

@@ -85,17 +85,29 @@ class Builder {
         window.AddComponent<MenuWindow>();
         GameObject& panel = Place(window.CreateChild("Panel"), {0, 0}, panelSize);
         AddImage(panel, art::Panel(), art::kPanel);
-        Label(panel, "Title", titleKey, 58, art::kPanelText, {0, -panelSize.y / 2 + 90},
-              {panelSize.x - 300, 90}, true);  // clear of the close button
+        // The title stays clear of the close button.
+        Label(panel, "Title", titleKey, 58, art::kPanelText, TitlePosition(panelSize),
+              {panelSize.x - 300, 90}, true);
         window.SetActive(false);
         return window;
+    }
+
+    // Gives a window's panel another size, its title and close button kept at the top.
+    static void ResizePanel(GameObject& panel, Vec2 size) {
+        panel.transform().sizeDelta = size;
+        if (GameObject* title = panel.Find("Title")) {
+            title->transform().anchoredPosition = TitlePosition(size);
+        }
+        if (GameObject* close = panel.Find("Close")) {
+            close->transform().anchoredPosition = ClosePosition(size);
+        }
     }
 
     // The round close button at the panel's top-right corner.
     Button& CloseButton(GameObject& window) {
         GameObject& panel = *window.Find("Panel");
-        const Vec2 half = panel.transform().sizeDelta * 0.5f;
-        GameObject& object = Place(panel.CreateChild("Close"), {half.x - 70, -half.y + 70}, {96, 96});
+        GameObject& object =
+            Place(panel.CreateChild("Close"), ClosePosition(panel.transform().sizeDelta), {96, 96});
         AddImage(object, art::Circle(), kRed);
         Plain(object, "X", "X", 50, art::kLightText, {0, -2}, {80, 80}, true);
         auto& button = object.AddComponent<Button>();
@@ -134,6 +146,9 @@ class Builder {
     Language& language() { return language_; }
 
   private:
+    static Vec2 TitlePosition(Vec2 panelSize) { return {0, -panelSize.y / 2 + 90}; }
+    static Vec2 ClosePosition(Vec2 panelSize) { return {panelSize.x / 2 - 70, -panelSize.y / 2 + 70}; }
+
     Engine& engine_;
     GameObject& canvas_;
     Language& language_;

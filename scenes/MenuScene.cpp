@@ -45,8 +45,6 @@ using ui::AddImage;
 using ui::Place;
 
 constexpr const char* kVersion = "1.4";
-constexpr const char* kTermsAddress = "https://tiravel.quorvane.com/terms";
-constexpr const char* kPrivacyAddress = "https://tiravel.quorvane.com/privacy";
 
 void BuildTopBar(Builder& b, InitMenuScript& menu) {
     GameObject& bar = Place(b.canvas().CreateChild("TopBar"), {0, -870}, {1080, 180});
@@ -151,14 +149,14 @@ void BuildNotice(Builder& b, InitMenuScript& menu) {
 }
 
 void BuildTables(Builder& b, InitMenuScript& menu) {
-    GameObject& window = b.Window(MenuScene::kTables, {980, 1500}, "tablesTitle");
+    GameObject& window = b.Window(MenuScene::kTables, {980, 1300}, "tablesTitle");
     window.GetComponent<MenuWindow>()->onBack = [&menu] { menu.backToMenuFromTableSelect(); };
     GameObject& panel = *window.Find("Panel");
-    Button& two = b.TextButton(panel, "TwoPlayers", "twoPlayers", {-230, -440}, {420, 260}, kBlue, 54);
-    Button& four = b.TextButton(panel, "FourPlayers", "fourPlayers", {230, -440}, {420, 260}, kPurple, 54);
+    Button& two = b.TextButton(panel, "TwoPlayers", "twoPlayers", {-230, -370}, {420, 220}, kBlue, 54);
+    Button& four = b.TextButton(panel, "FourPlayers", "fourPlayers", {230, -370}, {420, 220}, kPurple, 54);
     two.onClick.AddListener([&menu] { menu.ShowGameConfiguration(1); });
     four.onClick.AddListener([&menu] { menu.ShowGameConfiguration(2); });
-    b.Label(panel, "QuickTables", "quickTables", 46, art::kPanelText, {0, -230}, {880, 70}, true);
+    b.Label(panel, "QuickTables", "quickTables", 46, art::kPanelText, {0, -195}, {880, 70}, true);
     struct Table {
         const char* name;
         const char* key;
@@ -168,7 +166,7 @@ void BuildTables(Builder& b, InitMenuScript& menu) {
     constexpr std::array<Table, 3> kTables{{{"Beginner", "tableBeginner", 2, 500},
                                             {"Pro", "tablePro", 4, 10000},
                                             {"TheMill", "tableMill", 2, 250000}}};
-    float y = -100;
+    float y = -80;
     for (const Table& table : kTables) {
         GameObject& row = Place(panel.CreateChild(table.name), {0, y}, {860, 150});
         AddImage(row, art::Button(), kIdle);
@@ -187,16 +185,16 @@ void BuildTables(Builder& b, InitMenuScript& menu) {
         auto& tableButton = row.AddComponent<SelectedTabluButtonClicked>();
         tableButton.tableNumber = table.players;
         tableButton.fee = table.fee;
-        y += 180;
+        y += 175;
     }
     menu.TheMillButton = panel.Find("TheMill");
-    b.TextButton(panel, "Back", "close", {0, 600}, {420, 140}, kGrey, 46, art::kPanelText)
+    b.TextButton(panel, "Back", "close", {0, 505}, {420, 140}, kGrey, 46, art::kPanelText)
         .onClick.AddListener([&menu] { menu.backToMenuFromTableSelect(); });
     menu.tablesCanvas = &window;
 }
 
 void BuildModeToggles(Builder& b, GameObject& panel, GameConfigrationController& configuration) {
-    GameObject& modes = Place(panel.CreateChild("Modes"), {0, -340}, {880, 480});
+    GameObject& modes = Place(panel.CreateChild("Modes"), {0, 0}, {880, 480});
     struct Mode {
         const char* name;
         const char* key;
@@ -217,15 +215,37 @@ void BuildModeToggles(Builder& b, GameObject& panel, GameConfigrationController&
     }
 }
 
+// The configuration panel from the top down: the title, the modes, the stake (or the offline choices), the
+// row under it (a private table's ENTER CODE, the computer's PASS & PLAY), and PLAY at the bottom. A
+// public table has no such row, and its panel is shorter by it: PLAY comes right under the stake.
+constexpr Vec2 kConfigurationSize{980, 1500};
+constexpr float kConfigurationThirdRow = 200;
+
+void LayOutConfiguration(GameObject& panel, bool withThirdRow) {
+    const Vec2 size = kConfigurationSize - Vec2{0, withThirdRow ? 0 : kConfigurationThirdRow};
+    Builder::ResizePanel(panel, size);
+    const float top = -size.y / 2;
+    const float bottom = size.y / 2;
+    for (const auto& [child, y] :
+         std::array<std::pair<const char*, float>, 6>{{{"Modes", top + 410},
+                                                       {"Stake", top + 820},
+                                                       {"OfflineOptions", top + 820},
+                                                       {"EnterCode", bottom - 420},
+                                                       {"Play", bottom - 190},
+                                                       {"PlayOffline", bottom - 190}}}) {
+        panel.Find(child)->transform().anchoredPosition = {0, y};
+    }
+}
+
 void BuildConfiguration(Builder& b, InitMenuScript& menu) {
-    GameObject& window = b.Window(MenuScene::kConfiguration, {980, 1500}, "titleOnline");
+    GameObject& window = b.Window(MenuScene::kConfiguration, kConfigurationSize, "titleOnline");
     GameObject& panel = *window.Find("Panel");
     b.CloseButton(window);
     auto& configuration = window.AddComponent<GameConfigrationController>();
     configuration.TitleText = panel.Find("Title")->GetComponent<Text>();
     BuildModeToggles(b, panel, configuration);
 
-    GameObject& stake = Place(panel.CreateChild("Stake"), {0, 70}, {880, 200});
+    GameObject& stake = Place(panel.CreateChild("Stake"), {0, 0}, {880, 200});
     b.Label(stake, "Label", "stake", 42, kMuted, {0, -70}, {600, 56}, true);
     Button& minus = b.TextButton(stake, "Minus", "", {-330, 30}, {150, 130}, art::kAccent, 70);
     minus.gameObject().Find("Label")->GetComponent<Text>()->text =
@@ -241,7 +261,7 @@ void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     minus.onClick.AddListener([&configuration] { configuration.DecreaseBid(); });
     plus.onClick.AddListener([&configuration] { configuration.IncreaseBid(); });
 
-    GameObject& offline = Place(panel.CreateChild("OfflineOptions"), {0, 70}, {880, 200});
+    GameObject& offline = Place(panel.CreateChild("OfflineOptions"), {0, 0}, {880, 200});
     Button& two =
         b.TextButton(offline, "TwoPlayers", "twoPlayers", {-225, 0}, {410, 150}, kIdle, 48, art::kPanelText);
     Button& four =
@@ -258,16 +278,20 @@ void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     PassAndPlayChooser& chooser = PassAndPlayChooser::Build(b.canvas());
     together.onClick.AddListener([&chooser] { chooser.Open(GameManager::Instance().nameMy); });
 
-    Button& enterCode = b.TextButton(panel, "EnterCode", "enterCode", {0, 330}, {600, 140}, kPurple, 48);
+    Button& enterCode = b.TextButton(panel, "EnterCode", "enterCode", {0, 0}, {600, 140}, kPurple, 48);
     configuration.privateRoomJoin = &enterCode.gameObject();
     enterCode.gameObject().SetActive(false);
-    Button& play = b.TextButton(panel, "Play", "play", {0, 560}, {640, 170}, art::kConfirm, 64);
+    Button& play = b.TextButton(panel, "Play", "play", {0, 0}, {640, 170}, art::kConfirm, 64);
     play.onClick.AddListener([&configuration] { configuration.startGame(); });
     configuration.GamePlayButton = &play.gameObject();
-    Button& playOffline = b.TextButton(panel, "PlayOffline", "play", {0, 560}, {640, 170}, art::kConfirm, 64);
+    Button& playOffline = b.TextButton(panel, "PlayOffline", "play", {0, 0}, {640, 170}, art::kConfirm, 64);
     playOffline.onClick.AddListener([&configuration] { configuration.StartOfflineGame(); });
     configuration.OfflineGamePlayButton = &playOffline.gameObject();
     configuration.ExitWIndow = b.canvas().Find(MenuScene::kExitWindow);
+    configuration.onShownForType = [&panel](MyGameType type) {
+        LayOutConfiguration(panel, type == MyGameType::Private || type == MyGameType::Offline);
+    };
+    LayOutConfiguration(panel, true);
     menu.GameConfigurationScreen = &window;
 }
 
@@ -311,7 +335,7 @@ void BuildNotEnoughCoins(Builder& b, InitMenuScript& menu) {
     menu.dialog = &window;
 }
 
-void BuildSettings(Builder& b, InitMenuScript& menu) {
+void BuildSettings(Builder& b, InitMenuScript& menu, const LegalPages& legalPages) {
     GameObject& window = b.Window(MenuScene::kSettings, {980, 1560}, "settingsTitle");
     GameObject& panel = *window.Find("Panel");
     b.CloseButton(window);
@@ -369,7 +393,7 @@ void BuildSettings(Builder& b, InitMenuScript& menu) {
     }
     OnClick(*b.canvas().Find(MenuScene::kSettingsButton), showChosen);
     Engine* engine = &b.engine();
-    const auto link = [engine](const char* address) {
+    const auto link = [engine](const std::string& address) {
         return [engine, address] {
             if (IUrlOpener* opener = engine->services().urlOpener) {
                 opener->OpenUrl(address);
@@ -380,8 +404,8 @@ void BuildSettings(Builder& b, InitMenuScript& menu) {
         b.TextButton(panel, "Terms", "termsText", {-215, 420}, {400, 110}, kGrey, 36, art::kPanelText);
     Button& privacy =
         b.TextButton(panel, "Privacy", "privacyText", {215, 420}, {400, 110}, kGrey, 36, art::kPanelText);
-    terms.onClick.AddListener(link(kTermsAddress));
-    privacy.onClick.AddListener(link(kPrivacyAddress));
+    terms.onClick.AddListener(link(legalPages.terms));
+    privacy.onClick.AddListener(link(legalPages.privacy));
     b.language().terms = terms.gameObject().Find("Label")->GetComponent<Text>();
     b.language().privacy = privacy.gameObject().Find("Label")->GetComponent<Text>();
 
@@ -451,7 +475,7 @@ GameObject& BackendFriendRow(Builder& b, GameObject& content) {
     auto& script = row.AddComponent<BackendFriendScript>();
     GameObject& dot =
         AddPicture(row, "StatusDot", art::Circle(), FacebookFriendsMenu::kOffline, {-255, 34}, {26, 26});
-    Text& status = Builder::Plain(row, "Status", Language::Tr("offline"), 32, kMuted, {-110, 32}, {260, 46});
+    Text& status = Builder::Plain(row, "Status", Language::Tr("offline"), 32, kMuted, {-110, 32}, {224, 46});
     status.alignment = TextAlignment::Left;
     script.statusIndicator = dot.GetComponent<Image>();
     script.statusIndicatorText = &status;
@@ -466,8 +490,12 @@ GameObject& SocialFriendRow(Builder& b, GameObject& content) {
     GameObject& avatar =
         AddPicture(row, "Avatar", art::Circle(), Color{59, 89, 152, 255}, {-350, -4}, {120, 120});
     AddPicture(avatar, "FriendAvatar", art::Avatar(0), Color::White(), {0, 0}, {108, 108});
-    Text& name = Builder::Plain(row, "FriendName", "", 42, art::kPanelText, {-60, -4}, {420, 60}, true);
+    Text& name = Builder::Plain(row, "FriendName", "", 42, art::kPanelText, {-60, -30}, {420, 60}, true);
     name.alignment = TextAlignment::Left;
+    AddPicture(row, "RewardCoin", art::Coin(), Color::White(), {-250, 32}, {40, 40});
+    Text& reward = Builder::Plain(row, "InviteReward", "", 32, kMuted, {-30, 32}, {380, 46});
+    reward.alignment = TextAlignment::Left;
+    reward.gameObject().AddComponent<InviteRewardTextScript>();
     b.TextButton(row, "InviteFriendButton", "invite", {290, -4}, {220, 110}, Color{59, 89, 152, 255}, 40);
     return row;
 }
@@ -541,11 +569,11 @@ void EnsureLongLivedObjects(Engine& engine) {
 
 }  // namespace
 
-void MenuScene::Register(SceneManager& scenes) {
-    scenes.Register(std::string(kName), &MenuScene::Build);
+void MenuScene::Register(SceneManager& scenes, const LegalPages& legalPages) {
+    scenes.Register(std::string(kName), [legalPages](Engine& engine) { Build(engine, legalPages); });
 }
 
-void MenuScene::Build(Engine& engine) {
+void MenuScene::Build(Engine& engine, const LegalPages& legalPages) {
     // The computer seats of the match this screen starts take their pictures from the shared holder.
     GameScene::EnsureSharedPictures(engine);
     EnsureLongLivedObjects(engine);
@@ -572,7 +600,7 @@ void MenuScene::Build(Engine& engine) {
     BuildTables(builder, menu);
     BuildConfiguration(builder, menu);
     BuildCodeDialog(builder);
-    BuildSettings(builder, menu);
+    BuildSettings(builder, menu, legalPages);
     BuildProfile(builder, menu);
     BuildChangeName(builder, menu);
     BuildFriends(builder, menu);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/SceneNames.h"
+#include "menus/LegalPages.h"
 
 namespace tiravel {
 
@@ -97,8 +98,12 @@ class MenuScene {
     static constexpr std::string_view kExitConfirm = "ExitWindow/Panel/Confirm";
     static constexpr std::string_view kRateWindow = "RateWindow";
 
-    static void Register(SceneManager& scenes);
-    static void Build(Engine& engine);
+    static constexpr std::string_view kTermsButton = "SettingsWindow/Panel/Terms";
+    static constexpr std::string_view kPrivacyButton = "SettingsWindow/Panel/Privacy";
+
+    // The settings window's terms and privacy buttons open `legalPages`.
+    static void Register(SceneManager& scenes, const LegalPages& legalPages = {});
+    static void Build(Engine& engine, const LegalPages& legalPages = {});
 };
 
 }  // namespace tiravel

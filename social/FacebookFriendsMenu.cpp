@@ -13,6 +13,7 @@
 #include "platform/ScrollList.h"
 #include "platform/services/ChatClient.h"
 #include "platform/services/GameBackend.h"
+#include "platform/services/PictureDownloader.h"
 #include "platform/services/SocialLogin.h"
 
 namespace tiravel {
@@ -223,7 +224,7 @@ void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, Image& image,
 }
 
 void FacebookFriendsMenu::AddFacebookFriend(const std::string& friendsNames, const std::string& friendsIDs,
-                                            const std::string& /*friendsAvatars*/) {
+                                            const std::string& friendsAvatars) {
     auto* scroll = list ? list->GetComponent<ScrollList>() : nullptr;
     if (friendsNames.empty() || scroll == nullptr || !friendTemplate) {
         return;
@@ -237,9 +238,27 @@ void FacebookFriendsMenu::AddFacebookFriend(const std::string& friendsNames, con
         invite->onClick.AddListener([this, id = friendsIDs] { InviteFriend(id); });
     }
     Log::Info("Social friend {}", friendsIDs);
+    LoadPicture(friendsAvatars, row);
     row.transform().localScale = {1, 1};
+    row.SetActive(ShownByFilter(RowName(row)));
     friendsObjects.emplace_back(&row);
+    ShowMessage("");
     scroll->Layout();
+}
+
+// The picture at `address` into the row's avatar; a row destroyed meanwhile takes nothing.
+void FacebookFriendsMenu::LoadPicture(const std::string& address, GameObject& row) {
+    IPictureDownloader* pictures = engine().services().pictures;
+    GameObject* avatar = row.Find("Avatar/FriendAvatar");
+    Image* image = avatar ? avatar->GetComponent<Image>() : nullptr;
+    if (address.empty() || pictures == nullptr || image == nullptr) {
+        return;
+    }
+    pictures->Download(address, [target = Handle<Image>(image)](const Sprite& picture) {
+        if (Image* shown = target.Get()) {
+            shown->sprite = picture;
+        }
+    });
 }
 
 void FacebookFriendsMenu::showFriends(const std::vector<std::string>& friendsNames,
@@ -279,12 +298,15 @@ std::string FacebookFriendsMenu::RowName(const GameObject& row) {
     return label ? label->text : std::string();
 }
 
-void FacebookFriendsMenu::FilterFriends() {
+bool FacebookFriendsMenu::ShownByFilter(const std::string& name) const {
     const std::string filter = Lower(filterInputField ? filterInputField->text() : std::string());
+    return !name.empty() && Lower(name).find(filter) != std::string::npos;
+}
+
+void FacebookFriendsMenu::FilterFriends() {
     for (const Handle<GameObject>& handle : friendsObjects) {
         if (GameObject* row = handle.Get()) {
-            const std::string name = RowName(*row);
-            row->SetActive(!name.empty() && Lower(name).find(filter) != std::string::npos);
+            row->SetActive(ShownByFilter(RowName(*row)));
         }
     }
     if (auto* scroll = list ? list->GetComponent<ScrollList>() : nullptr) {

@@ -103,6 +103,9 @@ class FacebookFriendsMenu : public Behaviour {
   private:
     void ShowMessage(const std::string& text);
     void ShowStatusesKnown();
+    void LoadPicture(const std::string& address, GameObject& row);
+    // Whether a row showing `name` passes the filter field's text.
+    bool ShownByFilter(const std::string& name) const;
     static std::string RowName(const GameObject& row);
 };
 

@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/services/PictureDownloader.h"
 #include "platform/services/SocialLoginPrompt.h"
+#include "social/FacebookFriendsMenu.h"
 
 namespace tiravel {
 namespace {
@@ -26,6 +27,12 @@ void Clear(const Handle<InputField>& field) {
     if (InputField* input = field.Get()) {
         input->SetText("");
     }
+}
+
+// The text at `pointer` in a reply, or "" where the reply has none.
+std::string TextAt(const nlohmann::json& reply, const char* pointer) {
+    const nlohmann::json::json_pointer at(pointer);
+    return reply.contains(at) && reply.at(at).is_string() ? reply.at(at).get<std::string>() : std::string();
 }
 
 void DebugLog(const char* text) {
@@ -305,6 +312,39 @@ void FacebookManager::loadImageMy(const std::string& url) {
         GameManager& game = GameManager::Instance();
         game.avatarMy = picture;
         game.facebookAvatar = picture;
+    });
+}
+
+// ---- the friends window
+
+void FacebookManager::getFacebookInvitableFriends() {
+    ISocialLoginClient* social = Social();
+    if (alreadyGotFriends || social == nullptr) {
+        return;
+    }
+    social->GraphRequest(kInvitableFriendsPath, [](const GraphResult& result) {
+        if (!result.error.empty()) {
+            Log::Warn("Something went wrong. {}  {}", result.error, result.rawResult);
+            return;
+        }
+        const auto reply = nlohmann::json::parse(result.rawResult, nullptr, false);
+        const auto* friends = reply.is_object() && reply.contains("data") && reply["data"].is_array()
+                                  ? &reply["data"]
+                                  : nullptr;
+        if (friends == nullptr) {
+            Log::Warn("Something went wrong. no friends list  {}", result.rawResult);
+            return;
+        }
+        Log::Info("Friends Count: {}", friends->size());
+        // A window closed meanwhile keeps no rows: the next opening loads the list again.
+        FacebookFriendsMenu* menu = GameManager::Instance().facebookFriendsMenu.Get();
+        if (menu == nullptr || !menu->friendsMenu || !menu->friendsMenu->activeSelf()) {
+            return;
+        }
+        for (const nlohmann::json& entry : *friends) {
+            menu->AddFacebookFriend(TextAt(entry, "/name"), TextAt(entry, "/id"),
+                                    TextAt(entry, "/picture/data/url"));
+        }
     });
 }
 

@@ -21,6 +21,8 @@ class FacebookManager : public Behaviour {
   public:
     // The read permissions the login asks for.
     static const std::vector<std::string> kReadPermissions;
+    static constexpr const char* kInvitableFriendsPath =
+        "/me/invitable_friends?limit=5000&fields=id,name,picture.width(100).height(100)";
 
     Handle<GameObject> facebookLoginButton;
     Handle<GameObject> guestLoginButton;
@@ -63,6 +65,10 @@ class FacebookManager : public Behaviour {
     void APICallbackName(const GraphResult& result);
     void getMyProfilePicture(const std::string& userID);
     void loadImageMy(const std::string& url);
+
+    // ---- the friends window
+    // The social friends who have no game account yet, each added to the friends window as a row to invite.
+    void getFacebookInvitableFriends();
 
     // ---- matchmaking
     void startRandomGame();

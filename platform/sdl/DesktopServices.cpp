@@ -31,7 +31,7 @@ std::string DesktopServices::GetText() const {
 
 bool DesktopServices::OpenUrl(const std::string& address) {
     // Only web addresses: an address from a server or a setting must not start a program of its choice.
-    if (!address.starts_with("https://") && !address.starts_with("http://")) {
+    if (!IsWebAddress(address)) {
         Log::Warn("Not opened (not a web address): {}", address);
         return false;
     }

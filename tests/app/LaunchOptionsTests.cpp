@@ -41,5 +41,32 @@ TEST(LaunchOptions, RefusesBadValuesWithAMessage) {
     }
 }
 
+TEST(LaunchOptions, TheTermsAndPrivacyAddressesAreSettingsWithTheGamesOwnPagesAsDefault) {
+    const auto defaults = ParseLaunchOptions({});
+    ASSERT_TRUE(defaults.options) << defaults.error;
+    EXPECT_EQ(defaults.options->legalPages.terms, "https://tiravel.quorvane.com/terms");
+    EXPECT_EQ(defaults.options->legalPages.privacy, "https://tiravel.quorvane.com/privacy");
+
+    const auto chosen = ParseLaunchOptions({"--terms-url", "https://example.org/terms", "--privacy-url",
+                                            "http://127.0.0.1:8080/privacy?lang=fr"});
+    ASSERT_TRUE(chosen.options) << chosen.error;
+    EXPECT_EQ(chosen.options->legalPages.terms, "https://example.org/terms");
+    EXPECT_EQ(chosen.options->legalPages.privacy, "http://127.0.0.1:8080/privacy?lang=fr");
+}
+
+TEST(LaunchOptions, TakesOnlyWebAddressesForTheTermsAndPrivacy) {
+    for (const std::string refused :
+         {"market://details?id=com.quorvane.tiravel", "file:///etc/passwd", "javascript:alert(1)", "https://",
+          "https:///terms", "example.org/terms", "https://example.org/a b", "https://example.org/\nterms",
+          ""}) {
+        for (const char* option : {"--terms-url", "--privacy-url"}) {
+            const auto parsed = ParseLaunchOptions({option, refused});
+            EXPECT_FALSE(parsed.options) << option << " " << refused;
+            EXPECT_NE(parsed.error.find("https://"), std::string::npos) << parsed.error;
+        }
+    }
+    EXPECT_FALSE(ParseLaunchOptions({"--terms-url"}).options) << "the address is missing";
+}
+
 }  // namespace
 }  // namespace tiravel

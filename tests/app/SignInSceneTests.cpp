@@ -15,6 +15,7 @@
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
+#include "platform/ScrollList.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/services/SocialLoginPrompt.h"
@@ -209,39 +210,52 @@ TEST_F(SignInScene, LinkingTheSocialAccountTakesItsNameAndPictureAndOnlyThenStor
     EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 17000);
 }
 
-// A game request to a social friend from the friends window earns the invite reward, which the server pays
+// After a social sign-in the friends window lists, by itself, the social friends who have no game account
+// yet, with their pictures; a game request to one of them earns the invite reward, which the server pays
 // once per invited friend.
-TEST_F(SignInScene, InvitingASocialFriendIsRewardedOncePerFriendByTheServer) {
+TEST_F(SignInScene, ASocialSignInListsTheSocialFriendsToInviteAndTheInviteIsRewardedOncePerFriend) {
     Open();
-    Press(LoginSplash::kGuestButton);
-    ASSERT_TRUE(RunUntil([&] { return InMenu(); }));
     prompt.next = SocialCredentials{"1003", "chloe-1003"};
-    GameManager::Instance().facebookManager->FBLinkAccount();
-    ASSERT_TRUE(RunUntil([] { return GameManager::Instance().myPlayerData.GetCoins() == 17000; }));
+    Press(LoginSplash::kSocialButton);
+    ASSERT_TRUE(RunUntil([&] { return InMenu(); }));
+    const int coins = GameManager::Instance().myPlayerData.GetCoins();
+    ASSERT_EQ(coins, StaticStrings::initCoinsCountFacebook);
 
     GameObject& menu = *engine.Find(MenuScene::kCanvas);
     driver.Click(menu.Find(MenuScene::kFriendsButton)->WorldPosition());
-    driver.StepOnce();
-    FacebookFriendsMenu* friends = nullptr;
-    ASSERT_TRUE(RunUntil([&] {
-        friends = GameManager::Instance().facebookFriendsMenu.Get();
-        return friends != nullptr && friends->friendsMenu->activeInHierarchy();
-    }));
-    // A friend of Chloe's without a game account, as the social controller adds each invitable friend.
-    friends->AddFacebookFriend("Grace Lindqvist", "1007", "");
-    GameObject* grace = friends->friendsObjects.back().Get();
-    ASSERT_NE(grace, nullptr);
-    driver.StepOnce();
+    GameObject& content = menu.Find(MenuScene::kFriendsList)->GetComponent<ScrollList>()->content();
+    const auto rowNames = [&] {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < content.childCount(); ++i) {
+            if (content.GetChild(i).activeSelf()) {
+                names.push_back(content.GetChild(i).Find("FriendName")->GetComponent<Text>()->text);
+            }
+        }
+        return names;
+    };
+    // Chloe's friends in the seed: Alexandra, Ben and Grace, none of whom plays yet.
+    ASSERT_TRUE(RunUntil([&] { return rowNames().size() == 3; }))
+        << "the invitable friends load by themselves";
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Alexandra Sm...", "Ben Okafor", "Grace Lindqv..."}));
+    EXPECT_FALSE(menu.Find(MenuScene::kFriendsMessage)->activeSelf()) << "the list is not empty after all";
+    GameObject& grace = content.GetChild(2);
+    const auto picture = [&] { return grace.Find("Avatar/FriendAvatar")->GetComponent<Image>()->sprite; };
+    ASSERT_TRUE(RunUntil([&] { return picture().pixels != nullptr; }))
+        << "the friend's picture is downloaded";
+    EXPECT_EQ(picture().pixels->width, 100);
+    EXPECT_EQ(grace.Find("InviteReward")->GetComponent<Text>()->text, "Earn 250 coins");
+
     const auto invite = [&] {
-        driver.Click(grace->Find("InviteFriendButton")->WorldPosition());
+        driver.Click(grace.Find("InviteFriendButton")->WorldPosition());
         driver.StepOnce();
     };
     invite();
-    ASSERT_TRUE(RunUntil([] { return GameManager::Instance().myPlayerData.GetCoins() == 17250; }));
+    ASSERT_TRUE(RunUntil([&] { return GameManager::Instance().myPlayerData.GetCoins() == coins + 250; }));
     invite();
     RunUntil([] { return false; }, 300ms);
-    EXPECT_EQ(ServerRecord().at("Coins").value, "17250") << "the same friend earns nothing more";
-    EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 17250);
+    EXPECT_EQ(ServerRecord().at("Coins").value, std::to_string(coins + 250))
+        << "the same friend earns nothing more";
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), coins + 250);
 }
 
 TEST_F(SignInScene, ARefusedSocialLoginKeepsTheStoredWayOfSigningIn) {

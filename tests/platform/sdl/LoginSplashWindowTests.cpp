@@ -11,6 +11,7 @@
 #include "app/SocialLoginDialog.h"
 #include "core/GameManager.h"
 #include "online/BackendManager.h"
+#include "platform/ScrollList.h"
 #include "platform/Widgets.h"
 #include "scenes/LoginSplash.h"
 #include "tests/platform/sdl/ServerWindowFixture.h"
@@ -150,6 +151,37 @@ TEST_P(LoginSplashWindow, TheSocialLoginShowsTheProvidersDialogOverThePausedGame
     EXPECT_EQ(GameManager::Instance().nameMy, "Ben Okafor");
     EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 20000);
     EXPECT_EQ(engine.settings().GetString("LoggedType"), "Facebook");
+}
+
+// After a social sign-in the friends window shows the social friends who do not play yet, each with its
+// picture, the invite reward and INVITE.
+TEST_P(LoginSplashWindow, ASocialSignInShowsTheSocialFriendsToInviteInTheFriendsWindow) {
+    Click(Part(LoginSplash::kSocialButton));
+    Type(DialogPart(SocialLoginDialog::kIdentity), "1002");
+    Type(DialogPart(SocialLoginDialog::kPassword), "ben-1002");
+    Click(DialogPart(SocialLoginDialog::kLogIn));
+    ASSERT_TRUE(RunUntil([&] { return InMenu(); }));
+
+    Click(MenuPart(MenuScene::kFriendsButton));
+    GameObject& content = MenuPart(MenuScene::kFriendsList).GetComponent<ScrollList>()->content();
+    const auto loaded = [&] {
+        if (content.childCount() != 3) {
+            return false;
+        }
+        for (std::size_t i = 0; i < content.childCount(); ++i) {
+            if (content.GetChild(i).Find("Avatar/FriendAvatar")->GetComponent<Image>()->sprite.pixels ==
+                nullptr) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Ben's friends in the seed: Alexandra, Chloe and Farid.
+    ASSERT_TRUE(RunUntil(loaded)) << "the invitable friends and their pictures load by themselves";
+    EXPECT_EQ(content.GetChild(1).Find("FriendName")->GetComponent<Text>()->text, "Chloe Martin");
+    EXPECT_EQ(content.GetChild(1).Find("InviteReward")->GetComponent<Text>()->text, "Earn 250 coins");
+    Frames(10);  // the window's opening animation
+    Screenshot("menu-friends-social");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoginSplashWindow, ::testing::ValuesIn(testing::kPhoneSizes),

@@ -255,6 +255,36 @@ TEST_F(MenuSceneTest, TheMenuShowsThePlayerAndEveryEntryReachesItsScreen) {
     EXPECT_EQ(device->application.quits, 1);
 }
 
+// The configuration's rows follow one another without a hole, whichever rows the table offers, and PLAY
+// keeps the same margin to the panel's bottom edge.
+TEST_F(MenuSceneTest, TheConfigurationLeavesNoHoleAbovePlayOnAnyTable) {
+    const auto top = [&](std::string_view path) {
+        return Part(path).WorldPosition().y - Part(path).transform().sizeDelta.y / 2;
+    };
+    const auto bottom = [&](std::string_view path) {
+        return Part(path).WorldPosition().y + Part(path).transform().sizeDelta.y / 2;
+    };
+    constexpr std::string_view kPanel = "GameConfiguration/Panel";
+    constexpr float kMostSpace = 150;
+
+    Press(MenuScene::kPlayOnlineButton);
+    Press(MenuScene::kTwoPlayerTables);
+    EXPECT_LT(top(MenuScene::kOnlinePlay) - bottom("GameConfiguration/Panel/Stake"), kMostSpace);
+    const float margin = bottom(kPanel) - bottom(MenuScene::kOnlinePlay);
+    Back();
+    Back();
+
+    Press(MenuScene::kPrivateTableButton);
+    EXPECT_LT(top(MenuScene::kEnterCode) - bottom("GameConfiguration/Panel/Stake"), kMostSpace);
+    EXPECT_LT(top(MenuScene::kOnlinePlay) - bottom(MenuScene::kEnterCode), kMostSpace);
+    EXPECT_FLOAT_EQ(bottom(kPanel) - bottom(MenuScene::kOnlinePlay), margin);
+    Back();
+
+    Press(MenuScene::kVsComputerButton);
+    EXPECT_LT(top(MenuScene::kOfflinePlay) - bottom(MenuScene::kPassAndPlayButton), kMostSpace);
+    EXPECT_FLOAT_EQ(bottom(kPanel) - bottom(MenuScene::kOfflinePlay), margin);
+}
+
 TEST_F(MenuSceneTest, TheStakeStepsThroughTheTableStakesAndTheModeIsTheLastToggleOn) {
     Press(MenuScene::kPrivateTableButton);
     EXPECT_FALSE(Part(MenuScene::kStakeMinus).GetComponent<Button>()->interactable);
@@ -545,6 +575,24 @@ TEST_F(MenuSceneTest, TheRatePromptComesEveryEighthMatchUntilThePlayerRated) {
     engine().scenes().LoadScene(MenuScene::kName);
     Advance(0.5);
     EXPECT_FALSE(Shown(MenuScene::kRateWindow)) << "once rated, never again";
+}
+
+TEST_F(MenuSceneTest, TermsAndPrivacyOpenTheConfiguredPagesThroughThePlatformsOpener) {
+    Press(MenuScene::kSettingsButton);
+    Press(MenuScene::kTermsButton);
+    Press(MenuScene::kPrivacyButton);
+    EXPECT_EQ(device->opener.opened,
+              (std::vector<std::string>{LegalPages::kDefaultTerms, LegalPages::kDefaultPrivacy}));
+
+    MenuScene::Register(engine().scenes(), {"https://example.org/terms", "http://example.org/privacy"});
+    engine().scenes().LoadScene(MenuScene::kName);
+    Advance(0.5);
+    device->opener.opened.clear();
+    Press(MenuScene::kSettingsButton);
+    Press(MenuScene::kTermsButton);
+    Press(MenuScene::kPrivacyButton);
+    EXPECT_EQ(device->opener.opened,
+              (std::vector<std::string>{"https://example.org/terms", "http://example.org/privacy"}));
 }
 
 }  // namespace
