@@ -19,6 +19,7 @@
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
+#include "menus/AdManager.h"
 #include "online/BackendManager.h"
 #include "online/InvitationListener2.h"
 #include "platform/BoundCallback.h"
@@ -28,7 +29,6 @@
 #include "platform/Log.h"
 #include "platform/ScreenshotShare.h"
 #include "platform/UiHelpers.h"
-#include "platform/services/AdvertService.h"
 #include "platform/services/GameBackend.h"
 
 namespace tiravel {
@@ -1244,9 +1244,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
         ShowGameFinishWindow();
         return;
     }
-    if (IAdvertService* adverts = engine().services().adverts) {
-        adverts->ShowInterstitial([] {}, [](const std::string& error) { Log::Info("{}", error); });
-    }
+    AdManager::Ensure(engine()).ShowInterstitial();
     SettingsStore& settings = engine().settings();
     settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
     settings.Save();

@@ -4,6 +4,7 @@
 #include "core/StaticStrings.h"
 #include "menus/InitMenuScript.h"
 #include "menus/Language.h"
+#include "menus/MenuWindow.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -59,7 +60,11 @@ void AdManager::HideBanerAd() {
     }
 }
 
+// An account that bought the removal of adverts sees no interstitial either.
 void AdManager::ShowInterstitial() {
+    if (AdvertsRemoved()) {
+        return;
+    }
     IAdvertService* adverts = Adverts();
     if (adverts == nullptr) {
         Log::Info("interstitialAd not loaded");
@@ -116,11 +121,25 @@ void AdManager::HandleRewardBasedVideoClosed() {
 }
 
 void AdController::OnEnable() {
-    AdManager::Ensure(engine()).ShowBannerAd();
+    ShowBanner(MenuWindow::TopMost(engine()) == nullptr);
+}
+
+void AdController::Update() {
+    const bool wanted = MenuWindow::TopMost(engine()) == nullptr;
+    if (wanted != bannerShown_) {
+        ShowBanner(wanted);
+    }
 }
 
 void AdController::OnDisable() {
-    if (AdManager* adverts = AdManager::Of(engine())) {
+    ShowBanner(false);
+}
+
+void AdController::ShowBanner(bool shown) {
+    bannerShown_ = shown;
+    if (shown) {
+        AdManager::Ensure(engine()).ShowBannerAd();
+    } else if (AdManager* adverts = AdManager::Of(engine())) {
         adverts->HideBanerAd();
     }
 }

@@ -38,11 +38,20 @@ class AdManager : public Behaviour {
 };
 
 // Marks a screen that has the banner at its bottom (the main menu): the banner shows while the screen is
-// up, when the advert manager lets it, and goes with it.
+// up with no window open over it, when the advert manager lets it, and goes with it. (A window over the
+// screen reaches down where the banner strip is drawn.)
 class AdController : public Behaviour {
   protected:
     void OnEnable() override;
+    void Update() override;
     void OnDisable() override;
+    // Windows open and close on input: no frame of its own is needed.
+    bool NeedsEveryFrame() const override { return false; }
+
+  private:
+    void ShowBanner(bool shown);
+
+    bool bannerShown_ = false;
 };
 
 }  // namespace tiravel

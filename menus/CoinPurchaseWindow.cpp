@@ -1,5 +1,6 @@
 #include "menus/CoinPurchaseWindow.h"
 
+#include "menus/Language.h"
 #include "menus/MenuWindow.h"
 #include "menus/StorePurchaseController.h"
 #include "platform/Button.h"
@@ -72,6 +73,11 @@ void CoinPurchaseWindow::PurchaseCoinSuccess(int coins) {
 }
 
 void CoinPurchaseWindow::PurchaseCoinFail() {
+    ShowPurchaseProblem(Language::Tr("storeFailed"));
+}
+
+void CoinPurchaseWindow::ShowPurchaseProblem(const std::string& text) {
+    ui::SetLabel(purchaseFailTest, text);
     ui::Show(purchaseFailTest, true);
 }
 

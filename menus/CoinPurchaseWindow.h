@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
@@ -21,6 +22,8 @@ class CoinPurchaseWindow : public Behaviour {
 
     void PurchaseCoinSuccess(int coins);
     void PurchaseCoinFail();
+    // Says why a purchase brought nothing, in the failure message's place.
+    void ShowPurchaseProblem(const std::string& text);
 
   protected:
     void OnEnable() override;

@@ -5,6 +5,7 @@
 #include "core/StaticStrings.h"
 #include "menus/AdManager.h"
 #include "menus/CoinPurchaseWindow.h"
+#include "menus/Language.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -71,20 +72,52 @@ void StorePurchaseController::Credit(const StoreProduct& product, const StoreRec
     Handle<StorePurchaseController> self(this);
     backend->Purchase(
         receipt,
-        [self, product](const WalletReply& reply) {
-            GameManager::Instance().myPlayerData.ApplyServerValues(reply.values);
-            if (StorePurchaseController* controller = self.Get()) {
-                StoreProduct granted = product;
-                granted.amount = reply.amount;
-                controller->Granted(granted);
+        [self, product, receiptId = receipt.receiptId](const WalletReply& reply) {
+            StorePurchaseController* controller = self.Get();
+            // A receipt the wallet credited before grants nothing again. Its answer is the first one, with
+            // the values of that time, so the record's are read afresh instead.
+            if (reply.repeated) {
+                Log::Info("The receipt {} was credited before", receiptId);
+                if (controller != nullptr) {
+                    controller->ShowProblem(Language::Tr("storeRepeated"));
+                    controller->ReloadPurchasedValues();
+                }
+                return;
             }
+            GameManager::Instance().myPlayerData.ApplyServerValues(reply.values);
+            if (controller == nullptr) {
+                return;
+            }
+            StoreProduct granted = product;
+            granted.amount = reply.amount;
+            controller->Granted(granted);
         },
         [self](const BackendError& error) {
             Log::Info("The purchase was not credited: {}", error.message);
             if (StorePurchaseController* controller = self.Get()) {
-                controller->ShowFailure();
+                controller->ShowProblem(Language::Tr("storeNotCredited"));
             }
         });
+}
+
+void StorePurchaseController::ReloadPurchasedValues() {
+    IGameBackend* backend = engine().services().backend;
+    if (backend == nullptr) {
+        return;
+    }
+    backend->GetUserData(
+        BackendManager::BackendId,
+        [](const UserDataMap& record) {
+            std::map<std::string, std::string> values;
+            for (const std::string_view key :
+                 {MyPlayerData::CoinsKey, MyPlayerData::SuperSixKey, StaticStrings::PrefsPlayerRemovedAds}) {
+                if (const auto found = record.find(std::string(key)); found != record.end()) {
+                    values[found->first] = found->second.value;
+                }
+            }
+            GameManager::Instance().myPlayerData.ApplyServerValues(values);
+        },
+        [](const BackendError& error) { Log::Info("The record was not read again: {}", error.message); });
 }
 
 void StorePurchaseController::Granted(const StoreProduct& product) {
@@ -109,6 +142,12 @@ void StorePurchaseController::Granted(const StoreProduct& product) {
 void StorePurchaseController::ShowFailure() {
     if (CoinPurchaseWindow* window = coinWindow.Get()) {
         window->PurchaseCoinFail();
+    }
+}
+
+void StorePurchaseController::ShowProblem(const std::string& text) {
+    if (CoinPurchaseWindow* window = coinWindow.Get()) {
+        window->ShowPurchaseProblem(text);
     }
 }
 

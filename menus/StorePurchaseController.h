@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "menus/CoinPurchaseWindow.h"
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
@@ -9,8 +11,9 @@
 namespace tiravel {
 
 // Store purchases, one instance: a product bought in the store's dialog yields the store's signed receipt,
-// which the wallet checks and credits once (purchase); the handlers then show what it granted. The
-// removal of adverts is an entitlement of the account, kept by the server: it alone turns banners off.
+// which the wallet checks and credits once (purchase); the handlers then show what it granted. A receipt the
+// wallet refuses, or one it credited before, brings nothing, and the player is told so. The removal of
+// adverts is an entitlement of the account, kept by the server: it alone turns banners off.
 class StorePurchaseController : public Behaviour {
   public:
     static constexpr const char* kObjectName = "StorePurchases";
@@ -36,8 +39,11 @@ class StorePurchaseController : public Behaviour {
 
   private:
     void Credit(const StoreProduct& product, const StoreReceipt& receipt);
+    // The record's values that store products change, as the server keeps them now.
+    void ReloadPurchasedValues();
     void Granted(const StoreProduct& product);
     void ShowFailure();
+    void ShowProblem(const std::string& text);
 };
 
 }  // namespace tiravel

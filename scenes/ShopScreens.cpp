@@ -142,7 +142,7 @@ void BuildChatRows(Builder& b, GameObject& list, ShopWindow& shop) {
         controller.button->onClick.AddListener([&controller] { controller.buyChat(); });
         for (int k = 0; k < 6; ++k) {
             const float x = k % 2 == 0 ? -215.0f : 215.0f;
-            const float y = -25.0f + 95.0f * static_cast<float>(k / 2);
+            const float y = -35.0f + 92.0f * static_cast<float>(k / 2);
             GameObject& bubble = Place(row.CreateChild("Bubble" + std::to_string(k)), {x, y}, {410, 80});
             AddImage(bubble, art::Bubble(), kBubble);
             Builder::Plain(bubble, "Text", "", 28, art::kPanelText, {0, -3}, {390, 64});

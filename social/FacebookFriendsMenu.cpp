@@ -226,7 +226,8 @@ void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, Image& image,
 void FacebookFriendsMenu::AddFacebookFriend(const std::string& friendsNames, const std::string& friendsIDs,
                                             const std::string& friendsAvatars) {
     auto* scroll = list ? list->GetComponent<ScrollList>() : nullptr;
-    if (friendsNames.empty() || scroll == nullptr || !friendTemplate) {
+    if (friendsNames.empty() || scroll == nullptr || !friendTemplate ||
+        !socialFriendsListed_.insert(friendsIDs).second) {
         return;
     }
     GameObject& row = friendTemplate(scroll->content());
@@ -322,6 +323,7 @@ void FacebookFriendsMenu::hideFriends() {
         engine().Destroy(row.Get());
     }
     friendsObjects.clear();
+    socialFriendsListed_.clear();
     ShowMessage("");
     if (GameObject* window = friendsMenu.Get()) {
         window->SetActive(false);

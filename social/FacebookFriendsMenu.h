@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,9 @@ class FacebookFriendsMenu : public Behaviour {
     // Whether a row showing `name` passes the filter field's text.
     bool ShownByFilter(const std::string& name) const;
     static std::string RowName(const GameObject& row);
+
+    // The social friends listed since the window opened: a second load of the list adds nobody twice.
+    std::set<std::string> socialFriendsListed_;
 };
 
 }  // namespace tiravel

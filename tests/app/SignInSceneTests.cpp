@@ -238,6 +238,9 @@ TEST_F(SignInScene, ASocialSignInListsTheSocialFriendsToInviteAndTheInviteIsRewa
         << "the invitable friends load by themselves";
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Alexandra Sm...", "Ben Okafor", "Grace Lindqv..."}));
     EXPECT_FALSE(menu.Find(MenuScene::kFriendsMessage)->activeSelf()) << "the list is not empty after all";
+    GameManager::Instance().facebookManager->getFacebookInvitableFriends();
+    RunUntil([] { return false; }, 300ms);
+    EXPECT_EQ(rowNames().size(), 3U) << "a second load of the list adds nobody twice";
     GameObject& grace = content.GetChild(2);
     const auto picture = [&] { return grace.Find("Avatar/FriendAvatar")->GetComponent<Image>()->sprite; };
     ASSERT_TRUE(RunUntil([&] { return picture().pixels != nullptr; }))

@@ -131,6 +131,22 @@ TEST_F(MatchFixture, LeavingShowsAnInterstitialAndLeavesTheRoom) {
     engine.services().adverts = nullptr;
 }
 
+// The interstitial is the advert manager's, which knows the account's entitlements.
+TEST_F(MatchFixture, LeavingShowsNoInterstitialToAnAccountThatRemovedAdverts) {
+    testing::RecordingAdverts adverts;
+    engine.services().adverts = &adverts;
+    OpenRoom("K1", {"K2"});
+    GameManager::Instance().readyPlayersCount = 2;
+    StartMatch("K1", {"K2"});
+    (*GameManager::Instance().myPlayerData.data)[std::string(StaticStrings::PrefsPlayerRemovedAds)].value =
+        "1";
+    Flow().LeaveGame(false);
+    driver.StepOnce();
+    EXPECT_EQ(adverts.interstitialsShown, 0);
+    EXPECT_FALSE(LocalClient()->InRoom()) << "the match is left all the same";
+    engine.services().adverts = nullptr;
+}
+
 TEST_F(MatchFixture, AComputerSeatsTurnPassesOnEveryClientWithoutATurnEvent) {
     OpenRoom("K1", {"K2"});
     GameManager::Instance().readyPlayersCount = 2;  // K2's ready event; the computer seat counts itself

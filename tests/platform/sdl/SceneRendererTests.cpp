@@ -12,6 +12,7 @@
 #include "platform/sdl/OffscreenRenderer.h"
 #include "platform/sdl/RenderContext.h"
 #include "platform/sdl/SdlLibraries.h"
+#include "tests/platform/sdl/SdlTestEnvironment.h"
 
 namespace tiravel::sdl {
 namespace {
@@ -23,19 +24,7 @@ int Distance(Color a, Color b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-// The share of pixels that differ by more than the rounding of a scaled copy (a step of a few levels at an
-// edge, the copy placed on whole pixels).
-double PixelsApart(const PixelImage& a, const PixelImage& b) {
-    std::size_t apart = 0;
-    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
-        int distance = 0;
-        for (std::size_t c = 0; c < 3; ++c) {
-            distance += std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]});
-        }
-        apart += distance > 48 ? 1 : 0;
-    }
-    return static_cast<double>(apart) / static_cast<double>(a.rgba.size() / 4);
-}
+using testing::PixelsApart;
 
 // Scenes drawn into a 540 x 1200 picture: the layout at half size with 120-pixel bars above and below.
 class SceneRendererTest : public ::testing::Test {

@@ -49,4 +49,19 @@ std::filesystem::path ScreenshotFolder() {
 #endif
 }
 
+double PixelsApart(const PixelImage& a, const PixelImage& b) {
+    if (a.rgba.size() != b.rgba.size()) {
+        return 1;
+    }
+    std::size_t apart = 0;
+    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+        int distance = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            distance += std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]});
+        }
+        apart += distance > 48 ? 1 : 0;
+    }
+    return static_cast<double>(apart) / static_cast<double>(a.rgba.size() / 4);
+}
+
 }  // namespace tiravel::sdl::testing

@@ -17,6 +17,8 @@
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Toggle.h"
+#include "platform/sdl/FrameCache.h"
+#include "platform/sdl/OffscreenRenderer.h"
 #include "scenes/MenuScene.h"
 #include "scenes/ShopScreens.h"
 #include "tests/platform/sdl/WindowFixture.h"
@@ -286,6 +288,46 @@ TEST_F(ShopWindowTest, AFreeSpinLandsOnTheSectorTheServerDrewAndTheCoinsChangeBy
     EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), "2250");
 }
 
+// The window's pixels inside `box`.
+PixelImage Cropped(const PixelImage& frame, const PixelBox& box) {
+    PixelImage part;
+    part.width = box.x1 - box.x0;
+    part.height = box.y1 - box.y0;
+    for (int y = box.y0; y < box.y1; ++y) {
+        const auto row = frame.rgba.begin() + (static_cast<std::ptrdiff_t>(y) * frame.width + box.x0) * 4;
+        part.rgba.insert(part.rgba.end(), row, row + static_cast<std::ptrdiff_t>(part.width) * 4);
+    }
+    return part;
+}
+
+// The spinning wheel in the window: every frame shows it at its new angle, as a renderer that never drew it
+// draws it whole. (A turned picture that the kept frame did not redraw left the wheel out of the frame.)
+TEST_F(ShopWindowTest, EveryFrameOfASpinShowsTheWheelAtItsNewAngle) {
+    OpenWheel();
+    Click(MenuPart(ShopScreens::kFreeSpin));
+    RunFor(1.0);
+    ASSERT_TRUE(Wheel().busy());
+    const GameObject& circle = MenuPart(ShopScreens::kWheelCircle);
+    const Vec2 half = circle.transform().sizeDelta * circle.WorldScale() * 0.5f;
+    const Vec2 topLeft = window->ToWindow(circle.WorldPosition() - half);
+    const Vec2 bottomRight = window->ToWindow(circle.WorldPosition() + half);
+    const PixelBox wheelBox{static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
+                            static_cast<int>(bottomRight.x), static_cast<int>(bottomRight.y)};
+    PixelImage previous = Cropped(window->CaptureFrame(), wheelBox);
+    for (int frame = 0; frame < 6; ++frame) {
+        Frames(1);
+        const PixelImage whole = window->CaptureFrame();
+        const PixelImage shown = Cropped(whole, wheelBox);
+        OffscreenRenderer fresh{whole.width, whole.height};
+        fresh.Draw(engine);
+        EXPECT_GT(testing::PixelsApart(shown, previous), 0.05)
+            << "the wheel turned in sight, frame " << frame;
+        EXPECT_LT(testing::PixelsApart(shown, Cropped(fresh.Capture(), wheelBox)), 0.002)
+            << "frame " << frame;
+        previous = shown;
+    }
+}
+
 TEST_F(ShopWindowTest, ADoubleClickOnAPaidSpinIsChargedOnceAndTheNextSpinTurnsOnFromWhereTheWheelStopped) {
     lastFree = Now();
     LoadRecord();
@@ -526,8 +568,10 @@ TEST_F(StoreAndAdvertTest, RemovingAdvertsHidesTheBannerForGoodAcrossRestarts) {
     Click(MenuPart(Product("remove_ads") + "/Buy"));
     Click(Survivor(DesktopStorePrompt::kObjectName, DesktopStorePrompt::kConfirm));
     Frames(3);
-    EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kBanner));
     EXPECT_FALSE(Shown(Product("remove_ads"))) << "the offer goes once it is bought";
+    PressKey(SDLK_ESCAPE);
+    Settle();
+    EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kBanner));
     RestartMenu();
     EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kBanner))
         << "the account keeps the removal, whatever the device's settings";
