@@ -31,7 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-using testing::kFrame;
 using testing::WindowSize;
 
 // The game in a real window against the local server it hosts, with a second game on the same desktop (a
@@ -70,21 +69,6 @@ class MatchmakingWindow : public testing::ServerWindowTest {
         Click(*engine.Find(LoginSplash::kCanvas)->Find(LoginSplash::kGuestButton));
         ASSERT_TRUE(RunPaced([&] { return InMenu() && Connected(); }, 20s)) << "the guest reached the menu";
         Settle();
-    }
-
-    // Frames at the pace of real time until `done` holds; false after `limit`.
-    bool RunPaced(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        const auto end = Clock::now() + limit;
-        auto next = Clock::now();
-        while (!done()) {
-            if (Clock::now() > end) {
-                return false;
-            }
-            window->Frame();
-            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrame));
-            std::this_thread::sleep_until(next);
-        }
-        return true;
     }
 
     // Waits out the windows' opening animations.

@@ -21,6 +21,7 @@
 #include "platform/sdl/OffscreenRenderer.h"
 #include "scenes/MenuScene.h"
 #include "scenes/ShopScreens.h"
+#include "tests/platform/sdl/WheelReading.h"
 #include "tests/platform/sdl/WindowFixture.h"
 #include "tests/support/InMemoryBackend.h"
 
@@ -232,20 +233,7 @@ class ShopWindowTest : public testing::WindowFixture {
     }
     bool Shown(std::string_view path) { return MenuPart(path).activeInHierarchy(); }
     float WheelAngle() { return MenuPart(ShopScreens::kWheelCircle).transform().rotation; }
-    // The sector whose label stands at the top of the wheel, under the pointer.
-    int SectorUnderPointer() {
-        GameObject& labels = MenuPart(ShopScreens::kWheelLabels);
-        int best = -1;
-        float highest = 1e9f;
-        for (std::size_t k = 0; k < labels.childCount(); ++k) {
-            GameObject& label = labels.GetChild(k);
-            if (label.activeInHierarchy() && label.transform().anchoredPosition.y < highest) {
-                highest = label.transform().anchoredPosition.y;
-                best = static_cast<int>(k);
-            }
-        }
-        return best;
-    }
+    int SectorUnderPointer() { return testing::SectorUnderPointer(MenuPart(ShopScreens::kWheelLabels)); }
     void RunFor(double seconds) { Frames(static_cast<int>(seconds / testing::kFrame)); }
 
     InMemoryBackendStore store;

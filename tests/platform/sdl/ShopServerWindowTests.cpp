@@ -30,13 +30,13 @@
 #include "scenes/MenuScene.h"
 #include "scenes/ShopScreens.h"
 #include "tests/platform/net/NetTestSupport.h"
+#include "tests/platform/sdl/WheelReading.h"
 #include "tests/platform/sdl/WindowFixture.h"
 
 namespace tiravel::sdl {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using testing::WindowSize;
 
 // The test's economy: the shipped catalogue, but a new guest starts with enough coins to buy two packs and
@@ -158,21 +158,6 @@ class ShopOnServer : public testing::GameWindowTest<::testing::Test> {
         BackendManager::BackendId.clear();
     }
 
-    // Frames at the pace of real time until `done` holds; false after `limit`.
-    bool RunPaced(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
-        const auto end = Clock::now() + limit;
-        auto next = Clock::now();
-        while (!done()) {
-            if (Clock::now() > end) {
-                return false;
-            }
-            window->Frame();
-            next +=
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(testing::kFrame));
-            std::this_thread::sleep_until(next);
-        }
-        return true;
-    }
     void RunFor(std::chrono::milliseconds span) {
         RunPaced([] { return false; }, span);
     }
@@ -290,20 +275,7 @@ class ShopOnServer : public testing::GameWindowTest<::testing::Test> {
     FortuneWheelManager& Wheel() {
         return *MenuPart(ShopScreens::kWheel).GetComponent<FortuneWheelManager>();
     }
-    // The sector whose label stands at the top of the wheel, under the pointer.
-    int SectorUnderPointer() {
-        GameObject& labels = MenuPart(ShopScreens::kWheelLabels);
-        int best = -1;
-        float highest = 1e9f;
-        for (std::size_t k = 0; k < labels.childCount(); ++k) {
-            GameObject& label = labels.GetChild(k);
-            if (label.activeInHierarchy() && label.transform().anchoredPosition.y < highest) {
-                highest = label.transform().anchoredPosition.y;
-                best = static_cast<int>(k);
-            }
-        }
-        return best;
-    }
+    int SectorUnderPointer() { return testing::SectorUnderPointer(MenuPart(ShopScreens::kWheelLabels)); }
 
     net::testing::ScratchFolder folder;
     std::optional<net::testing::ServerProcess> server;

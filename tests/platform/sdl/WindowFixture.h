@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/Autoplay.h"
 #include "app/WindowApp.h"
@@ -102,6 +103,23 @@ class GameWindowTest : public TestBase {
         game.emplace(engine, *window);
         game->Start();
         Frames(3);
+    }
+
+    // Frames at the pace of real time (for the network) until `done` holds; false after `limit`.
+    bool RunPaced(const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + limit;
+        auto next = Clock::now();
+        while (!done()) {
+            if (Clock::now() > end) {
+                return false;
+            }
+            window->Frame();
+            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrame));
+            std::this_thread::sleep_until(next);
+        }
+        return true;
     }
 
     void CloseWindow() {
