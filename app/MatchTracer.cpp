@@ -59,7 +59,7 @@ bool MatchTracer::Observe(Engine& engine) {
     if (ended_) {
         return true;
     }
-    const GameGUIController* flow = GameScene::MatchFlow(engine, flow_);
+    GameGUIController* flow = GameScene::MatchFlow(engine, flow_);
     if (flow == nullptr || flow->playerObjects.empty()) {
         return false;
     }
@@ -67,7 +67,7 @@ bool MatchTracer::Observe(Engine& engine) {
         startMicros_ = engine.clock().nowMicros();
         Begin(*flow);
     }
-    ObserveChanges(*flow);
+    ObservePawns();
     ObserveDesyncs(*flow);
     if (flow->FinishWindowActive) {
         End(flow->stalemate);
@@ -76,7 +76,7 @@ bool MatchTracer::Observe(Engine& engine) {
     return ended_;
 }
 
-void MatchTracer::Begin(const GameGUIController& flow) {
+void MatchTracer::Begin(GameGUIController& flow) {
     started_ = true;
     WriteBoard(flow);
     nlohmann::ordered_json seats = nlohmann::ordered_json::array();
@@ -95,6 +95,7 @@ void MatchTracer::Begin(const GameGUIController& flow) {
            {"first", flow.currentPlayerIndex},
            {"bt", sequence}});
     pawns_.clear();
+    FollowFlow(flow);
     FollowRolls(flow);
     for (std::size_t seat = 0; seat < flow.playerObjects.size(); ++seat) {
         const PlayerObject& player = *flow.playerObjects[seat];
@@ -136,17 +137,33 @@ void MatchTracer::WriteBoard(const GameGUIController& flow) {
     Write({{"ev", "board"}, {"N", length}, {"paths", paths}, {"protected", protectedSquares}});
 }
 
-// A turn starts when the first turn is given and whenever it passes to another seat.
-void MatchTracer::ObserveTurn(const GameGUIController& flow) {
-    if (!flow.AllPlayersReady || flow.currentPlayerIndex == currentSeat_) {
-        return;
-    }
-    currentSeat_ = flow.currentPlayerIndex;
+// A turn is written as it begins, also one that ends at once (a leaver's seat that goes as its turn
+// begins), and a place as it is taken: a client that begins and ends a turn in one step writes it as the
+// client that played it over several did.
+void MatchTracer::FollowFlow(GameGUIController& flow) {
+    flow.onTurnBegan = [this](int seat) { TurnBegan(seat); };
+    flow.onPlaceTaken = [this](int seat, int place) { PlaceTaken(seat, place); };
+}
+
+void MatchTracer::TurnBegan(int seat) {
     ++tally_.turns;
-    Write({{"ev", "turn"}, {"seat", currentSeat_}});
+    Write({{"ev", "turn"}, {"seat", seat}});
+}
+
+void MatchTracer::PlaceTaken(int seat, int place) {
+    tally_.places.push_back(seat);
+    Write({{"ev", "finish"}, {"seat", seat}, {"place", place}});
 }
 
 MatchTracer::~MatchTracer() {
+    Detach();
+}
+
+void MatchTracer::Detach() {
+    if (GameGUIController* flow = flow_.Get()) {
+        flow->onTurnBegan = nullptr;
+        flow->onPlaceTaken = nullptr;
+    }
     for (const Handle<GameDiceController>& dice : dice_) {
         if (GameDiceController* controller = dice.Get()) {
             controller->onRollStarted = nullptr;
@@ -173,10 +190,6 @@ void MatchTracer::FollowPawns() {
 }
 
 void MatchTracer::PawnMoved(std::size_t pawn, int to) {
-    if (const GameGUIController* flow = flow_.Get()) {
-        ObserveFinishes(*flow);
-        ObserveTurn(*flow);
-    }
     WritePawnChange(pawns_[pawn], to);
 }
 
@@ -202,26 +215,9 @@ void MatchTracer::FollowRolls(const GameGUIController& flow) {
 }
 
 void MatchTracer::RollStarted(int seat, int value) {
-    if (const GameGUIController* flow = flow_.Get()) {
-        ObserveChanges(*flow);
-    }
-    // A roll belongs to its seat's turn: a client that takes a roll as its turn begins (one that came
-    // early) writes that turn first, as the roller's client did.
-    if (seat != currentSeat_) {
-        currentSeat_ = seat;
-        ++tally_.turns;
-        Write({{"ev", "turn"}, {"seat", seat}});
-    }
+    ObservePawns();
     ++tally_.rolls;
     Write({{"ev", "roll"}, {"seat", seat}, {"value", value}});
-}
-
-// In the order things follow one another: an arrival captures and pairs, a finish or the arrival's end
-// passes the turn, and a turn can begin in stalemate.
-void MatchTracer::ObserveChanges(const GameGUIController& flow) {
-    ObservePawns();
-    ObserveFinishes(flow);
-    ObserveTurn(flow);
 }
 
 // What the pawns told as they moved is written already; this catches a change made without telling.
@@ -251,16 +247,9 @@ void MatchTracer::WritePawnChange(PawnState& state, int to) {
     state.position = to;
 }
 
-void MatchTracer::ObserveFinishes(const GameGUIController& flow) {
-    for (; finishedSeen_ < flow.playersFinished.size(); ++finishedSeen_) {
-        const int seat = SeatIndexOf(flow, flow.playersFinished[finishedSeen_].get());
-        tally_.places.push_back(seat);
-        Write({{"ev", "finish"}, {"seat", seat}, {"place", finishedSeen_ + 1}});
-    }
-}
-
 void MatchTracer::End(bool stalemate) {
     ended_ = true;
+    Detach();
     if (stalemate) {
         tally_.stalemate = true;
         Write({{"ev", "stalemate"}});
@@ -268,15 +257,6 @@ void MatchTracer::End(bool stalemate) {
     Write({{"ev", "end"},
            {"places", tally_.places},
            {"coins", GameManager::Instance().myPlayerData.GetCoins()}});
-}
-
-int MatchTracer::SeatIndexOf(const GameGUIController& flow, const void* seat) const {
-    for (std::size_t i = 0; i < flow.playerObjects.size(); ++i) {
-        if (flow.playerObjects[i].get() == seat) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
 }
 
 void MatchTracer::Write(const nlohmann::ordered_json& line) {

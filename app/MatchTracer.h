@@ -30,9 +30,10 @@ struct MatchTally {
     double seconds = 0;
 };
 
-// Watches a match on the board scene after every engine step and writes what happened as one JSON object
-// per line: the board, the start, every turn, shown roll, pawn move, capture and finish, and the end. It
-// reads only what the screen and the rules show, so it sees the match as a player would.
+// Follows a match on the board scene and writes what happened as one JSON object per line: the board, the
+// start, every turn, roll, pawn move, capture, pair link and finish, and the end. The match flow, the dice
+// and the pawns tell it each of those the moment the rules make it, so every client writes them in the
+// same order however its events bunch up in its frames; the end is seen after the step that showed it.
 class MatchTracer {
   public:
     // `trace` may be null: then it only counts.
@@ -55,9 +56,11 @@ class MatchTracer {
         Handle<LudoPawnController> controller;
     };
 
-    void Begin(const GameGUIController& flow);
+    void Begin(GameGUIController& flow);
     void WriteBoard(const GameGUIController& flow);
-    void ObserveTurn(const GameGUIController& flow);
+    void FollowFlow(GameGUIController& flow);
+    void TurnBegan(int seat);
+    void PlaceTaken(int seat, int place);
     void FollowRolls(const GameGUIController& flow);
     void RollStarted(int seat, int value);
     void FollowPawns();
@@ -65,25 +68,21 @@ class MatchTracer {
     // A pair link is made or cleared: on arrival, on a protected square, on a capture.
     void PairChanged(std::size_t pawn, int partner);
     void WritePawnChange(PawnState& state, int to);
-    // Writes what the rules did since the last step, in the order things follow one another.
-    void ObserveChanges(const GameGUIController& flow);
     void ObservePawns();
-    void ObserveFinishes(const GameGUIController& flow);
     void ObserveDesyncs(const GameGUIController& flow);
     void End(bool stalemate);
+    // Stops listening to the match: nothing is written after its end.
+    void Detach();
     void Write(const nlohmann::ordered_json& line);
-    int SeatIndexOf(const GameGUIController& flow, const void* seat) const;
 
     std::ostream* trace_;
     Handle<GameGUIController> flow_;
     bool started_ = false;
     bool ended_ = false;
-    int currentSeat_ = -1;
     // The seat of the latest move, which any capture is credited to.
     int movingSeat_ = -1;
     std::vector<Handle<GameDiceController>> dice_;
     std::vector<PawnState> pawns_;
-    std::size_t finishedSeen_ = 0;
     std::size_t desyncsSeen_ = 0;
     std::vector<std::string> seatIds_;
     std::int64_t startMicros_ = 0;

@@ -445,6 +445,10 @@ void GameGUIController::SetTurn() {
     if (playerObjects.empty()) {
         return;
     }
+    SettleWalks();
+    if (onTurnBegan) {
+        onTurnBegan(currentPlayerIndex);
+    }
     if (EndIfStalemate()) {
         return;
     }
@@ -1067,7 +1071,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     }
     Log::Info("SET FINISH");
     --ActivePlayersInRoom;
-    playersFinished.push_back(seat);
+    TakePlace(seat);
     if (panel != nullptr) {
         panel->SetName("");
         panel->Active = false;
@@ -1104,6 +1108,13 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     }
     CheckPlayersIfShouldFinishGame();
     ApplyTurnEvents();  // a finish held back by this computer's turn
+}
+
+void GameGUIController::TakePlace(const std::shared_ptr<PlayerObject>& seat) {
+    playersFinished.push_back(seat);
+    if (onPlaceTaken) {
+        onPlaceTaken(GetPlayerPosition(seat->id), static_cast<int>(playersFinished.size()));
+    }
 }
 
 // The server pays the places from the local player's report; the local record takes its answer.
@@ -1162,7 +1173,7 @@ void GameGUIController::PlaceLastSeatAndFinish() {
                                    [&](const auto& seat) { return IsPlaying(*seat); });
     if (last != playerObjects.end()) {
         --ActivePlayersInRoom;
-        playersFinished.push_back(*last);
+        TakePlace(*last);
         if (PlayerAvatarController* panel = AvatarOf(**last)) {
             panel->SetName("");
             panel->Active = false;
@@ -1199,7 +1210,7 @@ void GameGUIController::AddBotToListOfWinners() {
     for (const auto& seat : playerObjects) {
         const PlayerAvatarController* panel = AvatarOf(*seat);
         if (seat->isBot && panel != nullptr && panel->Active) {
-            playersFinished.push_back(seat);
+            TakePlace(seat);
         }
     }
 }
@@ -1215,21 +1226,29 @@ bool GameGUIController::IsPlaying(const PlayerObject& seat) const {
     return panel == nullptr || (panel->Active && !panel->finished);
 }
 
-// Every client judges the same board at the same turn start (walks still under way end first), so every
-// client reaches the same verdict after the same move.
+// A client can take the turn end of another player's client while it still shows that player's last walk.
+// The walk ends first, with what its arrival makes (captures, pairs), so the turn begins on the same board
+// and after the same events on every client.
+void GameGUIController::SettleWalks() {
+    std::vector<const PlayerObject*> seats;
+    for (const auto& seat : playerObjects) {
+        seats.push_back(seat.get());
+    }
+    Stalemate::SettleWalks(seats);
+}
+
+// Every client judges the same board at the same turn start (its walks ended), so every client reaches
+// the same verdict after the same move.
 bool GameGUIController::EndIfStalemate() {
     if (FinishWindowActive) {
         return false;
     }
-    std::vector<const PlayerObject*> seats;
     std::vector<const PlayerObject*> playing;
     for (const auto& seat : playerObjects) {
-        seats.push_back(seat.get());
         if (IsPlaying(*seat)) {
             playing.push_back(seat.get());
         }
     }
-    Stalemate::SettleWalks(seats);
     if (playing.empty() || !Stalemate::NoPawnCanMove(playing)) {
         return false;
     }

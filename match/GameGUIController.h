@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +99,13 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     int immunity = 0;
     // The match ended because no pawn of any seat still playing could move any more.
     bool stalemate = false;
+
+    // ---- what the match flow tells as it happens, before anything it leads to: the match's trace follows
+    // the match through it
+    // A turn begins: the seat whose turn it is (also one that ends at once, as a leaver's seat goes).
+    std::function<void(int seat)> onTurnBegan;
+    // A seat takes its place (1 the first).
+    std::function<void(int seat, int place)> onPlaceTaken;
 
     // ---- turns
     void SetTurn();
@@ -225,6 +233,9 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     std::vector<std::string> FinishingOrder() const;
     void ReportFinishingOrder();
     void EndInStalemate();
+    // Ends the walks still under way, with what their arrivals make.
+    void SettleWalks();
+    void TakePlace(const std::shared_ptr<PlayerObject>& seat);
     // The seat takes turns: neither finished nor gone.
     bool IsPlaying(const PlayerObject& seat) const;
     void ShowSeatInfo(const std::shared_ptr<PlayerObject>& seat);

@@ -196,5 +196,62 @@ TEST_P(PairWalks, APairTakesItsSquareInPawnOrderWhicheverWalkEndsFirst) {
 
 INSTANTIATE_TEST_SUITE_P(EitherWalkFirst, PairWalks, ::testing::Values(0, 1));
 
+// ---------------------------------------------------------------- turns and places
+
+// K1 on this device against K2 and K3 on theirs (seats 0, 1, 2), traced from before the first turn, which
+// is K2's.
+class TurnLines : public MatchFixture {
+  protected:
+    void SetUp() override {
+        OpenRoom("K1", {"K2", "K3"});
+        GameManager::Instance().readyPlayersCount = 3;
+        StartMatch("K1", {"K2", "K3"}, MyGameMode::Classic, 1);
+        tracer.Observe(engine);
+        driver.Advance(0.15);
+        tracer.Observe(engine);
+        ASSERT_EQ(Flow().currentPlayerIndex, 1);
+    }
+
+    // The trace's lines of one kind.
+    std::vector<nlohmann::json> Lines(const std::string& ev) const {
+        std::vector<nlohmann::json> lines;
+        for (const nlohmann::json& line : SharedLines(trace.str())) {
+            if (line["ev"] == ev) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    static nlohmann::json Turn(int seat) { return {{"ev", "turn"}, {"seat", seat}}; }
+
+    std::ostringstream trace;
+    MatchTracer tracer{&trace};
+};
+
+// K3 left while K2 played: on this client K3's turn begins and ends in the step that takes K2's turn end,
+// while a client that waited in K3's turn when he left saw it begin steps earlier. Both write it.
+TEST_F(TurnLines, ATurnThatBeginsAndEndsInOneStepIsWritten) {
+    PeerLeaves(1);
+    tracer.Observe(engine);
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+    tracer.Observe(engine);
+
+    ASSERT_FALSE(Panel(2).Active) << "K3's seat went as its turn began";
+    EXPECT_EQ(Lines("turn"), (std::vector<nlohmann::json>{Turn(1), Turn(2), Turn(0)}));
+    EXPECT_EQ(tracer.tally().turns, 3);
+}
+
+// A place is written as it is taken, before the turn it passes on, with no look at the match in between.
+TEST_F(TurnLines, APlaceIsWrittenTheMomentItIsTakenAndBeforeTheTurnItPassesOn) {
+    SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+
+    const auto lines = SharedLines(trace.str());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], (nlohmann::json{{"ev", "finish"}, {"seat", 1}, {"place", 1}}));
+    EXPECT_EQ(lines.back(), Turn(2));
+    EXPECT_EQ(tracer.tally().places, (std::vector<int>{1}));
+}
+
 }  // namespace
 }  // namespace tiravel::testing
