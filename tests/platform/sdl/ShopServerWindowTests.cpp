@@ -147,11 +147,8 @@ class ShopOnServer : public testing::GameWindowTest<::testing::Test> {
             << "the guest reached the menu";
         Settle();
     }
-    // The program's end: the scene's objects go while the window and the clients they hold on to exist.
+    // The program's end.
     void StopGame() {
-        if (window) {
-            engine.DestroyAllObjects();
-        }
         CloseWindow();
         GameManager::ResetInstanceForTests();
         online.reset();

@@ -122,7 +122,10 @@ class GameWindowTest : public TestBase {
         return true;
     }
 
+    // The program's end: the scene's objects go while the window, the game and the services they hold on
+    // to (a match screen holds the room's client) still exist, whichever screen the test ended on.
     void CloseWindow() {
+        engine.DestroyAllObjects();
         game.reset();
         window.reset();
     }
