@@ -885,6 +885,9 @@ void GameGUIController::OnFinishedGame(const EventContent& content, const std::s
     if (!NamesItsSender(event->playerName, sender, "finish")) {
         return;
     }
+    // The finishing move may still walk here: its arrival (a pair splitting at home) comes first, as it
+    // did on the finisher's own client.
+    SettleWalks();
     SetFinishGame(event->playerName, false);
 }
 
