@@ -122,7 +122,8 @@ class ShopOnServer : public testing::GameWindowTest<::testing::Test> {
             return;
         }
         server.emplace(folder.Path(),
-                       std::vector<std::string>{"--store-stand-in", "--ads-stand-in", "--ad-video-seconds",
+                       std::vector<std::string>{"--store-stand-in", "--ads-stand-in", "--data-dir",
+                                                folder.Path().string(), "--ad-video-seconds",
                                                 std::to_string(kVideoSeconds), "--catalogue",
                                                 WriteTestCatalogue(folder.Path()).string()});
         ASSERT_NE(server->Port(), 0);
