@@ -80,11 +80,7 @@ TEST_P(SlowAndFastDevices, PlayTheSameMatch) {
     GameManager::ResetInstanceForTests();
     InMemoryRealtimeHub hub;
     InMemoryBackendStore store;
-    store.wallet = [](const InMemoryBackendStore::WalletCall& call) {
-        WalletReply reply;
-        reply.matchId = call.op == "stake" ? "room-match" : call.matchId;
-        return reply;
-    };
+    AnswerForOneRoomMatch(store);
     {
         Player fast(hub, store, "A", 0.02);
         Player slow(hub, store, "B", 0.05);

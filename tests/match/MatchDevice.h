@@ -20,6 +20,15 @@
 
 namespace tiravel::testing {
 
+// A wallet that takes every stake for one match, "room-match", and answers every other call for it.
+inline void AnswerForOneRoomMatch(InMemoryBackendStore& store) {
+    store.wallet = [](const InMemoryBackendStore::WalletCall& call) {
+        WalletReply reply;
+        reply.matchId = call.op == "stake" ? "room-match" : call.matchId;
+        return reply;
+    };
+}
+
 // One player's device with the match screen: its own engine stepping on its own clock, its record and room
 // connection, and its own GameManager, put in place for each of its frames. Several of them in one room play
 // one online match against each other.

@@ -186,11 +186,7 @@ TEST(StalemateOnTwoDevices, BothReachTheVerdictAfterTheSameMoveAndGiveEachHumanH
     GameManager::ResetInstanceForTests();
     InMemoryRealtimeHub hub;
     InMemoryBackendStore store;
-    store.wallet = [](const InMemoryBackendStore::WalletCall& call) {
-        WalletReply reply;
-        reply.matchId = call.op == "stake" ? "room-match" : call.matchId;
-        return reply;
-    };
+    AnswerForOneRoomMatch(store);
     {
         MatchDevice a(hub, store, "A");
         MatchDevice b(hub, store, "B");
