@@ -4,10 +4,9 @@
 #include <string>
 
 #include "core/GameManager.h"
-#include "online/BackendManager.h"
-#include "platform/Engine.h"
 #include "platform/MainThreadDispatcher.h"
 #include "tests/ludo/LudoTable.h"
+#include "tests/match/MatchDevice.h"
 #include "tests/support/InMemoryRealtimeHub.h"
 
 namespace tiravel::testing {
@@ -40,17 +39,6 @@ struct Device {
     std::unique_ptr<GameManager> state;
     std::unique_ptr<LudoTable> table;
 };
-
-// The room creator draws the sequence once; every device reads the same text.
-std::string DrawSequence() {
-    std::string text;
-    {
-        Engine creator(EngineOptions{.settingsFile = {}, .randomSeed = 2026});
-        text = creator.CreateObject("BackendManager").AddComponent<BackendManager>().generateBotMoves();
-    }
-    GameManager::ResetInstanceForTests();
-    return text;
-}
 
 class TwoDevices : public ::testing::TestWithParam<MyGameMode> {};
 

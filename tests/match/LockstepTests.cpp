@@ -15,17 +15,6 @@
 namespace tiravel::testing {
 namespace {
 
-// The room creator draws the sequence once; every device reads the same text.
-std::string DrawSequence() {
-    std::string text;
-    {
-        Engine creator(EngineOptions{.settingsFile = {}, .randomSeed = 2026});
-        text = creator.CreateObject("BackendManager").AddComponent<BackendManager>().generateBotMoves();
-    }
-    GameManager::ResetInstanceForTests();
-    return text;
-}
-
 // A trace's lines but the local coins of its end line, the one thing the devices differ in.
 std::vector<nlohmann::json> SharedLines(const std::string& trace) {
     std::vector<nlohmann::json> lines;

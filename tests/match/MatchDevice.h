@@ -20,6 +20,18 @@
 
 namespace tiravel::testing {
 
+// The room creator draws the computer players' sequence ("bt") once; every device of the room reads the same
+// text.
+inline std::string DrawSequence() {
+    std::string text;
+    {
+        Engine creator(EngineOptions{.settingsFile = {}, .randomSeed = 2026});
+        text = creator.CreateObject("BackendManager").AddComponent<BackendManager>().generateBotMoves();
+    }
+    GameManager::ResetInstanceForTests();
+    return text;
+}
+
 // A wallet that takes every stake for one match, "room-match", and answers every other call for it.
 inline void AnswerForOneRoomMatch(InMemoryBackendStore& store) {
     store.wallet = [](const InMemoryBackendStore::WalletCall& call) {
