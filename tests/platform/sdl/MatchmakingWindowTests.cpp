@@ -3,7 +3,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -58,9 +57,7 @@ class MatchmakingWindow : public testing::ServerWindowTest {
     }
 
     void TearDown() override {
-        if (other_.valid()) {
-            other_.wait_for(60s);
-        }
+        other_.reset();  // a test that ended early leaves the other game running: it is stopped here
         CloseWindow();
         StopServer();
     }
@@ -107,15 +104,17 @@ class MatchmakingWindow : public testing::ServerWindowTest {
             {"XDG_CONFIG_HOME", (home / "config").string()},
             {"XDG_STATE_HOME", (home / "state").string()},
             {"XDG_RUNTIME_DIR", (folder / "run").string()}};
-        other_ = std::async(std::launch::async, [words, environment] {
-            return tiravel::testing::RunProgram(TIRAVEL_PROGRAM, words, environment);
-        });
+        other_.emplace(TIRAVEL_PROGRAM, words, environment);
     }
 
     // The other game's last JSON line once it has ended.
     nlohmann::json OtherGamesMatch() {
-        EXPECT_EQ(other_.wait_for(120s), std::future_status::ready) << "the other game did not end";
-        const tiravel::testing::ProgramResult result = other_.get();
+        const std::optional<tiravel::testing::ProgramResult> ended = other_->WaitFor(120s);
+        if (!ended) {
+            ADD_FAILURE() << "the other game did not end";
+            return {};
+        }
+        const tiravel::testing::ProgramResult& result = *ended;
         EXPECT_EQ(result.exitCode, 0)
             << result.output.substr(result.output.size() > 2000 ? result.output.size() - 2000 : 0);
         nlohmann::json last;
@@ -175,7 +174,7 @@ class MatchmakingWindow : public testing::ServerWindowTest {
     }
 
   private:
-    std::future<tiravel::testing::ProgramResult> other_;
+    std::optional<tiravel::testing::ChildProgram> other_;
 };
 
 TEST_P(MatchmakingWindow, ATwoSeatTableShowsOneOpponentPlaceAndCancelLeavesTheEmptyRoom) {
