@@ -16,7 +16,7 @@ using ui::Place;
 constexpr Color kProviderPage{245, 246, 250, 255};
 constexpr Color kProviderText{28, 30, 33, 255};
 constexpr Color kProviderQuiet{96, 103, 112, 255};
-constexpr Color kFieldBackground{255, 255, 255, 255};
+constexpr Color kFieldBackground = Color::White();
 constexpr Color kBackdrop{0, 0, 0, 170};
 
 constexpr ui::FieldLook kField{{800, 120}, kFieldBackground, kProviderText};

@@ -133,14 +133,15 @@ inline Sprite Icon(std::string_view name) {
     return Named("icon_" + std::string(name));
 }
 
+// The seats' hues.
+inline constexpr Color kBlue{46, 134, 222, 255};
+inline constexpr Color kRed{231, 76, 60, 255};
+inline constexpr Color kGreen{39, 174, 96, 255};
+inline constexpr Color kYellow{241, 196, 15, 255};
+
 // Slot colours: slot 0 is always the local player's place.
 inline constexpr Color SlotColor(int slot) {
-    constexpr Color colors[kSlotCount] = {
-        {46, 134, 222, 255},  // blue
-        {231, 76, 60, 255},   // red
-        {39, 174, 96, 255},   // green
-        {241, 196, 15, 255},  // yellow
-    };
+    constexpr Color colors[kSlotCount] = {kBlue, kRed, kGreen, kYellow};
     return colors[((slot % kSlotCount) + kSlotCount) % kSlotCount];
 }
 
@@ -150,7 +151,7 @@ inline constexpr Color kPanel{250, 247, 240, 255};
 inline constexpr Color kPanelText{44, 52, 66, 255};
 inline constexpr Color kAccent{255, 159, 28, 255};
 inline constexpr Color kConfirm{46, 204, 113, 255};
-inline constexpr Color kLightText{255, 255, 255, 255};
+inline constexpr Color kLightText = Color::White();
 // The shade over what a dialog covers, quieter text on the background and on panels, the warning red, the
 // grey of a field or of a choice not taken, and the purple of invitations.
 inline constexpr Color kShade{8, 14, 28, 170};

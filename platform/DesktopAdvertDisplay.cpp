@@ -13,14 +13,12 @@ namespace tiravel {
 namespace {
 
 constexpr Color kAdvertBlue{52, 73, 94, 255};
-constexpr Color kAdvertBand{241, 196, 15, 255};
-constexpr Color kCloseRed{231, 76, 60, 255};
 constexpr Color kTrack{210, 215, 223, 255};
 
 // The label every stand-in advert carries, on a yellow band, so nobody takes it for a real one.
 void StandInBand(GameObject& parent, Vec2 position, float width) {
     GameObject& band = ui::Place(parent.CreateChild("StandIn"), position, {width, 80});
-    ui::AddImage(band, art::Button(), kAdvertBand);
+    ui::AddImage(band, art::Button(), art::kYellow);
     ui::AddLabel(band, "Label", DesktopAdvertDisplay::kStandInLabel, 40, art::kPanelText, {0, -3},
                  {width - 40, 64}, true);
 }
@@ -63,7 +61,7 @@ void DesktopAdvertDisplay::BuildBanner() {
     GameObject& banner = ui::Place(gameObject().CreateChild(kBanner), {0, 885}, {1080, 150});
     ui::AddImage(banner, Sprite{}, kAdvertBlue);
     Picture(banner, "Picture", art::Icon("shop"), {-430, 0}, 110);
-    ui::AddLabel(banner, "Label", kStandInLabel, 40, kAdvertBand, {60, -28}, {860, 56}, true);
+    ui::AddLabel(banner, "Label", kStandInLabel, 40, art::kYellow, {60, -28}, {860, 56}, true);
     ui::AddLabel(banner, "Text", "Banner: your product could be here", 34, art::kLightText, {60, 30},
                  {860, 50});
     banner.SetActive(false);
@@ -76,7 +74,7 @@ void DesktopAdvertDisplay::BuildInterstitial() {
     ui::AddImage(picture, art::Circle(), kAdvertBlue);
     Picture(picture, "Icon", art::Icon("video"), {0, 0}, 260);
     interstitialWait_ = &ui::AddLabel(panel, "Wait", "", 44, art::kPanelText, {0, 300}, {800, 70});
-    Button& close = ui::AddTextButton(panel, "Close", "Close", {0, 460}, {460, 140}, kCloseRed, 52);
+    Button& close = ui::AddTextButton(panel, "Close", "Close", {0, 460}, {460, 140}, art::kRed, 52);
     close.onClick.AddListener([this] { CloseInterstitial(); });
     interstitialClose_ = &close.gameObject();
     interstitial_ = &overlay;
@@ -95,7 +93,7 @@ void DesktopAdvertDisplay::BuildVideo() {
     fill.fillMethod = FillMethod::Horizontal;
     videoProgress_ = &fill;
     Button& close =
-        ui::AddTextButton(panel, "Close", "Close (no reward)", {0, 470}, {560, 130}, kCloseRed, 44);
+        ui::AddTextButton(panel, "Close", "Close (no reward)", {0, 470}, {560, 130}, art::kRed, 44);
     close.onClick.AddListener([this] { EndVideo(false); });
     video_ = &overlay;
 }

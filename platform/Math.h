@@ -22,6 +22,9 @@ struct Color {
     std::uint8_t a = 255;
     friend bool operator==(Color, Color) = default;
 
+    // The same colour, more or less see-through.
+    constexpr Color WithAlpha(std::uint8_t alpha) const { return {r, g, b, alpha}; }
+
     static constexpr Color White() { return {255, 255, 255, 255}; }
     static constexpr Color Black() { return {0, 0, 0, 255}; }
     static constexpr Color Clear() { return {0, 0, 0, 0}; }

@@ -75,7 +75,7 @@ inline InputField& AddInputField(GameObject& parent, std::string name, std::stri
 // middle. Hidden until shown.
 inline GameObject& AddOverlay(GameObject& parent, std::string name, Vec2 panelSize) {
     GameObject& overlay = Place(parent.CreateChild(std::move(name)), {0, 0}, kReferenceLayout);
-    AddImage(overlay, Sprite{}, Color{8, 14, 28, 200});
+    AddImage(overlay, Sprite{}, art::kShade.WithAlpha(200));
     GameObject& panel = Place(overlay.CreateChild("Panel"), {0, 0}, panelSize);
     AddImage(panel, art::Panel(), art::kPanel);
     overlay.SetActive(false);

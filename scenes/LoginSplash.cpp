@@ -23,9 +23,8 @@ using ui::AddLabel;
 using ui::Place;
 
 constexpr Color kFieldBackground{236, 232, 224, 255};
-constexpr Color kSecondary{255, 255, 255, 255};
+constexpr Color kSecondary = Color::White();
 constexpr Color kBackdrop{8, 16, 32, 190};
-constexpr Color kClear{0, 0, 0, 0};
 constexpr Vec2 kWideButton{840, 150};
 constexpr ui::FieldLook kField{{840, 130}, kFieldBackground, art::kPanelText};
 
@@ -45,7 +44,7 @@ Button& AddConfirmButton(GameObject& parent, std::string_view name, const char* 
 // A line of text that can be pressed (a link inside a panel).
 Button& AddLink(GameObject& parent, std::string_view name, const char* label, Vec2 position, Vec2 size) {
     GameObject& object = Place(parent.CreateChild(std::string(name)), position, size);
-    AddImage(object, Sprite{}, kClear);
+    AddImage(object, Sprite{}, Color::Clear());
     AddLabel(object, "Label", label, 36, art::kAccent, {0, 0}, size, true);
     return object.AddComponent<Button>();
 }

@@ -21,6 +21,7 @@
 #include "platform/Engine.h"
 #include "platform/PlayOnEnable.h"
 #include "platform/UiHelpers.h"
+#include "scenes/Palette.h"
 
 namespace tiravel {
 namespace {
@@ -29,6 +30,8 @@ using art::kGrey;
 using art::kShade;
 using art::kSubtle;
 using art::kWarning;
+using palette::kGold;
+using palette::kNavy;
 using ui::AddImage;
 using ui::AddLabel;
 using ui::Place;
@@ -36,8 +39,6 @@ using ui::Place;
 constexpr Color kScreenColor{16, 30, 56, 255};
 constexpr Color kTableColor{26, 46, 82, 255};
 constexpr Color kInner{12, 22, 42, 255};
-constexpr Color kPill{40, 62, 102, 255};
-constexpr Color kGold{255, 214, 90, 255};
 constexpr float kPlaceSide = 300;
 constexpr int kSeats = static_cast<int>(ControlAvatars::kSeats);
 constexpr double kLongWaitSeconds = 25;
@@ -337,7 +338,7 @@ void BuildHeader(Builder& b, GameObject& screen, MatchmakingView& view) {
     view.title = &b.Label(screen, "Title", "", 72, art::kLightText, {0, -810}, {1000, 100}, true);
     view.status = &b.Label(screen, "Status", "", 38, kSubtle, {0, -725}, {1000, 60});
     GameObject& table = Place(screen.CreateChild("Table"), {0, -615}, {820, 110});
-    AddImage(table, art::Button(), kPill).raycastTarget = false;
+    AddImage(table, art::Button(), kNavy).raycastTarget = false;
     Text& mode = b.Label(table, "Mode", "", 40, art::kLightText, {-120, -3}, {520, 70}, true);
     mode.alignment = TextAlignment::Left;
     view.tableMode = &mode;
@@ -363,7 +364,7 @@ void BuildPlaces(Builder& b, GameObject& screen, ControlAvatars& control, SetMyD
 // A public table's prize, where a private table shows its code.
 void BuildPrize(Builder& b, GameObject& screen, MatchmakingView& view) {
     GameObject& prize = Place(screen.CreateChild("Prize"), {0, 470}, {700, 170});
-    AddImage(prize, art::Button(), kPill).raycastTarget = false;
+    AddImage(prize, art::Button(), kNavy).raycastTarget = false;
     b.Label(prize, "Caption", "matchPrize", 44, kSubtle, {-200, -3}, {240, 70}, true);
     Builder::Picture(prize, "Coin", art::Coin(), Color::White(), {-40, 0}, {100, 100});
     Text& amount = b.Label(prize, "Amount", "", 72, kGold, {150, -4}, {260, 110}, true);
@@ -375,21 +376,19 @@ void BuildPrize(Builder& b, GameObject& screen, MatchmakingView& view) {
 void BuildRoomCode(Builder& b, GameObject& screen, ControlAvatars& control, MatchmakingView& view) {
     GameObject& panel = Place(screen.CreateChild("RoomCode"), {0, 470}, {880, 230});
     AddImage(panel, art::Panel(), art::kPanel);
-    b.Label(panel, "Caption", "matchRoomCode", 36, art::kMuted, {-140, -70}, {520, 50}, true)
-        .alignment = TextAlignment::Left;
+    b.Label(panel, "Caption", "matchRoomCode", 36, art::kMuted, {-140, -70}, {520, 50}, true).alignment =
+        TextAlignment::Left;
     Text& code = AddLabel(panel, "Code", ControlAvatars::kFetchingCode, 84, art::kPanelText, {-140, 20},
                           {520, 110}, true);
     code.alignment = TextAlignment::Left;
     control.RoomIDText = &code;
-    Button& share =
-        b.TextButton(panel, "Share", "matchShare", {285, 0}, {250, 130}, Color{46, 134, 222, 255});
+    Button& share = b.TextButton(panel, "Share", "matchShare", {285, 0}, {250, 130}, palette::kBlue);
     share.onClick.AddListener([&control, &view] {
         control.ShareCode();
         view.ShowCopied();
     });
     GameObject& copied =
-        b.Label(panel, "Copied", "matchCopied", 32, Color{39, 174, 96, 255}, {0, 145}, {860, 46}, true)
-            .gameObject();
+        b.Label(panel, "Copied", "matchCopied", 32, palette::kGreen, {0, 145}, {860, 46}, true).gameObject();
     copied.SetActive(false);
     view.copied = &copied;
     panel.SetActive(false);
@@ -419,7 +418,7 @@ void BuildButtons(Builder& b, GameObject& screen, ControlAvatars& control, SetMy
     menu.backButtonMatchPlayers = &cancel.gameObject();
 
     GameObject& longWait = Place(screen.CreateChild("LongWait"), {0, 628}, {900, 80});
-    AddImage(longWait, art::Bubble(), Color{250, 247, 240, 240}).raycastTarget = false;
+    AddImage(longWait, art::Bubble(), art::kPanel.WithAlpha(240)).raycastTarget = false;
     b.Label(longWait, "Text", "matchLongWait", 34, art::kPanelText, {0, -3}, {860, 70}, true);
     longWait.SetActive(false);
     control.longTimeMessage = &longWait;

@@ -15,6 +15,7 @@
 #include "platform/InputField.h"
 #include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
+#include "scenes/Palette.h"
 
 namespace tiravel::menuui {
 
@@ -28,11 +29,14 @@ using art::kPurple;
 using art::kShade;
 using art::kSubtle;
 using art::kWarning;
-inline constexpr Color kBar{14, 26, 48, 255};
-inline constexpr Color kBlue{46, 134, 222, 255};
-inline constexpr Color kGreen{39, 174, 96, 255};
-inline constexpr Color kRed{231, 76, 60, 255};
-inline constexpr Color kIdle{255, 255, 255, 255};
+using palette::kBar;
+using palette::kBlue;
+using palette::kGold;
+using palette::kGreen;
+using palette::kIdle;
+using palette::kNavy;
+using palette::kRed;
+using palette::kSocialDarkBlue;
 inline constexpr int kBodyText = 42;
 
 inline GameObject& AddPicture(GameObject& parent, std::string name, Sprite sprite, Color color, Vec2 position,

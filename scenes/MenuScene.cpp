@@ -68,13 +68,12 @@ void BuildTopBar(Builder& b, InitMenuScript& menu) {
     id.gameObject().SetActive(false);
 
     GameObject& coins = Place(bar.CreateChild("Coins"), {215, 0}, {330, 96});
-    AddImage(coins, art::Button(), Color{40, 62, 102, 255});
+    AddImage(coins, art::Button(), kNavy);
     AddPicture(coins, "Coin", art::Coin(), Color::White(), {-125, 0}, {84, 84});
-    Text& amount =
-        Builder::Plain(coins, "Amount", "0", 48, Color{255, 214, 90, 255}, {30, -2}, {230, 80}, true);
+    Text& amount = Builder::Plain(coins, "Amount", "0", 48, kGold, {30, -2}, {230, 80}, true);
     menu.coinsText = &amount;
 
-    Builder::IconButton(bar, "Settings", "gear", {450, 0}, 120, Color{40, 62, 102, 255});
+    Builder::IconButton(bar, "Settings", "gear", {450, 0}, 120, kNavy);
 }
 
 void BuildTitle(Builder& b, InitMenuScript& menu) {
@@ -124,17 +123,14 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
     OnClick(computer, [&menu] { menu.ShowGameConfiguration(0); });
     OnClick(friends, [&menu] { menu.showFacebookFriends(); });
 
-    const Color shortcut{40, 62, 102, 255};
-    Shortcut(b, main, "Wheel", "wheel", "wheel", -390, shortcut);
-    Shortcut(b, main, "Shop", "shop", "shop", -130, shortcut);
-    GameObject& video = Shortcut(b, main, "FreeCoins", "video", "freeCoins", 130, shortcut);
-    GameObject& link = Shortcut(b, main, "LinkAccount", "link", "linkAccount", 390, Color{59, 89, 152, 255});
+    Shortcut(b, main, "Wheel", "wheel", "wheel", -390, kNavy);
+    Shortcut(b, main, "Shop", "shop", "shop", -130, kNavy);
+    GameObject& video = Shortcut(b, main, "FreeCoins", "video", "freeCoins", 130, kNavy);
+    GameObject& link = Shortcut(b, main, "LinkAccount", "link", "linkAccount", 390, kSocialDarkBlue);
     // The wheel and the shop open their windows (ShopScreens).
     OnClick(video, [&menu] { menu.ShowRewardedAd(); });
-    menu.videoRewardText =
-        &Builder::Plain(video, "Reward", "", 34, Color{255, 214, 90, 255}, {0, -112}, {200, 46}, true);
-    menu.FacebookLinkReward =
-        &Builder::Plain(link, "Reward", "", 34, Color{255, 214, 90, 255}, {0, -112}, {220, 46}, true);
+    menu.videoRewardText = &Builder::Plain(video, "Reward", "", 34, kGold, {0, -112}, {200, 46}, true);
+    menu.FacebookLinkReward = &Builder::Plain(link, "Reward", "", 34, kGold, {0, -112}, {220, 46}, true);
     menu.FacebookLinkButton = &link;
     OnClick(link, [&menu] { menu.LinkToFacebook(); });
 }
@@ -142,7 +138,7 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
 void BuildNotice(Builder& b, InitMenuScript& menu) {
     // Above the banner strip at the bottom.
     GameObject& notice = Place(b.canvas().CreateChild("Notice"), {0, 745}, {980, 130});
-    AddImage(notice, art::Bubble(), Color{250, 247, 240, 245});
+    AddImage(notice, art::Bubble(), art::kPanel.WithAlpha(245));
     menu.noticeText = &Builder::Plain(notice, "Text", "", 38, art::kPanelText, {0, -6}, {920, 110}, true);
     menu.notice = &notice;
     notice.SetActive(false);
@@ -487,8 +483,7 @@ GameObject& BackendFriendRow(Builder& b, GameObject& content) {
 GameObject& SocialFriendRow(Builder& b, GameObject& content) {
     GameObject& row = Place(content.CreateChild("SocialFriend"), {0, 0}, {860, 160});
     AddImage(row, art::Button(), kIdle);
-    GameObject& avatar =
-        AddPicture(row, "Avatar", art::Circle(), Color{59, 89, 152, 255}, {-350, -4}, {120, 120});
+    GameObject& avatar = AddPicture(row, "Avatar", art::Circle(), kSocialDarkBlue, {-350, -4}, {120, 120});
     AddPicture(avatar, "FriendAvatar", art::Avatar(0), Color::White(), {0, 0}, {108, 108});
     Text& name = Builder::Plain(row, "FriendName", "", 42, art::kPanelText, {-60, -30}, {420, 60}, true);
     name.alignment = TextAlignment::Left;
@@ -496,7 +491,7 @@ GameObject& SocialFriendRow(Builder& b, GameObject& content) {
     Text& reward = Builder::Plain(row, "InviteReward", "", 32, kMuted, {-30, 32}, {380, 46});
     reward.alignment = TextAlignment::Left;
     reward.gameObject().AddComponent<InviteRewardTextScript>();
-    b.TextButton(row, "InviteFriendButton", "invite", {290, -4}, {220, 110}, Color{59, 89, 152, 255}, 40);
+    b.TextButton(row, "InviteFriendButton", "invite", {290, -4}, {220, 110}, kSocialDarkBlue, 40);
     return row;
 }
 

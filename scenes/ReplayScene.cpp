@@ -10,13 +10,14 @@
 #include "platform/Engine.h"
 #include "platform/UiHelpers.h"
 #include "platform/Widgets.h"
+#include "scenes/Palette.h"
 
 namespace tiravel {
 namespace {
 
+using palette::kIdle;
 using ui::Place;
 
-constexpr Color kIdle{255, 255, 255, 255};
 // Below the board's bottom dice: the speeds, then the turn controls.
 constexpr float kSpeedsY = 735;
 constexpr float kControlsY = 860;

@@ -22,16 +22,13 @@ namespace {
 
 using namespace menuui;
 
-constexpr Color kGold{255, 214, 90, 255};
-constexpr Color kCoinFrame{40, 62, 102, 255};
 constexpr Color kSpinOrange{243, 156, 18, 255};
-constexpr Color kRow{255, 255, 255, 255};
 constexpr Color kBubble{226, 236, 250, 255};
 
 // A coin with an amount beside it, on a dark pill.
 Text& CoinFrame(GameObject& parent, Vec2 position) {
     GameObject& frame = Place(parent.CreateChild("Coins"), position, {420, 110});
-    AddImage(frame, art::Button(), kCoinFrame);
+    AddImage(frame, art::Button(), kNavy);
     AddPicture(frame, "Coin", art::Coin(), Color::White(), {-150, 0}, {90, 90});
     return Builder::Plain(frame, "Amount", "0", 52, kGold, {40, -2}, {280, 90}, true);
 }
@@ -102,7 +99,7 @@ void BuildWheelButtons(Builder& b, GameObject& panel, FortuneWheelManager& wheel
              .gameObject();
     // A clock on the paid button's corner while the free spin is still to come.
     GameObject& waiting = Place(panel.CreateChild("FreeLater"), {250, 455}, {190, 64});
-    AddImage(waiting, art::Button(), kCoinFrame);
+    AddImage(waiting, art::Button(), kNavy);
     Builder::Plain(waiting, "Time", "", 34, art::kLightText, {0, -2}, {170, 56}, true);
     wheel.TimeToFreeTurnIndicator = &waiting;
     wheel.message = &Builder::Plain(panel, "Message", "", 34, kWarning, {0, 740}, {880, 60}, true);
@@ -136,7 +133,7 @@ void BuildChatRows(Builder& b, GameObject& list, ShopWindow& shop) {
     GameObject& content = list.GetComponent<ScrollList>()->content();
     for (std::size_t i = 0; i < StaticStrings::chatNames.size(); ++i) {
         GameObject& row = Place(content.CreateChild("Chat" + std::to_string(i)), {0, 0}, {900, 400});
-        AddImage(row, art::Panel(), kRow);
+        AddImage(row, art::Panel(), kIdle);
         auto& controller = row.AddComponent<ChatShopController>();
         RowHeader(b, row, controller, shop.message.Get(), -135);
         controller.button->onClick.AddListener([&controller] { controller.buyChat(); });
@@ -157,7 +154,7 @@ void BuildEmojiRows(Builder& b, GameObject& list, ShopWindow& shop) {
     const int rows = static_cast<int>(StaticStrings::emojisPrices.size());
     for (int i = 0; i < rows; ++i) {
         GameObject& row = Place(content.CreateChild("Emoji" + std::to_string(i)), {0, 0}, {900, 360});
-        AddImage(row, art::Panel(), kRow);
+        AddImage(row, art::Panel(), kIdle);
         auto& controller = row.AddComponent<EmojiShopController>();
         RowHeader(b, row, controller, shop.message.Get(), -115);
         controller.button->onClick.AddListener([&controller] { controller.buyEmoji(); });
@@ -177,7 +174,7 @@ void BuildEmojiRows(Builder& b, GameObject& list, ShopWindow& shop) {
 // One product of the store: its picture, its name, the store's price and its buy button.
 GameObject& ProductRow(Builder& b, GameObject& content, const StoreProduct& product) {
     GameObject& row = Place(content.CreateChild(product.productId), {0, 0}, {900, 190});
-    AddImage(row, art::Panel(), kRow);
+    AddImage(row, art::Panel(), kIdle);
     const Sprite picture = product.kind == StoreProductKind::Coins      ? art::Coin()
                            : product.kind == StoreProductKind::SuperSix ? art::SuperDice()
                                                                         : art::Icon("video");

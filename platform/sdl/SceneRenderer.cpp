@@ -27,7 +27,6 @@ constexpr Color kDisabledTint{150, 150, 150, 170};
 constexpr Color kDisabledContentTint{215, 215, 215, 235};
 constexpr Color kPlaceholder{150, 150, 160, 255};
 constexpr Color kDefaultFieldText{40, 44, 52, 255};
-constexpr Color kSwitchOn{46, 204, 113, 255};
 constexpr Color kSwitchOff{170, 176, 186, 255};
 constexpr int kRadialSegments = 120;
 // Styles of sized copies: the whole picture, or its nine slices with a corner of so many pixels.
@@ -618,7 +617,7 @@ void SceneRenderer::DrawToggle(const Toggle& toggle, const Box& box, Color tint)
     const float height = std::min(box.h * 0.7f, box.w / 1.8f);
     const float width = height * 1.8f;
     const Box track{box.x + box.w - width - box.h * 0.15f, box.y + (box.h - height) / 2, width, height};
-    const Color trackColor = Multiply(toggle.isOn() ? kSwitchOn : kSwitchOff, tint);
+    const Color trackColor = Multiply(toggle.isOn() ? art::kConfirm : kSwitchOff, tint);
     const SpriteTextures::Entry* pill = sprites_.Get(Sprite{"button", nullptr});
     const SpriteTextures::Entry* knob = sprites_.Get(Sprite{"circle", nullptr});
     if (pill) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ArtNames.h"
 #include "platform/Math.h"
 #include "platform/sdl/FrameCache.h"
 #include "platform/sdl/SpriteTextures.h"
@@ -46,7 +47,7 @@ class SceneRenderer {
     // Drawn objects the still layer under the redrawn regions holds now.
     std::size_t stillLength() const { return frame_.stillLength(); }
 
-    Color background = {24, 42, 74, 255};
+    Color background = art::kBackground;
     Color bars = {8, 12, 20, 255};
 
   private:
