@@ -4,8 +4,9 @@
 
 namespace tiravel {
 
-class GameObject;
-class Language;
+namespace menuui {
+class Builder;
+}
 
 // The menu's challenge dialog: a friend's invitation to a private table, with its stake, to accept or
 // decline. InvitationListener (on the always-active root) runs it; its show and hide animations open and
@@ -21,7 +22,7 @@ class ChallengeDialog {
     static constexpr std::string_view kDecline = "Window/Panel/Decline";
     static constexpr std::string_view kOk = "Window/Panel/Ok";
 
-    static void Build(GameObject& canvas, Language& language);
+    static void Build(menuui::Builder& b);
 };
 
 }  // namespace tiravel

@@ -21,6 +21,7 @@
 #include "platform/Engine.h"
 #include "platform/PlayOnEnable.h"
 #include "platform/UiHelpers.h"
+#include "scenes/MenuBuilder.h"
 #include "scenes/Palette.h"
 
 namespace tiravel {
@@ -30,6 +31,8 @@ using art::kGrey;
 using art::kShade;
 using art::kSubtle;
 using art::kWarning;
+using menuui::AddPicture;
+using menuui::Builder;
 using palette::kGold;
 using palette::kNavy;
 using ui::AddImage;
@@ -48,6 +51,7 @@ constexpr const char* kPopClip = "pop";
 // The screen's buttons stand in one row above the strip at the bottom where a banner advert may show.
 constexpr float kButtonRow = 737;
 constexpr Vec2 kButtonSize{420, 130};
+constexpr int kButtonText = 52;
 
 // Where the places stand: the local player against one opponent side by side, or above a row of three.
 struct Spot {
@@ -233,47 +237,14 @@ class MatchmakingView : public Behaviour {
     int laidOutFor_ = 0;
 };
 
-// The screen's builder: every fixed label follows the player's language.
-class Builder {
-  public:
-    explicit Builder(Language& language) : language_(language) {}
-
-    Text& Label(GameObject& parent, std::string name, std::string_view key, int fontSize, Color color,
-                Vec2 position, Vec2 size, bool bold = false) {
-        Text& label = AddLabel(parent, std::move(name), "", fontSize, color, position, size, bold);
-        if (!key.empty()) {
-            language_.Register(std::string(key), label);
-        }
-        return label;
-    }
-
-    Button& TextButton(GameObject& parent, std::string name, std::string_view key, Vec2 position, Vec2 size,
-                       Color color, Color textColor = art::kLightText) {
-        GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
-        AddImage(object, art::Button(), color);
-        Label(object, "Label", key, 52, textColor, {0, -4}, size - Vec2{30, 16}, true);
-        return object.AddComponent<Button>();
-    }
-
-    static GameObject& Picture(GameObject& parent, std::string name, Sprite sprite, Color color,
-                               Vec2 position, Vec2 size) {
-        GameObject& object = Place(parent.CreateChild(std::move(name)), position, size);
-        AddImage(object, std::move(sprite), color).raycastTarget = false;
-        return object;
-    }
-
-  private:
-    Language& language_;
-};
-
 // A ring of dots turning around a waiting place.
 GameObject& SearchRing(GameObject& parent, float radius) {
     GameObject& ring = Place(parent.CreateChild("Ring"), {0, 0}, {radius * 2, radius * 2});
     constexpr int kDots = 12;
     for (int i = 0; i < kDots; ++i) {
         const float angle = static_cast<float>(i) * 6.2831853f / kDots - 1.5707963f;
-        Builder::Picture(ring, "Dot", art::Circle(), art::kAccent,
-                         Vec2{std::cos(angle), std::sin(angle)} * radius, {26, 26});
+        AddPicture(ring, "Dot", art::Circle(), art::kAccent, Vec2{std::cos(angle), std::sin(angle)} * radius,
+                   {26, 26});
     }
     ring.AddComponent<Spinner>();
     return ring;
@@ -282,19 +253,18 @@ GameObject& SearchRing(GameObject& parent, float radius) {
 // The frame every place shares: a ring in its colour around a dark disc.
 GameObject& PlaceFrame(GameObject& parent, std::string name, Color ring) {
     GameObject& place = Place(parent.CreateChild(std::move(name)), {0, 0}, {kPlaceSide, kPlaceSide});
-    Builder::Picture(place, "Frame", art::Circle(), ring, {0, 0}, {kPlaceSide, kPlaceSide});
-    Builder::Picture(place, "Disc", art::Circle(), kInner, {0, 0}, {kPlaceSide - 22, kPlaceSide - 22});
+    AddPicture(place, "Frame", art::Circle(), ring, {0, 0}, {kPlaceSide, kPlaceSide});
+    AddPicture(place, "Disc", art::Circle(), kInner, {0, 0}, {kPlaceSide - 22, kPlaceSide - 22});
     return place;
 }
 
-void BuildLocalPlace(Builder& b, GameObject& places, SetMyData& me, MatchmakingView& view) {
+void BuildLocalPlace(GameObject& places, SetMyData& me, MatchmakingView& view) {
     GameObject& place = PlaceFrame(places, "Me", art::SlotColor(0));
-    me.avatar = Builder::Picture(place, "Picture", art::Avatar(0), Color::White(), {0, 0},
-                                 {kPlaceSide - 40, kPlaceSide - 40})
+    me.avatar = AddPicture(place, "Picture", art::Avatar(0), Color::White(), {0, 0},
+                           {kPlaceSide - 40, kPlaceSide - 40})
                     .GetComponent<Image>();
-    GameObject& plate =
-        Builder::Picture(place, "Plate", art::Button(), art::SlotColor(0), {0, 190}, {320, 76});
-    view.localName = &b.Label(plate, "Name", "", 40, art::kLightText, {0, -3}, {300, 64}, true);
+    GameObject& plate = AddPicture(place, "Plate", art::Button(), art::SlotColor(0), {0, 190}, {320, 76});
+    view.localName = &Builder::Plain(plate, "Name", "", 40, art::kLightText, {0, -3}, {300, 64}, true);
     view.localPlace = &place;
 }
 
@@ -304,16 +274,16 @@ void BuildOpponentPlace(Builder& b, GameObject& places, int seat, ControlAvatars
     GameObject& place = PlaceFrame(places, "Seat" + std::to_string(seat), art::SlotColor(seat + 1));
     GameObject& searching = Place(place.CreateChild(std::string(MatchmakingScreen::kSearching)), {0, 0},
                                   {kPlaceSide, kPlaceSide});
-    Builder::Picture(searching, "Shuffle", art::Avatar(seat + 1), Color{255, 255, 255, 110}, {0, 0},
-                     {kPlaceSide - 60, kPlaceSide - 60})
+    AddPicture(searching, "Shuffle", art::Avatar(seat + 1), Color{255, 255, 255, 110}, {0, 0},
+               {kPlaceSide - 60, kPlaceSide - 60})
         .AddComponent<AvatarShuffle>();
     SearchRing(searching, kPlaceSide / 2 + 26);
     screen.OppoProgressBar[slot] = &searching;
 
     GameObject& avatar =
         Place(place.CreateChild(std::string(MatchmakingScreen::kAvatar)), {0, 0}, {kPlaceSide, kPlaceSide});
-    screen.OppoAvatarImage[slot] = Builder::Picture(avatar, "Picture", art::Avatar(0), Color::White(), {0, 0},
-                                                    {kPlaceSide - 40, kPlaceSide - 40})
+    screen.OppoAvatarImage[slot] = AddPicture(avatar, "Picture", art::Avatar(0), Color::White(), {0, 0},
+                                              {kPlaceSide - 40, kPlaceSide - 40})
                                        .GetComponent<Image>();
     auto& pop = avatar.AddComponent<Animator>();
     pop.AddClip(kPopClip, animations::ShowScreen());
@@ -322,28 +292,28 @@ void BuildOpponentPlace(Builder& b, GameObject& places, int seat, ControlAvatars
     screen.OppoAvatar[slot] = &avatar;
 
     GameObject& plate =
-        Builder::Picture(place, "Plate", art::Button(), art::SlotColor(seat + 1), {0, 190}, {320, 76});
-    view.names[slot] = &b.Label(plate, std::string(MatchmakingScreen::kName), "", 38, art::kLightText,
-                                {0, -3}, {300, 64}, true);
+        AddPicture(place, "Plate", art::Button(), art::SlotColor(seat + 1), {0, 190}, {320, 76});
+    view.names[slot] = &Builder::Plain(plate, std::string(MatchmakingScreen::kName), "", 38, art::kLightText,
+                                       {0, -3}, {300, 64}, true);
     Button& invite = b.TextButton(place, std::string(MatchmakingScreen::kInvite), "invite", {0, 290},
-                                  {250, 90}, art::kAccent);
+                                  {250, 90}, art::kAccent, kButtonText);
     invite.onClick.AddListener([&menu] { menu.showFacebookFriends(); });
     invite.gameObject().SetActive(false);
     screen.InviteToJoinButtons[slot] = &invite.gameObject();
     view.places[slot] = &place;
 }
 
-void BuildHeader(Builder& b, GameObject& screen, MatchmakingView& view) {
-    Builder::Picture(screen, "Felt", art::Circle(), kTableColor, {0, -180}, {1000, 1000});
-    view.title = &b.Label(screen, "Title", "", 72, art::kLightText, {0, -810}, {1000, 100}, true);
-    view.status = &b.Label(screen, "Status", "", 38, kSubtle, {0, -725}, {1000, 60});
+void BuildHeader(GameObject& screen, MatchmakingView& view) {
+    AddPicture(screen, "Felt", art::Circle(), kTableColor, {0, -180}, {1000, 1000});
+    view.title = &Builder::Plain(screen, "Title", "", 72, art::kLightText, {0, -810}, {1000, 100}, true);
+    view.status = &Builder::Plain(screen, "Status", "", 38, kSubtle, {0, -725}, {1000, 60});
     GameObject& table = Place(screen.CreateChild("Table"), {0, -615}, {820, 110});
     AddImage(table, art::Button(), kNavy).raycastTarget = false;
-    Text& mode = b.Label(table, "Mode", "", 40, art::kLightText, {-120, -3}, {520, 70}, true);
+    Text& mode = Builder::Plain(table, "Mode", "", 40, art::kLightText, {-120, -3}, {520, 70}, true);
     mode.alignment = TextAlignment::Left;
     view.tableMode = &mode;
-    Builder::Picture(table, "Coin", art::Coin(), Color::White(), {200, 0}, {72, 72});
-    Text& stake = b.Label(table, "Stake", "", 46, kGold, {320, -3}, {170, 70}, true);
+    AddPicture(table, "Coin", art::Coin(), Color::White(), {200, 0}, {72, 72});
+    Text& stake = Builder::Plain(table, "Stake", "", 46, kGold, {320, -3}, {170, 70}, true);
     stake.alignment = TextAlignment::Left;
     view.tableStake = &stake;
 }
@@ -351,12 +321,12 @@ void BuildHeader(Builder& b, GameObject& screen, MatchmakingView& view) {
 void BuildPlaces(Builder& b, GameObject& screen, ControlAvatars& control, SetMyData& me,
                  MatchmakingView& view, InitMenuScript& menu) {
     GameObject& places = Place(screen.CreateChild("Places"), {0, 0}, kReferenceLayout);
-    BuildLocalPlace(b, places, me, view);
+    BuildLocalPlace(places, me, view);
     for (int seat = 0; seat < kSeats; ++seat) {
         BuildOpponentPlace(b, places, seat, control, view, menu);
     }
     GameObject& versus =
-        Builder::Picture(places, "Versus", art::Circle(), art::kAccent, kTwoSeatsVersus, {130, 130});
+        AddPicture(places, "Versus", art::Circle(), art::kAccent, kTwoSeatsVersus, {130, 130});
     AddLabel(versus, "Text", "VS", 54, art::kLightText, {0, -3}, {120, 90}, true);
     view.versus = &versus;
 }
@@ -366,8 +336,8 @@ void BuildPrize(Builder& b, GameObject& screen, MatchmakingView& view) {
     GameObject& prize = Place(screen.CreateChild("Prize"), {0, 470}, {700, 170});
     AddImage(prize, art::Button(), kNavy).raycastTarget = false;
     b.Label(prize, "Caption", "matchPrize", 44, kSubtle, {-200, -3}, {240, 70}, true);
-    Builder::Picture(prize, "Coin", art::Coin(), Color::White(), {-40, 0}, {100, 100});
-    Text& amount = b.Label(prize, "Amount", "", 72, kGold, {150, -4}, {260, 110}, true);
+    AddPicture(prize, "Coin", art::Coin(), Color::White(), {-40, 0}, {100, 100});
+    Text& amount = Builder::Plain(prize, "Amount", "", 72, kGold, {150, -4}, {260, 110}, true);
     amount.alignment = TextAlignment::Left;
     view.prizeAmount = &amount;
     view.prize = &prize;
@@ -382,7 +352,8 @@ void BuildRoomCode(Builder& b, GameObject& screen, ControlAvatars& control, Matc
                           {520, 110}, true);
     code.alignment = TextAlignment::Left;
     control.RoomIDText = &code;
-    Button& share = b.TextButton(panel, "Share", "matchShare", {285, 0}, {250, 130}, palette::kBlue);
+    Button& share =
+        b.TextButton(panel, "Share", "matchShare", {285, 0}, {250, 130}, palette::kBlue, kButtonText);
     share.onClick.AddListener([&control, &view] {
         control.ShareCode();
         view.ShowCopied();
@@ -397,21 +368,21 @@ void BuildRoomCode(Builder& b, GameObject& screen, ControlAvatars& control, Matc
 
 void BuildButtons(Builder& b, GameObject& screen, ControlAvatars& control, SetMyData& me,
                   MatchmakingView& view, InitMenuScript& menu) {
-    Button& start =
-        b.TextButton(screen, "Start", "matchStart", {230, kButtonRow}, kButtonSize, art::kConfirm);
+    Button& start = b.TextButton(screen, "Start", "matchStart", {230, kButtonRow}, kButtonSize, art::kConfirm,
+                                 kButtonText);
     start.interactable = false;
     start.onClick.AddListener([&control] { control.StartGamePrivate(); });
     control.startButtonPrivate = &start;
     view.startButton = &start.gameObject();
     // A private table's cancel leaves the room at once; a public table's waits to see whether anybody came.
-    Button& leave =
-        b.TextButton(screen, "Leave", "cancel", {-230, kButtonRow}, kButtonSize, kGrey, art::kPanelText);
+    Button& leave = b.TextButton(screen, "Leave", "cancel", {-230, kButtonRow}, kButtonSize, kGrey,
+                                 kButtonText, art::kPanelText);
     leave.onClick.AddListener([&control] { control.CancelWaitingForPlayer(); });
     leave.gameObject().SetActive(false);
     control.CancelButton = &leave.gameObject();
     view.cancelButton = &leave.gameObject();
-    Button& cancel =
-        b.TextButton(screen, "Cancel", "cancel", {0, kButtonRow}, kButtonSize, kGrey, art::kPanelText);
+    Button& cancel = b.TextButton(screen, "Cancel", "cancel", {0, kButtonRow}, kButtonSize, kGrey,
+                                  kButtonText, art::kPanelText);
     cancel.onClick.AddListener([&control] { control.cancelMatching(); });
     control.cancelGameButton = &cancel.gameObject();
     me.backButton = &cancel.gameObject();
@@ -430,12 +401,11 @@ void BuildJoinFailed(Builder& b, GameObject& screen, ControlAvatars& control) {
     GameObject& panel = Place(window.CreateChild("Panel"), {0, 0}, {900, 700});
     AddImage(panel, art::Panel(), art::kPanel);
     b.Label(panel, "Title", "matchFailedTitle", 58, art::kPanelText, {0, -240}, {780, 90}, true);
-    Builder::Picture(panel, "Icon", art::LeftRoom(), kWarning, {0, -110}, {120, 120});
+    AddPicture(panel, "Icon", art::LeftRoom(), kWarning, {0, -110}, {120, 120});
     Text& message = b.Label(panel, "Text", "matchFailedText", 40, art::kPanelText, {0, 40}, {800, 170});
     control.FailedToJoinRoomText = &message;
-    b.TextButton(panel, "Ok", "ok", {0, 240}, {420, 150}, art::kConfirm).onClick.AddListener([&control] {
-        control.CancelWaitingForPlayer();
-    });
+    b.TextButton(panel, "Ok", "ok", {0, 240}, {420, 150}, art::kConfirm, kButtonText)
+        .onClick.AddListener([&control] { control.CancelWaitingForPlayer(); });
     window.SetActive(false);
     control.FailedToJoinRoomWindow = &window;
 }
@@ -452,7 +422,8 @@ std::string MatchmakingScreen::Place(int seat) {
     return std::string(kPlaces) + "/Seat" + std::to_string(seat);
 }
 
-void MatchmakingScreen::Build(GameObject& canvas, Language& language, InitMenuScript& menu) {
+void MatchmakingScreen::Build(Builder& b, InitMenuScript& menu) {
+    GameObject& canvas = b.canvas();
     // The root stays active so that the matchmaking reaches ControlAvatars before the screen is first shown.
     GameObject& root = ui::Place(canvas.CreateChild(std::string(kRoot)), {0, 0}, kReferenceLayout);
     auto& control = root.AddComponent<ControlAvatars>();
@@ -475,8 +446,7 @@ void MatchmakingScreen::Build(GameObject& canvas, Language& language, InitMenuSc
     view.controlAvatars = &control;
     control.matchPlayersCanvas = &screen;
 
-    Builder b(language);
-    BuildHeader(b, screen, view);
+    BuildHeader(screen, view);
     BuildPlaces(b, screen, control, me, view, menu);
     BuildPrize(b, screen, view);
     BuildRoomCode(b, screen, control, view);

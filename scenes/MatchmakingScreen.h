@@ -5,9 +5,10 @@
 
 namespace tiravel {
 
-class GameObject;
 class InitMenuScript;
-class Language;
+namespace menuui {
+class Builder;
+}
 
 // The menu's matchmaking screen: the local player's avatar against a place per opponent seat, each with
 // its searching indicator until a player takes it, the private table's code with its share button, the
@@ -41,7 +42,7 @@ class MatchmakingScreen {
     static constexpr std::string_view kInvite = "Invite";
 
     // Builds the screen under the menu's canvas and registers it with the menu.
-    static void Build(GameObject& canvas, Language& language, InitMenuScript& menu);
+    static void Build(menuui::Builder& b, InitMenuScript& menu);
 };
 
 }  // namespace tiravel

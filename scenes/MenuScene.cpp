@@ -608,8 +608,8 @@ void MenuScene::Build(Engine& engine, const LegalPages& legalPages) {
         }
     };
     BuildNotEnoughCoins(builder, menu);
-    MatchmakingScreen::Build(canvas, language, menu);
-    ChallengeDialog::Build(canvas, language);
+    MatchmakingScreen::Build(builder, menu);
+    ChallengeDialog::Build(builder);
     MenuWindow* settingsWindow = canvas.Find(kSettings)->GetComponent<MenuWindow>();
     OnClick(*canvas.Find(kSettingsButton), [settingsWindow] { settingsWindow->Open(); });
     // Without the game server (the player chose to play offline) the online tables say so instead.
