@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ArtNames.h"
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
@@ -25,8 +26,8 @@ class ProfilePictureController : public Behaviour {
 // Save writes both to the player's record and shows them on the menu.
 class EditProfileController : public Behaviour {
   public:
-    static constexpr Color kChosenFrame{46, 204, 113, 255};
-    static constexpr Color kFrame{255, 255, 255, 255};
+    static constexpr Color kChosenFrame = art::kConfirm;
+    static constexpr Color kFrame = Color::White();
 
     Handle<InputField> changeName;
     Handle<GameObject> gridView;

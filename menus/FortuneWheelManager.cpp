@@ -20,8 +20,8 @@
 namespace tiravel {
 namespace {
 
-constexpr Color kEnabledTint{255, 255, 255, 255};
-constexpr Color kDisabledTint{255, 255, 255, 128};
+constexpr Color kEnabledTint = Color::White();
+constexpr Color kDisabledTint = Color::White().WithAlpha(128);
 constexpr double kDeltaSeconds = 1.0;
 constexpr double kCounterSeconds = 0.5;
 constexpr float kPi = 3.14159265f;

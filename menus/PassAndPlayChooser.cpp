@@ -18,7 +18,9 @@ using ui::Place;
 
 constexpr Vec2 kScreen{1080, 1920};
 constexpr Color kDim{10, 18, 34, 200};
-constexpr Color kIdle{255, 255, 255, 255};
+constexpr Color kIdle = Color::White();
+// The name fields, and the first seat's kind, which cannot be changed.
+constexpr Color kField{236, 232, 222, 255};
 constexpr Color kHint{150, 156, 168, 255};
 constexpr float kFirstRowY = -190;
 constexpr float kRowSpacing = 170;
@@ -66,7 +68,7 @@ PassAndPlayChooser& PassAndPlayChooser::Build(GameObject& parent) {
         GameObject& row = Place(panel.CreateChild("Seat" + std::to_string(seat + 1)), {0, y}, {900, 150});
         AddImage(Place(row.CreateChild("Pawn"), {-390, 0}, {96, 96}), art::Pawn(seat), Color::White());
         GameObject& field = Place(row.CreateChild("Name"), {-70, 0}, {480, 110});
-        AddImage(field, art::Panel(), Color{236, 232, 222, 255});
+        AddImage(field, art::Panel(), kField);
         auto& input = field.AddComponent<InputField>();
         input.characterLimit = 16;
         auto& style = field.AddComponent<Text>();  // how the field draws what is typed
@@ -159,7 +161,7 @@ void PassAndPlayChooser::Refresh() {
         }
         GameObject* kind = row->Find("Kind");
         kind->GetComponent<Button>()->interactable = seat > 0;
-        kind->GetComponent<Image>()->color = seat == 0 ? Color{236, 232, 222, 255} : kIdle;
+        kind->GetComponent<Image>()->color = seat == 0 ? kField : kIdle;
         kind->Find("Label")->GetComponent<Text>()->text = isComputer(seat) ? "COMPUTER" : "HUMAN";
     }
 }
