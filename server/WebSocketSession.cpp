@@ -72,18 +72,45 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-std::string RemoteAddress(const beast::tcp_stream& stream) {
-    beast::error_code error;
-    auto remote = stream.socket().remote_endpoint(error);
-    return error ? std::string("unknown") : remote.address().to_string();
-}
-
 const SharedText& EmptyText() {
     static const SharedText empty = std::make_shared<const std::string>();
     return empty;
 }
 
 }  // namespace
+
+std::string RemoteAddress(const beast::tcp_stream& stream) {
+    beast::error_code error;
+    auto remote = stream.socket().remote_endpoint(error);
+    return error ? std::string("unknown") : remote.address().to_string();
+}
+
+void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_view text, Service& service,
+                          RequestRateLimiter& allowance, const ServerLimits& limits) {
+    Request request;
+    try {
+        request = MessageCodec::DecodeRequest(text);
+    } catch (const DecodeError& error) {
+        session->ReplyError(error.RequestId(), error);
+        return;
+    }
+    if (!allowance.TryTake()) {
+        session->ReplyError(request.id,
+                            ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
+                                         {{"requestsPerSecond", limits.requestsPerSecond}}));
+        return;
+    }
+    const std::uint64_t id = request.id;
+    try {
+        service.OnRequest(session, std::move(request));
+    } catch (const ServiceError& error) {
+        session->ReplyError(id, error);
+    } catch (const std::exception& error) {
+        spdlog::error("{} request {} on connection {} failed: {}", session->Endpoint(), id,
+                      session->ConnectionId(), error.what());
+        session->ReplyError(id, ServiceError(ErrorCode::InternalError, "internal server error"));
+    }
+}
 
 WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::string endpoint, Service& service,
                                    const ServerLimits& limits, SessionTracker& tracker,
@@ -311,28 +338,7 @@ void WebSocketSession::HandleMessage(std::string_view text) {
             return;
         }
     }
-    Request request;
-    try {
-        request = MessageCodec::DecodeRequest(text);
-    } catch (const DecodeError& error) {
-        ReplyError(error.RequestId(), error);
-        return;
-    }
-    if (!rateLimiter.TryTake()) {
-        ReplyError(request.id,
-                   ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
-                                {{"requestsPerSecond", limits.requestsPerSecond}}));
-        return;
-    }
-    const std::uint64_t id = request.id;
-    try {
-        service.OnRequest(shared_from_this(), std::move(request));
-    } catch (const ServiceError& error) {
-        ReplyError(id, error);
-    } catch (const std::exception& error) {
-        spdlog::error("{} request {} on connection {} failed: {}", endpoint, id, connectionId, error.what());
-        ReplyError(id, ServiceError(ErrorCode::InternalError, "internal server error"));
-    }
+    HandleRequestMessage(shared_from_this(), text, service, rateLimiter, limits);
 }
 
 // The peer closes: answer its close frame (unless we began the closing) and end the connection.

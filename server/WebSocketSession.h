@@ -21,6 +21,15 @@
 
 namespace tiravel::server {
 
+// The peer's address of an accepted connection, "unknown" once it has gone.
+std::string RemoteAddress(const boost::beast::tcp_stream& stream);
+
+// What every WebSocket connection does with a text message: decodes the request, takes it from the
+// connection's request allowance and hands it to the service; a refusal or a failure is answered with an
+// error reply on `session`.
+void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_view text, Service& service,
+                          RequestRateLimiter& allowance, const ServerLimits& limits);
+
 // A WebSocket connection to one endpoint: reads text messages, decodes and rate-limits them, hands
 // the requests to the endpoint's service in order and writes replies and pushes.
 //
