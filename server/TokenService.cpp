@@ -19,7 +19,8 @@ IssuedToken TokenService::IssueRealtimeToken(const std::string& playerId, const 
     if (++issuedSinceSweep >= kIssuesPerSweep) {
         DropExpired(clock.Now());
     }
-    records[token.id] = Record{token.SecretDigest(), playerId, appId, expiresAt};
+    records.insert_or_assign(Keep(token.id),
+                             Record{Keep(token.SecretDigest()), Keep(playerId), Keep(appId), expiresAt});
     return {token.Text(),
             std::chrono::duration_cast<std::chrono::milliseconds>(expiresAt.time_since_epoch()).count()};
 }
@@ -31,7 +32,7 @@ bool TokenService::VerifyRealtimeToken(std::string_view text, std::string_view p
         return false;
     }
     std::lock_guard lock(mutex);
-    auto found = records.find(token->id);
+    auto found = records.find(std::string_view(token->id));
     if (found == records.end()) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -32,18 +33,36 @@ class TokenService {
 
   private:
     struct Record {
-        std::string secretDigest;
-        std::string playerId;
-        std::string appId;
+        std::pmr::string secretDigest;
+        std::pmr::string playerId;
+        std::pmr::string appId;
         Clock::TimePoint expiresAt;
     };
+    // Looks records up by any string, without making a key.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+    };
+    struct IdEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view left, std::string_view right) const { return left == right; }
+    };
+
+    // Chunks of a few hundred records: far more than a page, so records stay packed, and little more than
+    // is needed, so a pool does not run ahead of the tokens it holds.
+    static constexpr std::pmr::pool_options kTokenMemoryChunks{256, 0};
 
     void DropExpired(Clock::TimePoint now);
+    std::pmr::string Keep(std::string_view text) { return std::pmr::string(text, &memory); }
 
     const Clock& clock;
     std::chrono::seconds lifetime;
-    std::mutex mutex;
-    std::unordered_map<std::string, Record> records;
+    std::mutex mutex;  // guards what follows
+    // A token outlives the connection that asked for it, so the records live in memory of their own: spread
+    // among the connections' allocations they would keep those pages from going back to the system once
+    // the connections have closed.
+    std::pmr::unsynchronized_pool_resource memory{kTokenMemoryChunks};
+    std::pmr::unordered_map<std::pmr::string, Record, IdHash, IdEqual> records{&memory};
     std::size_t issuedSinceSweep = 0;
 };
 
