@@ -6,6 +6,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "server/WebSocketSession.h"
+
 namespace tiravel::server {
 
 namespace beast = boost::beast;
@@ -15,12 +17,6 @@ namespace net = boost::asio;
 namespace {
 
 constexpr std::chrono::seconds kHandshakeTimeout{30};
-
-std::string RemoteAddress(beast::tcp_stream& stream) {
-    beast::error_code error;
-    auto remote = stream.socket().remote_endpoint(error);
-    return error ? std::string("unknown") : remote.address().to_string();
-}
 
 }  // namespace
 
@@ -98,7 +94,9 @@ void BeastWebSocketSession<NextLayer>::OnRead(beast::error_code error, std::size
     if (!closeRequested) {
         if (ws.got_text()) {
             const auto data = readBuffer.cdata();
-            HandleMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
+            HandleRequestMessage(this->shared_from_this(),
+                                 std::string_view(static_cast<const char*>(data.data()), data.size()),
+                                 service, rateLimiter, limits);
         } else {
             ReplyError(std::nullopt,
                        ServiceError(ErrorCode::MalformedMessage, "messages must be text frames"));
@@ -106,32 +104,6 @@ void BeastWebSocketSession<NextLayer>::OnRead(beast::error_code error, std::size
     }
     readBuffer.consume(readBuffer.size());
     ReadNext();
-}
-
-template <class NextLayer>
-void BeastWebSocketSession<NextLayer>::HandleMessage(std::string_view text) {
-    Request request;
-    try {
-        request = MessageCodec::DecodeRequest(text);
-    } catch (const DecodeError& error) {
-        ReplyError(error.RequestId(), error);
-        return;
-    }
-    if (!rateLimiter.TryTake()) {
-        ReplyError(request.id,
-                   ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
-                                {{"requestsPerSecond", limits.requestsPerSecond}}));
-        return;
-    }
-    const std::uint64_t id = request.id;
-    try {
-        service.OnRequest(this->shared_from_this(), std::move(request));
-    } catch (const ServiceError& error) {
-        ReplyError(id, error);
-    } catch (const std::exception& error) {
-        spdlog::error("{} request {} on connection {} failed: {}", endpoint, id, connectionId, error.what());
-        ReplyError(id, ServiceError(ErrorCode::InternalError, "internal server error"));
-    }
 }
 
 template <class NextLayer>

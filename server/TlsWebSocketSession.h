@@ -47,7 +47,6 @@ class BeastWebSocketSession final : public Session,
     void OnAccept(boost::beast::error_code error);
     void ReadNext();
     void OnRead(boost::beast::error_code error, std::size_t bytes);
-    void HandleMessage(std::string_view text);
     void Enqueue(std::string text);
     void WriteNext();
     void OnWrite(boost::beast::error_code error, std::size_t bytes);

@@ -72,18 +72,45 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-std::string RemoteAddress(const beast::tcp_stream& stream) {
-    beast::error_code error;
-    auto remote = stream.socket().remote_endpoint(error);
-    return error ? std::string("unknown") : remote.address().to_string();
-}
-
 const SharedText& EmptyText() {
     static const SharedText empty = std::make_shared<const std::string>();
     return empty;
 }
 
 }  // namespace
+
+std::string RemoteAddress(const beast::tcp_stream& stream) {
+    beast::error_code error;
+    auto remote = stream.socket().remote_endpoint(error);
+    return error ? std::string("unknown") : remote.address().to_string();
+}
+
+void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_view text, Service& service,
+                          RequestRateLimiter& allowance, const ServerLimits& limits) {
+    Request request;
+    try {
+        request = MessageCodec::DecodeRequest(text);
+    } catch (const DecodeError& error) {
+        session->ReplyError(error.RequestId(), error);
+        return;
+    }
+    if (!allowance.TryTake()) {
+        session->ReplyError(request.id,
+                            ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
+                                         {{"requestsPerSecond", limits.requestsPerSecond}}));
+        return;
+    }
+    const std::uint64_t id = request.id;
+    try {
+        service.OnRequest(session, std::move(request));
+    } catch (const ServiceError& error) {
+        session->ReplyError(id, error);
+    } catch (const std::exception& error) {
+        spdlog::error("{} request {} on connection {} failed: {}", session->Endpoint(), id,
+                      session->ConnectionId(), error.what());
+        session->ReplyError(id, ServiceError(ErrorCode::InternalError, "internal server error"));
+    }
+}
 
 WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::string endpoint, Service& service,
                                    const ServerLimits& limits, SessionTracker& tracker,
@@ -146,29 +173,33 @@ void WebSocketSession::OnAccept(beast::error_code error) {
 
 // ---- reading
 
-// A read into the landing space rather than a wait for readability: the reactor then keeps the socket's
-// registration as it is instead of changing it for every read.
+// A wait for readability, then one non-blocking read into the thread's buffer (OnReadable): an
+// asynchronous read into a buffer of the connection's own would try the socket again at once after every
+// completion, a second read that finds nothing for nearly every event, and would hold that buffer for the
+// connection's life. The wait re-arms the socket's registration, so what one read left behind wakes it at
+// the loop's next turn, after the other connections had theirs.
 void WebSocketSession::ReadNext() {
-    socket.async_read_some(net::buffer(landing),
-                           beast::bind_front_handler(&WebSocketSession::OnRead, shared_from_this()));
+    socket.async_wait(net::socket_base::wait_read,
+                      beast::bind_front_handler(&WebSocketSession::OnReadable, shared_from_this()));
 }
 
-void WebSocketSession::OnRead(beast::error_code error, std::size_t landed) {
+void WebSocketSession::OnReadable(beast::error_code error) {
     if (error || socketClosed) {
-        if (error && error != net::error::eof && error != net::error::operation_aborted) {
-            spdlog::debug("connection {} read ended: {}", connectionId, error.message());
-        }
         Finish();
         return;
     }
     thread_local std::array<char, kReadBufferBytes> buffer;
-    std::memcpy(buffer.data(), landing.data(), landed);
-    std::size_t bytes = landed;
-    bool ended = false;
-    if (landed == landing.size()) {
-        // The landing space is full: take the rest of what has come.
-        bytes += socket.read_some(net::buffer(buffer.data() + landed, buffer.size() - landed), error);
-        ended = error && error != net::error::would_block && error != net::error::try_again;
+    const std::size_t bytes = socket.read_some(net::buffer(buffer), error);
+    if (error == net::error::would_block || error == net::error::try_again) {
+        ReadNext();
+        return;
+    }
+    if (error) {
+        if (error != net::error::eof) {
+            spdlog::debug("connection {} read ended: {}", connectionId, error.message());
+        }
+        Finish();
+        return;
     }
     lastHeard = Clock::now();
     if (std::exchange(pingSent, false) && !closeScheduled) {
@@ -189,7 +220,7 @@ void WebSocketSession::OnRead(beast::error_code error, std::size_t landed) {
     if (unparsed.empty()) {
         std::string().swap(unparsed);  // an idle connection keeps no buffer
     }
-    if (socketClosed || ended) {
+    if (socketClosed) {
         Finish();
     } else {
         ReadNext();
@@ -307,28 +338,7 @@ void WebSocketSession::HandleMessage(std::string_view text) {
             return;
         }
     }
-    Request request;
-    try {
-        request = MessageCodec::DecodeRequest(text);
-    } catch (const DecodeError& error) {
-        ReplyError(error.RequestId(), error);
-        return;
-    }
-    if (!rateLimiter.TryTake()) {
-        ReplyError(request.id,
-                   ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
-                                {{"requestsPerSecond", limits.requestsPerSecond}}));
-        return;
-    }
-    const std::uint64_t id = request.id;
-    try {
-        service.OnRequest(shared_from_this(), std::move(request));
-    } catch (const ServiceError& error) {
-        ReplyError(id, error);
-    } catch (const std::exception& error) {
-        spdlog::error("{} request {} on connection {} failed: {}", endpoint, id, connectionId, error.what());
-        ReplyError(id, ServiceError(ErrorCode::InternalError, "internal server error"));
-    }
+    HandleRequestMessage(shared_from_this(), text, service, rateLimiter, limits);
 }
 
 // The peer closes: answer its close frame (unless we began the closing) and end the connection.
@@ -589,7 +599,7 @@ void WebSocketSession::HeartbeatDue() {
 
 // A silent peer is pinged near the end of its idle timeout (a third of it, at most kPongAllowance, is left
 // for the answer) and dropped once the timeout has run out; what it sends meanwhile puts the next ping a
-// whole interval off again (OnRead), so a live idle peer costs one check and one ping per interval. One
+// whole interval off again (OnReadable), so a live idle peer costs one check and one ping per interval. One
 // that was sent our close frame and has not gone within the grace is dropped too.
 void WebSocketSession::CheckHeartbeat() {
     if (finished || socketClosed) {

@@ -21,13 +21,22 @@
 
 namespace tiravel::server {
 
+// The peer's address of an accepted connection, "unknown" once it has gone.
+std::string RemoteAddress(const boost::beast::tcp_stream& stream);
+
+// What every WebSocket connection does with a text message: decodes the request, takes it from the
+// connection's request allowance and hands it to the service; a refusal or a failure is answered with an
+// error reply on `session`.
+void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_view text, Service& service,
+                          RequestRateLimiter& allowance, const ServerLimits& limits);
+
 // A WebSocket connection to one endpoint: reads text messages, decodes and rate-limits them, hands
 // the requests to the endpoint's service in order and writes replies and pushes.
 //
 // The handshake is Beast's; after it the connection speaks the frames itself, because a relay lives
 // on its writes: everything queued while a write is under way leaves in the next single write, a
-// shared message is framed without being copied, and an idle connection holds no buffer but a small
-// landing space (a read that does not fit goes on into its thread's buffer). The send queue is
+// shared message is framed without being copied, and an idle connection holds no buffer: it waits for
+// its socket to become readable and then reads into its thread's buffer. The send queue is
 // bounded in messages and bytes: a client that does not keep up is told with a close frame
 // ("1008 send queue full") and dropped. Heartbeats come from its event loop's HeartbeatWheel.
 class WebSocketSession final : public Session,
@@ -74,7 +83,8 @@ class WebSocketSession final : public Session,
 
     void OnAccept(boost::beast::error_code error);
     void ReadNext();
-    void OnRead(boost::beast::error_code error, std::size_t landed);
+    // The socket has data (or has ended): reads it and reads on.
+    void OnReadable(boost::beast::error_code error);
     // Reads every whole frame of `data`; returns how many bytes it used (the rest waits for more).
     std::size_t ParseFrames(char* data, std::size_t size);
     bool HandleFrame(bool fin, Opcode opcode, std::string_view payload);
@@ -113,10 +123,6 @@ class WebSocketSession final : public Session,
     RequestRateLimiter rateLimiter;
 
     // Touched on the event loop only.
-    // Where a read lands: room for a typical event request (~200 bytes) whole, so that it takes one read
-    // and the reactor then knows the socket is drained; the rest of a longer read goes to the thread's
-    // buffer.
-    std::array<char, 256> landing;
     std::string unparsed;  // the start of a frame still arriving; empty (no memory) between frames
     std::string message;   // a fragmented message being put together
     std::optional<Opcode> messageOpcode;

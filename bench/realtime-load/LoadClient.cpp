@@ -87,6 +87,12 @@ void LoadClient::SendEvents(double perSecond, SteadyClock::time_point measureFro
     });
 }
 
+void LoadClient::TakeCounts(std::function<void(Counts)> done) {
+    net::post(ws.get_executor(), [self = shared_from_this(), done = std::move(done)] {
+        done(std::exchange(self->counts, Counts{}));
+    });
+}
+
 void LoadClient::Tick(std::chrono::nanoseconds period, SteadyClock::time_point next,
                       SteadyClock::time_point until) {
     if (next >= until) {
@@ -99,7 +105,7 @@ void LoadClient::Tick(std::chrono::nanoseconds period, SteadyClock::time_point n
         }
         self->Write(R"({"id":0,"op":"raiseEvent","args":{"code":50,"content":")" +
                     std::to_string(NowNanoseconds()) + "\"}}");
-        ++self->sent;
+        ++self->counts.sent;
         self->Tick(period, next + period, until);
     });
 }
@@ -120,7 +126,6 @@ void LoadClient::ReadNext() {
 // otherwise be what the load measures.
 void LoadClient::OnMessage(std::string_view text) {
     if (text.find(kEventPush) != std::string_view::npos) {
-        ++received;
         const std::size_t start = text.find(kContent);
         if (start == std::string_view::npos) {
             return;
@@ -129,7 +134,8 @@ void LoadClient::OnMessage(std::string_view text) {
         std::int64_t sentAt = 0;
         std::from_chars(first, text.data() + text.size(), sentAt);
         if (SteadyClock::time_point(SteadyClock::duration(sentAt)) >= measureFrom) {
-            latencies.push_back(static_cast<std::uint32_t>((NowNanoseconds() - sentAt) / 1000));
+            counts.latenciesMicroseconds.push_back(
+                static_cast<std::uint32_t>((NowNanoseconds() - sentAt) / 1000));
         }
         return;
     }

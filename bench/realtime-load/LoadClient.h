@@ -39,10 +39,13 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
     // gone.
     void Drop();
 
-    // Read once the load is over.
-    std::uint64_t Sent() const { return sent; }
-    std::uint64_t Received() const { return received; }
-    const std::vector<std::uint32_t>& LatenciesMicroseconds() const { return latencies; }
+    // What one run of events counted: the events this client sent, the deliveries to it that were timed.
+    struct Counts {
+        std::uint64_t sent = 0;
+        std::vector<std::uint32_t> latenciesMicroseconds;
+    };
+    // Hands what was counted since the last call to `done`, on the client's strand, and starts afresh.
+    void TakeCounts(std::function<void(Counts)> done);
 
   private:
     void ReadNext();
@@ -61,9 +64,7 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
     std::map<std::uint64_t, Reply> pendingReplies;
     std::uint64_t nextId = 1;
     SteadyClock::time_point measureFrom = SteadyClock::time_point::max();
-    std::uint64_t sent = 0;
-    std::uint64_t received = 0;
-    std::vector<std::uint32_t> latencies;
+    Counts counts;
 };
 
 }  // namespace tiravel::load

@@ -1,10 +1,11 @@
 // tiravel-realtime-load: N rooms of four clients on a tiravel-server in a child process, every client
 // sending events at a steady rate. Prints the server's memory per connection at the requested
-// connection counts, its CPU while every connection sits idle in its room, then the relayed deliveries
-// per second, the delivery latency percentiles and the server's CPU under the load, and at last its memory
-// once every client has gone.
+// connection counts, its CPU while every connection sits idle in its room, then for every rate the relayed
+// deliveries per second, the delivery latency percentiles and the server's CPU under the load, and at last
+// its memory once every client has gone.
 //
-//   tiravel-realtime-load [--connections 10000] [--memory-at 1000,10000] [--rate 10] [--seconds 20]
+//   tiravel-realtime-load [--connections 10000] [--memory-at 1000,10000] [--rate 10 or 2,3,4 (one run each)]
+//                         [--seconds 20]
 //                         [--warmup 3] [--load-rooms 0 (all)] [--client-threads 4]
 //                         [--server-cores 14 or 12-14 (pins the server; default: anywhere)]
 //                         [--server-threads 0 (the server's default: one per core it may use)]
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,7 +35,7 @@ namespace {
 struct Options {
     std::size_t connections = 10000;
     std::vector<std::size_t> memoryAt{1000, 10000};
-    double rate = 10;
+    std::vector<double> rates{10};
     double seconds = 20;
     double warmup = 3;
     std::size_t loadRooms = 0;
@@ -73,7 +75,11 @@ Options Parse(int argc, char** argv) {
                 options.memoryAt.push_back(std::stoul(item));
             }
         } else if (name == "--rate") {
-            options.rate = std::stod(value);
+            options.rates.clear();
+            std::stringstream list(value);
+            for (std::string item; std::getline(list, item, ',');) {
+                options.rates.push_back(std::stod(item));
+            }
         } else if (name == "--seconds") {
             options.seconds = std::stod(value);
         } else if (name == "--warmup") {
@@ -163,22 +169,24 @@ class Load {
         Seat(first, count, false);
     }
 
-    // Starts every loaded client sending; returns when the last deliveries are in.
-    void Run() {
+    // Has every loaded client send `rate` events a second for the measured time, then prints what was
+    // delivered and how late.
+    void Run(double rate) {
         loadedClients =
             options.loadRooms == 0 ? clients.size() : std::min(options.loadRooms * 4, clients.size());
         const auto measureFrom = SteadyClock::now() + Seconds(options.warmup);
         const auto until = measureFrom + Seconds(options.seconds);
         for (std::size_t i = 0; i < loadedClients; ++i) {
-            clients[i]->SendEvents(options.rate, measureFrom, until);
+            clients[i]->SendEvents(rate, measureFrom, until);
         }
         Churn(options.churn);
         std::this_thread::sleep_until(measureFrom);
         const double cpuBefore = server.CpuSeconds();
         std::this_thread::sleep_until(until);
-        loadCpuShare = (server.CpuSeconds() - cpuBefore) / options.seconds;
-        residentAtEnd = server.ResidentBytes();
+        const double cpuShare = (server.CpuSeconds() - cpuBefore) / options.seconds;
+        const std::size_t residentAtEnd = server.ResidentBytes();
         std::this_thread::sleep_until(until + std::chrono::seconds(2));
+        Report(rate, TakeCounts(), cpuShare, residentAtEnd);
     }
 
     // Every connection seated and silent: what the heartbeats and the idle connections cost.
@@ -193,15 +201,27 @@ class Load {
                     clients.size(), options.idleSeconds, share * 100.0);
     }
 
-    // Once the client threads have stopped, so that every count is final.
-    void Report() const {
-        std::vector<std::uint32_t> latencies;
-        std::uint64_t sent = 0;
+    // What every loaded client counted in the run that just ended, added up.
+    LoadClient::Counts TakeCounts() const {
+        std::mutex mutex;
+        LoadClient::Counts all;
+        std::atomic<std::size_t> taken = 0;
         for (std::size_t i = 0; i < loadedClients; ++i) {
-            sent += clients[i]->Sent();
-            const auto& own = clients[i]->LatenciesMicroseconds();
-            latencies.insert(latencies.end(), own.begin(), own.end());
+            clients[i]->TakeCounts([&](LoadClient::Counts own) {
+                const std::lock_guard lock(mutex);
+                all.sent += own.sent;
+                all.latenciesMicroseconds.insert(all.latenciesMicroseconds.end(),
+                                                 own.latenciesMicroseconds.begin(),
+                                                 own.latenciesMicroseconds.end());
+                ++taken;
+            });
         }
+        Require(WaitFor(taken, loadedClients, std::chrono::seconds(60)), "collecting the counts");
+        return all;
+    }
+
+    void Report(double rate, LoadClient::Counts counts, double cpuShare, std::size_t residentAtEnd) const {
+        std::vector<std::uint32_t>& latencies = counts.latenciesMicroseconds;
         std::sort(latencies.begin(), latencies.end());
         const auto at = [&](double fraction) {
             const std::size_t index =
@@ -210,16 +230,16 @@ class Load {
         };
         std::printf(
             "load: %zu rooms x 4 clients, %.1f events/s per client, %.0f s measured after %.0f s warm-up\n",
-            loadedClients / 4, options.rate, options.seconds, options.warmup);
+            loadedClients / 4, rate, options.seconds, options.warmup);
         std::printf("  events sent: %llu in total, expected deliveries %.0f/s\n",
-                    static_cast<unsigned long long>(sent),
-                    static_cast<double>(loadedClients) * options.rate * 3);
+                    static_cast<unsigned long long>(counts.sent),
+                    static_cast<double>(loadedClients) * rate * 3);
         std::printf("  relayed events delivered: %.0f/s sustained (%zu deliveries timed)\n",
                     static_cast<double>(latencies.size()) / options.seconds, latencies.size());
         std::printf("  delivery latency ms: p50 %.3f  p99 %.3f  p99.9 %.3f  max %.3f\n", at(0.50), at(0.99),
                     at(0.999), latencies.empty() ? 0.0 : latencies.back() / 1000.0);
         std::printf("  server CPU under the load: %.1f%% of a core; its memory at the end: %.1f MiB\n",
-                    loadCpuShare * 100.0, static_cast<double>(residentAtEnd) / 1048576.0);
+                    cpuShare * 100.0, static_cast<double>(residentAtEnd) / 1048576.0);
     }
 
     // Once the client threads have stopped: every client goes at once, and the server's memory is looked
@@ -302,8 +322,6 @@ class Load {
     boost::asio::io_context& io;
     std::vector<std::shared_ptr<LoadClient>> clients;
     std::size_t loadedClients = 0;
-    double loadCpuShare = 0;
-    std::size_t residentAtEnd = 0;
 };
 
 int Main(int argc, char** argv) {
@@ -348,12 +366,13 @@ int Main(int argc, char** argv) {
                     checkpoint, resident / 1048576.0, (resident - idle) / 1024.0 / checkpoint);
     }
     load.MeasureIdle();
-    load.Run();
+    for (const double rate : options.rates) {
+        load.Run(rate);
+    }
     io.stop();
     for (std::thread& thread : threads) {
         thread.join();
     }
-    load.Report();
     load.LeaveAll(idle);
     return 0;
 }

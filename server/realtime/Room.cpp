@@ -14,6 +14,21 @@ nlohmann::json PlayerJson(int actorNumber, const std::string& userId) {
     return {{"actorNumber", actorNumber}, {"name", userId}, {"userId", userId}};
 }
 
+// The push of a relayed event, the message nearly every delivery carries: written out directly, in the
+// form MessageCodec::EncodePush gives it, instead of building a JSON document for every event.
+std::string EventPush(const RaiseEventCommand& event, int sender) {
+    std::string push = R"({"data":{"code":)";
+    push += std::to_string(event.code);
+    push += R"(,"content":)";
+    push += ContentToJson(event.content).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    push += R"(,"sender":)";
+    push += std::to_string(sender);
+    push += R"(},"push":")";
+    push += wire::RealtimePush::kEvent;
+    push += R"("})";
+    return push;
+}
+
 }  // namespace
 
 Room::Room(std::string name, RoomOptions options, const RealtimeLimits& limits)
@@ -108,10 +123,7 @@ void Room::Relay(std::uint64_t connectionId, const RaiseEventCommand& event) {
     if (sender == nullptr) {
         return;
     }
-    SendToOthers(connectionId, MessageCodec::EncodePush(wire::RealtimePush::kEvent,
-                                                        {{"code", event.code},
-                                                         {"content", ContentToJson(event.content)},
-                                                         {"sender", sender->actorNumber}}));
+    SendToOthers(connectionId, EventPush(event, sender->actorNumber));
 }
 
 void Room::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, const RoomProperties& changed) {

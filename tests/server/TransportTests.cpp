@@ -190,6 +190,23 @@ TEST_F(TransportTest, OversizedMessageClosesTheConnection) {
     EXPECT_TRUE(client.WaitForClose());
 }
 
+// Several times what one read takes arrives at once: the server reads on until it has all of it, though
+// no more data comes to wake it.
+TEST_F(TransportTest, ABurstLongerThanOneReadIsAnsweredWhole) {
+    StartServer();
+    WebSocketTestClient client = Connect();
+    const std::string filler(60000, 'b');
+    for (int id = 1; id <= 6; ++id) {
+        client.SendText(json{{"id", id}, {"op", "echo"}, {"args", {{"n", id}, {"filler", filler}}}}.dump());
+    }
+    for (int id = 1; id <= 6; ++id) {
+        const auto reply = client.Receive();
+        ASSERT_TRUE(reply.has_value()) << "reply " << id;
+        EXPECT_EQ((*reply)["id"], id);
+        EXPECT_EQ((*reply)["result"]["n"], id);
+    }
+}
+
 TEST_F(TransportTest, TextThatIsNotUtf8ClosesTheConnection) {
     StartServer();
     WebSocketTestClient client = Connect();

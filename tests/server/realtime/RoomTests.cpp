@@ -101,6 +101,27 @@ TEST_F(RoomTest, AnEventGoesToEveryOtherMemberWithTheSendersActorNumber) {
     }
 }
 
+TEST_F(RoomTest, EventContentOfEveryKindReachesTheOthersAsItWasRaised) {
+    Room room("table", RoomOptions{}, limits);
+    auto ann = Enter(room, "ann", true);
+    auto bob = Enter(room, "bob");
+    ann->Take();
+    bob->Take();
+    const std::vector<std::pair<EventContent, json>> cases = {
+        {std::monostate{}, nullptr},
+        {std::int32_t{-2147483647 - 1}, -2147483647 - 1},
+        {std::string(""), ""},
+        {std::string("say \"hi\"\\ \n\t\x01 \xc3\xa9\xe2\x82\xac"),
+         "say \"hi\"\\ \n\t\x01 \xc3\xa9\xe2\x82\xac"},
+    };
+    for (const auto& [content, expected] : cases) {
+        room.Relay(ann->ConnectionId(), RaiseEventCommand{255, content});
+        const auto events = bob->TakePushes("event");
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0], json({{"code", 255}, {"content", expected}, {"sender", 1}}));
+    }
+}
+
 TEST_F(RoomTest, AMasterLeavingHandsOverToTheEarliestRemainingMember) {
     Room room("table", RoomOptions{}, limits);
     auto ann = Enter(room, "ann", true);
