@@ -407,14 +407,22 @@ TEST_F(RoomEvents, ATurnEndMovesTheTurnOnlyFromTheCurrentSeatsOwnPlayer) {
     EXPECT_EQ(Flow().currentPlayerIndex, 2) << "a late duplicate changes nothing";
 }
 
+// This device (K5) with the client of K2 and a computer seat, which has the first turn; K2's client is
+// ahead of this one and sends what the tests give it.
+class AheadOfAComputersTurn : public MatchFixture {
+  protected:
+    void SetUp() override {
+        OpenRoom("K5", {"K2"});
+        GameManager::Instance().readyPlayersCount = 2;
+        StartMatch("K5", {"K2", "K1_BOT"}, MyGameMode::Classic, 0);
+        driver.Advance(0.15);
+    }
+};
+
 // This client can still play a computer's turn (its delays, its walks) when the next player's client,
 // ahead of it, has already rolled, moved and ended its turn: those events wait for that seat's turn here
 // and are then played in their order, none dropped for being early.
-TEST_F(MatchFixture, ARollMoveAndTurnEndThatComeDuringAComputersTurnArePlayedInTheirTurn) {
-    OpenRoom("K5", {"K2"});
-    GameManager::Instance().readyPlayersCount = 2;
-    StartMatch("K5", {"K2", "K1_BOT"}, MyGameMode::Classic, 0);
-    driver.Advance(0.15);
+TEST_F(AheadOfAComputersTurn, ARollMoveAndTurnEndThatComeDuringAComputersTurnArePlayedInTheirTurn) {
     const int k2 = SeatOf("K2");
     ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K1_BOT"));
 
@@ -426,9 +434,7 @@ TEST_F(MatchFixture, ARollMoveAndTurnEndThatComeDuringAComputersTurnArePlayedInT
     const auto& pawn = *Seat(k2).pawns[2]->GetComponent<LudoPawnController>();
     EXPECT_EQ(pawn.currentPosition, -1) << "nothing is played before K2's turn";
 
-    for (double waited = 0; waited < 20 && Flow().currentPlayerIndex != SeatOf("K5"); waited += 0.1) {
-        driver.Advance(0.1);
-    }
+    AdvanceUntil([&] { return Flow().currentPlayerIndex == SeatOf("K5"); }, 20);
     EXPECT_EQ(Flow().currentPlayerIndex, SeatOf("K5")) << "K2's turn end passed the turn on";
     driver.Advance(2);
     EXPECT_EQ(pawn.currentPosition, 3) << "the six brought the pawn out, the three moved it on";
@@ -437,20 +443,14 @@ TEST_F(MatchFixture, ARollMoveAndTurnEndThatComeDuringAComputersTurnArePlayedInT
 // A client that is ahead can place its player while a computer's last move, played here without events,
 // is still to come: that finish waits for the computer's turn to end here, so both clients give the same
 // places.
-TEST_F(MatchFixture, AFinishThatComesDuringAComputersTurnIsTakenInItsPlayersTurn) {
-    OpenRoom("K5", {"K2"});
-    GameManager::Instance().readyPlayersCount = 2;
-    StartMatch("K5", {"K2", "K1_BOT"}, MyGameMode::Classic, 0);
-    driver.Advance(0.15);
+TEST_F(AheadOfAComputersTurn, AFinishThatComesDuringAComputersTurnIsTakenInItsPlayersTurn) {
     ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K1_BOT"));
 
     SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
     EXPECT_TRUE(Flow().playersFinished.empty()) << "the computer's turn runs here first";
     Flow().SetFinishGame("K1_BOT", false);  // its last pawn came home here
 
-    for (double waited = 0; waited < 20 && Flow().playersFinished.size() < 2; waited += 0.1) {
-        driver.Advance(0.1);
-    }
+    AdvanceUntil([&] { return Flow().playersFinished.size() >= 2; }, 20);
     ASSERT_EQ(Flow().playersFinished.size(), 3u) << "the local player is left, last";
     EXPECT_EQ(Flow().playersFinished[0]->id, "K1_BOT");
     EXPECT_EQ(Flow().playersFinished[1]->id, "K2") << "taken after the computer's turn";
@@ -460,11 +460,7 @@ TEST_F(MatchFixture, AFinishThatComesDuringAComputersTurnIsTakenInItsPlayersTurn
 // A client that is ahead can finish, pass his last turn and leave while that turn still waits here for a
 // computer's turn to end: his departure waits behind what he sent before leaving, so he takes his place here
 // as on every other client.
-TEST_F(MatchFixture, APlayerWhoLeavesAfterFinishingAheadOfThisClientStillTakesHisPlace) {
-    OpenRoom("K5", {"K2"});
-    GameManager::Instance().readyPlayersCount = 2;
-    StartMatch("K5", {"K2", "K1_BOT"}, MyGameMode::Classic, 0);
-    driver.Advance(0.15);
+TEST_F(AheadOfAComputersTurn, APlayerWhoLeavesAfterFinishingAheadOfThisClientStillTakesHisPlace) {
     const int k2 = SeatOf("K2");
     ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K1_BOT"));
 
@@ -473,9 +469,7 @@ TEST_F(MatchFixture, APlayerWhoLeavesAfterFinishingAheadOfThisClientStillTakesHi
     PeerLeaves(0);
     EXPECT_TRUE(Panel(k2).Active) << "the computer's turn runs here first";
 
-    for (double waited = 0; waited < 20 && Flow().currentPlayerIndex != SeatOf("K5"); waited += 0.1) {
-        driver.Advance(0.1);
-    }
+    AdvanceUntil([&] { return Flow().currentPlayerIndex == SeatOf("K5"); }, 20);
     ASSERT_EQ(Flow().playersFinished.size(), 1u);
     EXPECT_EQ(Flow().playersFinished[0]->id, "K2") << "K2 finished before he left";
     EXPECT_TRUE(Panel(k2).finished);
@@ -499,9 +493,7 @@ TEST_F(MatchFixture, AReplayedDiceThatStopsAfterItsTurnPassedLeavesTheComputersT
     SendFrom(0, EnumGame::DiceRoll, DiceRollEvent{3, k2}.Encode());
     SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{k2}.Encode());
     ASSERT_EQ(Flow().currentPlayerIndex, computer);
-    for (double waited = 0; waited < 10 && Flow().currentPlayerIndex == computer; waited += 0.05) {
-        driver.Advance(0.05);
-    }
+    AdvanceUntil([&] { return Flow().currentPlayerIndex != computer; }, 10, 0.05);
     EXPECT_NE(Flow().currentPlayerIndex, computer);
     EXPECT_GE(computerRolls, 1) << "the computer's turn was ended by K2's three before it rolled";
 }

@@ -107,6 +107,14 @@ class MatchFixture : public ::testing::Test {
         Settle();
     }
 
+    // Runs the virtual clock in steps of `step` seconds until `done` holds or `bound` seconds have passed.
+    template <typename Done>
+    void AdvanceUntil(Done done, double bound, double step = 0.1) {
+        for (double waited = 0; waited < bound && !done(); waited += step) {
+            driver.Advance(step);
+        }
+    }
+
     // Lets the clients' deliveries arrive on every device.
     void Settle() {
         for (int round = 0; round < 3; ++round) {
