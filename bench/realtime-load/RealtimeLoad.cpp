@@ -46,18 +46,26 @@ struct Options {
     std::size_t churn = 0;  // rounds of leaving and rejoining while the events flow
 };
 
+// Hands every item of a comma-separated list to `take`, in order.
+template <typename Take>
+void ForEachListed(const std::string& text, Take take) {
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');) {
+        take(item);
+    }
+}
+
 // "12,14" or "12-14" or both mixed.
 std::vector<int> CoreList(const std::string& text) {
     std::vector<int> cores;
-    std::stringstream list(text);
-    for (std::string item; std::getline(list, item, ',');) {
+    ForEachListed(text, [&](const std::string& item) {
         const std::size_t dash = item.find('-');
         const int first = std::stoi(item.substr(0, dash));
         const int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
         for (int core = first; core <= last; ++core) {
             cores.push_back(core);
         }
-    }
+    });
     return cores;
 }
 
@@ -70,16 +78,11 @@ Options Parse(int argc, char** argv) {
             options.connections = std::stoul(value);
         } else if (name == "--memory-at") {
             options.memoryAt.clear();
-            std::stringstream list(value);
-            for (std::string item; std::getline(list, item, ',');) {
-                options.memoryAt.push_back(std::stoul(item));
-            }
+            ForEachListed(value,
+                          [&](const std::string& item) { options.memoryAt.push_back(std::stoul(item)); });
         } else if (name == "--rate") {
             options.rates.clear();
-            std::stringstream list(value);
-            for (std::string item; std::getline(list, item, ',');) {
-                options.rates.push_back(std::stod(item));
-            }
+            ForEachListed(value, [&](const std::string& item) { options.rates.push_back(std::stod(item)); });
         } else if (name == "--seconds") {
             options.seconds = std::stod(value);
         } else if (name == "--warmup") {
