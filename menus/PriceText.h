@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,18 +10,19 @@ namespace tiravel {
 // groups, at least two digits (1000 is "1 000", 250000 is "250 000", 5 is "05").
 inline std::string PriceText(std::int64_t amount) {
     const bool negative = amount < 0;
-    std::string digits = std::to_string(negative ? -amount : amount);
-    if (digits.size() < 2) {
-        digits.insert(0, "0");
-    }
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
+    // The magnitude in unsigned arithmetic, so that the lowest amount has one as well.
+    const auto raw = static_cast<std::uint64_t>(amount);
+    const std::string digits = std::to_string(negative ? 0 - raw : raw);
+    const std::size_t width = digits.size() < 2 ? 2 : digits.size();
+    const std::size_t padding = width - digits.size();
+    std::string grouped = negative ? "-" : "";
+    for (std::size_t i = 0; i < width; ++i) {
+        if (i > 0 && (width - i) % 3 == 0) {
             grouped += ' ';
         }
-        grouped += digits[i];
+        grouped += i < padding ? '0' : digits[i - padding];
     }
-    return negative ? "-" + grouped : grouped;
+    return grouped;
 }
 
 }  // namespace tiravel
