@@ -25,10 +25,6 @@ std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
 }
 
-std::span<const std::uint8_t> BytesOf(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 }  // namespace
 
 Sha256::Sha256() : state_(kInitialState) {}
@@ -51,10 +47,6 @@ Sha256& Sha256::Update(std::span<const std::uint8_t> bytes) {
         }
     }
     return *this;
-}
-
-Sha256& Sha256::Update(std::string_view text) {
-    return Update(BytesOf(text));
 }
 
 Sha256Digest Sha256::Finish() {
@@ -83,10 +75,6 @@ Sha256Digest Sha256::Finish() {
 
 Sha256Digest Sha256::Of(std::span<const std::uint8_t> bytes) {
     return Sha256().Update(bytes).Finish();
-}
-
-Sha256Digest Sha256::Of(std::string_view text) {
-    return Of(BytesOf(text));
 }
 
 void Sha256::Compress(const std::uint8_t* block) {

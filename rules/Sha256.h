@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace tiravel::rules {
 
@@ -19,12 +18,10 @@ class Sha256 {
     Sha256();
 
     Sha256& Update(std::span<const std::uint8_t> bytes);
-    Sha256& Update(std::string_view text);
     // The digest of everything fed so far; the hash starts again empty afterwards.
     Sha256Digest Finish();
 
     static Sha256Digest Of(std::span<const std::uint8_t> bytes);
-    static Sha256Digest Of(std::string_view text);
 
   private:
     void Compress(const std::uint8_t* block);
