@@ -50,9 +50,6 @@ std::optional<std::string> DiceInputsFault(std::string_view matchId, std::span<c
     if (matchId.empty() || matchId.size() > kMaxMatchIdBytes) {
         return "the match id must hold 1 to " + std::to_string(kMaxMatchIdBytes) + " bytes";
     }
-    if (nonces.size() > static_cast<std::size_t>(kMaxDiceSeat) + 1) {
-        return "more nonces than seats";
-    }
     std::set<int> seats;
     for (const DiceNonce& nonce : nonces) {
         if (nonce.seat < 0 || nonce.seat > kMaxDiceSeat) {

@@ -22,7 +22,8 @@ namespace tiravel::rules {
 constexpr std::size_t kDiceSeedBytes = 32;
 constexpr std::size_t kMaxMatchIdBytes = 255;
 constexpr std::size_t kMaxDiceNonceBytes = 64;
-constexpr int kMaxDiceSeat = 255;
+// Seats 0 to 254, so that a nonce per seat still fits the one-byte count.
+constexpr int kMaxDiceSeat = 254;
 constexpr int kDieFaces = 6;
 // Bytes from this value up are skipped: 252 is the largest multiple of 6 a byte holds, so every face
 // is read from exactly 42 byte values.
@@ -47,7 +48,7 @@ struct DiceRoll {
     bool operator==(const DiceRoll&) const = default;
 };
 
-// What is wrong with a match id or a nonce list (seats 0..255, each once, nonces of 1 to 64 bytes),
+// What is wrong with a match id or a nonce list (seats 0..254, each once, nonces of 1 to 64 bytes),
 // or nothing when both can be encoded.
 std::optional<std::string> DiceInputsFault(std::string_view matchId, std::span<const DiceNonce> nonces);
 

@@ -132,6 +132,14 @@ TEST(DiceProofTest, EveryTamperingIsCaughtAndTheFailingRollNamed) {
          DiceFault::BadInputs, std::nullopt, "the nonce of seat 2"},
         {"a seat off the table", [](DiceEvidence& e) { e.nonces[0].seat = 256; }, DiceFault::BadInputs,
          std::nullopt, "seat 256 is not a seat"},
+        {"a nonce for every seat the count byte cannot hold",
+         [](DiceEvidence& e) {
+             e.nonces.clear();
+             for (int seat = 0; seat <= 255; ++seat) {
+                 e.nonces.push_back({seat, {1}});
+             }
+         },
+         DiceFault::BadInputs, std::nullopt, "seat 255 is not a seat"},
         {"an empty match id", [](DiceEvidence& e) { e.matchId.clear(); }, DiceFault::BadInputs, std::nullopt,
          "match id"},
     };
