@@ -23,42 +23,7 @@ void Mix(std::uint32_t& hash, int value) {
     }
 }
 
-std::vector<std::string_view> Fields(std::string_view text) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find(';', start);
-        fields.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) {
-            return fields;
-        }
-        start = end + 1;
-    }
-}
-
 }  // namespace
-
-EventContent BoardDigestEvent::Encode() const {
-    return std::to_string(turn) + ";" + std::to_string(seat) + ";" + std::to_string(digest);
-}
-
-std::optional<BoardDigestEvent> BoardDigestEvent::Decode(const EventContent& content, int seats) {
-    const auto* text = std::get_if<std::string>(&content);
-    if (text == nullptr) {
-        return std::nullopt;
-    }
-    const auto fields = Fields(*text);
-    if (fields.size() != 3) {
-        return std::nullopt;
-    }
-    const auto turn = ParseDecimal(fields[0]);
-    const auto seat = ParseDecimal(fields[1]);
-    const auto digest = ParseDecimal(fields[2]);
-    if (!turn || !seat || !digest || *seat >= seats) {
-        return std::nullopt;
-    }
-    return BoardDigestEvent{*turn, *seat, *digest};
-}
 
 int LockstepChecker::BoardDigest() {
     std::uint32_t hash = kFnvOffset;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,16 +9,6 @@
 #include "platform/services/EventSubscription.h"
 
 namespace tiravel {
-
-// 180: turn ";" seat ";" digest, the board every client should see when the turn begins.
-struct BoardDigestEvent {
-    int turn = 0;
-    int seat = 0;
-    int digest = 0;
-    EventContent Encode() const;
-    static std::optional<BoardDigestEvent> Decode(const EventContent& content, int seats);
-};
-inline constexpr std::uint8_t kBoardDigestCode = 180;
 
 // A client whose board differs from another's at a turn.
 struct Desync {
