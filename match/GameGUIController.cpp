@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "BuildConfiguration.h"
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
 #include "core/SceneNames.h"
@@ -20,7 +19,6 @@
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
-#include "menus/AdManager.h"
 #include "online/BackendManager.h"
 #include "online/InvitationListener2.h"
 #include "platform/BoundCallback.h"
@@ -997,10 +995,6 @@ void GameGUIController::TIPButton() {
     }
 }
 
-std::string GameGUIController::StorePageLink() {
-    return build::kStorePagePrefix + StaticStrings::AndroidPackageName;
-}
-
 void GameGUIController::FacebookShare() {
     if (engine().settings().GetString(SettingsKeys::LoggedType) != "Facebook") {
         return;
@@ -1010,7 +1004,7 @@ void GameGUIController::FacebookShare() {
         Log::Info("ShareLink Error: no social client");
         return;
     }
-    social->ShareLink({StorePageLink(), StaticStrings::facebookShareLinkTitle, "", ""},
+    social->ShareLink({StaticStrings::StorePageAddress(), StaticStrings::facebookShareLinkTitle, "", ""},
                       BindTo(*this, &GameGUIController::ShareCallback));
 }
 
@@ -1045,7 +1039,7 @@ void GameGUIController::ShareCallback(const ShareLinkResult& result) {
 
 void GameGUIController::ShareScreenShot() {
     if (auto* share = ComponentOf<ScreenshotShare>(ScreenShotController)) {
-        share->CaptureAndShare(StaticStrings::ShareScreenShotText + " " + StorePageLink());
+        share->CaptureAndShare(StaticStrings::ShareScreenShotText + " " + StaticStrings::StorePageAddress());
     }
 }
 
@@ -1337,7 +1331,9 @@ void GameGUIController::LeaveGame(bool finishWindow) {
         ShowGameFinishWindow();
         return;
     }
-    AdManager::Ensure(engine()).ShowInterstitial();
+    if (onLeftForMenu) {
+        onLeftForMenu();
+    }
     SettingsStore& settings = engine().settings();
     settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
     settings.Save();

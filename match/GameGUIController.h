@@ -106,6 +106,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     std::function<void(int seat)> onTurnBegan;
     // A seat takes its place (1 the first).
     std::function<void(int seat, int place)> onPlaceTaken;
+    // The match is left for the menu: the scene shows its advert.
+    std::function<void()> onLeftForMenu;
 
     // ---- turns
     void SetTurn();
@@ -160,8 +162,6 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     bool PassAndPlay() const;
     // The panel of a seat, or nullptr before the seat is placed.
     PlayerAvatarController* AvatarOf(const PlayerObject& seat) const;
-    // The address of the game's store page, which shared links point at.
-    static std::string StorePageLink();
 
   protected:
     void Awake() override;
