@@ -806,7 +806,7 @@ void GameGUIController::OnChatMessage(const EventContent& content, const std::st
     if (!event) {
         return;
     }
-    Log::Info("Received message {} from {}", event->phrase, event->playerName);
+    Log::Debug("Received message {} from {}", event->phrase, event->playerName);
     if (!NamesItsSender(event->playerName, sender, "chat message")) {
         return;
     }
@@ -822,7 +822,6 @@ void GameGUIController::OnChatEmoji(const EventContent& content, const std::stri
     if (!event) {
         return;
     }
-    Log::Info("Received message {} from {}", event->emoji, event->playerName);
     if (!NamesItsSender(event->playerName, sender, "chat emoji")) {
         return;
     }
