@@ -18,6 +18,7 @@
 #include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
+#include "match/TurnEvents.h"
 #include "match/UpdatePlayerTimer.h"
 #include "online/BackendManager.h"
 #include "online/InvitationListener2.h"
@@ -63,41 +64,17 @@ void ForgetTheMatch() {
 
 }  // namespace
 
-// Tells the controller when another player leaves the room, for as long as it lives.
-class GameGUIController::RoomListener : public IRealtimeCallbacks {
-  public:
-    RoomListener(GameGUIController& owner, IRealtimeClient& client) : owner_(owner), client_(client) {
-        client_.AddCallbackTarget(*this);
-    }
-    ~RoomListener() override { client_.RemoveCallbackTarget(*this); }
-    RoomListener(const RoomListener&) = delete;
-    RoomListener& operator=(const RoomListener&) = delete;
-
-    void OnPlayerLeftRoom(const RealtimePlayer& player) override {
-        owner_.OnRealtimePlayerDisconnected(player);
-    }
-
-  private:
-    GameGUIController& owner_;
-    IRealtimeClient& client_;
-};
-
 // ---------------------------------------------------------------- lifecycle
 
 GameGUIController::GameGUIController() = default;
 GameGUIController::~GameGUIController() = default;
 
 void GameGUIController::Awake() {
-    if (IRealtimeClient* realtime = Realtime()) {
-        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content,
-                                                      int sender) { OnEvent(code, content, sender); });
-        roomListener_ = std::make_unique<RoomListener>(*this, *realtime);
-    }
+    turnEvents_ = std::make_unique<TurnEvents>(*this, Realtime());
 }
 
 void GameGUIController::OnDestroy() {
-    events_.Reset();
-    roomListener_.reset();
+    turnEvents_.reset();
 }
 
 void GameGUIController::Start() {
@@ -454,7 +431,7 @@ void GameGUIController::SetTurn() {
         lockstep->TurnBegins(currentPlayerIndex);
     }
     // Counted as a turn first: a client that waited in this turn when the news came counted it too.
-    if (TakeDepartedSeat()) {
+    if (turnEvents_->TakeDepartedSeat()) {
         return;
     }
     if (Settings::DebugLogEnabled()) {
@@ -472,7 +449,7 @@ void GameGUIController::SetTurn() {
         BotTurn();
     } else {
         SetOpponentTurn();
-        ApplyTurnEvents();
+        turnEvents_->ApplyTurnEvents();
     }
 }
 
@@ -586,252 +563,43 @@ void GameGUIController::restartTimer() {
 
 // ---------------------------------------------------------------- events
 
-// The service stamps every event with its sender: an event that speaks for a player is taken only from
-// that player.
 void GameGUIController::OnEvent(std::uint8_t eventcode, const EventContent& content, int senderid) {
-    Log::Debug("received event: {}", eventcode);
-    const std::string sender = SenderName(senderid);
-    if (eventcode == Code(EnumGame::DiceRoll) || eventcode == Code(EnumGame::PawnMove)) {
-        QueueTurnEvent({eventcode, content, sender});
-        return;
-    }
-    switch (static_cast<MatchEventCode>(eventcode)) {
-        case MatchEventCode::NextPlayerTurn:
-        case MatchEventCode::FinishedGame:
-            QueueTurnEvent({eventcode, content, sender});
-            break;
-        case MatchEventCode::SendChatMessage:
-            OnChatMessage(content, sender);
-            break;
-        case MatchEventCode::SendChatEmojiMessage:
-            OnChatEmoji(content, sender);
-            break;
-        case MatchEventCode::AddFriend:
-            OnAddFriend(content, sender);
-            break;
-        default:
-            break;
-    }
+    turnEvents_->OnEvent(eventcode, content, senderid);
 }
 
-// A client can be behind the others (a computer's move or a walk still under way, a slower clock), so a
-// roll, a move, a turn end or a finish can come before its turn here. They are kept in the order they came
-// (each sender's in its sending order, and a sender acts only after the events that led to its turn) and
-// each is taken once this client's turn has reached the seat it is for: none is dropped for being early.
-void GameGUIController::QueueTurnEvent(TurnEvent event) {
-    turnEvents_.push_back(std::move(event));
-    ApplyTurnEvents();
-}
-
-void GameGUIController::ApplyTurnEvents() {
-    if (applyingTurnEvents_) {
-        return;  // the turn an applied event begins comes back here through the loop below
-    }
-    applyingTurnEvents_ = true;
-    while (!turnEvents_.empty()) {
-        const TurnEventState state = StateOf(turnEvents_.front());
-        if (state == TurnEventState::Early) {
-            break;
-        }
-        const TurnEvent event = std::move(turnEvents_.front());
-        turnEvents_.pop_front();
-        Apply(event);
-    }
-    applyingTurnEvents_ = false;
-}
-
-// Void: the event can never be taken (malformed, the match is over, its seat has left, it speaks for a
-// seat that is not its sender's); the handler it goes to drops it and says why. So no event another
-// player crafts can hold up the events behind it.
-GameGUIController::TurnEventState GameGUIController::StateOf(const TurnEvent& event) const {
-    if (event.departure) {
-        return TurnEventState::Ready;  // taking it decides when the seat comes off the board
-    }
-    if (FinishWindowActive) {
-        return TurnEventState::Void;
-    }
-    if (event.code == Code(MatchEventCode::FinishedGame)) {
-        return FinishStateOf(event);
-    }
-    const int seats = static_cast<int>(playerObjects.size());
-    std::optional<int> seat;
-    if (event.code == Code(EnumGame::DiceRoll)) {
-        if (const auto roll = DiceRollEvent::Decode(event.content, seats)) {
-            seat = roll->player;
-        }
-    } else if (event.code == Code(EnumGame::PawnMove)) {
-        if (const auto move = PawnMoveEvent::Decode(event.content, seats)) {
-            seat = move->player;
-        }
-    } else if (const auto turnEnd = NextPlayerTurnEvent::Decode(event.content, seats)) {
-        seat = turnEnd->player;
-    }
-    if (!seat) {
-        return TurnEventState::Ready;
-    }
-    const PlayerObject& player = *playerObjects[static_cast<std::size_t>(*seat)];
-    const PlayerAvatarController* panel = AvatarOf(player);
-    if (player.id != event.sender || (panel != nullptr && !panel->Active && !panel->finished)) {
-        return TurnEventState::Void;
-    }
-    const auto& current = GameManager::Instance().currentPlayer;
-    // Before the ready wait is over the first seat is chosen but its turn has not begun here.
-    if (!AllPlayersReady) {
-        return TurnEventState::Early;
-    }
-    if (current && current.get() == &player && *seat == currentPlayerIndex) {
-        return TurnEventState::Ready;
-    }
-    // While another player's turn runs here, that player's events come first: one for a third seat is
-    // stale (a duplicate) or false. Only a computer's turn, the local player's or the wait before the first
-    // turn can have events of the next seats come early.
-    const bool remoteTurn = current && !current->isBot && !IsLocalHuman(*current);
-    return remoteTurn ? TurnEventState::Void : TurnEventState::Early;
-}
-
-// A player finishes on his own turn (his last pawn home), or when his client has placed him last. Turns of
-// humans reach this client in the order their events were sent, but a computer's turns are played here
-// without events, and the finisher's client may be ahead: a computer's last move may still be to come. So
-// a finish that comes during a computer's turn waits until that turn has ended or the computer has
-// finished here.
-GameGUIController::TurnEventState GameGUIController::FinishStateOf(const TurnEvent& event) const {
-    const auto finish = FinishedGameEvent::Decode(event.content);
-    const auto& current = GameManager::Instance().currentPlayer;
-    if (!finish || !AllPlayersReady || !current || !current->isBot || !IsPlaying(*current)) {
-        return TurnEventState::Ready;  // the handler drops what it cannot take
-    }
-    const bool seated = std::any_of(playerObjects.begin(), playerObjects.end(),
-                                    [&](const auto& seat) { return seat->id == finish->playerName; });
-    return seated ? TurnEventState::Early : TurnEventState::Ready;
-}
-
-void GameGUIController::Apply(const TurnEvent& event) {
-    if (event.departure) {
-        TakeDeparture(event.sender);
-    } else if (event.code == Code(MatchEventCode::NextPlayerTurn)) {
-        OnNextPlayerTurn(event.content, event.sender);
-    } else if (event.code == Code(MatchEventCode::FinishedGame)) {
-        OnFinishedGame(event.content, event.sender);
-    } else if (IMiniGame* miniGame = GameManager::Instance().miniGame.Get()) {
-        miniGame->ReplayTurnEvent(event.code, event.content, HumanSeatOf(event.sender));
-    }
-}
-
-// Clients of one match are at different points of it when a player leaves: one still replays his last
-// turn, another plays the computers' turns after it. Taking his pawns off the board when the news comes
-// would change the board at a different point on each, and the computers' choices with it. So the seat
-// stays until his next turn begins, which is the same point on every client, and no client keeps waiting
-// for him: in his own turn it goes at once.
-void GameGUIController::TakeDeparture(const std::string& name) {
-    const int seat = GetPlayerPosition(name);
-    if (seat >= 0 && DepartureWaitsForItsTurn(seat)) {
-        departedSeats_.push_back(seat);
-        return;
-    }
-    if (seat >= 0) {
-        setPlayerDisconnected(seat);
-    }
-    if (!AnotherClientRemains(seat)) {
-        // Nobody is left to keep in step with: the seats of the players who left go now.
-        for (const int left : std::exchange(departedSeats_, {})) {
-            setPlayerDisconnected(left);
-        }
-    }
-    CheckPlayersIfShouldFinishGame();
-}
-
-bool GameGUIController::DepartureWaitsForItsTurn(int seat) const {
-    return AllPlayersReady && !FinishWindowActive && seat != currentPlayerIndex &&
-           IsPlaying(*playerObjects[static_cast<std::size_t>(seat)]) && AnotherClientRemains(seat);
-}
-
-bool GameGUIController::AnotherClientRemains(int leaver) const {
-    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
-        const PlayerObject& seat = *playerObjects[i];
-        const PlayerAvatarController* panel = AvatarOf(seat);
-        const bool gone = panel != nullptr && !panel->Active && !panel->finished;
-        const bool left = static_cast<int>(i) == leaver ||
-                          std::find(departedSeats_.begin(), departedSeats_.end(), static_cast<int>(i)) !=
-                              departedSeats_.end();
-        if (!seat.isBot && !IsLocalHuman(seat) && !gone && !left) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool GameGUIController::TakeDepartedSeat() {
-    const auto departed = std::find(departedSeats_.begin(), departedSeats_.end(), currentPlayerIndex);
-    if (departed == departedSeats_.end()) {
-        return false;
-    }
-    departedSeats_.erase(departed);
-    setPlayerDisconnected(currentPlayerIndex);  // gives the next seat its turn while two or more play
-    CheckPlayersIfShouldFinishGame();
+bool GameGUIController::PlayLocalRoll(int value) {
+    turnEvents_->PlayLocalRoll(value);
     return true;
 }
 
-int GameGUIController::HumanSeatOf(const std::string& name) const {
-    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
-        if (!playerObjects[i]->isBot && playerObjects[i]->id == name) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+bool GameGUIController::PlayLocalMove(int pawn, int steps) {
+    turnEvents_->PlayLocalMove(pawn, steps);
+    return true;
 }
 
-void GameGUIController::OnNextPlayerTurn(const EventContent& content, const std::string& sender) {
-    const auto event = NextPlayerTurnEvent::Decode(content, static_cast<int>(playerObjects.size()));
-    if (!event) {
-        return;
-    }
-    const PlayerObject& seat = *playerObjects[static_cast<std::size_t>(event->player)];
-    if (seat.id != sender) {
-        Log::Warn("Dropped next-turn event for seat {} from {}: not that seat's player", event->player,
-                  sender);
-        return;
-    }
-    const PlayerAvatarController* panel = AvatarOf(seat);
-    // A player who has just finished still ends the turn he finished in (his client passes it on after
-    // its finish event), so that turn is passed here too; a seat that left ends nothing.
-    const bool active = panel == nullptr || panel->Active || panel->finished;
-    if (active && event->player == currentPlayerIndex && !FinishWindowActive) {
-        setCurrentPlayerIndex(event->player);
-        SetTurn();
-    }
-}
-
-void GameGUIController::OnChatMessage(const EventContent& content, const std::string& sender) {
-    const auto event = ChatMessageEvent::Decode(content);
-    if (!event) {
-        return;
-    }
-    Log::Debug("Received message {} from {}", event->phrase, event->playerName);
-    if (!NamesItsSender(event->playerName, sender, "chat message")) {
+void GameGUIController::OnChatMessage(const ChatMessageEvent& event, const std::string& sender) {
+    Log::Debug("Received message {} from {}", event.phrase, event.playerName);
+    if (!NamesItsSender(event.playerName, sender, "chat message")) {
         return;
     }
     for (const auto& seat : playerObjects) {
-        if (seat->id == event->playerName) {
-            ShowInBubble(*seat, &event->phrase, nullptr);
+        if (seat->id == event.playerName) {
+            ShowInBubble(*seat, &event.phrase, nullptr);
         }
     }
 }
 
-void GameGUIController::OnChatEmoji(const EventContent& content, const std::string& sender) {
-    const auto event = ChatEmojiEvent::Decode(content);
-    if (!event) {
-        return;
-    }
-    if (!NamesItsSender(event->playerName, sender, "chat emoji")) {
+void GameGUIController::OnChatEmoji(const ChatEmojiEvent& event, const std::string& sender) {
+    if (!NamesItsSender(event.playerName, sender, "chat emoji")) {
         return;
     }
     if (emojiSprites.empty()) {
         return;
     }
     // An index beyond the pictures shows the last one.
-    const auto index = std::min(static_cast<std::size_t>(event->emoji), emojiSprites.size() - 1);
+    const auto index = std::min(static_cast<std::size_t>(event.emoji), emojiSprites.size() - 1);
     for (const auto& seat : playerObjects) {
-        if (seat->id == event->playerName) {
+        if (seat->id == event.playerName) {
             ShowInBubble(*seat, nullptr, &emojiSprites[index]);
         }
     }
@@ -854,38 +622,20 @@ void GameGUIController::ShowInBubble(const PlayerObject& seat, const std::string
     }
 }
 
-void GameGUIController::OnAddFriend(const EventContent& content, const std::string& sender) {
+void GameGUIController::OnAddFriend(const AddFriendEvent& event, const std::string& sender) {
     if (engine().settings().GetInt(StaticStrings::FriendsRequestesKey, 0) != 0) {
         Log::Info("Invitations OFF");
         return;
     }
-    const auto event = AddFriendEvent::Decode(content);
-    if (!event) {
+    if (!NamesItsSender(event.playerName, sender, "friend request")) {
         return;
     }
-    if (!NamesItsSender(event->playerName, sender, "friend request")) {
-        return;
-    }
-    if (event->targetId != LocalRoomName()) {
+    if (event.targetId != LocalRoomName()) {
         return;
     }
     if (auto* dialog = ComponentOf<InvitationListener2>(invitiationDialog)) {
-        dialog->showInvitationDialog(event->playerName, event->displayName, "");
+        dialog->showInvitationDialog(event.playerName, event.displayName, "");
     }
-}
-
-void GameGUIController::OnFinishedGame(const EventContent& content, const std::string& sender) {
-    const auto event = FinishedGameEvent::Decode(content);
-    if (!event) {
-        return;
-    }
-    if (!NamesItsSender(event->playerName, sender, "finish")) {
-        return;
-    }
-    // The finishing move may still walk here: its arrival (a pair splitting at home) comes first, as it
-    // did on the finisher's own client.
-    SettleWalks();
-    SetFinishGame(event->playerName, false);
 }
 
 bool GameGUIController::NamesItsSender(const std::string& named, const std::string& sender,
@@ -895,17 +645,6 @@ bool GameGUIController::NamesItsSender(const std::string& named, const std::stri
     }
     Log::Warn("Dropped {} naming {} from {}", what, named, sender);
     return false;
-}
-
-std::string GameGUIController::SenderName(int actorNumber) const {
-    if (IRealtimeClient* realtime = Realtime()) {
-        for (const auto& member : realtime->PlayerList()) {
-            if (member.actorNumber == actorNumber) {
-                return member.name;
-            }
-        }
-    }
-    return "";
 }
 
 // ---------------------------------------------------------------- buttons
@@ -1103,7 +842,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
         panel->setPositionSprite(place);
     }
     CheckPlayersIfShouldFinishGame();
-    ApplyTurnEvents();  // a finish held back by this computer's turn
+    turnEvents_->ApplyTurnEvents();  // a finish held back by this computer's turn
 }
 
 void GameGUIController::TakePlace(const std::shared_ptr<PlayerObject>& seat) {
@@ -1288,7 +1027,7 @@ void GameGUIController::ShowGameFinishWindow() {
 // its turn: the departure waits behind it.
 void GameGUIController::OnRealtimePlayerDisconnected(const RealtimePlayer& player) {
     Log::Info("Player disconnected: {}", player.name);
-    QueueTurnEvent({0, {}, player.name, true});
+    turnEvents_->OnPlayerLeft(player.name);
 }
 
 void GameGUIController::setPlayerDisconnected(int i) {

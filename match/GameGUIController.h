@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/MatchEvents.h"
 #include "core/PlayerObject.h"
 #include "ludo/IMatchFlow.h"
 #include "match/MultiDimensionalObject.h"
@@ -17,7 +17,6 @@
 #include "platform/GameObject.h"
 #include "platform/Sprite.h"
 #include "platform/Text.h"
-#include "platform/services/EventSubscription.h"
 #include "platform/services/RealtimeClient.h"
 #include "platform/services/SocialClient.h"
 
@@ -26,6 +25,7 @@ namespace tiravel {
 class IRealtimeClient;
 class MatchWallet;
 class PlayerAvatarController;
+class TurnEvents;
 class UpdatePlayerTimer;
 
 // The controller of the match screen: it turns the participants of the match into seats in an order every
@@ -126,8 +126,10 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void PauseTimers() override;
     void restartTimer() override;
 
-    // ---- events of the other room members
+    // ---- events of the other room members, and the local human's roll and move, which go the same way
     void OnEvent(std::uint8_t eventcode, const EventContent& content, int senderid);
+    bool PlayLocalRoll(int value) override;
+    bool PlayLocalMove(int pawn, int steps) override;
 
     // ---- buttons
     void ButtonClick(const std::string& id);
@@ -140,7 +142,6 @@ class GameGUIController : public Behaviour, public IMatchFlow {
 
     // ---- finishing, leavers and leaving
     void FinishedGame() override;
-    bool OrdersTurnEvents() const override { return true; }
     void SetFinishGame(const std::string& id, bool me);
     int GetPlayerPosition(const std::string& id) const;
     void CheckPlayersIfShouldFinishGame();
@@ -169,7 +170,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void OnDestroy() override;
 
   private:
-    class RoomListener;
+    friend class TurnEvents;
 
     // set-up, in this order
     void ShowPowerUps();
@@ -188,44 +189,13 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void AbandonMatch(const std::string& reason);
     void WaitForReadyPlayers();
 
-    // events
-    // Another client's roll, move, turn end or finish, kept until this client's turn reaches its seat; or
-    // a player's departure, kept behind what he sent before he left.
-    struct TurnEvent {
-        std::uint8_t code = 0;
-        EventContent content;
-        // The sender's room name as the event came: he may have left the room by the time it is taken.
-        std::string sender;
-        bool departure = false;
-    };
-    void QueueTurnEvent(TurnEvent event);
-    void ApplyTurnEvents();
-    enum class TurnEventState { Ready, Early, Void };
-    TurnEventState StateOf(const TurnEvent& event) const;
-    TurnEventState FinishStateOf(const TurnEvent& event) const;
-    void Apply(const TurnEvent& event);
-    // The seat of a player who left the room comes off the board at the same point of the match on every
-    // client: as his next turn begins, or at once in his turn, once he has finished, before the start, or
-    // when no other client is left to keep in step with.
-    void TakeDeparture(const std::string& name);
-    bool DepartureWaitsForItsTurn(int seat) const;
-    // A client of another human than `leaver` is still in the room (a player who has finished still plays
-    // the match out on his).
-    bool AnotherClientRemains(int leaver) const;
-    // At a turn's beginning: the seat of a player who left goes now, and the turn passes on.
-    bool TakeDepartedSeat();
-    // The human seat of the room member with that name, or -1.
-    int HumanSeatOf(const std::string& name) const;
-    void OnNextPlayerTurn(const EventContent& content, const std::string& sender);
-    void OnChatMessage(const EventContent& content, const std::string& sender);
-    void OnChatEmoji(const EventContent& content, const std::string& sender);
-    void OnAddFriend(const EventContent& content, const std::string& sender);
-    void OnFinishedGame(const EventContent& content, const std::string& sender);
+    // events: the turn events hand these over decoded, with the sender's room name
+    void OnChatMessage(const ChatMessageEvent& event, const std::string& sender);
+    void OnChatEmoji(const ChatEmojiEvent& event, const std::string& sender);
+    void OnAddFriend(const AddFriendEvent& event, const std::string& sender);
     void ShowInBubble(const PlayerObject& seat, const std::string* phrase, const Sprite* emoji);
     // An event that speaks for a player counts only when that player sent it.
     static bool NamesItsSender(const std::string& named, const std::string& sender, std::string_view what);
-    // The room name of the member with that actor number; empty when nobody in the room has it.
-    std::string SenderName(int actorNumber) const;
 
     // Leaves the room and the match's state behind and opens `scene`.
     void LeaveMatchFor(std::string_view scene);
@@ -249,12 +219,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
         return *playerObjects.at(static_cast<std::size_t>(currentPlayerIndex));
     }
 
-    EventSubscription events_;
-    std::deque<TurnEvent> turnEvents_;
-    bool applyingTurnEvents_ = false;
-    // Seats whose players have left, still on the board until their next turn begins.
-    std::vector<int> departedSeats_;
-    std::unique_ptr<RoomListener> roomListener_;
+    std::unique_ptr<TurnEvents> turnEvents_;
     std::unique_ptr<MatchWallet> wallet_;
     // Every human seat of this match is played on this device.
     bool passAndPlay_ = false;

@@ -48,17 +48,6 @@ int LockstepChecker::BoardDigest() {
     return static_cast<int>(hash & kDigestMask);
 }
 
-void LockstepChecker::Awake() {
-    if (IRealtimeClient* realtime = engine().services().realtime) {
-        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content,
-                                                      int sender) { OnEvent(code, content, sender); });
-    }
-}
-
-void LockstepChecker::OnDestroy() {
-    events_.Reset();
-}
-
 void LockstepChecker::TurnBegins(int seat) {
     ++turn_;
     const int digest = BoardDigest();
@@ -74,13 +63,8 @@ void LockstepChecker::TurnBegins(int seat) {
     }
 }
 
-void LockstepChecker::OnEvent(std::uint8_t code, const EventContent& content, int sender) {
-    if (code != kBoardDigestCode) {
-        return;
-    }
-    const auto& seats = GameManager::Instance().playerObjects;
-    const auto event = BoardDigestEvent::Decode(content, static_cast<int>(seats.size()));
-    const int peerSeat = SeatOfSender(sender);
+void LockstepChecker::OnDigest(const std::optional<BoardDigestEvent>& event, int peerSeat,
+                               const std::string& sender) {
     if (!event || peerSeat < 0) {
         Log::Warn("Dropped a board digest from {}", sender);
         return;
@@ -100,26 +84,6 @@ void LockstepChecker::Compare(int turn, int seat, int mine, const Digest& theirs
     Log::Error("Desync at turn {} (seat {}'s turn): my board digest {}, seat {}'s {}", turn, seat, mine,
                theirs.seat, theirs.value);
     desyncs_.push_back({turn, seat, theirs.seat, mine, theirs.value});
-}
-
-// The seat of the human whose client sent the event; -1 for anyone else.
-int LockstepChecker::SeatOfSender(int sender) const {
-    const IRealtimeClient* realtime = engine().services().realtime;
-    if (realtime == nullptr) {
-        return -1;
-    }
-    const auto& seats = GameManager::Instance().playerObjects;
-    for (const RealtimePlayer& member : realtime->PlayerList()) {
-        if (member.actorNumber != sender) {
-            continue;
-        }
-        for (std::size_t seat = 0; seat < seats.size(); ++seat) {
-            if (seats[seat] && !seats[seat]->isBot && seats[seat]->id == member.name) {
-                return static_cast<int>(seat);
-            }
-        }
-    }
-    return -1;
 }
 
 }  // namespace tiravel
