@@ -161,6 +161,14 @@ TEST_F(MatchFixture, WithoutAWalletTheMatchIsPlayedForPracticeAndReportsNothing)
     EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), kStartCoins);
 }
 
+TEST_F(MatchFixture, TheBoardSceneListensToItsRoomOnce) {
+    OpenRoom("A", {"B"});
+    const std::size_t beforeTheMatch = LocalClient()->EventHandlerCount();
+    StartMatch("A", {"B"});
+    EXPECT_EQ(LocalClient()->EventHandlerCount(), beforeTheMatch + 1)
+        << "one listener decodes every event of the match and hands it on";
+}
+
 TEST_F(MatchFixture, TheFirstTurnGoesToTheRoomsFirstSeatAfterTheReadyWait) {
     StartMatch("K1", {"K2_BOT", "K3_BOT", "K4_BOT"}, MyGameMode::Classic, 2);
     EXPECT_FALSE(Flow().AllPlayersReady);
