@@ -15,6 +15,7 @@
 #include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/LockstepChecker.h"
+#include "match/MatchSocial.h"
 #include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
@@ -66,7 +67,7 @@ void ForgetTheMatch() {
 
 // ---------------------------------------------------------------- lifecycle
 
-GameGUIController::GameGUIController() = default;
+GameGUIController::GameGUIController() : social_(std::make_unique<MatchSocial>(*this)) {}
 GameGUIController::~GameGUIController() = default;
 
 void GameGUIController::Awake() {
@@ -577,76 +578,6 @@ bool GameGUIController::PlayLocalMove(int pawn, int steps) {
     return true;
 }
 
-void GameGUIController::OnChatMessage(const ChatMessageEvent& event, const std::string& sender) {
-    Log::Debug("Received message {} from {}", event.phrase, event.playerName);
-    if (!NamesItsSender(event.playerName, sender, "chat message")) {
-        return;
-    }
-    for (const auto& seat : playerObjects) {
-        if (seat->id == event.playerName) {
-            ShowInBubble(*seat, &event.phrase, nullptr);
-        }
-    }
-}
-
-void GameGUIController::OnChatEmoji(const ChatEmojiEvent& event, const std::string& sender) {
-    if (!NamesItsSender(event.playerName, sender, "chat emoji")) {
-        return;
-    }
-    if (emojiSprites.empty()) {
-        return;
-    }
-    // An index beyond the pictures shows the last one.
-    const auto index = std::min(static_cast<std::size_t>(event.emoji), emojiSprites.size() - 1);
-    for (const auto& seat : playerObjects) {
-        if (seat->id == event.playerName) {
-            ShowInBubble(*seat, nullptr, &emojiSprites[index]);
-        }
-    }
-}
-
-void GameGUIController::ShowInBubble(const PlayerObject& seat, const std::string* phrase,
-                                     const Sprite* emoji) {
-    Show(seat.ChatBubbleText, phrase != nullptr);
-    Show(seat.ChatbubbleImage, emoji != nullptr);
-    if (phrase != nullptr) {
-        SetLabel(seat.ChatBubbleText, *phrase);
-    }
-    if (emoji != nullptr) {
-        if (auto* picture = ComponentOf<Image>(seat.ChatbubbleImage)) {
-            picture->sprite = *emoji;
-        }
-    }
-    if (auto* animator = ComponentOf<Animator>(seat.ChatBubble)) {
-        animator->Play("MessageBubbleAnimation");
-    }
-}
-
-void GameGUIController::OnAddFriend(const AddFriendEvent& event, const std::string& sender) {
-    if (engine().settings().GetInt(StaticStrings::FriendsRequestesKey, 0) != 0) {
-        Log::Info("Invitations OFF");
-        return;
-    }
-    if (!NamesItsSender(event.playerName, sender, "friend request")) {
-        return;
-    }
-    if (event.targetId != LocalRoomName()) {
-        return;
-    }
-    if (auto* dialog = ComponentOf<InvitationListener2>(invitiationDialog)) {
-        dialog->showInvitationDialog(event.playerName, event.displayName, "");
-    }
-}
-
-bool GameGUIController::NamesItsSender(const std::string& named, const std::string& sender,
-                                       std::string_view what) {
-    if (named == sender) {
-        return true;
-    }
-    Log::Warn("Dropped {} naming {} from {}", what, named, sender);
-    return false;
-}
-
 // ---------------------------------------------------------------- buttons
 
 void GameGUIController::ButtonClick(const std::string& id) {
@@ -690,32 +621,7 @@ void GameGUIController::ShowSeatInfo(const std::shared_ptr<PlayerObject>& seat) 
 }
 
 void GameGUIController::AddFriendButtonClick() {
-    if (CurrentPlayerID.find("_BOT") != std::string::npos) {
-        Log::Info("Add Friend - It's bot!");
-        Show(addedFriendWindow, true);
-        return;
-    }
-    IGameBackend* backend = engine().services().backend;
-    if (backend == nullptr) {
-        Log::Error("Error adding friend: no backend is connected");
-        Show(addedFriendWindow, true);
-        return;
-    }
-    const std::string target = CurrentPlayerID;
-    backend->AddFriend(
-        target,
-        BindTo(*this,
-               [target](GameGUIController& flow) {
-                   flow.RaiseEvent(
-                       Code(MatchEventCode::AddFriend),
-                       AddFriendEvent{flow.LocalRoomName(), GameManager::Instance().nameMy, target}.Encode());
-                   Show(flow.addedFriendWindow, true);
-                   Log::Info("Added friend successfully");
-               }),
-        BindTo(*this, [](GameGUIController& flow, const BackendError& error) {
-            Show(flow.addedFriendWindow, true);
-            Log::Info("Error adding friend: {}", error.code);
-        }));
+    social_->AddFriend();
 }
 
 void GameGUIController::ShowHideChatWindow() {
@@ -734,51 +640,15 @@ void GameGUIController::TIPButton() {
 }
 
 void GameGUIController::FacebookShare() {
-    if (engine().settings().GetString(SettingsKeys::LoggedType) != "Facebook") {
-        return;
-    }
-    ISocialClient* social = engine().services().social;
-    if (social == nullptr) {
-        Log::Info("ShareLink Error: no social client");
-        return;
-    }
-    social->ShareLink({StaticStrings::StorePageAddress(), StaticStrings::facebookShareLinkTitle, "", ""},
-                      BindTo(*this, &GameGUIController::ShareCallback));
+    social_->FacebookShare();
 }
 
 void GameGUIController::ShareCallback(const ShareLinkResult& result) {
-    if (result.cancelled || !result.error.empty()) {
-        Log::Info("ShareLink Error: {}", result.error);
-        return;
-    }
-    // Only a post that exists earns the reward, and only once per match however often the player shares.
-    if (result.postId.empty()) {
-        Log::Info("ShareLink Error: no post id came back");
-        return;
-    }
-    Log::Info("{}", result.postId);
-    if (shareRewarded_) {
-        return;
-    }
-    IGameBackend* backend = engine().services().backend;
-    if (backend == nullptr || !wallet_ || !wallet_->staked()) {
-        Log::Info("ShareLink success; a match played without coins earns no reward");
-        return;
-    }
-    shareRewarded_ = true;
-    backend->ClaimShareReward(
-        result.postId, wallet_->matchId(),
-        [record = &GameManager::Instance().myPlayerData](const WalletReply& reply) {
-            record->ApplyServerValues(reply.values);
-            Log::Info("ShareLink success!");
-        },
-        [](const BackendError& error) { Log::Info("The share reward was refused: {}", error.message); });
+    social_->ShareCallback(result);
 }
 
 void GameGUIController::ShareScreenShot() {
-    if (auto* share = ComponentOf<ScreenshotShare>(ScreenShotController)) {
-        share->CaptureAndShare(StaticStrings::ShareScreenShotText + " " + StaticStrings::StorePageAddress());
-    }
+    social_->ShareScreenShot();
 }
 
 // ---------------------------------------------------------------- finishing

@@ -24,6 +24,7 @@ namespace tiravel {
 
 class IRealtimeClient;
 class MatchWallet;
+class MatchSocial;
 class PlayerAvatarController;
 class TurnEvents;
 class UpdatePlayerTimer;
@@ -170,6 +171,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void OnDestroy() override;
 
   private:
+    // The pieces of the match flow.
+    friend class MatchSocial;
     friend class TurnEvents;
 
     // set-up, in this order
@@ -188,14 +191,6 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     bool ComputerSeatsCanPlay() const;
     void AbandonMatch(const std::string& reason);
     void WaitForReadyPlayers();
-
-    // events: the turn events hand these over decoded, with the sender's room name
-    void OnChatMessage(const ChatMessageEvent& event, const std::string& sender);
-    void OnChatEmoji(const ChatEmojiEvent& event, const std::string& sender);
-    void OnAddFriend(const AddFriendEvent& event, const std::string& sender);
-    void ShowInBubble(const PlayerObject& seat, const std::string* phrase, const Sprite* emoji);
-    // An event that speaks for a player counts only when that player sent it.
-    static bool NamesItsSender(const std::string& named, const std::string& sender, std::string_view what);
 
     // Leaves the room and the match's state behind and opens `scene`.
     void LeaveMatchFor(std::string_view scene);
@@ -220,11 +215,10 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     }
 
     std::unique_ptr<TurnEvents> turnEvents_;
+    std::unique_ptr<MatchSocial> social_;
     std::unique_ptr<MatchWallet> wallet_;
     // Every human seat of this match is played on this device.
     bool passAndPlay_ = false;
-    // A shared link pays its reward once per match.
-    bool shareRewarded_ = false;
 };
 
 }  // namespace tiravel

@@ -6,6 +6,7 @@
 #include "core/GameManager.h"
 #include "match/GameGUIController.h"
 #include "match/LockstepChecker.h"
+#include "match/MatchSocial.h"
 #include "match/PlayerAvatarController.h"
 #include "platform/Log.h"
 
@@ -82,17 +83,22 @@ void TurnEvents::OnEvent(std::uint8_t code, const EventContent& content, int sen
             return queue(FinishedGameEvent::Decode(content));
         case Code(MatchEventCode::SendChatMessage):
             if (const auto message = ChatMessageEvent::Decode(content)) {
-                flow_.OnChatMessage(*message, sender);
+                Log::Debug("Received message {} from {}", message->phrase, message->playerName);
+                if (NamesItsSender(message->playerName, sender, "chat message")) {
+                    flow_.social_->OnChatMessage(*message);
+                }
             }
             return;
         case Code(MatchEventCode::SendChatEmojiMessage):
-            if (const auto emoji = ChatEmojiEvent::Decode(content)) {
-                flow_.OnChatEmoji(*emoji, sender);
+            if (const auto emoji = ChatEmojiEvent::Decode(content);
+                emoji && NamesItsSender(emoji->playerName, sender, "chat emoji")) {
+                flow_.social_->OnChatEmoji(*emoji);
             }
             return;
         case Code(MatchEventCode::AddFriend):
-            if (const auto request = AddFriendEvent::Decode(content)) {
-                flow_.OnAddFriend(*request, sender);
+            if (const auto request = AddFriendEvent::Decode(content);
+                request && NamesItsSender(request->playerName, sender, "friend request")) {
+                flow_.social_->OnAddFriend(*request);
             }
             return;
         case kBoardDigestCode:
@@ -246,7 +252,7 @@ void TurnEvents::OnNextPlayerTurn(const NextPlayerTurnEvent& event, const std::s
 }
 
 void TurnEvents::OnFinishedGame(const FinishedGameEvent& event, const std::string& sender) {
-    if (!GameGUIController::NamesItsSender(event.playerName, sender, "finish")) {
+    if (!NamesItsSender(event.playerName, sender, "finish")) {
         return;
     }
     // The finishing move may still walk here: its arrival (a pair splitting at home) comes first, as it
@@ -327,6 +333,14 @@ std::string TurnEvents::SenderName(int actorNumber) const {
         }
     }
     return "";
+}
+
+bool TurnEvents::NamesItsSender(const std::string& named, const std::string& sender, std::string_view what) {
+    if (named == sender) {
+        return true;
+    }
+    Log::Warn("Dropped {} naming {} from {}", what, named, sender);
+    return false;
 }
 
 int TurnEvents::Seats() const {

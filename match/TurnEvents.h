@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -75,6 +76,8 @@ class TurnEvents {
     // The room name of the member with that actor number; empty when nobody in the room has it.
     std::string SenderName(int actorNumber) const;
     int Seats() const;
+    // An event that speaks for a player counts only when that player sent it.
+    static bool NamesItsSender(const std::string& named, const std::string& sender, std::string_view what);
 
     GameGUIController& flow_;
     IRealtimeClient* realtime_;
