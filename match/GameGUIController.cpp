@@ -19,6 +19,7 @@
 #include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
+#include "match/SeatPlan.h"
 #include "match/TurnEvents.h"
 #include "match/UpdatePlayerTimer.h"
 #include "online/BackendManager.h"
@@ -94,10 +95,11 @@ void GameGUIController::Start() {
     }
     myId = BackendManager::LocalPlayerId();
 
-    ReadParticipants();
+    SeatPlan seatPlan(*this);
+    seatPlan.ReadParticipants();
     TakeStakeAndCountGame();
-    CreateSeats();
-    SortSeats();
+    seatPlan.CreateSeats();
+    seatPlan.SortSeats();
     ActivePlayersInRoom = static_cast<int>(playerObjects.size());
     if (Settings::DebugLogEnabled()) {
         for (const auto& seat : playerObjects) {
@@ -108,7 +110,7 @@ void GameGUIController::Start() {
                                    [&](const auto& seat) { return seat->id == myId; });
     myIndex = mine == playerObjects.end() ? 0 : static_cast<int>(mine - playerObjects.begin());
     game.myPlayerIndex = myIndex;
-    PlaceSeats();
+    seatPlan.PlaceSeats();
 
     // The first seat comes from the room; an index beyond this match's seats wraps rather than failing.
     const int seats = static_cast<int>(playerObjects.size());
@@ -184,133 +186,6 @@ std::vector<std::string> GameGUIController::FinishingOrder() const {
 void GameGUIController::ReportFinishingOrder() {
     if (wallet_) {
         wallet_->Report(FinishingOrder(), stalemate);
-    }
-}
-
-// The local player first, then every taken slot of the matchmaking lists in slot order.
-void GameGUIController::ReadParticipants() {
-    const GameManager& game = GameManager::Instance();
-    PlayersIDs = {myId};
-    names = {game.passAndPlay && !game.localSeats.empty() ? game.localSeats.front().name : game.nameMy};
-    avatars = {game.avatarMy};
-    for (std::size_t slot = 0; slot < game.opponentsIDs.size(); ++slot) {
-        if (game.opponentsIDs[slot].empty()) {
-            continue;
-        }
-        PlayersIDs.push_back(game.opponentsIDs[slot]);
-        names.push_back(slot < game.opponentsNames.size() ? game.opponentsNames[slot] : std::string());
-        avatars.push_back(slot < game.opponentsAvatars.size() ? game.opponentsAvatars[slot] : Sprite{});
-    }
-}
-
-void GameGUIController::CreateSeats() {
-    playerObjects.clear();
-    for (std::size_t i = 0; i < PlayersIDs.size(); ++i) {
-        // The other human seats of a pass-and-play match are players at this table, not backend accounts.
-        const bool localHuman = PassAndPlay() && i > 0 && !PlayerObject::IsBotId(PlayersIDs[i]);
-        playerObjects.push_back(localHuman
-                                    ? std::make_shared<PlayerObject>(names[i], PlayersIDs[i], avatars[i],
-                                                                     PlayerObject::LocalHuman{})
-                                    : std::make_shared<PlayerObject>(names[i], PlayersIDs[i], avatars[i]));
-    }
-}
-
-// Every client sorts the same ids the same way, so seat indices and the turn order agree everywhere. Equal
-// ids never swap.
-void GameGUIController::SortSeats() {
-    const std::size_t count = playerObjects.size();
-    for (std::size_t pass = 0; pass < count; ++pass) {
-        for (std::size_t i = 0; i + 1 < count; ++i) {
-            if (playerObjects[i]->id.compare(playerObjects[i + 1]->id) > 0) {
-                std::swap(playerObjects[i], playerObjects[i + 1]);
-            }
-        }
-    }
-}
-
-void GameGUIController::PlaceSeats() {
-    const int seats = static_cast<int>(playerObjects.size());
-    if (seats == 0) {
-        return;
-    }
-    PerSlot<bool> taken{};
-    ActivePlayers.clear();
-    int placement = 0;
-    int seat = myIndex;
-    do {
-        const int slot = SlotOf(seat, placement);
-        if (slot < kSlots) {
-            taken[static_cast<std::size_t>(slot)] = true;
-            ActivePlayers.push_back(Players[static_cast<std::size_t>(slot)]);
-            PlaceSeat(seat, placement, slot);
-        }
-        ++placement;
-        seat = (seat + 1) % seats;
-    } while (seat != myIndex);
-    for (std::size_t slot = 0; slot < taken.size(); ++slot) {
-        if (!taken[slot]) {
-            Show(Players[slot], false);
-            Show(PlayersDices[slot], false);
-            for (const auto& pawn : PlayersPawns[slot].objectsArray) {
-                Show(pawn, false);
-            }
-        }
-    }
-}
-
-// The slot of the seat placed `placement`-th. Three seats keep their places of the four-place board, turned
-// so that the local player sits at slot 0: every client then sees the same distance between any two seats'
-// start squares, so all boards agree on every capture; the place nobody takes stays empty.
-int GameGUIController::SlotOf(int seat, int placement) const {
-    const int seats = static_cast<int>(playerObjects.size());
-    if (seats == 2 && SecondPlayerOnDiagonal) {
-        return placement == 1 ? 2 : placement;
-    }
-    if (seats == 3) {
-        return (seat - myIndex + kSlots) % kSlots;
-    }
-    return placement;
-}
-
-void GameGUIController::PlaceSeat(int seat, int placement, int slot) {
-    PlayerObject& player = *playerObjects[static_cast<std::size_t>(seat)];
-    const auto s = static_cast<std::size_t>(slot);
-    player.timer = PlayersTimers[s];
-    player.ChatBubble = PlayersChatBubbles[s];
-    player.ChatBubbleText = PlayersChatBubblesText[s];
-    player.ChatbubbleImage = PlayersChatBubblesImage[s];
-    player.dice = PlayersDices[s];
-    if (auto* dice = ComponentOf<GameDiceController>(player.dice); dice != nullptr && PassAndPlay()) {
-        dice->isMyDice = IsLocalHuman(player);  // every human seat rolls its own dice on this device
-    }
-    player.homeLockObjects = HomeLockObjects[s];
-    const auto& pawns = PlayersPawns[s].objectsArray;
-    for (std::size_t i = 0; i < player.pawns.size(); ++i) {
-        player.pawns[i] = i < pawns.size() ? pawns[i] : Handle<GameObject>();
-        if (auto* pawn = ComponentOf<LudoPawnController>(player.pawns[i])) {
-            pawn->setPlayerIndex(seat);
-        }
-    }
-    if (seat != myIndex) {
-        if (auto* button = ComponentOf<Button>(PlayersAvatarsButton[s])) {
-            button->onClick.RemoveAllListeners();
-            button->onClick.AddListener(
-                BindTo(*this, [id = player.id](GameGUIController& flow) { flow.ButtonClick(id); }));
-        }
-    }
-    if (static_cast<std::size_t>(placement) < ActivePlayers.size()) {
-        player.AvatarObject = ActivePlayers[static_cast<std::size_t>(placement)];
-    }
-    if (auto* panel = AvatarOf(player)) {
-        panel->SetName(player.name);
-        if (!player.avatar.empty()) {
-            if (auto* picture = ComponentOf<Image>(panel->Avatar)) {
-                picture->sprite = player.avatar;
-            }
-        }
-    }
-    if (seat == myIndex && playerObjects.size() == 2 && SecondPlayerOnDiagonal) {
-        GameManager::Instance().myPlayerIndex = seat;
     }
 }
 

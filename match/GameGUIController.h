@@ -173,17 +173,12 @@ class GameGUIController : public Behaviour, public IMatchFlow {
   private:
     // The pieces of the match flow.
     friend class MatchSocial;
+    friend class SeatPlan;
     friend class TurnEvents;
 
     // set-up, in this order
     void ShowPowerUps();
     void TakeStakeAndCountGame();
-    void ReadParticipants();
-    void CreateSeats();
-    void SortSeats();
-    void PlaceSeats();
-    void PlaceSeat(int seat, int placement, int slot);
-    int SlotOf(int seat, int placement) const;
     void SetUpPrizes();
     void SetUpHomeLocks();
     void CountReadySeats();
