@@ -13,8 +13,8 @@
 #include "ludo/LudoPawnController.h"
 #include "ludo/Stalemate.h"
 #include "match/ConnectionLostController.h"
-#include "match/GameFinishWindowController.h"
 #include "match/LockstepChecker.h"
+#include "match/MatchFinish.h"
 #include "match/MatchSocial.h"
 #include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
@@ -23,13 +23,9 @@
 #include "match/TurnEvents.h"
 #include "match/UpdatePlayerTimer.h"
 #include "online/BackendManager.h"
-#include "online/InvitationListener2.h"
 #include "platform/BoundCallback.h"
-#include "platform/Button.h"
 #include "platform/Engine.h"
-#include "platform/Image.h"
 #include "platform/Log.h"
-#include "platform/ScreenshotShare.h"
 #include "platform/UiHelpers.h"
 #include "platform/services/GameBackend.h"
 
@@ -68,7 +64,8 @@ void ForgetTheMatch() {
 
 // ---------------------------------------------------------------- lifecycle
 
-GameGUIController::GameGUIController() : social_(std::make_unique<MatchSocial>(*this)) {}
+GameGUIController::GameGUIController()
+    : social_(std::make_unique<MatchSocial>(*this)), finish_(std::make_unique<MatchFinish>(*this)) {}
 GameGUIController::~GameGUIController() = default;
 
 void GameGUIController::Awake() {
@@ -161,31 +158,6 @@ void GameGUIController::TakeStakeAndCountGame() {
         wallet_->OpenOffline(static_cast<int>(PlayersIDs.size()), std::move(notEnoughCoins));
     } else {
         wallet_->OpenOnline(realtime->RoomName(), std::move(notEnoughCoins));
-    }
-}
-
-// The seats in the order they finished; once the match is over without a stalemate the one seat left
-// playing is the last place.
-std::vector<std::string> GameGUIController::FinishingOrder() const {
-    std::vector<std::string> order;
-    for (const auto& seat : playersFinished) {
-        order.push_back(seat->id);
-    }
-    std::vector<std::string> playing;
-    for (const auto& seat : playerObjects) {
-        if (IsPlaying(*seat) && std::find(order.begin(), order.end(), seat->id) == order.end()) {
-            playing.push_back(seat->id);
-        }
-    }
-    if (!stalemate && playing.size() == 1) {
-        order.push_back(playing.front());
-    }
-    return order;
-}
-
-void GameGUIController::ReportFinishingOrder() {
-    if (wallet_) {
-        wallet_->Report(FinishingOrder(), stalemate);
     }
 }
 
@@ -534,75 +506,31 @@ void GameGUIController::FinishedGame() {
 }
 
 void GameGUIController::SetFinishGame(const std::string& id, bool me) {
-    if (me && iFinished) {
-        return;
-    }
-    const int position = GetPlayerPosition(id);
-    if (position < 0) {
-        Log::Warn("Finish of {} ignored: no seat of this match", id);
-        return;
-    }
-    const auto& seat = playerObjects[static_cast<std::size_t>(position)];
-    PlayerAvatarController* panel = AvatarOf(*seat);
-    // A seat finishes once and a seat that left takes no place; late or repeated notices change nothing.
-    if ((!me || PassAndPlay()) && panel != nullptr && (panel->finished || !panel->Active)) {
-        Log::Warn("Finish of {} ignored: the seat no longer plays", id);
-        return;
-    }
-    Log::Info("SET FINISH");
-    --ActivePlayersInRoom;
-    TakePlace(seat);
-    if (panel != nullptr) {
-        panel->SetName("");
-        panel->Active = false;
-        panel->finished = true;
-    }
-    Show(seat->dice, false);
-    const int place = static_cast<int>(playersFinished.size());
-    if (place == 1 && panel != nullptr) {
-        Show(panel->Crown, true);
-        if (auto* pop = ComponentOf<Animator>(panel->Crown)) {
-            pop->Play("Crown");
-        }
-    }
-    if (me) {
-        if (IRealtimeClient* realtime = Realtime()) {
-            realtime->SetBackgroundTimeout(StaticStrings::realtimeDisconnectTimeoutLong);
-        }
-        // In pass-and-play the device's players have finished when its last human seat has.
-        iFinished = !PassAndPlay() ||
-                    std::none_of(playerObjects.begin(), playerObjects.end(), [&](const auto& other) {
-                        return IsLocalHuman(*other) && IsPlaying(*other);
-                    });
-        if (ActivePlayersInRoom >= 0) {
-            RaiseEvent(Code(MatchEventCode::FinishedGame), FinishedGameEvent{LocalRoomName()}.Encode());
-            Log::Info("set finish call finish turn");
-            SendFinishTurn();
-        }
-        PayOut(place);
-    } else if (CurrentSeat().isBot) {
-        SendFinishTurn();
-    }
-    if (panel != nullptr) {
-        panel->setPositionSprite(place);
-    }
-    CheckPlayersIfShouldFinishGame();
-    turnEvents_->ApplyTurnEvents();  // a finish held back by this computer's turn
+    finish_->SetFinishGame(id, me);
 }
 
-void GameGUIController::TakePlace(const std::shared_ptr<PlayerObject>& seat) {
-    playersFinished.push_back(seat);
-    if (onPlaceTaken) {
-        onPlaceTaken(GetPlayerPosition(seat->id), static_cast<int>(playersFinished.size()));
-    }
+void GameGUIController::CheckPlayersIfShouldFinishGame() {
+    finish_->CheckPlayersIfShouldFinishGame();
 }
 
-// The server pays the places from the local player's report; the local record takes its answer.
-void GameGUIController::PayOut(int place) {
-    if (place == 1 && WinSound) {
-        WinSound->Play();
-    }
-    ReportFinishingOrder();
+bool GameGUIController::CheckIfOtherPlayerIsBot() {
+    return finish_->CheckIfOtherPlayerIsBot();
+}
+
+void GameGUIController::AddBotToListOfWinners() {
+    finish_->AddBotToListOfWinners();
+}
+
+void GameGUIController::StopAndFinishGame() {
+    finish_->StopAndFinishGame();
+}
+
+void GameGUIController::ShowGameFinishWindow() {
+    finish_->ShowGameFinishWindow();
+}
+
+bool GameGUIController::EndIfStalemate() {
+    return finish_->EndIfStalemate();
 }
 
 int GameGUIController::GetPlayerPosition(const std::string& id) const {
@@ -614,91 +542,12 @@ int GameGUIController::GetPlayerPosition(const std::string& id) const {
     return -1;
 }
 
-void GameGUIController::CheckPlayersIfShouldFinishGame() {
-    if (FinishWindowActive) {
-        return;
-    }
-    // Every human seat is this device's: the last seat still playing, human or computer, takes the last
-    // place; until then the others play on, also when only computer seats are left.
-    if (PassAndPlay()) {
-        if (ActivePlayersInRoom == 1) {
-            PlaceLastSeatAndFinish();
-        } else if (ActivePlayersInRoom <= 0) {
-            StopTimers();
-            ShowGameFinishWindow();
-        }
-        return;
-    }
-    if (ActivePlayersInRoom == 1) {
-        if (!iFinished) {
-            StopAndFinishGame();
-        } else if (CheckIfOtherPlayerIsBot()) {
-            AddBotToListOfWinners();
-            StopAndFinishGame();
-        }
-        // A human still playing after the local player: that player's own client ends the match.
-        return;
-    }
-    if (ActivePlayersInRoom <= 0) {
-        StopAndFinishGame();
-        return;
-    }
-    if (iFinished) {
-        Show(TIPButtonObject, true);
-    }
-}
-
-void GameGUIController::PlaceLastSeatAndFinish() {
-    const auto last = std::find_if(playerObjects.begin(), playerObjects.end(),
-                                   [&](const auto& seat) { return IsPlaying(*seat); });
-    if (last != playerObjects.end()) {
-        --ActivePlayersInRoom;
-        TakePlace(*last);
-        if (PlayerAvatarController* panel = AvatarOf(**last)) {
-            panel->SetName("");
-            panel->Active = false;
-            panel->finished = true;
-            panel->setPositionSprite(static_cast<int>(playersFinished.size()));
-        }
-        Show((*last)->dice, false);
-    }
-    iFinished = true;
-    StopTimers();
-    ShowGameFinishWindow();
-}
-
 bool GameGUIController::IsLocalHuman(const PlayerObject& seat) const {
     return PassAndPlay() ? !seat.isBot : IsLocalSeat(seat);
 }
 
 bool GameGUIController::PassAndPlay() const {
     return passAndPlay_;
-}
-
-bool GameGUIController::CheckIfOtherPlayerIsBot() {
-    for (const auto& seat : playerObjects) {
-        PlayerAvatarController* panel = AvatarOf(*seat);
-        if (seat->isBot && panel != nullptr && panel->Active && !panel->finished) {
-            panel->finished = true;
-            return true;
-        }
-    }
-    return false;
-}
-
-void GameGUIController::AddBotToListOfWinners() {
-    for (const auto& seat : playerObjects) {
-        const PlayerAvatarController* panel = AvatarOf(*seat);
-        if (seat->isBot && panel != nullptr && panel->Active) {
-            TakePlace(seat);
-        }
-    }
-}
-
-void GameGUIController::StopAndFinishGame() {
-    StopTimers();
-    SetFinishGame(LocalRoomName(), true);
-    ShowGameFinishWindow();
 }
 
 bool GameGUIController::IsPlaying(const PlayerObject& seat) const {
@@ -715,55 +564,6 @@ void GameGUIController::SettleWalks() {
         seats.push_back(seat.get());
     }
     Stalemate::SettleWalks(seats);
-}
-
-// Every client judges the same board at the same turn start (its walks ended), so every client reaches
-// the same verdict after the same move.
-bool GameGUIController::EndIfStalemate() {
-    if (FinishWindowActive) {
-        return false;
-    }
-    std::vector<const PlayerObject*> playing;
-    for (const auto& seat : playerObjects) {
-        if (IsPlaying(*seat)) {
-            playing.push_back(seat.get());
-        }
-    }
-    if (playing.empty() || !Stalemate::NoPawnCanMove(playing)) {
-        return false;
-    }
-    EndInStalemate();
-    return true;
-}
-
-// The places already given stand; the seats still playing are listed without a place.
-void GameGUIController::EndInStalemate() {
-    Log::Info("No pawn can move any more");
-    stalemate = true;
-    StopTimers();
-    ReportFinishingOrder();
-    if (auto* window = ComponentOf<GameFinishWindowController>(GameFinishWindow)) {
-        window->ShowStalemate();
-    }
-    ShowGameFinishWindow();
-}
-
-void GameGUIController::ShowGameFinishWindow() {
-    if (FinishWindowActive) {
-        return;
-    }
-    FinishWindowActive = true;
-    ReportFinishingOrder();
-    std::vector<std::shared_ptr<PlayerObject>> otherPlayers;
-    for (const auto& seat : playerObjects) {
-        const PlayerAvatarController* panel = AvatarOf(*seat);
-        if (panel != nullptr && panel->Active && !panel->finished) {
-            otherPlayers.push_back(seat);
-        }
-    }
-    if (auto* window = ComponentOf<GameFinishWindowController>(GameFinishWindow)) {
-        window->showWindow(playersFinished, otherPlayers, firstPlacePrize, secondPlacePrize);
-    }
 }
 
 // ---------------------------------------------------------------- leavers and leaving

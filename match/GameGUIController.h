@@ -24,6 +24,7 @@ namespace tiravel {
 
 class IRealtimeClient;
 class MatchWallet;
+class MatchFinish;
 class MatchSocial;
 class PlayerAvatarController;
 class TurnEvents;
@@ -150,8 +151,6 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void AddBotToListOfWinners();
     void StopAndFinishGame();
     void ShowGameFinishWindow();
-    // At a turn start: when nothing can move any more, ends the match without placing the seats still
-    // playing, and says whether it did.
     bool EndIfStalemate();
     void OnRealtimePlayerDisconnected(const RealtimePlayer& player);
     void setPlayerDisconnected(int i);
@@ -172,6 +171,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
 
   private:
     // The pieces of the match flow.
+    friend class MatchFinish;
     friend class MatchSocial;
     friend class SeatPlan;
     friend class TurnEvents;
@@ -189,13 +189,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
 
     // Leaves the room and the match's state behind and opens `scene`.
     void LeaveMatchFor(std::string_view scene);
-    void PayOut(int place);
-    std::vector<std::string> FinishingOrder() const;
-    void ReportFinishingOrder();
-    void EndInStalemate();
     // Ends the walks still under way, with what their arrivals make.
     void SettleWalks();
-    void TakePlace(const std::shared_ptr<PlayerObject>& seat);
     // The seat takes turns: neither finished nor gone.
     bool IsPlaying(const PlayerObject& seat) const;
     void ShowSeatInfo(const std::shared_ptr<PlayerObject>& seat);
@@ -203,14 +198,13 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     IRealtimeClient* Realtime() const;
     std::string LocalRoomName() const;
     bool IsLocalSeat(const PlayerObject& seat) const { return seat.id == myId; }
-    // Pass-and-play: the last seat still playing takes the last place and the match is over.
-    void PlaceLastSeatAndFinish();
     PlayerObject& CurrentSeat() const {
         return *playerObjects.at(static_cast<std::size_t>(currentPlayerIndex));
     }
 
     std::unique_ptr<TurnEvents> turnEvents_;
     std::unique_ptr<MatchSocial> social_;
+    std::unique_ptr<MatchFinish> finish_;
     std::unique_ptr<MatchWallet> wallet_;
     // Every human seat of this match is played on this device.
     bool passAndPlay_ = false;
