@@ -33,7 +33,10 @@ class UpdatePlayerTimer;
 // The controller of the match screen: it turns the participants of the match into seats in an order every
 // client derives alike, places them on the four places of the screen (the local player at the bottom),
 // takes the stake, waits for every seat to be ready, passes the turn from seat to seat, reacts to the
-// other clients' match events, and ends the match with its places and prizes.
+// other clients' match events, and ends the match with its places and prizes. Its operations are the
+// entry points; the work of each part is a piece of its own: the seat plan (SeatPlan), the room's events
+// and the local human's rolls and moves (TurnEvents), the finish (MatchFinish) and the in-match social
+// part (MatchSocial). What stays here is the flow: set-up, turns, clocks, leavers and leaving.
 //
 // Two index spaces: a seat index is a position in `playerObjects` (the same on every client); a slot 0..3
 // is one of the four places of the screen, slot 0 being the local player's.
