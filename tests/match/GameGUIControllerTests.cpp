@@ -545,6 +545,20 @@ TEST_F(RoomEvents, ATurnEndAfterTheResultsChangesNothing) {
     EXPECT_EQ(Flow().currentPlayerIndex, 1);
 }
 
+TEST_F(RoomEvents, APlayerSendsOnlyHisOwnPawnsBackToTheYard) {
+    const int k2 = SeatOf("K2");
+    const int k3 = SeatOf("K3");
+    testing::Put(Seat(k2), 1, 5);
+    testing::Put(Seat(k3), 1, 7);
+    const auto position = [&](int seat) {
+        return Seat(seat).pawns[1]->GetComponent<LudoPawnController>()->currentPosition;
+    };
+    SendFrom(0, EnumGame::PawnRemove, PawnRemoveEvent{k3, 1}.Encode());
+    EXPECT_EQ(position(k3), 7) << "K2 cannot send K3's pawn back";
+    SendFrom(0, EnumGame::PawnRemove, PawnRemoveEvent{k2, 1}.Encode());
+    EXPECT_EQ(position(k2), -1);
+}
+
 TEST_F(RoomEvents, APhraseWithTheSeparatorArrivesWholeInTheSendersBubble) {
     SendFrom(0, MatchEventCode::SendChatMessage, ChatMessageEvent{";D", "K2"}.Encode());
     const PlayerObject& k2 = Seat(SeatOf("K2"));
