@@ -18,9 +18,10 @@ class IMatchFlow {
     virtual void SendFinishTurn() = 0;
     // The current seat has brought home the pawns its mode asks for.
     virtual void FinishedGame() = 0;
-    // The local human rolled `value` / chose pawn `pawn` of his seat to walk `steps`. A flow with other
-    // clients plays it through the same operation as theirs (IMiniGame::ReplayRoll, ReplayMove), sends it
-    // to them and says so; otherwise (false) the board plays it alone.
+    // The local human rolled `value` / chose pawn `pawn` of his seat to walk `steps`. The match flow plays
+    // it through the same operation as another client's (IMiniGame::ReplayRoll, ReplayMove), sends it to
+    // the other clients (an offline match has none) and says so; a flow that returns false leaves it to
+    // the board, which plays it alone.
     virtual bool PlayLocalRoll(int /*value*/) { return false; }
     virtual bool PlayLocalMove(int /*pawn*/, int /*steps*/) { return false; }
 };
