@@ -21,6 +21,9 @@ class FacebookFriendsMenu;
 class BackendManager;
 class ControlAvatars;
 class ConnectionLostController;
+class ISignInScreen;
+class IFriendsWindow;
+class IConnectionLostDialog;
 
 // The state that lives for the whole run: the set-up of the next match, the running match, the local
 // player, and the references screens register so that other screens can reach them. Those references are
@@ -122,6 +125,10 @@ class GameManager {
     Handle<BackendManager> backendManager;
     Handle<ControlAvatars> controlAvatars;
     Handle<ConnectionLostController> connectionLost;
+    // The same three screens as the backend reaches them (online/AccountScreens.h), without their headers.
+    Handle<ISignInScreen> signInScreen;
+    Handle<IFriendsWindow> friendsWindow;
+    Handle<IConnectionLostDialog> connectionLostDialog;
     Handle<GameObject> dialog;
     Handle<GameObject> invitationDialog;
     Handle<GameObject> tablesCanvas;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/services/RealtimeClient.h"
+#include "core/MatchEvents.h"
 
 namespace tiravel {
 
@@ -35,10 +35,14 @@ class IMiniGame {
     virtual void CheckShot() = 0;
     // A computer player's turn: `first` when the turn starts, false when it rolls again within the turn.
     virtual void BotTurn(bool first) = 0;
-    // Another client's roll or move (events 50 and 51), handed over by the match flow once this client's
-    // turn has reached the seat it is for. `senderSeat`: the human seat of the player who sent it, as the
-    // room knew him when it came (he may have left since), or -1.
-    virtual void ReplayTurnEvent(std::uint8_t code, const EventContent& content, int senderSeat) = 0;
+    // A human seat's roll and move, the local human's as he makes them or another client's (events 50 and
+    // 51) once this client's turn has reached the seat they are for; the match flow hands both over alike.
+    // `senderSeat`: the human seat of the player who made it, as the room knew him when it came (he may
+    // have left since), or -1.
+    virtual void ReplayRoll(const DiceRollEvent& roll, int senderSeat) = 0;
+    virtual void ReplayMove(const PawnMoveEvent& move, int senderSeat, bool byLocalHuman) = 0;
+    // Another client sends a pawn of his own seat back to its yard (event 52).
+    virtual void ReplayRemove(const PawnRemoveEvent& removal, int senderSeat) = 0;
 };
 
 }  // namespace tiravel

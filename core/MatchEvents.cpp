@@ -170,4 +170,27 @@ std::optional<FinishedGameEvent> FinishedGameEvent::Decode(const EventContent& c
     return FinishedGameEvent{std::string(*text)};
 }
 
+EventContent BoardDigestEvent::Encode() const {
+    return std::to_string(turn) + kSeparator + std::to_string(seat) + kSeparator + std::to_string(digest);
+}
+
+// The turn and the digest take any 32-bit value: a digest is 31 bits, so it may be the largest.
+std::optional<BoardDigestEvent> BoardDigestEvent::Decode(const EventContent& content, int seats) {
+    const auto* text = std::get_if<std::string>(&content);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    const auto fields = SplitFields(*text, kSeparator);
+    if (fields.size() != 3) {
+        return std::nullopt;
+    }
+    const auto turn = ParseDecimal(fields[0]);
+    const auto seat = ParseDecimal(fields[1]);
+    const auto digest = ParseDecimal(fields[2]);
+    if (!turn || !seat || !digest || *seat >= seats) {
+        return std::nullopt;
+    }
+    return BoardDigestEvent{*turn, *seat, *digest};
+}
+
 }  // namespace tiravel

@@ -24,12 +24,15 @@ enum class MatchEventCode : std::uint8_t {
     ReadyToPlay = 179,
 };
 
-// Codes with no name of their own; nothing in this game handles them.
-namespace PlainEventCode {
-inline constexpr std::uint8_t AddFriendFromMenu = 192;  // content: integer 1
-inline constexpr std::uint8_t GameInit = 198;           // no content
-inline constexpr std::uint8_t MatchSetup = 199;         // content: "a-b"
-}  // namespace PlainEventCode
+// Codes without a name in the enumerations above.
+// 180: the board digest of a turn's beginning (BoardDigestEvent), which every client compares.
+inline constexpr std::uint8_t kBoardDigestCode = 180;
+// 192: integer 1, sent by the in-match add-friend menu; nothing handles it.
+inline constexpr std::uint8_t kFriendAddedCode = 192;
+// 198: no content, sent by the room owner when the board scene opens; nothing handles it.
+inline constexpr std::uint8_t kRoomOwnerCode = 198;
+// 199: "a-b", two numbers of another board game's set-up; nothing handles it.
+inline constexpr std::uint8_t kMatchSetupCode = 199;
 
 constexpr std::uint8_t Code(EnumGame code) {
     return static_cast<std::uint8_t>(code);
@@ -112,6 +115,15 @@ struct FinishedGameEvent {
 // 179: integer 0.
 struct ReadyToPlayEvent {
     EventContent Encode() const { return std::int32_t{0}; }
+};
+
+// 180: turn ";" seat ";" digest, the board every client should see when the turn begins.
+struct BoardDigestEvent {
+    int turn = 0;
+    int seat = 0;
+    int digest = 0;
+    EventContent Encode() const;
+    static std::optional<BoardDigestEvent> Decode(const EventContent& content, int seats);
 };
 
 // Plain decimal without sign or grouping; nothing for anything else or a value beyond 32 bits.

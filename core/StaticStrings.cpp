@@ -5,6 +5,10 @@
 namespace tiravel {
 
 const std::string StaticStrings::AndroidPackageName = "com.quorvane.tiravel";
+std::string StaticStrings::StorePageAddress() {
+    return build::kStorePagePrefix + AndroidPackageName;
+}
+
 const std::string StaticStrings::ITunesAppID = "11111111111";
 const std::string StaticStrings::BackendTitleID = build::kBackendTitleId;
 const std::string StaticStrings::RealtimeAppID = build::kRealtimeAppId;

@@ -11,6 +11,8 @@ namespace tiravel {
 struct StaticStrings {
     // Identifiers and service settings. The service settings come from the build's configuration.
     static const std::string AndroidPackageName;
+    // The app's page in the store, which shared links and the rating prompt open.
+    static std::string StorePageAddress();
     static const std::string ITunesAppID;
     static const std::string BackendTitleID;
     static const std::string RealtimeAppID;

@@ -1,7 +1,6 @@
 #include "ludo/GameDiceController.h"
 
 #include "core/GameManager.h"
-#include "core/MatchEvents.h"
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
 #include "ludo/DiceController2.h"
@@ -52,12 +51,9 @@ void GameDiceController::RollDice() {
     } else {
         value = engine().random().Range(1, kFaces + 1);
     }
-    RollDiceStart(value);
-    if (IRealtimeClient* realtime = engine().services().realtime) {
-        const IMatchFlow* flow = turn->gUIController();
-        const int seat =
-            flow != nullptr ? flow->GetCurrentPlayerIndex() : GameManager::Instance().myPlayerIndex;
-        realtime->RaiseEvent(Code(EnumGame::DiceRoll), DiceRollEvent{value, seat}.Encode());
+    // The match flow plays and sends it; a board without one only shows it.
+    if (IMatchFlow* flow = turn->gUIController(); flow == nullptr || !flow->PlayLocalRoll(value)) {
+        RollDiceStart(value);
     }
     Log::Info("Value: {}", value);
 }

@@ -18,9 +18,12 @@ class IMatchFlow {
     virtual void SendFinishTurn() = 0;
     // The current seat has brought home the pawns its mode asks for.
     virtual void FinishedGame() = 0;
-    // Whether the flow takes the other clients' rolls and moves itself and hands them over in turn
-    // (IMiniGame::ReplayTurnEvent); otherwise the turn controller replays them as they come.
-    virtual bool OrdersTurnEvents() const { return false; }
+    // The local human rolled `value` / chose pawn `pawn` of his seat to walk `steps`. The match flow plays
+    // it through the same operation as another client's (IMiniGame::ReplayRoll, ReplayMove), sends it to
+    // the other clients (an offline match has none) and says so; a flow that returns false leaves it to
+    // the board, which plays it alone.
+    virtual bool PlayLocalRoll(int /*value*/) { return false; }
+    virtual bool PlayLocalMove(int /*pawn*/, int /*steps*/) { return false; }
 };
 
 }  // namespace tiravel

@@ -28,14 +28,6 @@ LudoPawnController* PawnOf(const Handle<GameObject>& object) {
 
 void LudoGameController::Awake() {
     GameManager::Instance().miniGame = Handle<IMiniGame>(this, *this);
-    if (IRealtimeClient* realtime = engine().services().realtime) {
-        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content,
-                                                      int sender) { OnEvent(code, content, sender); });
-    }
-}
-
-void LudoGameController::OnDestroy() {
-    events_.Reset();
 }
 
 void LudoGameController::Start() {
@@ -249,108 +241,56 @@ void LudoGameController::ForEachPawn(const std::function<void(LudoPawnController
     }
 }
 
-// ---- the other clients' rolls and moves
+// ---- the rolls and moves of human seats, handed over by the match flow
 
-void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content, int sender) {
-    Log::Info("Received event Ludo: {}", code);
-    switch (code) {
-        case Code(EnumGame::DiceRoll):
-        case Code(EnumGame::PawnMove):
-            if (const IMatchFlow* flow = gUIController(); flow == nullptr || !flow->OrdersTurnEvents()) {
-                ReplayTurnEvent(code, content, SeatOfSender(sender));
-            }
-            break;
-        case Code(EnumGame::PawnRemove):
-            ReplayRemove(content, sender);
-            break;
-        default:
-            break;
-    }
-}
-
-void LudoGameController::ReplayTurnEvent(std::uint8_t code, const EventContent& content, int senderSeat) {
-    if (code == Code(EnumGame::DiceRoll)) {
-        ReplayRoll(content, senderSeat);
-    } else if (code == Code(EnumGame::PawnMove)) {
-        ReplayMove(content, senderSeat);
-    }
-}
-
-void LudoGameController::ReplayRoll(const EventContent& content, int senderSeat) {
-    const auto& seats = GameManager::Instance().playerObjects;
-    const auto roll = DiceRollEvent::Decode(content, static_cast<int>(seats.size()));
-    if (!roll) {
-        return;
-    }
-    if (roll->player != senderSeat || !IsCurrentSeat(roll->player)) {
-        Log::Warn("Dropped a roll for seat {} from a player who may not roll for it", roll->player);
+void LudoGameController::ReplayRoll(const DiceRollEvent& roll, int senderSeat) {
+    if (roll.player != senderSeat || !IsCurrentSeat(roll.player)) {
+        Log::Warn("Dropped a roll for seat {} from a player who may not roll for it", roll.player);
         return;
     }
     if (IMatchFlow* flow = gUIController()) {
         flow->PauseTimers();
     }
     CompleteWalks();
-    steps = roll->steps;
-    if (GameDiceController* seatDice = DiceOf(seats[static_cast<std::size_t>(roll->player)]->dice)) {
-        seatDice->RollDiceStart(roll->steps);
+    steps = roll.steps;
+    const auto& seats = GameManager::Instance().playerObjects;
+    if (GameDiceController* seatDice = DiceOf(seats[static_cast<std::size_t>(roll.player)]->dice)) {
+        seatDice->RollDiceStart(roll.steps);
     }
 }
 
-void LudoGameController::ReplayMove(const EventContent& content, int senderSeat) {
-    const auto& seats = GameManager::Instance().playerObjects;
-    const auto move = PawnMoveEvent::Decode(content, static_cast<int>(seats.size()));
-    if (!move) {
-        return;
-    }
-    if (move->player != senderSeat || !IsCurrentSeat(move->player)) {
-        Log::Warn("Dropped a move for seat {} from a player who may not move for it", move->player);
+void LudoGameController::ReplayMove(const PawnMoveEvent& move, int senderSeat, bool byLocalHuman) {
+    if (move.player != senderSeat || !IsCurrentSeat(move.player)) {
+        Log::Warn("Dropped a move for seat {} from a player who may not move for it", move.player);
         return;
     }
     CompleteWalks();
-    LudoPawnController* pawn = PawnOf(seats[static_cast<std::size_t>(move->player)]->pawns[move->pawn]);
+    const auto& seats = GameManager::Instance().playerObjects;
+    LudoPawnController* pawn = PawnOf(seats[static_cast<std::size_t>(move.player)]->pawns[move.pawn]);
     // The sender admitted the move; one the rule does not admit here would walk off the board.
-    if (pawn == nullptr || !pawn->CanMove(move->steps)) {
-        Log::Warn("Dropped a move of pawn {} of seat {} by {} that the rules do not admit", move->pawn,
-                  move->player, move->steps);
+    if (pawn == nullptr || !pawn->CanMove(move.steps)) {
+        Log::Warn("Dropped a move of pawn {} of seat {} by {} that the rules do not admit", move.pawn,
+                  move.player, move.steps);
         return;
     }
-    steps = move->steps;
-    pawn->MakeMovePC();
+    steps = move.steps;
+    if (byLocalHuman) {
+        pawn->StartMove(true);
+    } else {
+        pawn->MakeMovePC();
+    }
 }
 
-void LudoGameController::ReplayRemove(const EventContent& content, int sender) {
+void LudoGameController::ReplayRemove(const PawnRemoveEvent& removal, int senderSeat) {
+    if (removal.player != senderSeat) {
+        Log::Warn("Dropped the removal of a pawn of seat {} by another player", removal.player);
+        return;
+    }
     const auto& seats = GameManager::Instance().playerObjects;
-    const auto removal = PawnRemoveEvent::Decode(content, static_cast<int>(seats.size()));
-    if (!removal) {
-        return;
-    }
-    if (removal->player != SeatOfSender(sender)) {
-        Log::Warn("Dropped the removal of a pawn of seat {} by another player", removal->player);
-        return;
-    }
     if (LudoPawnController* pawn =
-            PawnOf(seats[static_cast<std::size_t>(removal->player)]->pawns[removal->pawn])) {
+            PawnOf(seats[static_cast<std::size_t>(removal.player)]->pawns[removal.pawn])) {
         pawn->GoToInitPosition(false);
     }
-}
-
-int LudoGameController::SeatOfSender(int sender) const {
-    const IRealtimeClient* realtime = engine().services().realtime;
-    if (realtime == nullptr) {
-        return -1;
-    }
-    for (const RealtimePlayer& member : realtime->PlayerList()) {
-        if (member.actorNumber != sender) {
-            continue;
-        }
-        const auto& seats = GameManager::Instance().playerObjects;
-        for (std::size_t seat = 0; seat < seats.size(); ++seat) {
-            if (seats[seat] && !seats[seat]->isBot && seats[seat]->id == member.name) {
-                return static_cast<int>(seat);
-            }
-        }
-    }
-    return -1;
 }
 
 bool LudoGameController::IsCurrentSeat(int seat) const {

@@ -8,8 +8,6 @@
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/Object.h"
-#include "platform/services/EventSubscription.h"
-#include "platform/services/RealtimeClient.h"
 
 namespace tiravel {
 
@@ -50,13 +48,14 @@ class LudoGameController : public Behaviour, public IMiniGame {
     // Nothing calls it: the Ludo game has no use for it.
     void CheckShot() override;
     void BotTurn(bool first) override;
-    void ReplayTurnEvent(std::uint8_t code, const EventContent& content, int senderSeat) override;
+    void ReplayRoll(const DiceRollEvent& roll, int senderSeat) override;
+    void ReplayMove(const PawnMoveEvent& move, int senderSeat, bool byLocalHuman) override;
+    void ReplayRemove(const PawnRemoveEvent& removal, int senderSeat) override;
 
     void HighlightPawnsToMove(int player, int roll);
     void Unhighlight();
     void RollDiceWithDelay();
     void sendFinishTurnWithDelay();
-    void OnEvent(std::uint8_t code, const EventContent& content, int sender);
 
     // The match flow, or nullptr when the board scene has none.
     IMatchFlow* gUIController() const;
@@ -64,7 +63,6 @@ class LudoGameController : public Behaviour, public IMiniGame {
   protected:
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
   private:
     void ChooseMove(const std::vector<LudoPawnController*>& movable, bool computer);
@@ -80,14 +78,7 @@ class LudoGameController : public Behaviour, public IMiniGame {
     void ForEachPawn(const std::function<void(LudoPawnController&)>& visit) const;
     // Events that arrive in a burst must not overtake the replay of the moves before them.
     void CompleteWalks();
-    void ReplayRoll(const EventContent& content, int senderSeat);
-    void ReplayMove(const EventContent& content, int senderSeat);
-    void ReplayRemove(const EventContent& content, int sender);
-    // The seat of the room member with that actor number, or -1.
-    int SeatOfSender(int sender) const;
     bool IsCurrentSeat(int seat) const;
-
-    EventSubscription events_;
 };
 
 }  // namespace tiravel

@@ -4,7 +4,6 @@
 #include <deque>
 
 #include "core/GameManager.h"
-#include "core/MatchEvents.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/IMatchFlow.h"
 #include "ludo/LudoGameController.h"
@@ -120,13 +119,10 @@ void LudoPawnController::MakeMove() {
     if (controller == nullptr) {
         return;
     }
-    if (IRealtimeClient* realtime = engine().services().realtime) {
-        const IMatchFlow* flow = MatchFlow();
-        const int player = flow != nullptr ? flow->GetCurrentPlayerIndex() : playerIndex;
-        realtime->RaiseEvent(Code(EnumGame::PawnMove),
-                             PawnMoveEvent{index, player, controller->steps}.Encode());
+    // The match flow plays and sends it; a board without one only moves it.
+    if (IMatchFlow* flow = MatchFlow(); flow == nullptr || !flow->PlayLocalMove(index, controller->steps)) {
+        StartMove(true);
     }
-    StartMove(true);
 }
 
 void LudoPawnController::MakeMovePC() {

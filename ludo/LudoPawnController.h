@@ -74,10 +74,13 @@ class LudoPawnController : public Behaviour {
     // The same rule without touching the screen.
     bool CanMove(int steps) const;
     void Highlight(bool active);
-    // The local human's move: sends it to the other clients, then walks.
+    // The local human's move: the match flow sends it to the other clients and starts it.
     void MakeMove();
     // A replayed or computer move: sends nothing.
     void MakeMovePC();
+    // Walks the roll (half of it for a pair); `byLocalHuman`: the local human's move, whose end this
+    // client passes on.
+    void StartMove(bool byLocalHuman);
     // Back to the yard; `callEnd` has no effect.
     void GoToInitPosition(bool callEnd);
     // What a computer player thinks of moving this pawn with the roll.
@@ -93,7 +96,6 @@ class LudoPawnController : public Behaviour {
 
   private:
     void Moved(int from);
-    void StartMove(bool byLocalHuman);
     void GoToStartPosition();
     void MoveBySteps(int steps);
     void MoveDelayed(Vec2 from, Vec2 to, double delay, double duration, bool playSound, bool last);

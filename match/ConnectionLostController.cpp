@@ -10,6 +10,7 @@ namespace tiravel {
 void ConnectionLostController::Start() {
     engine().DontDestroyOnLoad(gameObject());
     GameManager::Instance().connectionLost = this;
+    GameManager::Instance().connectionLostDialog = Handle<IConnectionLostDialog>(this, *this);
     if (IApplication* application = engine().services().application;
         application != nullptr && !application->IsNetworkReachable()) {
         showDialog();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/AccountScreens.h"
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -8,12 +9,12 @@ namespace tiravel {
 
 // The connection-lost dialog: it survives screen changes, is shown when the game cannot reach its
 // services, and its button quits.
-class ConnectionLostController : public Behaviour {
+class ConnectionLostController : public Behaviour, public IConnectionLostDialog {
   public:
     Handle<GameObject> canvas;
 
-    void showDialog();
-    void destroy() { engine().Destroy(&gameObject()); }
+    void showDialog() override;
+    void destroy() override { engine().Destroy(&gameObject()); }
     void closeApp();
 
   protected:

@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/MatchEvents.h"
 #include "core/PlayerObject.h"
 #include "ludo/IMatchFlow.h"
 #include "match/MultiDimensionalObject.h"
@@ -17,7 +17,6 @@
 #include "platform/GameObject.h"
 #include "platform/Sprite.h"
 #include "platform/Text.h"
-#include "platform/services/EventSubscription.h"
 #include "platform/services/RealtimeClient.h"
 #include "platform/services/SocialClient.h"
 
@@ -25,13 +24,19 @@ namespace tiravel {
 
 class IRealtimeClient;
 class MatchWallet;
+class MatchFinish;
+class MatchSocial;
 class PlayerAvatarController;
+class TurnEvents;
 class UpdatePlayerTimer;
 
 // The controller of the match screen: it turns the participants of the match into seats in an order every
 // client derives alike, places them on the four places of the screen (the local player at the bottom),
 // takes the stake, waits for every seat to be ready, passes the turn from seat to seat, reacts to the
-// other clients' match events, and ends the match with its places and prizes.
+// other clients' match events, and ends the match with its places and prizes. Its operations are the
+// entry points; the work of each part is a piece of its own: the seat plan (SeatPlan), the room's events
+// and the local human's rolls and moves (TurnEvents), the finish (MatchFinish) and the in-match social
+// part (MatchSocial). What stays here is the flow: set-up, turns, clocks, leavers and leaving.
 //
 // Two index spaces: a seat index is a position in `playerObjects` (the same on every client); a slot 0..3
 // is one of the four places of the screen, slot 0 being the local player's.
@@ -106,6 +111,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     std::function<void(int seat)> onTurnBegan;
     // A seat takes its place (1 the first).
     std::function<void(int seat, int place)> onPlaceTaken;
+    // The match is left for the menu: the scene shows its advert.
+    std::function<void()> onLeftForMenu;
 
     // ---- turns
     void SetTurn();
@@ -124,8 +131,10 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void PauseTimers() override;
     void restartTimer() override;
 
-    // ---- events of the other room members
+    // ---- events of the other room members, and the local human's roll and move, which go the same way
     void OnEvent(std::uint8_t eventcode, const EventContent& content, int senderid);
+    bool PlayLocalRoll(int value) override;
+    bool PlayLocalMove(int pawn, int steps) override;
 
     // ---- buttons
     void ButtonClick(const std::string& id);
@@ -138,7 +147,6 @@ class GameGUIController : public Behaviour, public IMatchFlow {
 
     // ---- finishing, leavers and leaving
     void FinishedGame() override;
-    bool OrdersTurnEvents() const override { return true; }
     void SetFinishGame(const std::string& id, bool me);
     int GetPlayerPosition(const std::string& id) const;
     void CheckPlayersIfShouldFinishGame();
@@ -146,8 +154,6 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void AddBotToListOfWinners();
     void StopAndFinishGame();
     void ShowGameFinishWindow();
-    // At a turn start: when nothing can move any more, ends the match without placing the seats still
-    // playing, and says whether it did.
     bool EndIfStalemate();
     void OnRealtimePlayerDisconnected(const RealtimePlayer& player);
     void setPlayerDisconnected(int i);
@@ -160,8 +166,6 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     bool PassAndPlay() const;
     // The panel of a seat, or nullptr before the seat is placed.
     PlayerAvatarController* AvatarOf(const PlayerObject& seat) const;
-    // The address of the game's store page, which shared links point at.
-    static std::string StorePageLink();
 
   protected:
     void Awake() override;
@@ -169,17 +173,15 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void OnDestroy() override;
 
   private:
-    class RoomListener;
+    // The pieces of the match flow.
+    friend class MatchFinish;
+    friend class MatchSocial;
+    friend class SeatPlan;
+    friend class TurnEvents;
 
     // set-up, in this order
     void ShowPowerUps();
     void TakeStakeAndCountGame();
-    void ReadParticipants();
-    void CreateSeats();
-    void SortSeats();
-    void PlaceSeats();
-    void PlaceSeat(int seat, int placement, int slot);
-    int SlotOf(int seat, int placement) const;
     void SetUpPrizes();
     void SetUpHomeLocks();
     void CountReadySeats();
@@ -188,54 +190,10 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void AbandonMatch(const std::string& reason);
     void WaitForReadyPlayers();
 
-    // events
-    // Another client's roll, move, turn end or finish, kept until this client's turn reaches its seat; or
-    // a player's departure, kept behind what he sent before he left.
-    struct TurnEvent {
-        std::uint8_t code = 0;
-        EventContent content;
-        // The sender's room name as the event came: he may have left the room by the time it is taken.
-        std::string sender;
-        bool departure = false;
-    };
-    void QueueTurnEvent(TurnEvent event);
-    void ApplyTurnEvents();
-    enum class TurnEventState { Ready, Early, Void };
-    TurnEventState StateOf(const TurnEvent& event) const;
-    TurnEventState FinishStateOf(const TurnEvent& event) const;
-    void Apply(const TurnEvent& event);
-    // The seat of a player who left the room comes off the board at the same point of the match on every
-    // client: as his next turn begins, or at once in his turn, once he has finished, before the start, or
-    // when no other client is left to keep in step with.
-    void TakeDeparture(const std::string& name);
-    bool DepartureWaitsForItsTurn(int seat) const;
-    // A client of another human than `leaver` is still in the room (a player who has finished still plays
-    // the match out on his).
-    bool AnotherClientRemains(int leaver) const;
-    // At a turn's beginning: the seat of a player who left goes now, and the turn passes on.
-    bool TakeDepartedSeat();
-    // The human seat of the room member with that name, or -1.
-    int HumanSeatOf(const std::string& name) const;
-    void OnNextPlayerTurn(const EventContent& content, const std::string& sender);
-    void OnChatMessage(const EventContent& content, const std::string& sender);
-    void OnChatEmoji(const EventContent& content, const std::string& sender);
-    void OnAddFriend(const EventContent& content, const std::string& sender);
-    void OnFinishedGame(const EventContent& content, const std::string& sender);
-    void ShowInBubble(const PlayerObject& seat, const std::string* phrase, const Sprite* emoji);
-    // An event that speaks for a player counts only when that player sent it.
-    static bool NamesItsSender(const std::string& named, const std::string& sender, std::string_view what);
-    // The room name of the member with that actor number; empty when nobody in the room has it.
-    std::string SenderName(int actorNumber) const;
-
     // Leaves the room and the match's state behind and opens `scene`.
     void LeaveMatchFor(std::string_view scene);
-    void PayOut(int place);
-    std::vector<std::string> FinishingOrder() const;
-    void ReportFinishingOrder();
-    void EndInStalemate();
     // Ends the walks still under way, with what their arrivals make.
     void SettleWalks();
-    void TakePlace(const std::shared_ptr<PlayerObject>& seat);
     // The seat takes turns: neither finished nor gone.
     bool IsPlaying(const PlayerObject& seat) const;
     void ShowSeatInfo(const std::shared_ptr<PlayerObject>& seat);
@@ -243,23 +201,16 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     IRealtimeClient* Realtime() const;
     std::string LocalRoomName() const;
     bool IsLocalSeat(const PlayerObject& seat) const { return seat.id == myId; }
-    // Pass-and-play: the last seat still playing takes the last place and the match is over.
-    void PlaceLastSeatAndFinish();
     PlayerObject& CurrentSeat() const {
         return *playerObjects.at(static_cast<std::size_t>(currentPlayerIndex));
     }
 
-    EventSubscription events_;
-    std::deque<TurnEvent> turnEvents_;
-    bool applyingTurnEvents_ = false;
-    // Seats whose players have left, still on the board until their next turn begins.
-    std::vector<int> departedSeats_;
-    std::unique_ptr<RoomListener> roomListener_;
+    std::unique_ptr<TurnEvents> turnEvents_;
+    std::unique_ptr<MatchSocial> social_;
+    std::unique_ptr<MatchFinish> finish_;
     std::unique_ptr<MatchWallet> wallet_;
     // Every human seat of this match is played on this device.
     bool passAndPlay_ = false;
-    // A shared link pays its reward once per match.
-    bool shareRewarded_ = false;
 };
 
 }  // namespace tiravel

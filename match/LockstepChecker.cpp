@@ -23,42 +23,7 @@ void Mix(std::uint32_t& hash, int value) {
     }
 }
 
-std::vector<std::string_view> Fields(std::string_view text) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find(';', start);
-        fields.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) {
-            return fields;
-        }
-        start = end + 1;
-    }
-}
-
 }  // namespace
-
-EventContent BoardDigestEvent::Encode() const {
-    return std::to_string(turn) + ";" + std::to_string(seat) + ";" + std::to_string(digest);
-}
-
-std::optional<BoardDigestEvent> BoardDigestEvent::Decode(const EventContent& content, int seats) {
-    const auto* text = std::get_if<std::string>(&content);
-    if (text == nullptr) {
-        return std::nullopt;
-    }
-    const auto fields = Fields(*text);
-    if (fields.size() != 3) {
-        return std::nullopt;
-    }
-    const auto turn = ParseDecimal(fields[0]);
-    const auto seat = ParseDecimal(fields[1]);
-    const auto digest = ParseDecimal(fields[2]);
-    if (!turn || !seat || !digest || *seat >= seats) {
-        return std::nullopt;
-    }
-    return BoardDigestEvent{*turn, *seat, *digest};
-}
 
 int LockstepChecker::BoardDigest() {
     std::uint32_t hash = kFnvOffset;
@@ -83,17 +48,6 @@ int LockstepChecker::BoardDigest() {
     return static_cast<int>(hash & kDigestMask);
 }
 
-void LockstepChecker::Awake() {
-    if (IRealtimeClient* realtime = engine().services().realtime) {
-        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content,
-                                                      int sender) { OnEvent(code, content, sender); });
-    }
-}
-
-void LockstepChecker::OnDestroy() {
-    events_.Reset();
-}
-
 void LockstepChecker::TurnBegins(int seat) {
     ++turn_;
     const int digest = BoardDigest();
@@ -109,13 +63,8 @@ void LockstepChecker::TurnBegins(int seat) {
     }
 }
 
-void LockstepChecker::OnEvent(std::uint8_t code, const EventContent& content, int sender) {
-    if (code != kBoardDigestCode) {
-        return;
-    }
-    const auto& seats = GameManager::Instance().playerObjects;
-    const auto event = BoardDigestEvent::Decode(content, static_cast<int>(seats.size()));
-    const int peerSeat = SeatOfSender(sender);
+void LockstepChecker::OnDigest(const std::optional<BoardDigestEvent>& event, int peerSeat,
+                               const std::string& sender) {
     if (!event || peerSeat < 0) {
         Log::Warn("Dropped a board digest from {}", sender);
         return;
@@ -135,26 +84,6 @@ void LockstepChecker::Compare(int turn, int seat, int mine, const Digest& theirs
     Log::Error("Desync at turn {} (seat {}'s turn): my board digest {}, seat {}'s {}", turn, seat, mine,
                theirs.seat, theirs.value);
     desyncs_.push_back({turn, seat, theirs.seat, mine, theirs.value});
-}
-
-// The seat of the human whose client sent the event; -1 for anyone else.
-int LockstepChecker::SeatOfSender(int sender) const {
-    const IRealtimeClient* realtime = engine().services().realtime;
-    if (realtime == nullptr) {
-        return -1;
-    }
-    const auto& seats = GameManager::Instance().playerObjects;
-    for (const RealtimePlayer& member : realtime->PlayerList()) {
-        if (member.actorNumber != sender) {
-            continue;
-        }
-        for (std::size_t seat = 0; seat < seats.size(); ++seat) {
-            if (seats[seat] && !seats[seat]->isBot && seats[seat]->id == member.name) {
-                return static_cast<int>(seat);
-            }
-        }
-    }
-    return -1;
 }
 
 }  // namespace tiravel

@@ -6,20 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/MatchEvents.h"
 #include "platform/Behaviour.h"
-#include "platform/services/EventSubscription.h"
 
 namespace tiravel {
-
-// 180: turn ";" seat ";" digest, the board every client should see when the turn begins.
-struct BoardDigestEvent {
-    int turn = 0;
-    int seat = 0;
-    int digest = 0;
-    EventContent Encode() const;
-    static std::optional<BoardDigestEvent> Decode(const EventContent& content, int seats);
-};
-inline constexpr std::uint8_t kBoardDigestCode = 180;
 
 // A client whose board differs from another's at a turn.
 struct Desync {
@@ -39,22 +29,18 @@ class LockstepChecker : public Behaviour {
     static int BoardDigest();
     // The match flow calls it when the turn of `seat` begins.
     void TurnBegins(int seat);
+    // Another client's digest (nothing when it did not decode), from the human seat `peerSeat` (-1: none)
+    // of the room member `sender`; the match's turn events hand it over.
+    void OnDigest(const std::optional<BoardDigestEvent>& event, int peerSeat, const std::string& sender);
     const std::vector<Desync>& desyncs() const { return desyncs_; }
-
-  protected:
-    void Awake() override;
-    void OnDestroy() override;
 
   private:
     struct Digest {
         int seat = 0;
         int value = 0;
     };
-    void OnEvent(std::uint8_t code, const EventContent& content, int sender);
     void Compare(int turn, int seat, int mine, const Digest& theirs);
-    int SeatOfSender(int sender) const;
 
-    EventSubscription events_;
     int turn_ = 0;
     std::map<int, Digest> mine_;
     std::multimap<int, Digest> theirs_;

@@ -10,7 +10,7 @@ namespace tiravel {
 
 void DGameManager::Update() {
     if (Settings::DebugLogEnabled()) {
-        Log::Info("DGameManagerUpdate");
+        Log::Debug("DGameManagerUpdate");
     }
     if (!engine().input().GetKeyDown(Key::Back)) {
         return;
@@ -25,7 +25,6 @@ void DGameManager::Update() {
 
 void DGameManager::ShowExitWindow() {
     exitWindow = Settings::FindIncludingHidden(engine(), kExitWindowName);
-    ExitWindow = exitWindow;
     if (GameObject* window = exitWindow.Get()) {
         MenuWindow::OpenOrShow(*window);
     }

@@ -18,7 +18,6 @@ class DGameManager : public SurvivingSingleton<DGameManager> {
 
     static DGameManager* instance() { return live(); }
 
-    Handle<GameObject> ExitWindow;
     Handle<GameObject> exitWindow;
 
     void ShowExitWindow();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/Behaviour.h"
 
 namespace tiravel {
@@ -9,9 +7,6 @@ namespace tiravel {
 // Announces the room owner when the board scene opens: the owner raises event 198 (no content) to the
 // other members of the room. Nobody acts on it.
 class GameInitScript : public Behaviour {
-  public:
-    static constexpr std::uint8_t kRoomOwnerEvent = 198;
-
   protected:
     void Awake() override;
 };

@@ -47,10 +47,6 @@ void SetLabel(const Handle<Text>& label, const std::string& text) {
 
 }  // namespace
 
-std::string InitMenuScript::StorePageAddress() {
-    return "https://play.google.com/store/apps/details?id=" + StaticStrings::AndroidPackageName;
-}
-
 InitMenuScript* InitMenuScript::Current() {
     return current_.Get();
 }
@@ -322,7 +318,8 @@ void InitMenuScript::QuitApp() {
     engine().settings().SetInt(SettingsKeys::GameRated, 1);
     engine().settings().Save();
     if (IUrlOpener* opener = engine().services().urlOpener) {
-        opener->OpenUrl(StorePageAddress());
+        // A web address: the platform opener takes no other.
+        opener->OpenUrl(StaticStrings::StorePageAddress());
     }
     CloseWindow(rateWindow);
 }

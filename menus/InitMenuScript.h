@@ -30,9 +30,6 @@ struct SocialActions {
 // elements in GameManager, and the actions behind the menu's buttons.
 class InitMenuScript : public Behaviour {
   public:
-    // The store page the rate action opens (a web address: the platform opener takes no other).
-    static std::string StorePageAddress();
-
     Handle<GameObject> rateWindow;
     Handle<Text> FacebookLinkReward;
     Handle<Text> rewardDialogText;

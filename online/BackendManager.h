@@ -23,8 +23,6 @@
 
 namespace tiravel {
 
-class FacebookManager;
-class FacebookFriendsMenu;
 struct OpponentRecord;
 
 // The long-lived online controller: it signs the player in, keeps the backend id, gives a new account its
@@ -52,8 +50,6 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     bool rememberPlayerPref = true;
     // The built-in avatar pictures, the list "AvatarIndex" counts in.
     std::vector<Sprite> avatarSprites;
-    Handle<FacebookManager> fbManager;
-    Handle<FacebookFriendsMenu> facebookFriendsMenu;
 
     // The sign-in forms, set by the scene.
     Handle<InputField> loginEmail;

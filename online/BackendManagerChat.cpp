@@ -5,13 +5,12 @@
 #include "core/GameManager.h"
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
+#include "online/AccountScreens.h"
 #include "online/BackendManager.h"
 #include "online/InvitationListener.h"
 #include "online/RoomData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "social/FacebookFriendsMenu.h"
-#include "social/FacebookManager.h"
 
 namespace tiravel {
 namespace {
@@ -71,7 +70,7 @@ void BackendManager::OnStatusUpdate(const std::string& user, int status, bool /*
     } else {
         game.friendsStatuses.push_back({user, std::to_string(status)});
     }
-    if (FacebookFriendsMenu* menu = game.facebookFriendsMenu.Get()) {
+    if (IFriendsWindow* menu = game.friendsWindow.Get()) {
         menu->updateFriendStatus(status, user);
     }
 }
@@ -105,7 +104,7 @@ void BackendManager::OnPrivateMessage(const std::string& sender, const std::stri
 }
 
 void BackendManager::GetBackendFriends() {
-    FacebookFriendsMenu* menu = GameManager::Instance().facebookFriendsMenu.Get();
+    IFriendsWindow* menu = GameManager::Instance().friendsWindow.Get();
     if (alreadyGotFriends) {
         Log::Info("show firneds FFFF");
         if (menu != nullptr) {
@@ -141,7 +140,7 @@ void BackendManager::GetBackendFriends() {
             if (me->chatClient && !ids.empty()) {
                 me->chatClient->AddFriends(ids);
             }
-            FacebookFriendsMenu* menu = game.facebookFriendsMenu.Get();
+            IFriendsWindow* menu = game.friendsWindow.Get();
             if (menu != nullptr) {
                 menu->addBackendFriends(ids, names, {});
             }
@@ -154,7 +153,7 @@ void BackendManager::GetBackendFriends() {
                             return;
                         }
                         Log::Info("Added {}", name->second.value);
-                        if (FacebookFriendsMenu* shown = GameManager::Instance().facebookFriendsMenu.Get()) {
+                        if (IFriendsWindow* shown = GameManager::Instance().friendsWindow.Get()) {
                             shown->updateName(static_cast<int>(k), name->second.value, id);
                         }
                     },
@@ -166,7 +165,7 @@ void BackendManager::GetBackendFriends() {
                 menu->showFriends({}, {}, {});
             }
             if (me->engine().settings().GetString(SettingsKeys::LoggedType) == "Facebook") {
-                if (FacebookManager* social = game.facebookManager.Get()) {
+                if (ISignInScreen* social = game.signInScreen.Get()) {
                     social->getFacebookInvitableFriends();
                 }
             }
@@ -175,7 +174,7 @@ void BackendManager::GetBackendFriends() {
             if (BackendManager* me = self.Get()) {
                 me->OnBackendError(error);
             }
-            if (FacebookFriendsMenu* menu = GameManager::Instance().facebookFriendsMenu.Get()) {
+            if (IFriendsWindow* menu = GameManager::Instance().friendsWindow.Get()) {
                 menu->FriendsListFailed();
             }
         });

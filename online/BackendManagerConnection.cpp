@@ -8,7 +8,6 @@
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "social/FacebookManager.h"
 
 namespace tiravel {
 namespace {
@@ -38,10 +37,6 @@ void BackendManager::Start() {
         realtime->SetBackgroundTimeout(StaticStrings::realtimeDisconnectTimeoutLong);
     }
     game.backendManager = this;
-    if (GameObject* facebook = engine().Find("FacebookManager")) {
-        fbManager = facebook->GetComponent<FacebookManager>();
-    }
-    facebookFriendsMenu = game.facebookFriendsMenu;
     if (auto* pictures = StaticGameVariablesController::Find(engine())) {
         avatarSprites = pictures->avatars;
     }

@@ -598,7 +598,7 @@ void BackendManager::startGameScene() {
 
 // The start and the computer players come only from the room's master; a ready event counts once per member.
 void BackendManager::OnEvent(std::uint8_t eventCode, const EventContent& /*content*/, int sender) {
-    Log::Info("Received event: {} Sender ID: {}", eventCode, sender);
+    Log::Debug("Received event: {} Sender ID: {}", eventCode, sender);
     switch (static_cast<MatchEventCode>(eventCode)) {
         case MatchEventCode::BeginPrivateGame:
         case MatchEventCode::StartGame:

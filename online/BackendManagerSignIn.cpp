@@ -6,7 +6,7 @@
 #include "core/Settings.h"
 #include "core/StaticGameVariablesController.h"
 #include "core/StaticStrings.h"
-#include "match/ConnectionLostController.h"
+#include "online/AccountScreens.h"
 #include "online/BackendManager.h"
 #include "online/DeviceCredentials.h"
 #include "platform/Engine.h"
@@ -14,7 +14,6 @@
 #include "platform/Log.h"
 #include "platform/TextPattern.h"
 #include "platform/services/SocialLogin.h"
-#include "social/FacebookManager.h"
 
 namespace tiravel {
 namespace {
@@ -75,7 +74,7 @@ IGameBackend* BackendManager::Backend() {
 }
 
 void BackendManager::ShowConnectionLost() {
-    if (ConnectionLostController* dialog = GameManager::Instance().connectionLost.Get()) {
+    if (IConnectionLostDialog* dialog = GameManager::Instance().connectionLostDialog.Get()) {
         dialog->showDialog();
     }
 }
@@ -144,7 +143,7 @@ void BackendManager::Login() {
             me->SetDisplayNameToBackendId();
             GameManager::Instance().myPlayerData.UpdateUserData(update);
             me->KeepLoggedType(kGuestLoggedType);
-            if (FacebookManager* facebook = me->fbManager.Get()) {
+            if (ISignInScreen* facebook = GameManager::Instance().signInScreen.Get()) {
                 facebook->showLoadingCanvas();
             }
             me->GetRealtimeToken();
@@ -211,7 +210,7 @@ void BackendManager::OnEmailLoggedIn(const EmailCredentials& used, const LoginRe
         CheckIfFirstTitleLogin(BackendId, false);
     }
     TakeStoredNameOrWrite({{std::string(MyPlayerData::PlayerName), GameManager::Instance().nameMy}});
-    if (FacebookManager* facebook = fbManager.Get()) {
+    if (ISignInScreen* facebook = GameManager::Instance().signInScreen.Get()) {
         facebook->showLoadingCanvas();
     }
     GetRealtimeToken();
@@ -225,7 +224,7 @@ void BackendManager::OnEmailLoginFailed(const EmailCredentials& used, const Back
     if (used.stored) {
         // The stored password no longer works (changed elsewhere, or reset): the player types it again,
         // into the form with his address filled in.
-        if (FacebookManager* facebook = fbManager.Get()) {
+        if (ISignInScreen* facebook = GameManager::Instance().signInScreen.Get()) {
             facebook->ReopenEmailLogin(used.email);
         }
     }
@@ -313,7 +312,7 @@ void BackendManager::OnRegistered(const EmailCredentials& used, const std::strin
     GameManager::Instance().myPlayerData.UpdateUserData(
         {{std::string(SettingsKeys::LoggedType), kEmailLoggedType},
          {std::string(MyPlayerData::PlayerName), nickname}});
-    if (FacebookManager* facebook = fbManager.Get()) {
+    if (ISignInScreen* facebook = GameManager::Instance().signInScreen.Get()) {
         facebook->showLoadingCanvas();
     }
     GetRealtimeToken();
@@ -534,10 +533,10 @@ void BackendManager::switchUser() {
     Engine& running = engine();
     destroy();
     GameManager& game = GameManager::Instance();
-    if (FacebookManager* facebook = game.facebookManager.Get()) {
+    if (ISignInScreen* facebook = game.signInScreen.Get()) {
         facebook->destroy();
     }
-    if (ConnectionLostController* dialog = game.connectionLost.Get()) {
+    if (IConnectionLostDialog* dialog = game.connectionLostDialog.Get()) {
         dialog->destroy();
     }
     game.avatarMy = Sprite{};

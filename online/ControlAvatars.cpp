@@ -4,7 +4,6 @@
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
-#include "menus/InitMenuScript.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -163,7 +162,7 @@ void ControlAvatars::ShowJoinFailed(const std::string& error) {
 
 std::string ControlAvatars::ShareText(const std::string& code) {
     return StaticStrings::SharePrivateLinkMessage + " " + code + "\n\n" +
-           StaticStrings::SharePrivateLinkMessage2 + " " + InitMenuScript::StorePageAddress();
+           StaticStrings::SharePrivateLinkMessage2 + " " + StaticStrings::StorePageAddress();
 }
 
 // The desktop has no share sheet for text: the invitation goes to the clipboard, ready to be pasted.

@@ -17,6 +17,7 @@
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "match/WindowTransitionController.h"
+#include "menus/AdManager.h"
 #include "online/InvitationListener2.h"
 #include "platform/Animations.h"
 #include "platform/ArtNames.h"
@@ -115,6 +116,7 @@ class Builder {
         board.controller->GameGui = &flowObject;
         GameGUIController& flow = flowObject.AddComponent<GameGUIController>();
         flowObject.AddComponent<LockstepChecker>();
+        flow.onLeftForMenu = [&engine = engine_] { AdManager::Ensure(engine).ShowInterstitial(); };
         flow_ = &flow;
         BuildLeaveDialog(canvas);
         for (int slot = 0; slot < GameGUIController::kSlots; ++slot) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/GameManager.h"
+#include "core/MatchEvents.h"
 #include "online/BackendManager.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
@@ -62,7 +63,7 @@ void AddFriendController::AddFriend() {
     if (realtime == nullptr || backend == nullptr || opponent.empty()) {
         return;
     }
-    realtime->RaiseEvent(kFriendAddedEvent, EventContent{std::int32_t{1}});
+    realtime->RaiseEvent(kFriendAddedCode, EventContent{std::int32_t{1}});
     backend->AddFriend(
         opponent,
         [] {

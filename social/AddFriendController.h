@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/Behaviour.h"
@@ -12,7 +11,6 @@ namespace tiravel {
 // The in-match menu's friend offer: add the opponent as a backend friend, or leave the match.
 class AddFriendController : public Behaviour {
   public:
-    static constexpr std::uint8_t kFriendAddedEvent = 192;
     static constexpr const char* kShowMenu = "ShowMenuAnimation";
     static constexpr const char* kHideMenu = "hideMenuAnimation";
     // The height of the in-match menu once the offer is gone.

@@ -61,11 +61,13 @@ std::string FacebookFriendsMenu::ShortName(const std::string& name) {
 
 void FacebookFriendsMenu::Awake() {
     GameManager::Instance().facebookFriendsMenu = this;
+    GameManager::Instance().friendsWindow = Handle<IFriendsWindow>(this, *this);
 }
 
 void FacebookFriendsMenu::OnDestroy() {
     if (GameManager::Instance().facebookFriendsMenu.Get() == this) {
         GameManager::Instance().facebookFriendsMenu.Reset();
+        GameManager::Instance().friendsWindow.Reset();
     }
 }
 

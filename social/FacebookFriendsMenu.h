@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "online/AccountScreens.h"
 #include "platform/Behaviour.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
@@ -42,7 +43,7 @@ class FriendsFilteringScript : public Behaviour {
 // The friends window of the menu: the backend friends with their name, avatar and online dot, each to
 // challenge or remove, and for social sign-ins the social friends to invite; a filter field narrows the
 // list by name.
-class FacebookFriendsMenu : public Behaviour {
+class FacebookFriendsMenu : public Behaviour, public IFriendsWindow {
   public:
     // Makes one row under the list's content: "FriendName", "InviteFriendButton", "Avatar/FriendAvatar",
     // and for a backend row "DeleteFriend" and a BackendFriendScript. The scene supplies the looks.
@@ -78,17 +79,17 @@ class FacebookFriendsMenu : public Behaviour {
     // Opens the window with its spinner and has BackendManager load the backend friends list into it.
     void LoadBackendFriends();
     // The friends list could not be loaded: the window says so.
-    void FriendsListFailed();
+    void FriendsListFailed() override;
 
     void addBackendFriends(const std::vector<std::string>& ids, const std::vector<std::string>& names,
-                           const std::vector<std::string>& unused = {});
-    void updateName(int i, const std::string& text, const std::string& id);
-    void updateFriendStatus(int status, const std::string& id);
+                           const std::vector<std::string>& unused) override;
+    void updateName(int i, const std::string& text, const std::string& id) override;
+    void updateFriendStatus(int status, const std::string& id) override;
     void getFriendImageUrl(const std::string& id, Image& image, GameObject& imobject);
     void AddFacebookFriend(const std::string& friendsNames, const std::string& friendsIDs,
                            const std::string& friendsAvatars);
     void showFriends(const std::vector<std::string>& friendsNames, const std::vector<std::string>& friendsIDs,
-                     const std::vector<std::string>& friendsAvatars);
+                     const std::vector<std::string>& friendsAvatars) override;
     void RemoveFriend(const std::string& id, GameObject& row);
     void removeFriendRequest(const std::string& id, GameObject& row);
     void hideFriends();

@@ -62,6 +62,7 @@ void FacebookManager::Awake() {
     DebugLog("FBManager awake");
     GameManager& game = GameManager::Instance();
     game.facebookManager = this;
+    game.signInScreen = Handle<ISignInScreen>(this, *this);
     engine().DontDestroyOnLoad(gameObject());
     if (GameObject* holder = engine().Find("BackendManager")) {
         backendManager = holder->GetComponent<BackendManager>();
@@ -78,6 +79,7 @@ void FacebookManager::Start() {
     DebugLog("FBManager start");
     GameManager& game = GameManager::Instance();
     game.facebookManager = this;
+    game.signInScreen = Handle<ISignInScreen>(this, *this);
     FbLoginButton = engine().Find("FbLoginButton");
     facebookFriendsMenu = game.facebookFriendsMenu;
 }
@@ -88,6 +90,7 @@ void FacebookManager::OnDestroy() {
     GameManager& game = GameManager::Instance();
     if (game.facebookManager.Get() == this) {
         game.facebookManager.Reset();
+        game.signInScreen.Reset();
     }
 }
 

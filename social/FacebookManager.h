@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "online/AccountScreens.h"
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/InputField.h"
@@ -17,7 +18,7 @@ class FacebookFriendsMenu;
 // stored "LoggedType", runs the social login (to sign in, or to link the signed-in account), fetches the
 // player's name and picture, and switches the panels of the sign-in screen. It lives from the sign-in
 // screen to the end of the run.
-class FacebookManager : public Behaviour {
+class FacebookManager : public Behaviour, public ISignInScreen {
   public:
     // The read permissions the login asks for.
     static const std::vector<std::string> kReadPermissions;
@@ -68,7 +69,7 @@ class FacebookManager : public Behaviour {
 
     // ---- the friends window
     // The social friends who have no game account yet, each added to the friends window as a row to invite.
-    void getFacebookInvitableFriends();
+    void getFacebookInvitableFriends() override;
 
     // ---- matchmaking
     void startRandomGame();
@@ -83,11 +84,11 @@ class FacebookManager : public Behaviour {
     void showForgetPasswordDialog();
     void IDLoginButtonPressed();
     void IDRegisterButtonPressed();
-    void showLoadingCanvas();
+    void showLoadingCanvas() override;
     // The e-mail login form again, its address filled in, after the stored credentials were refused.
-    void ReopenEmailLogin(const std::string& email);
+    void ReopenEmailLogin(const std::string& email) override;
 
-    void destroy();
+    void destroy() override;
 
   protected:
     void Awake() override;

@@ -7,7 +7,6 @@
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "match/LockstepChecker.h"
 #include "online/BackendManager.h"
 #include "online/RoomData.h"
 #include "platform/Engine.h"

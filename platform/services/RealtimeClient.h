@@ -7,28 +7,20 @@
 #include <variant>
 #include <vector>
 
+#include "wire/RoomValues.h"
+
 namespace tiravel {
 
-// The content of a room event: nothing, a 32-bit integer or a string.
-using EventContent = std::variant<std::monostate, std::int32_t, std::string>;
-
-// A custom room property value: a string or a 32-bit integer.
-using PropertyValue = std::variant<std::string, std::int32_t>;
-using RoomProperties = std::map<std::string, PropertyValue>;
+using wire::EventContent;
+using wire::PropertyValue;
+using wire::RoomOptions;
+using wire::RoomProperties;
 
 struct RealtimePlayer {
     int actorNumber = 0;
     std::string name;    // the player's name in the service: the backend player id
     std::string userId;  // the same id
     bool isMaster = false;
-};
-
-struct RoomOptions {
-    int maxPlayers = 4;
-    bool isVisible = true;
-    bool isOpen = true;
-    RoomProperties customProperties;
-    std::vector<std::string> lobbyProperties;  // keys of customProperties listed in the lobby
 };
 
 // A room as listed in the lobby.

@@ -7,22 +7,14 @@
 #include <variant>
 #include <vector>
 
+#include "wire/RoomValues.h"
+
 namespace tiravel::server {
 
-// A custom room property value: a string or a 32-bit integer.
-using PropertyValue = std::variant<std::string, std::int32_t>;
-using RoomProperties = std::map<std::string, PropertyValue>;
-
-// The content of a room event: nothing, a 32-bit integer or a string.
-using EventContent = std::variant<std::monostate, std::int32_t, std::string>;
-
-struct RoomOptions {
-    int maxPlayers = 4;
-    bool isVisible = true;
-    bool isOpen = true;
-    RoomProperties customProperties;
-    std::vector<std::string> lobbyProperties;  // keys of customProperties shown in the lobby
-};
+using wire::EventContent;
+using wire::PropertyValue;
+using wire::RoomOptions;
+using wire::RoomProperties;
 
 // A room as the lobby lists it.
 struct RoomListing {

@@ -36,9 +36,8 @@ std::string SeatPositions() {
 
 void ScriptedMatchFlow::Awake() {
     if (IRealtimeClient* realtime = engine().services().realtime) {
-        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content, int) {
-            OnEvent(code, content);
-        });
+        events_ = EventSubscription(*realtime, [this](std::uint8_t code, const EventContent& content,
+                                                      int sender) { OnEvent(code, content, sender); });
     }
 }
 
@@ -113,9 +112,55 @@ int ScriptedMatchFlow::SeatsPlaying() const {
     return static_cast<int>(GameManager::Instance().playerObjects.size() - finishedSeats.size());
 }
 
-void ScriptedMatchFlow::OnEvent(std::uint8_t code, const EventContent& content) {
+bool ScriptedMatchFlow::PlayLocalRoll(int value) {
+    const DiceRollEvent roll{value, currentPlayerIndex};
+    GameManager::Instance().miniGame->ReplayRoll(roll, roll.player);
+    Send(Code(EnumGame::DiceRoll), roll.Encode());
+    return true;
+}
+
+bool ScriptedMatchFlow::PlayLocalMove(int pawn, int steps) {
+    const PawnMoveEvent move{pawn, currentPlayerIndex, steps};
+    Send(Code(EnumGame::PawnMove), move.Encode());
+    GameManager::Instance().miniGame->ReplayMove(move, move.player, true);
+    return true;
+}
+
+void ScriptedMatchFlow::Send(std::uint8_t code, const EventContent& content) {
+    if (IRealtimeClient* realtime = engine().services().realtime) {
+        realtime->RaiseEvent(code, content);
+    }
+}
+
+int ScriptedMatchFlow::SeatOfSender(int sender) const {
     const auto& seats = GameManager::Instance().playerObjects;
-    if (code == Code(MatchEventCode::NextPlayerTurn)) {
+    for (const RealtimePlayer& member : engine().services().realtime->PlayerList()) {
+        for (std::size_t seat = 0; member.actorNumber == sender && seat < seats.size(); ++seat) {
+            if (!seats[seat]->isBot && seats[seat]->id == member.name) {
+                return static_cast<int>(seat);
+            }
+        }
+    }
+    return -1;
+}
+
+void ScriptedMatchFlow::OnEvent(std::uint8_t code, const EventContent& content, int sender) {
+    const auto& seats = GameManager::Instance().playerObjects;
+    const int count = static_cast<int>(seats.size());
+    IMiniGame& board = *GameManager::Instance().miniGame;
+    if (code == Code(EnumGame::DiceRoll)) {
+        if (const auto roll = DiceRollEvent::Decode(content, count)) {
+            board.ReplayRoll(*roll, SeatOfSender(sender));
+        }
+    } else if (code == Code(EnumGame::PawnMove)) {
+        if (const auto move = PawnMoveEvent::Decode(content, count)) {
+            board.ReplayMove(*move, SeatOfSender(sender), false);
+        }
+    } else if (code == Code(EnumGame::PawnRemove)) {
+        if (const auto removal = PawnRemoveEvent::Decode(content, count)) {
+            board.ReplayRemove(*removal, SeatOfSender(sender));
+        }
+    } else if (code == Code(MatchEventCode::NextPlayerTurn)) {
         const auto turn = NextPlayerTurnEvent::Decode(content, static_cast<int>(seats.size()));
         if (turn && turn->player == currentPlayerIndex && !IsFinished(turn->player)) {
             MoveOn(turn->player);

@@ -28,7 +28,8 @@ constexpr int N = BoardLayout::kPathLength;
 constexpr int kYard = -1;
 
 // A small match flow for the rules' tests: turns go round the seats in seat order, computer seats are
-// started, the local human's turn end and finish are sent to the room, and the calls the rules make are
+// started, the local human's rolls, moves, turn end and finish are sent to the room, the other clients'
+// rolls, moves and removals are handed to the board as they come, and the calls the rules make are
 // counted. It stands in for the match screen, which is not part of the rules.
 class ScriptedMatchFlow : public Behaviour, public IMatchFlow {
   public:
@@ -49,6 +50,8 @@ class ScriptedMatchFlow : public Behaviour, public IMatchFlow {
     void restartTimer() override { ++restarts; }
     void SendFinishTurn() override;
     void FinishedGame() override;
+    bool PlayLocalRoll(int value) override;
+    bool PlayLocalMove(int pawn, int steps) override;
 
     void SetTurn();
     bool IsFinished(int seat) const;
@@ -59,7 +62,10 @@ class ScriptedMatchFlow : public Behaviour, public IMatchFlow {
   private:
     void MoveOn(int from);
     int SeatsPlaying() const;
-    void OnEvent(std::uint8_t code, const EventContent& content);
+    void OnEvent(std::uint8_t code, const EventContent& content, int sender);
+    // The human seat of the room member with that actor number, or -1.
+    int SeatOfSender(int sender) const;
+    void Send(std::uint8_t code, const EventContent& content);
 
     EventSubscription events_;
 };

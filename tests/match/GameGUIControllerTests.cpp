@@ -161,6 +161,14 @@ TEST_F(MatchFixture, WithoutAWalletTheMatchIsPlayedForPracticeAndReportsNothing)
     EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), kStartCoins);
 }
 
+TEST_F(MatchFixture, TheBoardSceneListensToItsRoomOnce) {
+    OpenRoom("A", {"B"});
+    const std::size_t beforeTheMatch = LocalClient()->EventHandlerCount();
+    StartMatch("A", {"B"});
+    EXPECT_EQ(LocalClient()->EventHandlerCount(), beforeTheMatch + 1)
+        << "one listener decodes every event of the match and hands it on";
+}
+
 TEST_F(MatchFixture, TheFirstTurnGoesToTheRoomsFirstSeatAfterTheReadyWait) {
     StartMatch("K1", {"K2_BOT", "K3_BOT", "K4_BOT"}, MyGameMode::Classic, 2);
     EXPECT_FALSE(Flow().AllPlayersReady);
@@ -535,6 +543,20 @@ TEST_F(RoomEvents, ATurnEndAfterTheResultsChangesNothing) {
     Flow().ShowGameFinishWindow();
     SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
     EXPECT_EQ(Flow().currentPlayerIndex, 1);
+}
+
+TEST_F(RoomEvents, APlayerSendsOnlyHisOwnPawnsBackToTheYard) {
+    const int k2 = SeatOf("K2");
+    const int k3 = SeatOf("K3");
+    testing::Put(Seat(k2), 1, 5);
+    testing::Put(Seat(k3), 1, 7);
+    const auto position = [&](int seat) {
+        return Seat(seat).pawns[1]->GetComponent<LudoPawnController>()->currentPosition;
+    };
+    SendFrom(0, EnumGame::PawnRemove, PawnRemoveEvent{k3, 1}.Encode());
+    EXPECT_EQ(position(k3), 7) << "K2 cannot send K3's pawn back";
+    SendFrom(0, EnumGame::PawnRemove, PawnRemoveEvent{k2, 1}.Encode());
+    EXPECT_EQ(position(k2), -1);
 }
 
 TEST_F(RoomEvents, APhraseWithTheSeparatorArrivesWholeInTheSendersBubble) {

@@ -175,8 +175,8 @@ class Sharing : public MatchFixture {
 TEST_F(Sharing, AScreenshotGoesOutWithTheScoreTextAndTheStorePage) {
     Flow().ShareScreenShot();
     ASSERT_EQ(sheet.texts.size(), 1u);
-    EXPECT_EQ(sheet.texts[0], StaticStrings::ShareScreenShotText + " " + GameGUIController::StorePageLink());
-    EXPECT_NE(GameGUIController::StorePageLink().find("id=com.quorvane.tiravel"), std::string::npos);
+    EXPECT_EQ(sheet.texts[0], StaticStrings::ShareScreenShotText + " " + StaticStrings::StorePageAddress());
+    EXPECT_NE(StaticStrings::StorePageAddress().find("id=com.quorvane.tiravel"), std::string::npos);
 }
 
 TEST_F(Sharing, ASharedScreenshotSaysSoInAShortToast) {

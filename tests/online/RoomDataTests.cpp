@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "match/LockstepChecker.h"
+#include "core/MatchEvents.h"
 #include "online/RoomData.h"
 
 namespace tiravel {

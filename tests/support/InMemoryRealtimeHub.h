@@ -94,6 +94,8 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     void RaiseEvent(std::uint8_t code, const EventContent& content) override;
     EventHandlerId AddEventHandler(RoomEventHandler handler) override;
     void RemoveEventHandler(EventHandlerId id) override;
+    // How many handlers listen to this client's room events.
+    std::size_t EventHandlerCount() const { return handlers_.size(); }
 
   private:
     friend class InMemoryRealtimeHub;

@@ -1,0 +1,148 @@
+#include "match/SeatPlan.h"
+
+#include <utility>
+
+#include "core/GameManager.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/LudoPawnController.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
+#include "platform/BoundCallback.h"
+#include "platform/Button.h"
+#include "platform/Image.h"
+#include "platform/UiHelpers.h"
+
+namespace tiravel {
+
+using ui::ComponentOf;
+using ui::Show;
+
+// The local player first, then every taken slot of the matchmaking lists in slot order.
+void SeatPlan::ReadParticipants() {
+    const GameManager& game = GameManager::Instance();
+    flow_.PlayersIDs = {flow_.myId};
+    flow_.names = {game.passAndPlay && !game.localSeats.empty() ? game.localSeats.front().name : game.nameMy};
+    flow_.avatars = {game.avatarMy};
+    for (std::size_t slot = 0; slot < game.opponentsIDs.size(); ++slot) {
+        if (game.opponentsIDs[slot].empty()) {
+            continue;
+        }
+        flow_.PlayersIDs.push_back(game.opponentsIDs[slot]);
+        flow_.names.push_back(slot < game.opponentsNames.size() ? game.opponentsNames[slot] : std::string());
+        flow_.avatars.push_back(slot < game.opponentsAvatars.size() ? game.opponentsAvatars[slot] : Sprite{});
+    }
+}
+
+void SeatPlan::CreateSeats() {
+    flow_.playerObjects.clear();
+    for (std::size_t i = 0; i < flow_.PlayersIDs.size(); ++i) {
+        // The other human seats of a pass-and-play match are players at this table, not backend accounts.
+        const bool localHuman = flow_.PassAndPlay() && i > 0 && !PlayerObject::IsBotId(flow_.PlayersIDs[i]);
+        flow_.playerObjects.push_back(
+            localHuman
+                ? std::make_shared<PlayerObject>(flow_.names[i], flow_.PlayersIDs[i], flow_.avatars[i],
+                                                 PlayerObject::LocalHuman{})
+                : std::make_shared<PlayerObject>(flow_.names[i], flow_.PlayersIDs[i], flow_.avatars[i]));
+    }
+}
+
+// Every client sorts the same ids the same way, so seat indices and the turn order agree everywhere. Equal
+// ids never swap.
+void SeatPlan::SortSeats() {
+    const std::size_t count = flow_.playerObjects.size();
+    for (std::size_t pass = 0; pass < count; ++pass) {
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            if (flow_.playerObjects[i]->id.compare(flow_.playerObjects[i + 1]->id) > 0) {
+                std::swap(flow_.playerObjects[i], flow_.playerObjects[i + 1]);
+            }
+        }
+    }
+}
+
+void SeatPlan::PlaceSeats() {
+    const int seats = static_cast<int>(flow_.playerObjects.size());
+    if (seats == 0) {
+        return;
+    }
+    GameGUIController::PerSlot<bool> taken{};
+    flow_.ActivePlayers.clear();
+    int placement = 0;
+    int seat = flow_.myIndex;
+    do {
+        const int slot = SlotOf(seat, placement);
+        if (slot < GameGUIController::kSlots) {
+            taken[static_cast<std::size_t>(slot)] = true;
+            flow_.ActivePlayers.push_back(flow_.Players[static_cast<std::size_t>(slot)]);
+            PlaceSeat(seat, placement, slot);
+        }
+        ++placement;
+        seat = (seat + 1) % seats;
+    } while (seat != flow_.myIndex);
+    for (std::size_t slot = 0; slot < taken.size(); ++slot) {
+        if (!taken[slot]) {
+            Show(flow_.Players[slot], false);
+            Show(flow_.PlayersDices[slot], false);
+            for (const auto& pawn : flow_.PlayersPawns[slot].objectsArray) {
+                Show(pawn, false);
+            }
+        }
+    }
+}
+
+// The slot of the seat placed `placement`-th. Three seats keep their places of the four-place board, turned
+// so that the local player sits at slot 0: every client then sees the same distance between any two seats'
+// start squares, so all boards agree on every capture; the place nobody takes stays empty.
+int SeatPlan::SlotOf(int seat, int placement) const {
+    const int seats = static_cast<int>(flow_.playerObjects.size());
+    if (seats == 2 && flow_.SecondPlayerOnDiagonal) {
+        return placement == 1 ? 2 : placement;
+    }
+    if (seats == 3) {
+        return (seat - flow_.myIndex + GameGUIController::kSlots) % GameGUIController::kSlots;
+    }
+    return placement;
+}
+
+void SeatPlan::PlaceSeat(int seat, int placement, int slot) {
+    PlayerObject& player = *flow_.playerObjects[static_cast<std::size_t>(seat)];
+    const auto s = static_cast<std::size_t>(slot);
+    player.timer = flow_.PlayersTimers[s];
+    player.ChatBubble = flow_.PlayersChatBubbles[s];
+    player.ChatBubbleText = flow_.PlayersChatBubblesText[s];
+    player.ChatbubbleImage = flow_.PlayersChatBubblesImage[s];
+    player.dice = flow_.PlayersDices[s];
+    if (auto* dice = ComponentOf<GameDiceController>(player.dice); dice != nullptr && flow_.PassAndPlay()) {
+        dice->isMyDice = flow_.IsLocalHuman(player);  // every human seat rolls its own dice on this device
+    }
+    player.homeLockObjects = flow_.HomeLockObjects[s];
+    const auto& pawns = flow_.PlayersPawns[s].objectsArray;
+    for (std::size_t i = 0; i < player.pawns.size(); ++i) {
+        player.pawns[i] = i < pawns.size() ? pawns[i] : Handle<GameObject>();
+        if (auto* pawn = ComponentOf<LudoPawnController>(player.pawns[i])) {
+            pawn->setPlayerIndex(seat);
+        }
+    }
+    if (seat != flow_.myIndex) {
+        if (auto* button = ComponentOf<Button>(flow_.PlayersAvatarsButton[s])) {
+            button->onClick.RemoveAllListeners();
+            button->onClick.AddListener(
+                BindTo(flow_, [id = player.id](GameGUIController& flow) { flow.ButtonClick(id); }));
+        }
+    }
+    if (static_cast<std::size_t>(placement) < flow_.ActivePlayers.size()) {
+        player.AvatarObject = flow_.ActivePlayers[static_cast<std::size_t>(placement)];
+    }
+    if (auto* panel = flow_.AvatarOf(player)) {
+        panel->SetName(player.name);
+        if (!player.avatar.empty()) {
+            if (auto* picture = ComponentOf<Image>(panel->Avatar)) {
+                picture->sprite = player.avatar;
+            }
+        }
+    }
+    if (seat == flow_.myIndex && flow_.playerObjects.size() == 2 && flow_.SecondPlayerOnDiagonal) {
+        GameManager::Instance().myPlayerIndex = seat;
+    }
+}
+
+}  // namespace tiravel

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/MatchEvents.h"
+#include "platform/services/EventSubscription.h"
+#include "platform/services/RealtimeClient.h"
+
+namespace tiravel {
+
+class GameGUIController;
+class IRealtimeClient;
+
+// The match's one listener to its room: every event of another client is decoded once, its sender
+// resolved once to his room name and human seat, and handed to what it is for: rolls, moves, turn ends
+// and finishes to the turn they belong to, pawn removals to the board, chat and friend requests to the
+// match's social part, board digests to the lockstep check. The local human's rolls and moves take the
+// same operation as another client's, and are sent from here.
+class TurnEvents {
+  public:
+    TurnEvents(GameGUIController& flow, IRealtimeClient* realtime);
+    ~TurnEvents();
+    TurnEvents(const TurnEvents&) = delete;
+    TurnEvents& operator=(const TurnEvents&) = delete;
+
+    void OnEvent(std::uint8_t code, const EventContent& content, int senderActor);
+    // Another player left the room (the match flow's OnRealtimePlayerDisconnected): his seat goes behind
+    // what he sent before he left.
+    void OnPlayerLeft(const std::string& name);
+
+    // The local human's roll and move: played as another client's would be, then sent (the roll after its
+    // animation has started, the move before it walks, as the receivers replay them).
+    void PlayLocalRoll(int value);
+    void PlayLocalMove(int pawn, int steps);
+
+    // Takes the kept events that this client's turn has reached.
+    void ApplyTurnEvents();
+    // At a turn's beginning: the seat of a player who left goes now, and the turn passes on.
+    bool TakeDepartedSeat();
+
+  private:
+    class RoomListener;
+    struct Departure {};
+    // Another client's roll, move, turn end or finish, kept until this client's turn reaches its seat; or a
+    // player's departure, kept behind what he sent before he left.
+    struct TurnEvent {
+        std::variant<DiceRollEvent, PawnMoveEvent, NextPlayerTurnEvent, FinishedGameEvent, Departure> what;
+        // The sender's room name and human seat (-1: none) as the event came: he may have left since.
+        std::string sender;
+        int senderSeat = -1;
+    };
+    enum class TurnEventState { Ready, Early, Void };
+
+    void Queue(TurnEvent event);
+    TurnEventState StateOf(const TurnEvent& event) const;
+    TurnEventState FinishStateOf(const FinishedGameEvent& finish) const;
+    void Apply(const TurnEvent& event);
+    void OnNextPlayerTurn(const NextPlayerTurnEvent& event, const std::string& sender, int senderSeat);
+    void OnFinishedGame(const FinishedGameEvent& event, const std::string& sender);
+    // The seat of a player who left the room comes off the board at the same point of the match on every
+    // client: as his next turn begins, or at once in his turn, once he has finished, before the start, or
+    // when no other client is left to keep in step with.
+    void TakeDeparture(const std::string& name);
+    bool DepartureWaitsForItsTurn(int seat) const;
+    // A client of another human than `leaver` is still in the room (a player who has finished still plays
+    // the match out on his).
+    bool AnotherClientRemains(int leaver) const;
+    // The human seat of the room member with that name, or -1.
+    int HumanSeatOf(const std::string& name) const;
+    // The room name of the member with that actor number; empty when nobody in the room has it.
+    std::string SenderName(int actorNumber) const;
+    int Seats() const;
+    // An event that speaks for a player counts only when that player sent it.
+    static bool NamesItsSender(const std::string& named, const std::string& sender, std::string_view what);
+
+    GameGUIController& flow_;
+    IRealtimeClient* realtime_;
+    EventSubscription events_;
+    std::unique_ptr<RoomListener> roomListener_;
+    std::deque<TurnEvent> turnEvents_;
+    bool applyingTurnEvents_ = false;
+    // Seats whose players have left, still on the board until their next turn begins.
+    std::vector<int> departedSeats_;
+};
+
+}  // namespace tiravel

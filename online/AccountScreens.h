@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tiravel {
+
+// The screens above the backend that it reports to, which it cannot include: the social layer's sign-in
+// controller and friends window and the match's connection-lost dialog implement these and register in
+// GameManager (signInScreen, friendsWindow, connectionLostDialog) as they start.
+
+class ISignInScreen {
+  public:
+    virtual ~ISignInScreen() = default;
+    // The waiting screen while a sign-in runs.
+    virtual void showLoadingCanvas() = 0;
+    // The e-mail dialog again, filled in, after the server refused an account.
+    virtual void ReopenEmailLogin(const std::string& email) = 0;
+    // Adds the social friends who have no game account yet to the friends window, to invite.
+    virtual void getFacebookInvitableFriends() = 0;
+    // Goes with the account when the user switches it.
+    virtual void destroy() = 0;
+};
+
+class IFriendsWindow {
+  public:
+    virtual ~IFriendsWindow() = default;
+    virtual void addBackendFriends(const std::vector<std::string>& ids, const std::vector<std::string>& names,
+                                   const std::vector<std::string>& unused) = 0;
+    virtual void updateName(int i, const std::string& text, const std::string& id) = 0;
+    virtual void updateFriendStatus(int status, const std::string& id) = 0;
+    virtual void showFriends(const std::vector<std::string>& friendsNames,
+                             const std::vector<std::string>& friendsIDs,
+                             const std::vector<std::string>& friendsAvatars) = 0;
+    virtual void FriendsListFailed() = 0;
+};
+
+class IConnectionLostDialog {
+  public:
+    virtual ~IConnectionLostDialog() = default;
+    virtual void showDialog() = 0;
+    // Goes with the account when the user switches it.
+    virtual void destroy() = 0;
+};
+
+}  // namespace tiravel
