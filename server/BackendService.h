@@ -5,10 +5,10 @@
 
 #include "server/Arguments.h"
 #include "server/AttemptLimiter.h"
-#include "server/SignInAllowance.h"
 #include "server/BlockingService.h"
 #include "server/RecoveryMailer.h"
 #include "server/ServerContext.h"
+#include "server/SignInAllowance.h"
 #include "server/economy/Wallet.h"
 
 namespace tiravel::server {

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "server/Arguments.h"
-#include "server/SignInAllowance.h"
 #include "server/BlockingService.h"
 #include "server/HttpRouter.h"
 #include "server/ServerContext.h"
+#include "server/SignInAllowance.h"
 
 namespace tiravel::server {
 

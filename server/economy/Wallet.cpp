@@ -571,8 +571,8 @@ json Wallet::InviteReward(const std::string& playerId, const std::string& reques
                                {{"request", requestId}, {"to", invitedSocialId}});
         }
         if (!run.Transaction().ClaimReward("inviteReward", invitedSocialId, playerId)) {
-            throw ServiceError(ErrorCode::RewardAlreadyClaimed, "this identity's invite has earned its reward",
-                               {{"to", invitedSocialId}});
+            throw ServiceError(ErrorCode::RewardAlreadyClaimed,
+                               "this identity's invite has earned its reward", {{"to", invitedSocialId}});
         }
         run.Add(EconomyKeys::kCoins, catalogue.inviteReward, "inviteReward", invitedSocialId);
         return run.Answer({{"reward", catalogue.inviteReward}, {"to", invitedSocialId}});

@@ -166,7 +166,8 @@ void RoomHub::ForgetOpener(const RoomHost* host) {
     if (opener == openers.end()) {
         return;
     }
-    if (const auto count = roomsOpenedBy.find(opener->second); count != roomsOpenedBy.end() && --count->second == 0) {
+    if (const auto count = roomsOpenedBy.find(opener->second);
+        count != roomsOpenedBy.end() && --count->second == 0) {
         roomsOpenedBy.erase(count);
     }
     openers.erase(opener);

@@ -297,8 +297,9 @@ TEST_P(SignInLimitTest, SocialLoginsAndBackendSignInsShareOneAllowancePerAddress
         SignInGuest(backend, "guest-" + std::to_string(i));
     }
     EXPECT_EQ(social.ErrorName("login", socialLogin), "TooManySignInAttempts");
-    EXPECT_EQ(backend.ErrorName("loginWithCustomId", Title({{"customId", "guest-3"}, {"createAccount", true}})),
-              "TooManySignInAttempts");
+    EXPECT_EQ(
+        backend.ErrorName("loginWithCustomId", Title({{"customId", "guest-3"}, {"createAccount", true}})),
+        "TooManySignInAttempts");
 }
 
 TIRAVEL_ON_EVERY_DATABASE(SignInLimitTest);

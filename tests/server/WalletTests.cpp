@@ -371,9 +371,9 @@ TEST_P(WalletTest, AnInviteAndAPostEarnOnceWhicheverAccountHoldsTheIdentity) {
     WebSocketTestClient social = Social();
     const std::string token =
         social.Ok("login", {{"userId", "1001"}, {"password", "alexandra-pw"}})["accessToken"];
-    const std::string request = social.Ok(
-        "gameRequest",
-        {{"accessToken", token}, {"message", "Come play"}, {"to", {"1003", "1001"}}})["request"];
+    const std::string request =
+        social.Ok("gameRequest",
+                  {{"accessToken", token}, {"message", "Come play"}, {"to", {"1003", "1001"}}})["request"];
     const std::string post =
         social.Ok("share", {{"accessToken", token}, {"link", "https://example.org/tiravel"}})["postId"];
     const auto claimBoth = [&](Player& player, const std::string& reference) {
@@ -593,7 +593,6 @@ TEST_P(CappedWalletTest, ASharedResultIsRewardedOncePerMatchAndAConfiguredNumber
 }
 
 TIRAVEL_ON_EVERY_DATABASE(CappedWalletTest);
-
 
 TEST(Catalogue, WeightsThatAreNegativeOrAddUpToNothingAreRefused) {
     const auto withSectors = [](json sectors) {

@@ -509,9 +509,10 @@ TEST_F(RealtimeLimitsTest, AnAccountOpensItsMostRoomsOverAllItsConnectionsAndOne
     const json refused = annAgain->Call("createRoom", {{"name", "two"}, {"maxPlayers", 2}});
     EXPECT_EQ(ErrorCodeOf(refused), 32754) << refused;
     const json table = {{"m", "x"}};
-    EXPECT_EQ(annAgain->ErrorName("joinOrCreateRoom",
-                                  {{"expectedProperties", table}, {"maxPlayers", 2}, {"customProperties", table}}),
-              "RoomLimitReached");
+    EXPECT_EQ(
+        annAgain->ErrorName("joinOrCreateRoom",
+                            {{"expectedProperties", table}, {"maxPlayers", 2}, {"customProperties", table}}),
+        "RoomLimitReached");
     bob->Ok("createRoom", {{"name", "two"}, {"maxPlayers", 2}});  // the limit is the account's
     ann->Ok("leaveRoom");
     annAgain->Ok("createRoom", {{"name", "three"}, {"maxPlayers", 2}});
