@@ -341,6 +341,10 @@ void InitMenuScript::ShowRewardedAd() {
 
 void InitMenuScript::ShowNotice(const std::string& text) {
     SetLabel(noticeText, text);
+    // Over whatever window is open: the settings window's links tell of a page they could not open.
+    if (GameObject* shown = notice.Get()) {
+        shown->SetAsLastSibling();
+    }
     ui::Show(notice, true);
     CancelInvoke("HideNotice");
     Invoke("HideNotice", kNoticeSeconds, [this] { ui::Show(notice, false); });
