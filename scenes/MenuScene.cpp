@@ -395,7 +395,8 @@ void BuildSettings(Builder& b, InitMenuScript& menu, const LegalPages& legalPage
         return [engine, &menu, address] {
             IUrlOpener* opener = engine->services().urlOpener;
             if (opener == nullptr || !opener->OpenUrl(address)) {
-                menu.ShowNotice(Language::Tr("pageNotOpened") + " " + address);
+                menu.ShowNotice(Language::Tr("pageNotOpened") + " " + address,
+                                InitMenuScript::NoticePlace::Top);
             }
         };
     };
