@@ -1152,6 +1152,15 @@ void GameGUIController::CheckPlayersIfShouldFinishGame() {
         }
         return;
     }
+    // A departure waits for the leaver's next turn; once he is the only one left playing, no client passes
+    // him a turn (a turn is passed on only while two play), so his seat goes now.
+    if (ActivePlayersInRoom == 1 && std::any_of(departedSeats_.begin(), departedSeats_.end(), [&](int seat) {
+            return IsPlaying(*playerObjects[static_cast<std::size_t>(seat)]);
+        })) {
+        for (const int left : std::exchange(departedSeats_, {})) {
+            setPlayerDisconnected(left);
+        }
+    }
     if (ActivePlayersInRoom == 1) {
         if (!iFinished) {
             StopAndFinishGame();
