@@ -169,7 +169,10 @@ class OnlineRun {
         : engine_(engine), driver_(driver), options_(options), out_(out), trace_(trace) {}
 
     bool PlayMatch() {
-        BackendManager* backend = GameManager::Instance().backendManager.Get();
+        // The player signed in for this match: a dropped connection signs out and the splash may sign in
+        // again with another BackendManager, which does not carry this match on.
+        const Handle<BackendManager> signedIn = GameManager::Instance().backendManager;
+        BackendManager* backend = signedIn.Get();
         if (backend == nullptr) {
             out_ << "Signed out before the match\n";
             return false;
@@ -193,6 +196,7 @@ class OnlineRun {
         Autoplay autoplay;
         bool codeShown = false;
         bool boardSeen = false;
+        bool finished = false;
         bool started = false;
         std::string room;
         const auto giveUp = Clock::now() + kMatchGiveUp;
@@ -206,8 +210,12 @@ class OnlineRun {
             last = now;
             for (; owed >= kStepSeconds; owed -= kStepSeconds) {
                 driver_.StepOnce();
-                tracer.Observe(engine_);
+                finished = tracer.Observe(engine_);
                 autoplay.Tick(engine_);
+            }
+            if (signedIn.Get() == nullptr) {
+                out_ << "The match was lost: the connection to the game server was lost\n";
+                return false;
             }
             IRealtimeClient* realtime = engine_.services().realtime;
             if (!backend->lastRoomFailure.empty()) {
@@ -240,10 +248,14 @@ class OnlineRun {
             if (boardSeen && engine_.scenes().activeSceneName() == MenuScene::kName) {
                 break;
             }
-            if (Clock::now() > giveUp || GameManager::Instance().backendManager.Get() == nullptr) {
+            if (Clock::now() > giveUp) {
                 out_ << "The match did not end\n";
                 return false;
             }
+        }
+        if (!finished) {
+            out_ << "The match was lost: " << LeftEarlyReason() << "\n";
+            return false;
         }
         out_ << Summary(tracer, room).dump() << std::endl;
         return true;
@@ -263,6 +275,15 @@ class OnlineRun {
                     .dump()
              << std::endl;
         return true;
+    }
+
+    // Why the board went back to the menu before the results, as the player saw it.
+    std::string LeftEarlyReason() const {
+        if (const GameObject* lost = engine_.Find(LoginSplash::kConnectionLost);
+            lost != nullptr && lost->Find(LoginSplash::kConnectionLostDialog)->activeInHierarchy()) {
+            return "Connection lost: the game server cannot be reached";
+        }
+        return "the board was left for the menu before the results";
     }
 
     // The matchmaking screen of the menu, without widgets: it counts the seats and starts the match.

@@ -138,6 +138,20 @@ std::string LaunchUsage() {
            "--players 2|4,\n"
            "                       --mode Classic|Master|Quick, --humans K (pass-and-play), --trace FILE;\n"
            "                       prints one JSON line per match\n"
+           "  --online MODE TYPE STAKE\n"
+           "                       (with --headless) sign in, take a seat at a public table (MODE Classic|\n"
+           "                       Master|Quick, TYPE TwoPlayer|FourPlayer, a table STAKE) and play the "
+           "match\n"
+           "                       with the autoplay; prints one JSON line per match, exit code 1 when a "
+           "match\n"
+           "                       is lost before its end. Also: --matches N, --trace FILE, --time-scale F\n"
+           "  --private-create MODE STAKE\n"
+           "                       (with --headless) open a private room, print its code, start once\n"
+           "                       --start-with K players are in; --challenge PLAYER_ID challenges a friend "
+           "to it\n"
+           "  --private-join CODE  (with --headless) join the private room of that 8-digit code\n"
+           "  --accept-challenges, --decline-challenges\n"
+           "                       (with --headless) wait for a friend's challenge and answer it\n"
            "  --replay TRACE       play a recorded match again (--match N, 1 the first); with --headless "
            "print "
            "its final\n"
@@ -175,6 +189,13 @@ void ConfigureLog(const LaunchOptions& options) {
     if (const auto error = Log::Configure(outputs)) {
         Log::Warn("No log file: {}", *error);
     }
+    // The embedded server logs through spdlog's default logger: its lines go where the game's go, so the
+    // terminal shows its warnings and errors and the file all it says.
+    const auto& sinks = Log::Logger().sinks();
+    auto server = std::make_shared<spdlog::logger>("tiravel-server", sinks.begin(), sinks.end());
+    server->set_level(spdlog::level::info);
+    server->flush_on(spdlog::level::warn);
+    spdlog::set_default_logger(std::move(server));
 }
 
 std::optional<std::filesystem::path> SettingsFileOf(const LaunchOptions& options) {

@@ -134,6 +134,7 @@ void MatchFinish::CheckPlayersIfShouldFinishGame() {
         }
         return;
     }
+    flow_.turnEvents_->TakeDeparturesOfLastSeat();
     if (flow_.ActivePlayersInRoom == 1) {
         if (!flow_.iFinished) {
             StopAndFinishGame();

@@ -315,6 +315,18 @@ bool TurnEvents::TakeDepartedSeat() {
     return true;
 }
 
+void TurnEvents::TakeDeparturesOfLastSeat() {
+    const bool departedSeatPlays = std::any_of(departedSeats_.begin(), departedSeats_.end(), [&](int seat) {
+        return flow_.IsPlaying(*flow_.playerObjects[static_cast<std::size_t>(seat)]);
+    });
+    if (flow_.ActivePlayersInRoom != 1 || !departedSeatPlays) {
+        return;
+    }
+    for (const int left : std::exchange(departedSeats_, {})) {
+        flow_.setPlayerDisconnected(left);
+    }
+}
+
 int TurnEvents::HumanSeatOf(const std::string& name) const {
     for (std::size_t i = 0; i < flow_.playerObjects.size(); ++i) {
         if (!flow_.playerObjects[i]->isBot && flow_.playerObjects[i]->id == name) {

@@ -43,6 +43,9 @@ class TurnEvents {
     void ApplyTurnEvents();
     // At a turn's beginning: the seat of a player who left goes now, and the turn passes on.
     bool TakeDepartedSeat();
+    // Once a departed seat is the only one still playing, nobody passes it a turn (a turn is passed on only
+    // while two play): the departed seats go now, so the match can end.
+    void TakeDeparturesOfLastSeat();
 
   private:
     class RoomListener;

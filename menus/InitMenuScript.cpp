@@ -24,6 +24,9 @@ namespace tiravel {
 namespace {
 
 constexpr double kNoticeSeconds = 3.0;
+// The notice's centre in the reference layout: above the banner strip, or over the top bar.
+constexpr float kNoticeBottomY = 745;
+constexpr float kNoticeTopY = -865;
 // The rate prompt comes back every eighth match.
 constexpr int kRatePromptEvery = 8;
 
@@ -336,8 +339,12 @@ void InitMenuScript::ShowRewardedAd() {
     }
 }
 
-void InitMenuScript::ShowNotice(const std::string& text) {
+void InitMenuScript::ShowNotice(const std::string& text, NoticePlace place) {
     SetLabel(noticeText, text);
+    if (GameObject* shown = notice.Get()) {
+        shown->SetAsLastSibling();
+        shown->transform().anchoredPosition.y = place == NoticePlace::Top ? kNoticeTopY : kNoticeBottomY;
+    }
     ui::Show(notice, true);
     CancelInvoke("HideNotice");
     Invoke("HideNotice", kNoticeSeconds, [this] { ui::Show(notice, false); });

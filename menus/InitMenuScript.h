@@ -85,8 +85,10 @@ class InitMenuScript : public Behaviour {
 
     // FacebookManager.startRandomGame through the scene's wiring; a notice when it is not available.
     void StartRandomGame();
-    // A notice over the menu for a few seconds.
-    void ShowNotice(const std::string& text);
+    // Where a notice shows: above the banner strip, or over the top bar, clear of an open window's buttons.
+    enum class NoticePlace { Bottom, Top };
+    // A notice over the menu, and over any window open, for a few seconds.
+    void ShowNotice(const std::string& text, NoticePlace place = NoticePlace::Bottom);
     // Shows the not-enough-coins dialog (GameManager.dialog).
     static void ShowNotEnoughCoins();
     // An offline match against the computer, always staked at the first stake: BackendManager seats the

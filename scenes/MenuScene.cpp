@@ -389,10 +389,14 @@ void BuildSettings(Builder& b, InitMenuScript& menu, const LegalPages& legalPage
     }
     OnClick(*b.canvas().Find(MenuScene::kSettingsButton), showChosen);
     Engine* engine = &b.engine();
-    const auto link = [engine](const std::string& address) {
-        return [engine, address] {
-            if (IUrlOpener* opener = engine->services().urlOpener) {
-                opener->OpenUrl(address);
+    // Without a browser to open it, the player is told where the page is instead of a button that does
+    // nothing.
+    const auto link = [engine, &menu](const std::string& address) {
+        return [engine, &menu, address] {
+            IUrlOpener* opener = engine->services().urlOpener;
+            if (opener == nullptr || !opener->OpenUrl(address)) {
+                menu.ShowNotice(Language::Tr("pageNotOpened") + " " + address,
+                                InitMenuScript::NoticePlace::Top);
             }
         };
     };

@@ -118,12 +118,13 @@ ServiceError NotSignedIn() {
 
 }  // namespace
 
-BackendService::BackendService(ServerContext& context, Wallet::Signers signers)
+BackendService::BackendService(ServerContext& context, Wallet::Signers signers,
+                               std::shared_ptr<SignInAllowance> signIns)
     : BlockingService(context.blockingWork),
       context(context),
       limits(context.config.limits),
       mailer(context.config.outboxDirectory, context.config.mailFrom),
-      attemptsPerAddress(context.clock, limits.signInAttemptsPerAddress, limits.signInWindow),
+      signIns(std::move(signIns)),
       failedPasswordsPerAccount(context.clock, limits.failedPasswordsPerAccount, limits.signInWindow),
       rooms(context.rooms),
       wallet(context.storage, Catalogue::InForce(context.config.catalogueFile), context.clock, context.rooms,
@@ -186,10 +187,7 @@ void BackendService::AdmitSignIn(Session& session, const Arguments& args) {
         throw ServiceError(ErrorCode::InvalidTitleId, "this server does not serve that title",
                            {{"titleId", titleId}});
     }
-    if (!attemptsPerAddress.TryCount(session.PeerAddress())) {
-        throw ServiceError(ErrorCode::TooManySignInAttempts, "too many sign-in attempts from this address",
-                           {{"retryAfterSeconds", limits.signInWindow.count()}});
-    }
+    signIns->Admit(session.PeerAddress());
 }
 
 json BackendService::SignedIn(Session& session, const std::string& playerId, bool newlyCreated,

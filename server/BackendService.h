@@ -8,6 +8,7 @@
 #include "server/BlockingService.h"
 #include "server/RecoveryMailer.h"
 #include "server/ServerContext.h"
+#include "server/SignInAllowance.h"
 #include "server/economy/Wallet.h"
 
 namespace tiravel::server {
@@ -16,7 +17,8 @@ namespace tiravel::server {
 // and realtime tokens. A connection that signed in acts as that player.
 class BackendService final : public BlockingService {
   public:
-    BackendService(ServerContext& context, Wallet::Signers signers);
+    // `signIns` is the allowance per address that the social stand-in's logins draw on too.
+    BackendService(ServerContext& context, Wallet::Signers signers, std::shared_ptr<SignInAllowance> signIns);
     ~BackendService() override;
 
   protected:
@@ -68,7 +70,7 @@ class BackendService final : public BlockingService {
     ServerContext& context;
     const ServerLimits& limits;
     RecoveryMailer mailer;
-    AttemptLimiter attemptsPerAddress;
+    const std::shared_ptr<SignInAllowance> signIns;
     AttemptLimiter failedPasswordsPerAccount;
     RoomWitnessBoard& rooms;
     Wallet wallet;

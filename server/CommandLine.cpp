@@ -130,6 +130,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
     line.config.titleId = build::kBackendTitleId;
     line.config.realtimeAppId = build::kRealtimeAppId;
     line.config.chatAppId = build::kChatAppId;
+    bool databaseNamed = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
         if (word == "--help" || word == "-h") {
@@ -150,11 +151,18 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
                 throw std::invalid_argument(word + " needs a value");
             }
             option->second(arguments[++i], line);
+            databaseNamed = databaseNamed || word == "--db";
         } else if (line.mode == Mode::Social && !word.starts_with("--")) {
             line.socialCommand.push_back(word);
         } else {
             throw std::invalid_argument("unknown option \"" + word + "\" (see --help)");
         }
+    }
+    // The default database is the server's; a social command without --db would make an empty one in
+    // the working directory and edit or list that instead.
+    if (line.mode == Mode::Social && !databaseNamed) {
+        throw std::invalid_argument(
+            "social commands edit the database a server runs on: name it with --db URL");
     }
     if (line.config.tlsCertificateFile.empty() != line.config.tlsKeyFile.empty()) {
         throw std::invalid_argument("--tls-cert and --tls-key go together");
@@ -167,7 +175,7 @@ std::string CommandLine::Usage() {
 
 Usage:
   tiravel-server [OPTIONS]                      run the server until SIGINT or SIGTERM
-  tiravel-server social COMMAND [--db URL]      edit the social stand-in's identities and friendships
+  tiravel-server social COMMAND --db URL        edit the social stand-in's identities and friendships
 
 Options:
   --listen HOST:PORT        address to listen on (default 127.0.0.1:7350; port 0 picks one)
@@ -188,8 +196,9 @@ Options:
                             and tests only
   --ads-stand-in            serve the advert-network stand-in (/ads): signed video completions
   --data-dir DIR            where the stand-ins keep their signing keys (default: the working directory)
-  --store-key FILE          the store's Ed25519 key (PEM, owner-only); made at the first start when served
-  --ads-key FILE            the advert network's Ed25519 key, likewise
+  --store-key FILE          the store's Ed25519 key: one line, its 32-byte seed in unpadded base64url,
+                            owner-only (default DIR/store-signing-key); made at the first start when served
+  --ads-key FILE            the advert network's Ed25519 key, likewise (default DIR/adverts-signing-key)
   --ad-video-seconds N      length of the advert stand-in's rewarded video (default 15)
   --threads N               network threads (default: one per core the process may run on)
   --db-threads N            database and password-hashing threads and connections (default 8)

@@ -13,7 +13,7 @@ namespace {
 using Step = std::vector<std::string_view>;
 
 // Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 3> kSteps = {
+const std::array<Step, 4> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -114,6 +114,22 @@ const std::array<Step, 3> kSteps = {
     // The stand-in's identities get passwords (Argon2id hashes); one without a password cannot log in.
     Step{
         "ALTER TABLE social_users ADD COLUMN password_hash TEXT",
+    },
+    // The rewards paid once ever, whichever account claims them: the link bonuses move here, with the
+    // invites and posts that were rewarded per account before.
+    Step{
+        "CREATE TABLE reward_claims ("
+        " kind TEXT NOT NULL,"
+        " reference TEXT NOT NULL,"
+        " player_id TEXT NOT NULL REFERENCES players(player_id),"
+        " PRIMARY KEY (kind, reference))",
+        "INSERT INTO reward_claims (kind, reference, player_id)"
+        " SELECT 'linkBonus', social_id, player_id FROM link_bonuses",
+        "INSERT INTO reward_claims (kind, reference, player_id)"
+        " SELECT operation, reference, MIN(player_id) FROM economy_operations"
+        " WHERE operation IN ('inviteReward', 'sharePost') GROUP BY operation, reference",
+        "DELETE FROM economy_operations WHERE operation = 'sharePost'",
+        "DROP TABLE link_bonuses",
     },
 };
 

@@ -18,8 +18,9 @@
 namespace tiravel::server {
 namespace {
 
-void InstallSocialStandIn(ServerContext& context, EndpointRegistry& endpoints) {
-    auto social = std::make_shared<SocialService>(context);
+void InstallSocialStandIn(ServerContext& context, EndpointRegistry& endpoints,
+                          std::shared_ptr<SignInAllowance> signIns) {
+    auto social = std::make_shared<SocialService>(context, std::move(signIns));
     endpoints.Register("/social", social);
     context.pages.Add(std::string(SocialService::kPictureRoute),
                       [social](const HttpRequest& request, HttpRespond respond) {
@@ -41,7 +42,9 @@ void InstallServices(Server& server) {
     if (keys.adverts) {
         signers.adverts = keys.adverts->PublicKey();
     }
-    endpoints.Register("/backend", std::make_shared<BackendService>(context, std::move(signers)));
+    // One allowance of sign-ins per address, whichever endpoint they come through.
+    auto signIns = std::make_shared<SignInAllowance>(context.clock, context.config.limits);
+    endpoints.Register("/backend", std::make_shared<BackendService>(context, std::move(signers), signIns));
     auto resetPage = std::make_shared<PasswordResetPage>(context);
     context.pages.Add(std::string(PasswordResetPage::kPath),
                       [resetPage](const HttpRequest& request, HttpRespond respond) {
@@ -52,7 +55,7 @@ void InstallServices(Server& server) {
         SocialSeed::ApplyFile(context.storage, context.config.socialSeedFile);
     }
     if (context.config.socialStandIn) {
-        InstallSocialStandIn(context, endpoints);
+        InstallSocialStandIn(context, endpoints, std::move(signIns));
     }
     if (context.config.storeStandIn) {
         endpoints.Register("/store",

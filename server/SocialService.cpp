@@ -109,11 +109,10 @@ bool SocialService::IsValidSocialId(std::string_view id) {
     });
 }
 
-SocialService::SocialService(ServerContext& context)
+SocialService::SocialService(ServerContext& context, std::shared_ptr<SignInAllowance> signIns)
     : BlockingService(context.blockingWork),
       context(context),
-      loginsPerAddress(context.clock, context.config.limits.signInAttemptsPerAddress,
-                       context.config.limits.signInWindow),
+      signIns(std::move(signIns)),
       operations{
           {"login", &SocialService::Login},
           {"graph", &SocialService::Graph},
@@ -122,9 +121,8 @@ SocialService::SocialService(ServerContext& context)
       } {}
 
 json SocialService::Run(Session& session, const Request& request) {
-    if (request.op == "login" && !loginsPerAddress.TryCount(session.PeerAddress())) {
-        throw ServiceError(ErrorCode::TooManySignInAttempts, "too many sign-in attempts from this address",
-                           {{"retryAfterSeconds", context.config.limits.signInWindow.count()}});
+    if (request.op == "login") {
+        signIns->Admit(session.PeerAddress());
     }
     return (this->*operations.find(request.op)->second)(Arguments(request.args));
 }

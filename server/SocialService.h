@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "server/Arguments.h"
-#include "server/AttemptLimiter.h"
 #include "server/BlockingService.h"
 #include "server/HttpRouter.h"
 #include "server/ServerContext.h"
+#include "server/SignInAllowance.h"
 
 namespace tiravel::server {
 
@@ -19,7 +19,8 @@ class SocialService final : public BlockingService {
   public:
     static constexpr std::string_view kPictureRoute = "/social/picture/";
 
-    explicit SocialService(ServerContext& context);
+    // `signIns` is the backend's allowance per address: a login counts as one of its sign-ins.
+    SocialService(ServerContext& context, std::shared_ptr<SignInAllowance> signIns);
 
     // GET /social/picture/ID?size=N: the identity's picture as a PNG.
     void ServePicture(const HttpRequest& request, HttpRespond respond) const;
@@ -49,8 +50,8 @@ class SocialService final : public BlockingService {
     nlohmann::json PlayingFriends(const std::string& me) const;
 
     ServerContext& context;
-    // Logins per peer address, as for the backend's sign-ins: a password is not guessed at leisure.
-    AttemptLimiter loginsPerAddress;
+    // A password is not guessed at leisure: logins count towards the address's sign-ins.
+    const std::shared_ptr<SignInAllowance> signIns;
     const std::map<std::string_view, Operation, std::less<>> operations;
 };
 

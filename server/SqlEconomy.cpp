@@ -196,11 +196,12 @@ std::optional<std::string> SqlEconomyTransaction::LinkedSocialId(const std::stri
     return rows[0][0];
 }
 
-bool SqlEconomyTransaction::ClaimLinkBonus(const std::string& socialId, const std::string& playerId) {
+bool SqlEconomyTransaction::ClaimReward(std::string_view kind, const std::string& reference,
+                                        const std::string& playerId) {
     return !sql.Query(
-                   "INSERT INTO link_bonuses (social_id, player_id) VALUES ($1, $2)"
-                   " ON CONFLICT (social_id) DO NOTHING RETURNING social_id",
-                   {socialId, playerId})
+                   "INSERT INTO reward_claims (kind, reference, player_id) VALUES ($1, $2, $3)"
+                   " ON CONFLICT (kind, reference) DO NOTHING RETURNING reference",
+                   {std::string(kind), reference, playerId})
                 .empty();
 }
 

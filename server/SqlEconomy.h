@@ -36,7 +36,8 @@ class SqlEconomyTransaction final : public EconomyTransaction {
     std::vector<std::string> OpenRoomMatches() override;
 
     std::optional<std::string> LinkedSocialId(const std::string& playerId) override;
-    bool ClaimLinkBonus(const std::string& socialId, const std::string& playerId) override;
+    bool ClaimReward(std::string_view kind, const std::string& reference,
+                     const std::string& playerId) override;
     std::optional<GameRequestRecord> FindGameRequest(const std::string& requestId) override;
     std::optional<std::string> ShareSender(const std::string& shareId) override;
 

@@ -120,8 +120,10 @@ class EconomyTransaction {
 
     // The social side of rewards.
     virtual std::optional<std::string> LinkedSocialId(const std::string& playerId) = 0;
-    // False when the social identity has earned a link bonus before, on any account.
-    virtual bool ClaimLinkBonus(const std::string& socialId, const std::string& playerId) = 0;
+    // A reward that is paid once ever, whichever account asks (a social identity's link bonus, an invited
+    // identity, a post): false when `kind` was claimed for `reference` before.
+    virtual bool ClaimReward(std::string_view kind, const std::string& reference,
+                             const std::string& playerId) = 0;
     virtual std::optional<GameRequestRecord> FindGameRequest(const std::string& requestId) = 0;
     virtual std::optional<std::string> ShareSender(const std::string& shareId) = 0;
 };

@@ -64,6 +64,7 @@ inline constexpr RoomError kServerFull{"ServerFull", 32757, "No more rooms on th
 inline constexpr RoomError kUnsupportedVersion{"UnsupportedGameVersion", 32756,
                                                "This game version is not served here"};
 inline constexpr RoomError kInvalidAppId{"InvalidAppId", 32755, "Unknown application id"};
+inline constexpr RoomError kRoomLimitReached{"RoomLimitReached", 32754, "This account holds its most rooms"};
 inline constexpr RoomError kNotAllowed{"OperationNotAllowedInCurrentState", -3,
                                        "Operation not allowed in the current state"};
 }  // namespace RoomErrors

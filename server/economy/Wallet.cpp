@@ -547,7 +547,7 @@ json Wallet::LinkBonus(const std::string& playerId) {
         if (!socialId) {
             throw NotLinked();
         }
-        if (!run.Transaction().ClaimLinkBonus(*socialId, playerId)) {
+        if (!run.Transaction().ClaimReward("linkBonus", *socialId, playerId)) {
             throw ServiceError(ErrorCode::RewardAlreadyClaimed,
                                "this social account earned its link bonus on another account");
         }
@@ -565,10 +565,14 @@ json Wallet::InviteReward(const std::string& playerId, const std::string& reques
         }
         const std::optional<GameRequestRecord> request = run.Transaction().FindGameRequest(requestId);
         if (!request || request->senderSocialId != *socialId ||
-            !Contains(request->recipients, invitedSocialId)) {
+            !Contains(request->recipients, invitedSocialId) || invitedSocialId == *socialId) {
             throw ServiceError(ErrorCode::RewardNotEarned,
                                "no game request of this player invited that identity",
                                {{"request", requestId}, {"to", invitedSocialId}});
+        }
+        if (!run.Transaction().ClaimReward("inviteReward", invitedSocialId, playerId)) {
+            throw ServiceError(ErrorCode::RewardAlreadyClaimed,
+                               "this identity's invite has earned its reward", {{"to", invitedSocialId}});
         }
         run.Add(EconomyKeys::kCoins, catalogue.inviteReward, "inviteReward", invitedSocialId);
         return run.Answer({{"reward", catalogue.inviteReward}, {"to", invitedSocialId}});
@@ -592,7 +596,8 @@ json Wallet::ShareReward(const std::string& playerId, const std::string& postId,
             throw ServiceError(ErrorCode::NotInMatch, "the player did not stake this match",
                                {{"matchId", matchId}});
         }
-        if (transaction.FindAnswer(playerId, "sharePost", postId)) {
+        // A refusal below rolls the claim back with everything else.
+        if (!transaction.ClaimReward("sharePost", postId, playerId)) {
             throw ServiceError(ErrorCode::RewardAlreadyClaimed, "this post has earned its reward",
                                {{"postId", postId}});
         }
@@ -601,7 +606,6 @@ json Wallet::ShareReward(const std::string& playerId, const std::string& postId,
             throw ServiceError(ErrorCode::DailyLimitReached, "no more share rewards today",
                                {{"perDay", catalogue.shareRewardsPerDay}});
         }
-        transaction.StoreAnswer(playerId, "sharePost", postId, json{{"matchId", matchId}}.dump());
         run.Add(EconomyKeys::kCoins, catalogue.shareReward, "shareReward", matchId);
         return run.Answer({{"reward", catalogue.shareReward}, {"matchId", matchId}});
     });

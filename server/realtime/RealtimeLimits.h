@@ -12,6 +12,9 @@ namespace tiravel::server {
 struct RealtimeLimits {
     std::size_t maxRooms = 20000;  // rooms open at once on this server
     int maxPlayersPerRoom = 16;    // the largest maxPlayers a room may ask for
+    // Rooms one account has opened that are still open, over all its connections: one account cannot
+    // take the server's rooms from everyone else.
+    std::size_t maxRoomsPerAccount = 4;
     std::size_t maxRoomNameLength = 64;
     std::size_t maxProperties = 32;  // custom properties of one room
     std::size_t maxPropertyKeyLength = 32;

@@ -35,6 +35,11 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
         Refuse(entrant, RoomErrors::kServerFull, done);
         return;
     }
+    if (const auto opened = roomsOpenedBy.find(entrant.userId);
+        opened != roomsOpenedBy.end() && opened->second >= limits.maxRoomsPerAccount) {
+        Refuse(entrant, RoomErrors::kRoomLimitReached, done);
+        return;
+    }
     const std::string& version = entrant.gameVersion;
     if (!name.empty() && directory.Find(version, name) != nullptr) {
         Refuse(entrant, RoomErrors::kRoomNameTaken, done);
@@ -48,6 +53,8 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
     // The room lives on its opener's event loop: a table's members mostly relay to each other from there.
     auto host = std::make_shared<RoomHost>(*this, entrant.session->Executor(), version, std::move(room));
     directory.Add(version, listing, host);
+    openers.emplace(host.get(), entrant.userId);
+    ++roomsOpenedBy[entrant.userId];
     FlushSoon();
     host->Enter(entrant, true, std::nullopt, done,
                 [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
@@ -133,6 +140,7 @@ void RoomHub::RoomEnded(const std::string& gameVersion, const std::string& name,
                         std::shared_ptr<RoomHost> host) {
     net::post(strand, [this, gameVersion, name, host = std::move(host)] {
         directory.Remove(gameVersion, name, host.get());
+        ForgetOpener(host.get());
         FlushSoon();
     });
 }
@@ -151,6 +159,18 @@ void RoomHub::Witness(const std::string& name, std::function<void(std::optional<
             answer(std::nullopt);
         }
     });
+}
+
+void RoomHub::ForgetOpener(const RoomHost* host) {
+    const auto opener = openers.find(host);
+    if (opener == openers.end()) {
+        return;
+    }
+    if (const auto count = roomsOpenedBy.find(opener->second);
+        count != roomsOpenedBy.end() && --count->second == 0) {
+        roomsOpenedBy.erase(count);
+    }
+    openers.erase(opener);
 }
 
 std::string RoomHub::MakeUpRoomName(const std::string& gameVersion) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/realtime/RealtimeCommand.h"
@@ -69,6 +70,7 @@ class RoomHub {
     void Search(std::shared_ptr<RoomSearch> search);
     std::shared_ptr<RoomHost> NextCandidate(const RoomSearch& search) const;
     std::string MakeUpRoomName(const std::string& gameVersion);
+    void ForgetOpener(const RoomHost* host);
     void FlushSoon();
 
     const RealtimeLimits& limits;
@@ -76,6 +78,9 @@ class RoomHub {
     boost::asio::strand<boost::asio::any_io_executor> strand;
     // Touched on `strand` only.
     RoomDirectory directory;
+    // Who opened each room, and how many open rooms each account has opened.
+    std::unordered_map<const RoomHost*, std::string> openers;
+    std::unordered_map<std::string, std::size_t> roomsOpenedBy;
     std::mt19937_64 nameSource{std::random_device{}()};
     bool flushPending = false;
 };

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "app/LaunchOptions.h"
+#include "platform/Log.h"
 
 namespace tiravel {
 namespace {
@@ -26,6 +32,68 @@ TEST(LaunchOptions, LeavesPassAndPlayAndReplayToTheirModes) {
     EXPECT_FALSE(replay.options->headless) << "a replay plays in the window too";
     EXPECT_EQ(replay.options->modeArguments,
               (std::vector<std::string>{"--replay", "t.jsonl", "--match", "2"}));
+}
+
+TEST(LaunchOptions, TheHelpListsEveryOptionTheLauncherTakes) {
+    const std::string usage = LaunchUsage();
+    const std::vector<std::vector<std::string>> everyOption = {{"--headless"},
+                                                               {"--demo"},
+                                                               {"--debug-log"},
+                                                               {"--profile", "p"},
+                                                               {"--server", "ws://127.0.0.1:1"},
+                                                               {"--sign-in", "guest"},
+                                                               {"--local-port", "7351"},
+                                                               {"--terms-url", "https://example.org/t"},
+                                                               {"--privacy-url", "https://example.org/p"},
+                                                               {"--seed", "1"},
+                                                               {"--simulate", "1"},
+                                                               {"--players", "2"},
+                                                               {"--mode", "Classic"},
+                                                               {"--humans", "2"},
+                                                               {"--trace", "t"},
+                                                               {"--replay", "t"},
+                                                               {"--match", "1"},
+                                                               {"--online", "Classic", "TwoPlayer", "500"},
+                                                               {"--private-create", "Classic", "500"},
+                                                               {"--private-join", "00000001"},
+                                                               {"--start-with", "2"},
+                                                               {"--challenge", "id"},
+                                                               {"--matches", "2"},
+                                                               {"--time-scale", "2"},
+                                                               {"--accept-challenges"},
+                                                               {"--decline-challenges"},
+                                                               {"--help"}};
+    for (const auto& option : everyOption) {
+        std::vector<std::string> arguments = {"--headless"};
+        arguments.insert(arguments.end(), option.begin(), option.end());
+        EXPECT_TRUE(ParseLaunchOptions(arguments).options) << option.front();
+        EXPECT_NE(usage.find(option.front()), std::string::npos) << option.front() << " is not in --help";
+    }
+}
+
+// The embedded server logs through spdlog's default logger, as tiravel-server does.
+TEST(LaunchOptions, TheEmbeddedServersInfoLinesGoToTheLogFileAndOnlyItsWarningsToTheTerminal) {
+    const auto folder = std::filesystem::temp_directory_path() / "tiravel-launch-log";
+    std::filesystem::remove_all(folder);
+    setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    ConfigureLog(*ParseLaunchOptions({}).options);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    spdlog::info("an embedded server's info line");
+    spdlog::warn("an embedded server's warning");
+    const std::string terminal =
+        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    spdlog::default_logger()->flush();
+    std::stringstream file;
+    file << std::ifstream(folder / "tiravel" / "tiravel.log").rdbuf();
+    unsetenv("XDG_STATE_HOME");
+    Log::Configure({spdlog::level::info, std::nullopt});
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(terminal.find("an embedded server's info line"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("an embedded server's warning"), std::string::npos) << terminal;
+    EXPECT_NE(file.str().find("an embedded server's info line"), std::string::npos) << file.str();
+    EXPECT_NE(file.str().find("an embedded server's warning"), std::string::npos) << file.str();
 }
 
 TEST(LaunchOptions, RefusesBadValuesWithAMessage) {

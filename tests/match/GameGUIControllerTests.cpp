@@ -605,6 +605,21 @@ TEST_F(RoomEvents, APlayerWhoLeftTakesNoPlaceAndIsNotInTheResults) {
     EXPECT_FALSE(results.AvatarsMain[2]->activeSelf()) << "no row for the player who left";
 }
 
+// A departure waits for the leaver's next turn, but once nobody else plays no turn is passed on: the
+// seats of the players who left go as soon as the last other player finishes, and the match ends.
+TEST_F(RoomEvents, APlayerWhoLeftWhileTheLastOtherPlayerPlayedDoesNotHoldUpTheEnd) {
+    Flow().SetFinishGame("K1", true);  // the local player has finished and watches
+    PeerLeaves(1);
+    EXPECT_TRUE(Panel(SeatOf("K3")).Active) << "K2's client plays on: K3's seat waits for its turn";
+    SendFrom(0, MatchEventCode::FinishedGame, FinishedGameEvent{"K2"}.Encode());
+
+    ASSERT_TRUE(Flow().FinishWindowActive) << "nobody is left to pass K3 a turn";
+    ASSERT_EQ(Flow().playersFinished.size(), 2u);
+    EXPECT_EQ(Flow().playersFinished[0]->id, "K1");
+    EXPECT_EQ(Flow().playersFinished[1]->id, "K2");
+    EXPECT_FALSE(Panel(SeatOf("K3")).Active);
+}
+
 // A client waiting in a leaver's turn when the news comes has counted that turn; one that hears of it
 // earlier counts it too as it begins, before the seat goes: the turn numbers of the digests stay alike.
 TEST_F(RoomEvents, TheTurnOfASeatWhosePlayerLeftIsCountedAsItBegins) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "server/Secrets.h"
 #include "tests/server/ServerFixture.h"
 
 namespace tiravel::server::testing {
@@ -284,6 +285,21 @@ TEST_P(SignInLimitTest, AnAddressGetsABoundedNumberOfSignInsPerWindow) {
         "TooManySignInAttempts");
     clock.Advance(16min);
     SignInGuest(another, "guest-7");
+}
+
+TEST_P(SignInLimitTest, SocialLoginsAndBackendSignInsShareOneAllowancePerAddress) {
+    Store().UpsertSocialUser({"1001", "Alexandra Smith", Secrets::HashPassword("alexandra-pw")});
+    const json socialLogin = {{"userId", "1001"}, {"password", "alexandra-pw"}};
+    WebSocketTestClient social = Social();
+    WebSocketTestClient backend = Backend();
+    for (int i = 0; i < 3; ++i) {
+        social.Ok("login", socialLogin);
+        SignInGuest(backend, "guest-" + std::to_string(i));
+    }
+    EXPECT_EQ(social.ErrorName("login", socialLogin), "TooManySignInAttempts");
+    EXPECT_EQ(
+        backend.ErrorName("loginWithCustomId", Title({{"customId", "guest-3"}, {"createAccount", true}})),
+        "TooManySignInAttempts");
 }
 
 TIRAVEL_ON_EVERY_DATABASE(SignInLimitTest);

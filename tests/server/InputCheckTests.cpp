@@ -33,6 +33,8 @@ TEST(CommandLineTest, ReadsEveryServeOption) {
     EXPECT_EQ(CommandLine::Parse({"social", "befriend", "1", "2", "--db", "x.db"}).socialCommand,
               (std::vector<std::string>{"befriend", "1", "2"}));
     EXPECT_EQ(CommandLine::Parse({"--db", "x", "--help"}).mode, CommandLine::Mode::Help);
+    EXPECT_EQ(CommandLine::Parse({"social", "list", "--db", "sqlite:x.db"}).config.databaseUrl,
+              "sqlite:x.db");
     for (const std::string url : {"sqlite:/var/lib/t.db", "postgres://u@h/db", "plain.db", "./c:d.db"}) {
         EXPECT_EQ(CommandLine::Parse({"--db", url}).config.databaseUrl, url);
     }
@@ -53,6 +55,14 @@ TEST(CommandLineTest, ReadsEveryServeOption) {
     EXPECT_EQ(standIns.config.advertVideoLength, 30s);
 }
 
+TEST(CommandLineTest, TheHelpDescribesTheKeyFilesTheStandInsRead) {
+    const std::string usage = CommandLine::Usage();
+    const std::string storeKey =
+        usage.substr(usage.find("--store-key"), usage.find("--ads-key") - usage.find("--store-key"));
+    EXPECT_NE(storeKey.find("unpadded base64url"), std::string::npos) << storeKey;
+    EXPECT_EQ(storeKey.find("PEM"), std::string::npos) << storeKey;
+}
+
 TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
     const std::vector<std::vector<std::string>> bad = {
         {"--listen", "7350"},
@@ -69,6 +79,7 @@ TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
         {"--ad-video-seconds", "0"},
         {"--tls-cert", "server.crt"},
         {"--tls-key", "server.key"},
+        {"social", "list"},  // without --db it would list an empty database made on the spot
     };
     for (const auto& words : bad) {
         EXPECT_THROW(CommandLine::Parse(words), std::invalid_argument) << words[0];

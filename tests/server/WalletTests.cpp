@@ -362,6 +362,45 @@ TEST_P(WalletTest, AnInviteIsRewardedOncePerInvitedIdentityThatAGameRequestReach
     EXPECT_EQ(ann.Coins(), 2250);
 }
 
+// The rewards belong to the invited identity and to the post: moving the identity that earned them to a
+// fresh account with forceLink earns neither again, and inviting oneself earns nothing.
+TEST_P(WalletTest, AnInviteAndAPostEarnOnceWhicheverAccountHoldsTheIdentity) {
+    for (const auto& [id, name] : {std::pair{"1001", "Alexandra Smith"}, {"1003", "Chloe Martin"}}) {
+        Store().UpsertSocialUser({id, name, Secrets::HashPassword("alexandra-pw")});
+    }
+    WebSocketTestClient social = Social();
+    const std::string token =
+        social.Ok("login", {{"userId", "1001"}, {"password", "alexandra-pw"}})["accessToken"];
+    const std::string request =
+        social.Ok("gameRequest",
+                  {{"accessToken", token}, {"message", "Come play"}, {"to", {"1003", "1001"}}})["request"];
+    const std::string post =
+        social.Ok("share", {{"accessToken", token}, {"link", "https://example.org/tiravel"}})["postId"];
+    const auto claimBoth = [&](Player& player, const std::string& reference) {
+        const std::string matchId = player.backend.Ok(
+            "stake", {{"reason", "offline"}, {"reference", reference}, {"seats", 2}})["matchId"];
+        return std::pair{player.backend.Call("inviteReward", {{"request", request}, {"to", "1003"}}),
+                         player.backend.Call("shareReward", {{"postId", post}, {"matchId", matchId}})};
+    };
+
+    Player ann = Guest("ann");
+    ann.backend.Ok("linkSocial", {{"accessToken", token}});
+    EXPECT_EQ(ann.backend.ErrorName("inviteReward", {{"request", request}, {"to", "1001"}}),
+              "RewardNotEarned")
+        << "a self-invite";
+    auto [annInvite, annShare] = claimBoth(ann, "m1");
+    EXPECT_EQ(annInvite["result"]["reward"], 250) << annInvite;
+    EXPECT_EQ(annShare["result"]["reward"], 50) << annShare;
+
+    Player ben = Guest("ben");
+    ben.backend.Ok("linkSocial", {{"accessToken", token}, {"forceLink", true}});
+    auto [benInvite, benShare] = claimBoth(ben, "m2");
+    EXPECT_EQ(benInvite["error"]["name"], "RewardAlreadyClaimed") << benInvite;
+    EXPECT_EQ(benShare["error"]["name"], "RewardAlreadyClaimed") << benShare;
+    EXPECT_EQ(ben.Coins(), 2000 - 500);
+    EXPECT_EQ(ann.Coins(), 2000 - 500 + 250 + 50);
+}
+
 TEST_P(WalletTest, ConcurrentDebitsFromTwoConnectionsOfOneAccountNeverGoBelowZero) {
     Player ann = Guest("ann");
     WebSocketTestClient second = Backend();
@@ -554,7 +593,6 @@ TEST_P(CappedWalletTest, ASharedResultIsRewardedOncePerMatchAndAConfiguredNumber
 }
 
 TIRAVEL_ON_EVERY_DATABASE(CappedWalletTest);
-
 
 TEST(Catalogue, WeightsThatAreNegativeOrAddUpToNothingAreRefused) {
     const auto withSectors = [](json sectors) {

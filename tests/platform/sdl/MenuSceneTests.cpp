@@ -38,9 +38,10 @@ class RecordingOpener : public IUrlOpener {
   public:
     bool OpenUrl(const std::string& address) override {
         opened.push_back(address);
-        return true;
+        return browser;
     }
     std::vector<std::string> opened;
+    bool browser = true;  // false: a desktop with no browser to open anything
 };
 
 class RecordingChat : public IChatClient {
@@ -593,6 +594,18 @@ TEST_F(MenuSceneTest, TermsAndPrivacyOpenTheConfiguredPagesThroughThePlatformsOp
     Press(MenuScene::kPrivacyButton);
     EXPECT_EQ(device->opener.opened,
               (std::vector<std::string>{"https://example.org/terms", "http://example.org/privacy"}));
+}
+
+TEST_F(MenuSceneTest, APageNoBrowserCouldOpenIsNamedToThePlayerOverTheSettings) {
+    device->opener.browser = false;
+    Press(MenuScene::kSettingsButton);
+    Press(MenuScene::kTermsButton);
+    EXPECT_TRUE(Shown("Notice"));
+    EXPECT_EQ(TextOf(MenuScene::kNotice),
+              std::string("No browser could open the page. Read it at ") + LegalPages::kDefaultTerms);
+    const GameObject& notice = Part("Notice");
+    EXPECT_EQ(notice.GetSiblingIndex(), static_cast<int>(notice.parent()->childCount()) - 1)
+        << "drawn over the settings window";
 }
 
 }  // namespace

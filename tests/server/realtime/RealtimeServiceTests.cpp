@@ -455,6 +455,7 @@ class RealtimeLimitsTest : public ::testing::Test {
         RealtimeSettings settings;
         settings.appId = ServiceTestServer::kRealtimeAppId;
         settings.limits.maxRooms = 2;
+        settings.limits.maxRoomsPerAccount = 1;
         settings.limits.maxProperties = 3;
         settings.limits.maxPropertyStringLength = 16;
         settings.limits.maxEventStringLength = 32;
@@ -498,6 +499,23 @@ TEST_F(RealtimeLimitsTest, EachLimitRefusesWithoutChangingTheRoom) {
 
     // The refused changes left the room as it was.
     EXPECT_EQ(cat->Ok("joinRoom", {{"name", "one"}})["room"]["customProperties"], json({{"a", 1}, {"b", 2}}));
+}
+
+TEST_F(RealtimeLimitsTest, AnAccountOpensItsMostRoomsOverAllItsConnectionsAndOneThatEndsFreesItsPlace) {
+    auto ann = server.ConnectRealtime("ann", "/realtime-small");
+    auto annAgain = server.ConnectRealtime("ann", "/realtime-small");
+    auto bob = server.ConnectRealtime("bob", "/realtime-small");
+    ann->Ok("createRoom", {{"name", "one"}, {"maxPlayers", 2}});
+    const json refused = annAgain->Call("createRoom", {{"name", "two"}, {"maxPlayers", 2}});
+    EXPECT_EQ(ErrorCodeOf(refused), 32754) << refused;
+    const json table = {{"m", "x"}};
+    EXPECT_EQ(
+        annAgain->ErrorName("joinOrCreateRoom",
+                            {{"expectedProperties", table}, {"maxPlayers", 2}, {"customProperties", table}}),
+        "RoomLimitReached");
+    bob->Ok("createRoom", {{"name", "two"}, {"maxPlayers", 2}});  // the limit is the account's
+    ann->Ok("leaveRoom");
+    annAgain->Ok("createRoom", {{"name", "three"}, {"maxPlayers", 2}});
 }
 
 TEST_F(RealtimeLimitsTest, EventsBeyondTheRateAreRefusedAndNotRelayed) {
