@@ -109,6 +109,7 @@ class Mover {
         const int from = self.position;
         self.position = kYard;
         Add({EventKind::Captured, Narrow(seat), Narrow(pawn), Narrow(from), kYard, Narrow(by)});
+        result_.captures += by != kNoPawn ? 1 : 0;
         if (self.partner != kNoPawn) {
             const int partner = self.partner;
             Link(seat, partner, kNoPawn, false);
@@ -144,8 +145,7 @@ class Mover {
         self.partner = Narrow(partner);
         self.mainInPair = main;
         if (changed) {
-            Add({EventKind::Paired, Narrow(seat), Narrow(pawn), self.position, self.position,
-                 Narrow(partner)});
+            Add({EventKind::Paired, Narrow(seat), Narrow(pawn), kYard, kYard, Narrow(partner)});
         }
     }
 
@@ -192,7 +192,6 @@ class Mover {
             if (ofThatSeat == 1 || pairs) {
                 state_.anotherRoll = true;  // a capture rolls again
                 state_.Seat(seat).canEnterHome = true;
-                ++result_.captures;
                 ToYard(other.seat, other.pawn, seat);
             }
         }

@@ -55,7 +55,7 @@ RollResult Roll(MatchState& state, int roll);
 enum class EventKind : std::uint8_t {
     Moved,     // pawn from -> to (a pair gives one for each pawn, the partner of the starting pawn first)
     Captured,  // pawn back to its yard, `other` the capturing seat
-    Paired,    // pawn's pair link changed, `other` its partner or kNoPawn when single again
+    Paired,    // pawn's pair link changed, `other` its partner or kNoPawn when single again; no from, to
     Home,      // pawn reached home
     Finished,  // seat took place `other`
 };
@@ -84,6 +84,7 @@ struct MoveResult {
     std::array<MatchEvent, kCapacity> events{};
     std::int8_t count = 0;
     AfterMove after = AfterMove::Refused;
+    // Pawns sent back to their yards by the move.
     int captures = 0;
 
     std::span<const MatchEvent> Events() const { return {events.data(), static_cast<std::size_t>(count)}; }
