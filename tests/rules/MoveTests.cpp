@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "Positions.h"
@@ -24,6 +25,7 @@ struct MoveCase {
     int pawn = 0;  // of seat 0
     int roll = 0;
     bool movable = false;
+    friend void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.what; }
 };
 
 class MoveRule : public ::testing::TestWithParam<MoveCase> {};
