@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"a star beats entering", Position(Mode::Classic, 2, {{0, 1, 28}}), 6, {1, true}},
         ChoiceCase{"entering beats an ordinary move", Position(Mode::Classic, 2, {{0, 0, 29}}), 6, {1, true}},
         ChoiceCase{"an ordinary move beats leaving a star",
-                   Position(Mode::Classic, 2, {{0, 0, 8}, {0, 1, 10}}),
+                   Position(Mode::Classic, 2, {{0, 0, 8}, {0, 1, 15}}),
                    2,
                    {1, true}},
         ChoiceCase{"all four in the yard: the first enters after thinking",
