@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 namespace tiravel::rules {
 
 // The board every match is played on, as numbers: four places, 52 shared track squares, a home column of
@@ -38,6 +41,19 @@ constexpr int PathSquareId(int place, int position) {
     }
     return kFirstHomeId + place;
 }
+
+// Every place's path as square ids, worked out once by the compiler: the rules look squares up at every
+// step they judge.
+inline constexpr auto kPathSquares = [] {
+    std::array<std::array<std::int8_t, kPathLength>, kPlaces> paths{};
+    for (int place = 0; place < kPlaces; ++place) {
+        for (int position = 0; position < kPathLength; ++position) {
+            paths[static_cast<std::size_t>(place)][static_cast<std::size_t>(position)] =
+                static_cast<std::int8_t>(PathSquareId(place, position));
+        }
+    }
+    return paths;
+}();
 
 // The starts, the stars 8 squares after each start, and the homes: no capture and no pair there.
 constexpr bool IsProtectedSquare(int id) {

@@ -240,7 +240,7 @@ int SquareAt(const MatchState& state, int seat, int position) {
     if (position < 0 || position >= kPathLength) {
         return -1;
     }
-    return PathSquareId(state.Seat(seat).place, position);
+    return kPathSquares[static_cast<std::size_t>(state.Seat(seat).place)][static_cast<std::size_t>(position)];
 }
 
 bool CanMove(const MatchState& state, int seat, int pawn, int roll) {
