@@ -10,6 +10,7 @@
 #include "platform/Object.h"
 #include "platform/services/EventSubscription.h"
 #include "platform/services/RealtimeClient.h"
+#include "rules/Rules.h"
 
 namespace tiravel {
 
@@ -23,7 +24,7 @@ class PlayerObject;
 // moves.
 class LudoGameController : public Behaviour, public IMiniGame {
   public:
-    static constexpr int kSixesForfeiting = 3;
+    static constexpr int kSixesForfeiting = rules::kSixesForfeiting;
     static constexpr double kFinishTurnDelay = 1.0;
 
     // Entry 0 is the dice at the local player's place.
@@ -67,11 +68,8 @@ class LudoGameController : public Behaviour, public IMiniGame {
     void OnDestroy() override;
 
   private:
-    void ChooseMove(const std::vector<LudoPawnController*>& movable, bool computer);
-    // The pawn to move when the choice is forced (one movable pawn, or a pair that moves together).
-    static LudoPawnController* ForcedMove(const std::vector<LudoPawnController*>& movable, bool computer);
+    void ChooseMove(const rules::MatchState& board, const rules::Movable& movable, int roll);
     void movePawn(LudoPawnController& pawn, bool delay);
-    LudoPawnController* BestScoredPawn(const std::vector<LudoPawnController*>& movable) const;
     void EndTurnAfterDelay();
     // The next pre-drawn delay, (botCounter + 1) mod n; false when there is no usable sequence.
     bool NextBotDelay(double& seconds) const;
