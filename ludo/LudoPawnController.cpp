@@ -1,6 +1,5 @@
 #include "ludo/LudoPawnController.h"
 
-#include <algorithm>
 #include <deque>
 #include <utility>
 
