@@ -110,10 +110,13 @@ TEST_P(RandomMatches, KeepEveryPawnAccountedForAndEndWithEverySeatPlaced) {
             continue;
         }
         ASSERT_EQ(state.placeCount, state.seatCount) << "match " << match << " did not end";
-        std::array<std::int8_t, kMaxSeats> places = state.places;
-        std::sort(places.begin(), places.begin() + state.placeCount);
+        std::array<int, kMaxSeats> timesPlaced{};
+        for (std::size_t place = 0;
+             place < state.places.size() && place < static_cast<std::size_t>(state.placeCount); ++place) {
+            ++timesPlaced.at(static_cast<std::size_t>(state.places[place]));
+        }
         for (int seat = 0; seat < state.seatCount; ++seat) {
-            EXPECT_EQ(places[static_cast<std::size_t>(seat)], seat)
+            EXPECT_EQ(timesPlaced.at(static_cast<std::size_t>(seat)), 1)
                 << "match " << match << ": places are no permutation";
         }
     }
