@@ -133,7 +133,7 @@ void LudoGameController::HighlightPawnsToMove(int player, int roll) {
         return;
     }
     steps = roll;
-    rules::MatchState board = BoardState();
+    rules::MatchState board = BoardState(this);
     board.sixes = static_cast<std::int8_t>(SixStepsCount);
     const rules::RollResult rolled = rules::Roll(board, roll);
     SixStepsCount = board.sixes;
@@ -218,6 +218,13 @@ void LudoGameController::CompleteWalks() {
 
 void LudoGameController::Unhighlight() {
     ForEachPawn([](LudoPawnController& pawn) { pawn.Highlight(false); });
+}
+
+const std::vector<const LudoPawnController*>& LudoGameController::BoardPawns() const {
+    if (boardPawns_.empty()) {
+        ForEachPawn([this](LudoPawnController& pawn) { boardPawns_.push_back(&pawn); });
+    }
+    return boardPawns_;
 }
 
 void LudoGameController::ForEachPawn(const std::function<void(LudoPawnController&)>& visit) const {

@@ -61,6 +61,8 @@ class LudoGameController : public Behaviour, public IMiniGame {
 
     // The match flow, or nullptr when the board scene has none.
     IMatchFlow* gUIController() const;
+    // The pawns of Pawns1 to Pawns4, looked up once.
+    const std::vector<const LudoPawnController*>& BoardPawns() const;
 
   protected:
     void Awake() override;
@@ -86,6 +88,7 @@ class LudoGameController : public Behaviour, public IMiniGame {
     bool IsCurrentSeat(int seat) const;
 
     EventSubscription events_;
+    mutable std::vector<const LudoPawnController*> boardPawns_;
 };
 
 }  // namespace tiravel

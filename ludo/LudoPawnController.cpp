@@ -46,7 +46,7 @@ void LudoPawnController::Start() {
 // ---- the move rule
 
 bool LudoPawnController::CanMove(int steps) const {
-    const rules::MatchState board = BoardState();
+    const rules::MatchState board = BoardState(ludoController.Get());
     const int seat = SeatInBoardState(board, *this);
     return seat >= 0 && rules::CanMove(board, seat, index, steps);
 }
@@ -130,7 +130,7 @@ void LudoPawnController::StartMove(bool byLocalHuman) {
 // The rules decide the whole move as it starts, arrival included; the walk then plays it and the arrival
 // shows what was decided.
 bool LudoPawnController::DecideMove(int roll) {
-    rules::MatchState board = BoardState();
+    rules::MatchState board = BoardState(ludoController.Get());
     const int seat = SeatInBoardState(board, *this);
     if (seat < 0) {
         return false;
@@ -421,7 +421,7 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
 // ---- the computer player's view
 
 int LudoPawnController::GetMoveScore(int steps) const {
-    const rules::MatchState board = BoardState();
+    const rules::MatchState board = BoardState(ludoController.Get());
     const int seat = SeatInBoardState(board, *this);
     return seat >= 0 ? rules::MoveScore(board, seat, index, steps) : 0;
 }

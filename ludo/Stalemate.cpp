@@ -33,7 +33,10 @@ bool NoPawnCanMove(std::span<const PlayerObject* const> seats) {
         return true;
     }
     // Only the seats asked about are judged.
-    rules::MatchState board = BoardState();
+    const LudoPawnController* pawn = seats.front()->pawns.front()
+                                         ? seats.front()->pawns.front()->GetComponent<LudoPawnController>()
+                                         : nullptr;
+    rules::MatchState board = BoardState(pawn != nullptr ? pawn->ludoController.Get() : nullptr);
     const auto& all = GameManager::Instance().playerObjects;
     for (int seat = 0; seat < board.seatCount; ++seat) {
         const PlayerObject* player = all[static_cast<std::size_t>(seat)].get();
