@@ -133,6 +133,7 @@ void LudoGameController::HighlightPawnsToMove(int player, int roll) {
         return;
     }
     steps = roll;
+    CloseChoice();
     rules::MatchState board = BoardState(this);
     board.sixes = static_cast<std::int8_t>(SixStepsCount);
     const rules::RollResult rolled = rules::Roll(board, roll);
@@ -155,6 +156,9 @@ void LudoGameController::HighlightPawnsToMove(int player, int roll) {
         }
         EndTurnAfterDelay();
         return;
+    }
+    if (!game.currentPlayer->isBot) {
+        offeredBoard_ = board;  // the human's choice reads this board until a pawn moves
     }
     ChooseMove(board, rolled.movable, roll);
 }
@@ -217,6 +221,7 @@ void LudoGameController::CompleteWalks() {
 }
 
 void LudoGameController::Unhighlight() {
+    CloseChoice();
     ForEachPawn([](LudoPawnController& pawn) { pawn.Highlight(false); });
 }
 
@@ -312,6 +317,7 @@ void LudoGameController::ReplayRemove(const EventContent& content, int sender) {
     if (!removal) {
         return;
     }
+    CloseChoice();
     if (removal->player != SeatOfSender(sender)) {
         Log::Warn("Dropped the removal of a pawn of seat {} by another player", removal->player);
         return;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/GameTypes.h"
@@ -61,6 +62,11 @@ class LudoGameController : public Behaviour, public IMiniGame {
 
     // The match flow, or nullptr when the board scene has none.
     IMatchFlow* gUIController() const;
+    // The board of the roll whose pawns are offered to a human, while the choice is open (nullptr
+    // otherwise): nothing moves on it until the chosen pawn does.
+    const rules::MatchState* OfferedBoard() const { return offeredBoard_ ? &*offeredBoard_ : nullptr; }
+    // A pawn moves: the board changes.
+    void CloseChoice() { offeredBoard_.reset(); }
     // The pawns of Pawns1 to Pawns4, looked up once.
     const std::vector<const LudoPawnController*>& BoardPawns() const;
 
@@ -89,6 +95,7 @@ class LudoGameController : public Behaviour, public IMiniGame {
 
     EventSubscription events_;
     mutable std::vector<const LudoPawnController*> boardPawns_;
+    std::optional<rules::MatchState> offeredBoard_;
 };
 
 }  // namespace tiravel

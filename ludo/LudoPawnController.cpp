@@ -96,6 +96,7 @@ void LudoPawnController::StartMove(bool byLocalHuman) {
     if (controller == nullptr || !DecideMove(controller->steps)) {
         return;
     }
+    controller->CloseChoice();
     if (InPair()) {
         controller->steps /= 2;  // a pair moves half the roll, each pawn
     }
@@ -421,7 +422,18 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
 // ---- the computer player's view
 
 int LudoPawnController::GetMoveScore(int steps) const {
-    const rules::MatchState board = BoardState(ludoController.Get());
+    // A pawn offered to the human is scored on the board of its roll, which stays as it is until a pawn
+    // moves (a choice that waits reads it every frame).
+    const LudoGameController* controller = ludoController.Get();
+    const auto* button = gameObject().GetComponent<Button>();
+    if (const rules::MatchState* offered = controller != nullptr ? controller->OfferedBoard() : nullptr;
+        offered != nullptr && button != nullptr && button->interactable) {
+        return ScoreOn(*offered, steps);
+    }
+    return ScoreOn(BoardState(controller), steps);
+}
+
+int LudoPawnController::ScoreOn(const rules::MatchState& board, int steps) const {
     const int seat = SeatInBoardState(board, *this);
     return seat >= 0 ? rules::MoveScore(board, seat, index, steps) : 0;
 }

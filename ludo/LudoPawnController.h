@@ -105,6 +105,7 @@ class LudoPawnController : public Behaviour {
     // Sets the pair link (nullptr: single) and tells it.
     void LinkTo(LudoPawnController* partner, bool main);
     bool DecideMove(int roll);
+    int ScoreOn(const rules::MatchState& board, int steps) const;
     void PlayArrival();
     void Capture(LudoPawnController& other);
     // Counts the pawns that just reached home for the current seat; true when that finishes the seat.
