@@ -53,11 +53,6 @@ Vec2 TurnCell(Vec2 cell, int turns) {
     return kCentreCell + d;
 }
 
-bool IsStartOrStar(int trackIndex) {
-    const int offset = trackIndex % BoardLayout::kStartSpacing;
-    return offset == 0 || offset == BoardLayout::kStarAfterStart;
-}
-
 std::array<BoardSquare, BoardLayout::kSquareCount> MakeSquares() {
     std::array<BoardSquare, BoardLayout::kSquareCount> squares{};
     for (int t = 0; t < BoardLayout::kTrackSquares; ++t) {
@@ -67,15 +62,21 @@ std::array<BoardSquare, BoardLayout::kSquareCount> MakeSquares() {
                       -1,
                       t,
                       TurnCell(kFirstQuarter[t % BoardLayout::kStartSpacing], quarter),
-                      IsStartOrStar(t)};
+                      rules::IsProtectedSquare(t)};
     }
     for (int place = 0; place < BoardLayout::kPlaces; ++place) {
         for (int k = 0; k < BoardLayout::kHomeColumnSquares; ++k) {
             const int id = BoardLayout::kFirstHomeColumnId + place * BoardLayout::kHomeColumnSquares + k;
-            squares[id] = {id, SquareKind::HomeColumn, place, k, TurnCell(kFirstHomeColumn[k], place), false};
+            squares[id] = {id,
+                           SquareKind::HomeColumn,
+                           place,
+                           k,
+                           TurnCell(kFirstHomeColumn[k], place),
+                           rules::IsProtectedSquare(id)};
         }
         const int home = BoardLayout::kFirstHomeId + place;
-        squares[home] = {home, SquareKind::Home, place, 0, TurnCell(kFirstHome, place), true};
+        squares[home] = {
+            home, SquareKind::Home, place, 0, TurnCell(kFirstHome, place), rules::IsProtectedSquare(home)};
     }
     return squares;
 }
@@ -105,14 +106,7 @@ const BoardSquare& BoardLayout::Square(int id) {
 
 int BoardLayout::PathSquareId(int place, int position) {
     assert(place >= 0 && place < kPlaces && position >= 0 && position < kPathLength);
-    constexpr int kLastTrackPosition = kTrackSquares - 2;  // the square before the start is never walked on
-    if (position <= kLastTrackPosition) {
-        return (StartTrackIndex(place) + position) % kTrackSquares;
-    }
-    if (position < kPathLength - 1) {
-        return kFirstHomeColumnId + place * kHomeColumnSquares + (position - kLastTrackPosition - 1);
-    }
-    return kFirstHomeId + place;
+    return rules::PathSquareId(place, position);
 }
 
 std::array<int, BoardLayout::kPathLength> BoardLayout::Path(int place) {

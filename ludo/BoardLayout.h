@@ -4,6 +4,7 @@
 #include <span>
 
 #include "platform/Math.h"
+#include "rules/Board.h"
 
 namespace tiravel {
 
@@ -53,16 +54,17 @@ struct BoardSquare {
 // `ReferencePosition` is the absolute position on the reference screen.
 class BoardLayout {
   public:
-    static constexpr int kPlaces = 4;
-    static constexpr int kPawnsPerPlace = 4;
-    static constexpr int kTrackSquares = 52;
-    static constexpr int kHomeColumnSquares = 5;
-    static constexpr int kPathLength = 57;
-    static constexpr int kStartSpacing = 13;
-    static constexpr int kStarAfterStart = 8;
-    static constexpr int kSquareCount = kTrackSquares + kPlaces * kHomeColumnSquares + kPlaces;
-    static constexpr int kFirstHomeColumnId = kTrackSquares;
-    static constexpr int kFirstHomeId = kFirstHomeColumnId + kPlaces * kHomeColumnSquares;
+    // The numbering is the rules' own.
+    static constexpr int kPlaces = rules::kPlaces;
+    static constexpr int kPawnsPerPlace = rules::kPawnsPerSeat;
+    static constexpr int kTrackSquares = rules::kTrackSquares;
+    static constexpr int kHomeColumnSquares = rules::kHomeColumnSquares;
+    static constexpr int kPathLength = rules::kPathLength;
+    static constexpr int kStartSpacing = rules::kStartSpacing;
+    static constexpr int kStarAfterStart = rules::kStarAfterStart;
+    static constexpr int kSquareCount = rules::kSquareCount;
+    static constexpr int kFirstHomeColumnId = rules::kFirstHomeColumnId;
+    static constexpr int kFirstHomeId = rules::kFirstHomeId;
 
     static constexpr int kGridCells = 15;
     static constexpr float kCellSize = 68.0f;
@@ -76,7 +78,7 @@ class BoardLayout {
     static const std::array<BoardSquare, kSquareCount>& Squares();
     static const BoardSquare& Square(int id);
 
-    static int StartTrackIndex(int place) { return place * kStartSpacing; }
+    static int StartTrackIndex(int place) { return rules::StartTrackIndex(place); }
     // The id of the square at `position` (0..N-1) of the place's path.
     static int PathSquareId(int place, int position);
     static std::array<int, kPathLength> Path(int place);

@@ -3,7 +3,6 @@
 #include "core/GameManager.h"
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
-#include "ludo/DiceController2.h"
 #include "ludo/GamePowerPlay.h"
 #include "ludo/IMatchFlow.h"
 #include "ludo/LudoGameController.h"
@@ -84,11 +83,10 @@ void GameDiceController::RollDiceStart(int value) {
         return;
     }
     diceAnim->SetActive(true);
-    animator->Play(kRollAnimation, [rolling = diceAnim] {
-        if (rolling) {
-            if (auto* end = rolling->GetComponent<DiceController2>()) {
-                end->FinishAnim();
-            }
+    // The dice shows its value when the roll animation ends.
+    animator->Play(kRollAnimation, [self = Handle<GameDiceController>(this)] {
+        if (self) {
+            self->SetDiceValue();
         }
     });
 }

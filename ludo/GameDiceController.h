@@ -25,7 +25,7 @@ class GameDiceController : public Behaviour {
     // Entry v - 1 shows value v.
     std::array<Sprite, 6> diceValueSprites;
     Handle<GameObject> diceValueObject;
-    // The rolling dice; its Animator plays "RollDiceAnimation" and its DiceController2 ends the roll.
+    // The rolling dice; its Animator plays "RollDiceAnimation", at whose end the dice shows its value.
     Handle<GameObject> diceAnim;
     Handle<GameObject> arrowObject;
     Handle<GameObject> notInteractable;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "ludo/DiceController2.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/GamePowerPlay.h"
 #include "ludo/HighlightFollowPawn.h"
@@ -173,7 +172,6 @@ GameObject& LudoBoardBuilder::BuildOneDice(GameObject& board, const LudoBoard& b
     GameObject& rolling = Child(object, "DiceRoll", {0, 0}, BoardLayout::kDiceSize);
     Picture(rolling, DiceFace(1), false);
     rolling.AddComponent<Animator>().AddClip(GameDiceController::kRollAnimation, RollClip());
-    rolling.AddComponent<DiceController2>().mainDice = &object;
     rolling.SetActive(false);
     GameObject& arrow =
         Child(object, "Arrow", place == 0 || place == 3 ? kArrowOffset : kArrowOffset * -1.0f, kArrowSize);

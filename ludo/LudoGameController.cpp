@@ -5,11 +5,13 @@
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
+#include "ludo/BoardState.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/IMatchFlow.h"
 #include "ludo/LudoPawnController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "rules/Rules.h"
 
 namespace tiravel {
 namespace {
@@ -123,26 +125,23 @@ void LudoGameController::HighlightPawnsToMove(int player, int roll) {
         return;
     }
     steps = roll;
-    if (roll == kSix) {
-        nextShotPossible = true;
-        if (++SixStepsCount == kSixesForfeiting) {
-            nextShotPossible = false;  // the third six of a turn is forfeited with the turn
-            EndTurnAfterDelay();
-            return;
-        }
-    } else {
-        SixStepsCount = 0;
-        nextShotPossible = false;
+    CloseChoice();
+    rules::MatchState board = BoardState(this);
+    board.sixes = static_cast<std::int8_t>(SixStepsCount);
+    const rules::RollResult rolled = rules::Roll(board, roll);
+    SixStepsCount = board.sixes;
+    nextShotPossible = board.anotherRoll;
+    if (rolled.outcome == rules::RollOutcome::Forfeited) {
+        EndTurnAfterDelay();  // the third six of a turn is forfeited with the turn
+        return;
     }
-    std::vector<LudoPawnController*> movable;
-    for (const Handle<GameObject>& object : game.currentPlayer->pawns) {
-        LudoPawnController* pawn = PawnOf(object);
-        if (pawn != nullptr && pawn->CheckIfCanMove(roll)) {
-            movable.push_back(pawn);
+    for (const int index : rolled.movable.List()) {
+        if (LudoPawnController* pawn = PawnOf(game.currentPlayer->pawns[static_cast<std::size_t>(index)])) {
+            pawn->Highlight(true);
             botPawns.emplace_back(pawn);
         }
     }
-    if (movable.empty()) {
+    if (rolled.outcome == rules::RollOutcome::NoMove) {
         Log::Info("game controller call finish turn");
         if (flow != nullptr) {
             flow->PauseTimers();
@@ -150,50 +149,36 @@ void LudoGameController::HighlightPawnsToMove(int player, int roll) {
         EndTurnAfterDelay();
         return;
     }
-    ChooseMove(movable, game.currentPlayer->isBot);
+    if (!game.currentPlayer->isBot) {
+        offeredBoard_ = board;  // the human's choice reads this board until a pawn moves
+    }
+    ChooseMove(board, rolled.movable, roll);
 }
 
-void LudoGameController::ChooseMove(const std::vector<LudoPawnController*>& movable, bool computer) {
-    if (LudoPawnController* forced = ForcedMove(movable, computer)) {
-        computer ? movePawn(*forced, false) : forced->MakeMove();
+// The forced move happens at once; otherwise a computer chooses after thinking and a human by tapping one
+// of the highlighted pawns.
+void LudoGameController::ChooseMove(const rules::MatchState& board, const rules::Movable& movable, int roll) {
+    const GameManager& game = GameManager::Instance();
+    const bool computer = game.currentPlayer->isBot;
+    const auto pawnAt = [&](int index) {
+        return PawnOf(game.currentPlayer->pawns[static_cast<std::size_t>(index)]);
+    };
+    if (const int forced = rules::ForcedMove(board, board.current, movable); forced != rules::kNoPawn) {
+        LudoPawnController* pawn = pawnAt(forced);
+        if (pawn == nullptr) {
+            return;
+        }
+        if (computer && movable.count == 2) {
+            Log::Debug("{}", forced == movable.pawns[1] ? "AAA" : "BBB");
+        }
+        computer ? movePawn(*pawn, false) : pawn->MakeMove();
         return;
     }
     if (computer) {
-        movePawn(*BestScoredPawn(movable), true);
-    }
-    // A human chooses by tapping one of the highlighted pawns.
-}
-
-LudoPawnController* LudoGameController::ForcedMove(const std::vector<LudoPawnController*>& movable,
-                                                   bool computer) {
-    LudoPawnController* last = movable.back();
-    if (movable.size() == 1) {
-        return last;
-    }
-    const bool pair = movable.size() == 2 && last->InPair() && last->pawnInJoint.Get() == movable.front();
-    if (!pair) {
-        return nullptr;
-    }
-    // The pair can only move together: the pawn that is not the main one starts the move.
-    LudoPawnController* mover = last->mainInJoint ? last->pawnInJoint.Get() : last;
-    if (computer) {
-        Log::Debug("{}", mover == last ? "AAA" : "BBB");
-    }
-    return mover;
-}
-
-LudoPawnController* LudoGameController::BestScoredPawn(
-    const std::vector<LudoPawnController*>& movable) const {
-    LudoPawnController* best = movable.front();
-    int bestScore = best->GetMoveScore(steps);
-    for (LudoPawnController* pawn : movable) {
-        const int score = pawn->GetMoveScore(steps);
-        if (score > bestScore) {  // the first in seat order wins among equals
-            best = pawn;
-            bestScore = score;
+        if (LudoPawnController* chosen = pawnAt(rules::ChooseComputerMove(board, movable, roll).pawn)) {
+            movePawn(*chosen, true);
         }
     }
-    return best;
 }
 
 void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
@@ -228,7 +213,15 @@ void LudoGameController::CompleteWalks() {
 }
 
 void LudoGameController::Unhighlight() {
+    CloseChoice();
     ForEachPawn([](LudoPawnController& pawn) { pawn.Highlight(false); });
+}
+
+const std::vector<const LudoPawnController*>& LudoGameController::BoardPawns() const {
+    if (boardPawns_.empty()) {
+        ForEachPawn([this](LudoPawnController& pawn) { boardPawns_.push_back(&pawn); });
+    }
+    return boardPawns_;
 }
 
 void LudoGameController::ForEachPawn(const std::function<void(LudoPawnController&)>& visit) const {
@@ -286,6 +279,7 @@ void LudoGameController::ReplayRemove(const PawnRemoveEvent& removal, int sender
         Log::Warn("Dropped the removal of a pawn of seat {} by another player", removal.player);
         return;
     }
+    CloseChoice();
     const auto& seats = GameManager::Instance().playerObjects;
     if (LudoPawnController* pawn =
             PawnOf(seats[static_cast<std::size_t>(removal.player)]->pawns[removal.pawn])) {

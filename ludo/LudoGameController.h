@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/GameTypes.h"
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/Object.h"
+#include "rules/Rules.h"
 
 namespace tiravel {
 
@@ -21,7 +23,7 @@ class PlayerObject;
 // moves.
 class LudoGameController : public Behaviour, public IMiniGame {
   public:
-    static constexpr int kSixesForfeiting = 3;
+    static constexpr int kSixesForfeiting = rules::kSixesForfeiting;
     static constexpr double kFinishTurnDelay = 1.0;
 
     // Entry 0 is the dice at the local player's place.
@@ -59,17 +61,21 @@ class LudoGameController : public Behaviour, public IMiniGame {
 
     // The match flow, or nullptr when the board scene has none.
     IMatchFlow* gUIController() const;
+    // The board of the roll whose pawns are offered to a human, while the choice is open (nullptr
+    // otherwise): nothing moves on it until the chosen pawn does.
+    const rules::MatchState* OfferedBoard() const { return offeredBoard_ ? &*offeredBoard_ : nullptr; }
+    // A pawn moves: the board changes.
+    void CloseChoice() { offeredBoard_.reset(); }
+    // The pawns of Pawns1 to Pawns4, looked up once.
+    const std::vector<const LudoPawnController*>& BoardPawns() const;
 
   protected:
     void Awake() override;
     void Start() override;
 
   private:
-    void ChooseMove(const std::vector<LudoPawnController*>& movable, bool computer);
-    // The pawn to move when the choice is forced (one movable pawn, or a pair that moves together).
-    static LudoPawnController* ForcedMove(const std::vector<LudoPawnController*>& movable, bool computer);
+    void ChooseMove(const rules::MatchState& board, const rules::Movable& movable, int roll);
     void movePawn(LudoPawnController& pawn, bool delay);
-    LudoPawnController* BestScoredPawn(const std::vector<LudoPawnController*>& movable) const;
     void EndTurnAfterDelay();
     // The next pre-drawn delay, (botCounter + 1) mod n; false when there is no usable sequence.
     bool NextBotDelay(double& seconds) const;
@@ -79,6 +85,9 @@ class LudoGameController : public Behaviour, public IMiniGame {
     // Events that arrive in a burst must not overtake the replay of the moves before them.
     void CompleteWalks();
     bool IsCurrentSeat(int seat) const;
+
+    mutable std::vector<const LudoPawnController*> boardPawns_;
+    std::optional<rules::MatchState> offeredBoard_;
 };
 
 }  // namespace tiravel

@@ -1,9 +1,10 @@
 #include "ludo/LudoPawnController.h"
 
-#include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "core/GameManager.h"
+#include "ludo/BoardState.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/IMatchFlow.h"
 #include "ludo/LudoGameController.h"
@@ -11,26 +12,12 @@
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "rules/Rules.h"
 
 namespace tiravel {
 namespace {
 
-constexpr int kEnteringRoll = 6;
-// The home lock guards the last six positions.
-constexpr int kHomeStretch = 6;
 constexpr float kPileWidth = 20.0f;
-
-// The scores a computer player gives its moves, best first.
-namespace Score {
-constexpr int Home = 1000;
-constexpr int JoinOwnPawn = 700;
-constexpr int QuickAfterCapture = 500;
-constexpr int LandOnOpponent = 500;
-constexpr int ReachProtected = 400;
-constexpr int Enter = 300;
-constexpr int Ordinary = 0;
-constexpr int LeaveProtected = -100;
-}  // namespace Score
 
 Vec2 Lerp(Vec2 from, Vec2 to, float t) {
     return from + (to - from) * t;
@@ -58,38 +45,9 @@ void LudoPawnController::Start() {
 // ---- the move rule
 
 bool LudoPawnController::CanMove(int steps) const {
-    const int n = PathLength();
-    if (steps < 1 || n == 0) {
-        return false;
-    }
-    if (!isOnBoard) {
-        return steps == kEnteringRoll;
-    }
-    if (InPair() && steps % 2 != 0) {
-        return false;
-    }
-    const int d = StepsFor(steps);
-    const int target = currentPosition + d;
-    if (target < n) {
-        const LudoPathObjectController* square = SquareAt(target);
-        if (square != nullptr && square->PawnCount() == 2 && square->HoldsBlockade()) {
-            // Only a pair may land on a pair, and only on another seat's.
-            return InPair() && square->pawns.front()->playerIndex != playerIndex;
-        }
-    }
-    for (int p = currentPosition + 1; p <= target && p < n; ++p) {
-        if (SquareAt(p)->HoldsBlockade()) {
-            return false;
-        }
-    }
-    if (currentPosition == n - 1 || target > n - 1) {
-        return false;
-    }
-    if (target <= n - 1 - kHomeStretch) {
-        return true;
-    }
-    const PlayerObject* seat = Seat();
-    return !GameManager::Instance().needToKillOpponentToEnterHome || (seat != nullptr && seat->canEnterHome);
+    const rules::MatchState board = BoardState(ludoController.Get());
+    const int seat = SeatInBoardState(board, *this);
+    return seat >= 0 && rules::CanMove(board, seat, index, steps);
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
@@ -131,9 +89,10 @@ void LudoPawnController::MakeMovePC() {
 
 void LudoPawnController::StartMove(bool byLocalHuman) {
     LudoGameController* controller = ludoController.Get();
-    if (controller == nullptr) {
+    if (controller == nullptr || !DecideMove(controller->steps)) {
         return;
     }
+    controller->CloseChoice();
     if (InPair()) {
         controller->steps /= 2;  // a pair moves half the roll, each pawn
     }
@@ -163,6 +122,28 @@ void LudoPawnController::StartMove(bool byLocalHuman) {
     }
     MoveBySteps(controller->steps);
     isOnBoard = true;
+}
+
+// The rules decide the whole move as it starts, arrival included; the walk then plays it and the arrival
+// shows what was decided.
+bool LudoPawnController::DecideMove(int roll) {
+    rules::MatchState board = BoardState(ludoController.Get());
+    const int seat = SeatInBoardState(board, *this);
+    if (seat < 0) {
+        return false;
+    }
+    board.current = static_cast<std::int8_t>(seat);
+    // Entering takes the pawn to its start square whatever the roll that let it.
+    const int rolled = isOnBoard ? roll : rules::kEnteringRoll;
+    const rules::MoveResult decided = rules::ApplyMove(board, index, rolled);
+    if (decided.after == rules::AfterMove::Refused) {
+        Log::Warn("Pawn {} of seat {} may not move by {}; it stays", index, seat, roll);
+        return false;
+    }
+    LudoPawnController* partner = pawnInJoint.Get();
+    LudoPawnController& arriving = partner != nullptr && partner->mainInJoint ? *partner : *this;
+    arriving.arrival_ = decided;
+    return true;
 }
 
 void LudoPawnController::GoToStartPosition() {
@@ -288,13 +269,7 @@ void LudoPawnController::CarryOutArrival(int arrivingPawns) {
     LudoPathObjectController& square = *SquareAt(currentPosition);
     Log::Debug("Main in joint");
     Log::Debug("Pawns count: {}", square.PawnCount());
-    if (square.isProtectedPlace) {
-        if (InPair()) {
-            SplitPair();
-        }
-    } else {
-        CaptureOpponentsOn(square);
-    }
+    PlayArrival();
     if (!InPair()) {
         RepositionPawns(square.PawnCount(), currentPosition);
     }
@@ -314,29 +289,23 @@ void LudoPawnController::CarryOutArrival(int arrivingPawns) {
     ContinueTurn();
 }
 
-void LudoPawnController::CaptureOpponentsOn(LudoPathObjectController& square) {
-    // From the most recent arrival to the oldest; the arriving pawn is the last one and is skipped.
-    const std::vector<Handle<LudoPawnController>> standing = square.pawns;
-    for (auto it = standing.rbegin(); it != standing.rend(); ++it) {
-        LudoPawnController* other = it->Get();
-        const bool stillThere =
-            std::any_of(square.pawns.begin(), square.pawns.end(),
-                        [&](const Handle<LudoPawnController>& p) { return p.Get() == other; });
-        if (other == nullptr || other == this || !stillThere) {
+// Shows the captures, pairs made and pairs split that the rules decided when the move began, in their
+// order. A captured pawn takes its partner along, and the links of both, as it goes back to the yard.
+void LudoPawnController::PlayArrival() {
+    const rules::MoveResult decided = std::exchange(arrival_, rules::MoveResult{});
+    for (const rules::MatchEvent& event : decided.Events()) {
+        LudoPawnController* pawn = PawnOfSeat(event.seat, event.pawn);
+        if (pawn == nullptr) {
             continue;
         }
-        if (other->playerIndex == playerIndex) {
-            // A pawn already in a pair is never paired again: a third pawn of the seat stays single here.
-            if (canMakeJoint && !InPair() && !other->InPair()) {
+        if (event.kind == rules::EventKind::Captured && pawn->isOnBoard) {
+            Capture(*pawn);
+        } else if (event.kind == rules::EventKind::Paired && pawn == this && event.other != rules::kNoPawn) {
+            if (LudoPawnController* other = PawnOfSeat(event.seat, event.other)) {
                 JoinWith(*other);
             }
-            continue;
-        }
-        const auto ofThatSeat = std::count_if(square.pawns.begin(), square.pawns.end(), [&](const auto& p) {
-            return p && p->playerIndex == other->playerIndex;
-        });
-        if (ofThatSeat == 1 || canMakeJoint) {
-            Capture(*other);
+        } else if (event.kind == rules::EventKind::Paired && pawn == this && InPair()) {
+            SplitPair();
         }
     }
 }
@@ -449,36 +418,20 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
 // ---- the computer player's view
 
 int LudoPawnController::GetMoveScore(int steps) const {
-    if (!isOnBoard) {
-        return steps == kEnteringRoll ? Score::Enter : Score::Ordinary;
+    // A pawn offered to the human is scored on the board of its roll, which stays as it is until a pawn
+    // moves (a choice that waits reads it every frame).
+    const LudoGameController* controller = ludoController.Get();
+    const auto* button = gameObject().GetComponent<Button>();
+    if (const rules::MatchState* offered = controller != nullptr ? controller->OfferedBoard() : nullptr;
+        offered != nullptr && button != nullptr && button->interactable) {
+        return ScoreOn(*offered, steps);
     }
-    const GameManager& game = GameManager::Instance();
-    if (game.mode == MyGameMode::Quick && game.currentPlayer && game.currentPlayer->canEnterHome) {
-        return Score::QuickAfterCapture;
-    }
-    const int target = currentPosition + StepsFor(steps);
-    if (target == PathLength() - 1) {
-        return Score::Home;
-    }
-    const LudoPathObjectController* from = SquareAt(currentPosition);
-    const LudoPathObjectController* to = SquareAt(target);
-    if (from == nullptr || to == nullptr) {
-        return Score::Ordinary;
-    }
-    if (!from->isProtectedPlace && to->isProtectedPlace) {
-        return Score::ReachProtected;
-    }
-    const auto standsThere = [&](auto ofSeat) {
-        return std::any_of(to->pawns.begin(), to->pawns.end(),
-                           [&](const Handle<LudoPawnController>& p) { return p && ofSeat(p->playerIndex); });
-    };
-    if (standsThere([&](int seat) { return seat == playerIndex; })) {
-        return Score::JoinOwnPawn;
-    }
-    if (standsThere([&](int seat) { return seat != playerIndex; })) {
-        return Score::LandOnOpponent;
-    }
-    return from->isProtectedPlace ? Score::LeaveProtected : Score::Ordinary;
+    return ScoreOn(BoardState(controller), steps);
+}
+
+int LudoPawnController::ScoreOn(const rules::MatchState& board, int steps) const {
+    const int seat = SeatInBoardState(board, *this);
+    return seat >= 0 ? rules::MoveScore(board, seat, index, steps) : 0;
 }
 
 // ---- helpers
@@ -524,6 +477,16 @@ PlayerObject* LudoPawnController::Seat() const {
         return nullptr;
     }
     return seats[static_cast<std::size_t>(playerIndex)].get();
+}
+
+LudoPawnController* LudoPawnController::PawnOfSeat(int seat, int pawn) {
+    const auto& seats = GameManager::Instance().playerObjects;
+    if (seat < 0 || seat >= static_cast<int>(seats.size()) || pawn < 0 || pawn >= kPawnsPerSeat) {
+        return nullptr;
+    }
+    const Handle<GameObject>& object =
+        seats[static_cast<std::size_t>(seat)]->pawns[static_cast<std::size_t>(pawn)];
+    return object ? object->GetComponent<LudoPawnController>() : nullptr;
 }
 
 IMatchFlow* LudoPawnController::MatchFlow() const {

@@ -9,6 +9,7 @@
 #include "platform/GameObject.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "rules/Rules.h"
 
 namespace tiravel {
 
@@ -17,9 +18,9 @@ class LudoGameController;
 class LudoPathObjectController;
 class PlayerObject;
 
-// One pawn: the move rule, the walk square by square on the engine clock, the arrival (captures, pairs,
-// protected squares, home) and how the turn goes on afterwards. The pawn is also a button; tapping it while
-// highlighted moves it.
+// One pawn on the screen: it asks the rules whether it may move and what its move makes (captures, pairs,
+// protected squares, home), walks square by square on the engine clock, shows the arrival the rules decided
+// and goes on with the turn afterwards. The pawn is also a button; tapping it while highlighted moves it.
 //
 // Every client runs these rules for every pawn: the client of the human who moves sends the move and runs
 // the whole logic; the other clients replay it with the same captures and pairs, but only the mover's
@@ -105,7 +106,9 @@ class LudoPawnController : public Behaviour {
     void JoinWith(LudoPawnController& other);
     // Sets the pair link (nullptr: single) and tells it.
     void LinkTo(LudoPawnController* partner, bool main);
-    void CaptureOpponentsOn(LudoPathObjectController& square);
+    bool DecideMove(int roll);
+    int ScoreOn(const rules::MatchState& board, int steps) const;
+    void PlayArrival();
     void Capture(LudoPawnController& other);
     // Counts the pawns that just reached home for the current seat; true when that finishes the seat.
     static bool CountFinishedPawns(int arrivingPawns);
@@ -116,11 +119,14 @@ class LudoPawnController : public Behaviour {
 
     LudoPathObjectController* SquareAt(int position) const;
     Vec2 SquarePosition(int position) const;
-    int StepsFor(int roll) const { return InPair() ? roll / 2 : roll; }
     PlayerObject* Seat() const;
+    static LudoPawnController* PawnOfSeat(int seat, int pawn);
     IMatchFlow* MatchFlow() const;
     static bool CurrentSeatIsBot();
 
+    // What the rules decided for the arrival of the move under way (its captures and pair links), kept by
+    // the pawn that carries the arrival out.
+    rules::MoveResult arrival_;
     // Arrivals still to come: the last step of a walk, or the walk to the yard.
     bool walking_ = false;
     // The latest move was made for a computer seat: its arrival counts and goes on with that seat's turn.

@@ -1,12 +1,15 @@
 #include "ludo/Stalemate.h"
 
+#include <algorithm>
+
+#include "core/GameManager.h"
 #include "core/PlayerObject.h"
+#include "ludo/BoardState.h"
 #include "ludo/LudoPawnController.h"
+#include "rules/Rules.h"
 
 namespace tiravel::Stalemate {
 namespace {
-
-constexpr int kDiceFaces = 6;
 
 template <class Visit>
 void ForEachPawn(std::span<const PlayerObject* const> seats, Visit visit) {
@@ -26,13 +29,20 @@ void SettleWalks(std::span<const PlayerObject* const> seats) {
 }
 
 bool NoPawnCanMove(std::span<const PlayerObject* const> seats) {
-    bool any = false;
-    ForEachPawn(seats, [&](const LudoPawnController& pawn) {
-        for (int roll = 1; roll <= kDiceFaces && !any; ++roll) {
-            any = pawn.CanMove(roll);
-        }
-    });
-    return !any;
+    if (seats.empty()) {
+        return true;
+    }
+    // Only the seats asked about are judged.
+    const LudoPawnController* pawn = seats.front()->pawns.front()
+                                         ? seats.front()->pawns.front()->GetComponent<LudoPawnController>()
+                                         : nullptr;
+    rules::MatchState board = BoardState(pawn != nullptr ? pawn->ludoController.Get() : nullptr);
+    const auto& all = GameManager::Instance().playerObjects;
+    for (int seat = 0; seat < board.seatCount; ++seat) {
+        const PlayerObject* player = all[static_cast<std::size_t>(seat)].get();
+        board.Seat(seat).playing = std::find(seats.begin(), seats.end(), player) != seats.end();
+    }
+    return rules::Stalemate(board);
 }
 
 }  // namespace tiravel::Stalemate

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "ludo/BoardState.h"
+#include "ludo/LudoPathObjectController.h"
+#include "ludo/LudoPawnController.h"
+#include "match/LockstepChecker.h"
+#include "rules/Rules.h"
+#include "tests/ludo/LudoTable.h"
+
+namespace tiravel::testing {
+namespace {
+
+// The rules read the board the seats show: the same pawns on the same squares in the same order, the
+// same pairs, and the digest every client sends at a turn's beginning.
+TEST(BoardState, ReadsTheBoardAsTheSeatsShowItAndDigestsItAsTheLockstepCheckDoes) {
+    LudoTable table(TableOptions::Of({"A", "B", "C_BOT", "D_BOT"}, "B", MyGameMode::Master));
+    const rules::MatchState start = BoardState();
+    EXPECT_EQ(rules::BoardDigest(start), LockstepChecker::BoardDigest());
+
+    table.Put(0, 3, 20);
+    table.PutPair(1, 0, 2, 7);
+    table.Put(2, 1, table.PositionOf(2, table.SquareOf(0, 20).squareId));
+    const rules::MatchState board = BoardState();
+    EXPECT_EQ(rules::BoardDigest(board), LockstepChecker::BoardDigest());
+    EXPECT_NE(board, start);
+    EXPECT_EQ(board.Pawn(1, 2).partner, 0);
+    EXPECT_TRUE(board.Pawn(1, 2).mainInPair);
+    const LudoPathObjectController& square = table.SquareOf(0, 20);
+    const auto shared = board.Square(square.squareId).Standing();
+    ASSERT_EQ(shared.size(), square.pawns.size());
+    for (std::size_t arrival = 0; arrival < shared.size(); ++arrival) {
+        const LudoPawnController& pawn = *square.pawns[arrival];
+        EXPECT_EQ(shared[arrival], (rules::PawnId{static_cast<std::int8_t>(pawn.playerIndex),
+                                                  static_cast<std::int8_t>(pawn.index)}))
+            << "arrival " << arrival;
+    }
+    EXPECT_EQ(shared.front(), (rules::PawnId{0, 3})) << "the oldest arrival first";
+    EXPECT_EQ(shared.back(), (rules::PawnId{2, 1}));
+    EXPECT_EQ(board.mode, rules::Mode::Master);
+    EXPECT_TRUE(board.homeLock);
+}
+
+}  // namespace
+}  // namespace tiravel::testing
