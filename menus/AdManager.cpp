@@ -62,6 +62,9 @@ void AdManager::HideBanerAd() {
 
 // An account that bought the removal of adverts sees no interstitial either.
 void AdManager::ShowInterstitial() {
+    if (AdvertsRemoved()) {
+        return;
+    }
     IAdvertService* adverts = Adverts();
     if (adverts == nullptr) {
         Log::Info("interstitialAd not loaded");

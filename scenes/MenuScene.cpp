@@ -629,6 +629,7 @@ void MenuScene::Build(Engine& engine, const LegalPages& legalPages) {
     };
     menu.social.destroyAccountObjects = [&engine] {
         if (FacebookManager* facebook = GameManager::Instance().facebookManager.Get()) {
+            facebook->SignOut();
             facebook->destroy();
         }
         if (ConnectionLostController* connectionLost = GameManager::Instance().connectionLost.Get()) {

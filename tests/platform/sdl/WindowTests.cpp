@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "app/Autoplay.h"
-#include "app/MatchRecorder.h"
 #include "app/WindowApp.h"
 #include "core/GameManager.h"
 #include "ludo/BoardLayout.h"
@@ -292,10 +291,16 @@ TEST_F(WindowTest, PassAndPlayStartsFromTheSeatChooserAndEveryHumanPlaysHisOwnTu
 
 // The window keeps the trace of the match it played; the results window replays it, and the replay can be
 // paused mid-match with its controls.
-TEST_F(WindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPausesWithItsControls) {
-    const std::filesystem::path folder = testing::ScreenshotFolder() / "traces";
-    std::filesystem::remove_all(folder);
-    engine.CreateObject("MatchRecorder").AddComponent<MatchRecorder>().folder = folder;
+// The game is given its traces folder as the program gives it, before its first screen.
+class RecordingWindowTest : public WindowTest {
+  protected:
+    RecordingWindowTest() {
+        tracesFolder = testing::ScreenshotFolder() / "traces";
+        std::filesystem::remove_all(*tracesFolder);
+    }
+};
+
+TEST_F(RecordingWindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPausesWithItsControls) {
     StartOfflineMatch(2, MenuScene::kQuickToggle);
     Autoplay autoplay(0.2);
     GameGUIController* flow = Flow();
@@ -304,6 +309,7 @@ TEST_F(WindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPausesWithItsC
     GameObject* watch = flow->GameFinishWindow->Find(GameScene::kWatchAgainButton);
     ASSERT_TRUE(watch != nullptr && watch->activeInHierarchy()) << "the trace was kept";
     ASSERT_TRUE(std::filesystem::exists(GameManager::Instance().lastMatchTrace));
+    EXPECT_EQ(std::filesystem::path(GameManager::Instance().lastMatchTrace).parent_path(), *tracesFolder);
     ASSERT_TRUE(SaveScreenshot("results-watch-again.png"));
 
     Click(*watch);
