@@ -167,7 +167,8 @@ TEST_F(SignInScene, CancellingTheSocialDialogAtStartShowsTheSignInChoices) {
     prompt.next = SocialCredentials{"1003", "chloe-1003"};
     Press(LoginSplash::kSocialButton);
     ASSERT_TRUE(RunUntil([&] { return InMenu(); }));
-    secrets.Erase(FacebookManager::kKeptTokenSecret);  // no token kept, as after an expired one
+    // No token kept, as after an expired one.
+    engine.services().credentials->Erase(FacebookManager::kKeptTokenSecret);
 
     StartAgain();  // the dialog asks, and the player cancels
     driver.StepOnce();
