@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/services/GameBackend.h"
+#include "platform/services/ServiceErrors.h"
 
 namespace tiravel {
 
@@ -91,9 +92,18 @@ void AdManager::ShowRewardBaseVideo() {
             manager->HandleRewardBasedVideoReward(*result.completion);
         } else if (!result.error.empty()) {
             Log::Info("The rewarded video did not play: {}", result.error);
+            ShowVideoProblem(result.error);
         }
         manager->HandleRewardBasedVideoClosed();
     });
+}
+
+// A video that cannot play says why, rather than nothing: this server may show no videos at all.
+void AdManager::ShowVideoProblem(const std::string& error) {
+    if (InitMenuScript* menu = InitMenuScript::Current()) {
+        menu->ShowNotice(IsServiceNotOffered(error) ? Language::Tr("videosNotOffered")
+                                                    : Language::Tr("videoNotShown") + " " + error);
+    }
 }
 
 // The reward is the wallet's: it checks the network's signature and pays its own amount, once.

@@ -33,6 +33,7 @@ class AdManager : public Behaviour {
   private:
     void HandleRewardBasedVideoReward(const AdCompletion& completion);
     void HandleRewardBasedVideoClosed();
+    static void ShowVideoProblem(const std::string& error);
     IAdvertService* Adverts();
 
     bool videoPlaying_ = false;

@@ -207,9 +207,12 @@ class Builder {
         bar.transform().sizeDelta = {1080, 180};
         PushButton(bar, "LeaveButton", {-420, 0}, {180, 90}, "LEAVE",
                    BindTo(*leaveDialog_, &LeaveMatchDialog::Ask), art::SlotColor(1));
-        GameObject& first = PrizeChip(bar, "FirstPrize", {-120, 0}, "1ST PRIZE");
+        // What the player put on the table, beside what the table pays.
+        GameObject& stake = PrizeChip(bar, std::string(GameScene::kStakeChip), {-215, 0}, "STAKE");
+        stake.Find("Amount")->GetComponent<Text>()->text = std::to_string(GameManager::Instance().payoutCoins);
+        GameObject& first = PrizeChip(bar, "FirstPrize", {0, 0}, "1ST PRIZE");
         flow.firstPrizeText = first.Find("Amount");
-        GameObject& second = PrizeChip(bar, "SecondPrize", {120, 0}, "2ND PRIZE");
+        GameObject& second = PrizeChip(bar, "SecondPrize", {215, 0}, "2ND PRIZE");
         flow.secondPrizeText = second.Find("Amount");
         flow.firstPrizeObject = &first;
         flow.SecondPrizeObject = &second;
@@ -232,10 +235,10 @@ class Builder {
 
     // A prize of the table: what it is above, the coins below.
     GameObject& PrizeChip(GameObject& bar, std::string name, Vec2 position, std::string caption) {
-        GameObject& chip = Box(bar, std::move(name), position, {220, 130}, art::Panel(), art::kPanel);
-        Label(chip, "Caption", {0, -36}, {200, 36}, std::move(caption), 24);
-        Box(chip, "Coin", {-65, 18}, {50, 50}, art::Coin(), Color::White());
-        Label(chip, "Amount", {25, 18}, {130, 56}, "0", 32);
+        GameObject& chip = Box(bar, std::move(name), position, {190, 130}, art::Panel(), art::kPanel);
+        Label(chip, "Caption", {0, -36}, {176, 36}, std::move(caption), 24);
+        Box(chip, "Coin", {-58, 18}, {46, 46}, art::Coin(), Color::White());
+        Label(chip, "Amount", {22, 18}, {118, 56}, "0", 32);
         return chip;
     }
 

@@ -233,6 +233,16 @@ void LayOutConfiguration(GameObject& panel, bool withThirdRow) {
     }
 }
 
+// A match with the computer always stakes the first table stake: shown, not chosen.
+void BuildOfflineStake(Builder& b, GameObject& offline) {
+    GameObject& line = Place(offline.CreateChild("Stake"), {0, -122}, {880, 60});
+    b.Label(line, "Label", "stake", 42, kMuted, {-120, 0}, {320, 56}, true).alignment = TextAlignment::Right;
+    AddPicture(line, "Coin", art::Coin(), Color::White(), {80, 0}, {56, 56});
+    Builder::Plain(line, "Value", StaticStrings::bidValuesStrings.front(), 46, art::kPanelText, {200, -2},
+                   {180, 60}, true)
+        .alignment = TextAlignment::Left;
+}
+
 void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     GameObject& window = b.Window(MenuScene::kConfiguration, kConfigurationSize, "titleOnline");
     GameObject& panel = *window.Find("Panel");
@@ -267,6 +277,7 @@ void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     configuration.offlineTwoPlayersChoice = two.gameObject().GetComponent<Image>();
     configuration.offlineFourPlayersChoice = four.gameObject().GetComponent<Image>();
     configuration.OfflineGamePlayOptions = &offline;
+    BuildOfflineStake(b, offline);
     // Friends at one device: the seat chooser is a window of its own, opened from the offline choice.
     Button& together =
         b.TextButton(offline, "PassAndPlay", "localMultiplayer", {0, 235}, {600, 140}, art::kAccent, 48);

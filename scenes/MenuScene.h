@@ -50,6 +50,7 @@ class MenuScene {
     static constexpr std::string_view kStakeMinus = "GameConfiguration/Panel/Stake/Minus";
     static constexpr std::string_view kStakePlus = "GameConfiguration/Panel/Stake/Plus";
     static constexpr std::string_view kStakeValue = "GameConfiguration/Panel/Stake/Value";
+    static constexpr std::string_view kOfflineStake = "GameConfiguration/Panel/OfflineOptions/Stake/Value";
     static constexpr std::string_view kOfflineTwo = "GameConfiguration/Panel/OfflineOptions/TwoPlayers";
     static constexpr std::string_view kOfflineFour = "GameConfiguration/Panel/OfflineOptions/FourPlayers";
     static constexpr std::string_view kOnlinePlay = "GameConfiguration/Panel/Play";

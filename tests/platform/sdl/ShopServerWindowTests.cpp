@@ -121,15 +121,17 @@ class ShopOnServer : public testing::GameWindowTest<::testing::Test> {
         if (!HasDisplay()) {
             return;
         }
-        server.emplace(folder.Path(),
-                       std::vector<std::string>{"--store-stand-in", "--ads-stand-in", "--data-dir",
-                                                folder.Path().string(), "--ad-video-seconds",
-                                                std::to_string(kVideoSeconds), "--catalogue",
-                                                WriteTestCatalogue(folder.Path()).string()});
+        server.emplace(folder.Path(), ServerOptions());
         ASSERT_NE(server->Port(), 0);
         StartGame();
     }
     void TearDown() override { StopGame(); }
+
+    virtual std::vector<std::string> ServerOptions() {
+        return {"--store-stand-in", "--ads-stand-in", "--data-dir", folder.Path().string(),
+                "--ad-video-seconds", std::to_string(kVideoSeconds), "--catalogue",
+                WriteTestCatalogue(folder.Path()).string()};
+    }
 
     // The program's start as RunWindowApp makes it, and the player's "Play as guest".
     void StartGame() {
@@ -364,6 +366,28 @@ TEST_F(ShopOnServer, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoesNot) 
     EXPECT_EQ(ServerCoins(), kStartCoins + 250);
     RunFor(300ms);
     EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), std::to_string(kStartCoins + 250));
+}
+
+// A server started without its store and advert stand-ins: the shop and FREE say what is off.
+class ShopOnServerWithoutStandIns : public ShopOnServer {
+  protected:
+    std::vector<std::string> ServerOptions() override { return {"--data-dir", folder.Path().string()}; }
+};
+
+TEST_F(ShopOnServerWithoutStandIns, TheCoinsTabAndTheFreeVideoSayTheServerOffersNeither) {
+    OpenShop();
+    Click(MenuPart(ShopScreens::kCoinsTab));
+    ASSERT_TRUE(RunPaced([&] { return !PurchaseMessage().empty(); })) << "the coins tab says why it is empty";
+    EXPECT_EQ(PurchaseMessage(), "This server runs no store: coins cannot be bought here.");
+    Screenshot("shop-without-store");
+    PressKey(SDLK_ESCAPE);
+    Settle();
+
+    Click(MenuPart(MenuScene::kFreeCoinsButton));
+    ASSERT_TRUE(RunPaced([&] { return Shown(MenuScene::kNotice); })) << "FREE says why no video plays";
+    EXPECT_EQ(TextAt(MenuScene::kNotice), "This server shows no videos: there are no free coins here.");
+    EXPECT_FALSE(VideoShown());
+    Screenshot("free-without-videos");
 }
 
 TEST_F(ShopOnServer, RemovingAdvertsHidesTheBannerForGoodAcrossARestartThatClearedTheSettings) {

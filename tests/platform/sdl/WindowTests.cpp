@@ -289,6 +289,21 @@ TEST_F(WindowTest, PassAndPlayStartsFromTheSeatChooserAndEveryHumanPlaysHisOwnTu
     ASSERT_TRUE(SaveScreenshot("pass-and-play-turn.png"));
 }
 
+// A match with the computer takes its stake: the player sees it before pressing PLAY, and on the board.
+TEST_F(WindowTest, VsComputerShowsTheStakeWhereTheMatchIsChosenAndOnTheBoard) {
+    Click(MenuPart(MenuScene::kVsComputerButton));
+    Settle();
+    ASSERT_TRUE(CanvasShows(MenuScene::kCanvas, MenuScene::kOfflineStake));
+    EXPECT_EQ(MenuPart(MenuScene::kOfflineStake).GetComponent<Text>()->text, "500");
+    Click(MenuPart(MenuScene::kOfflineTwo));
+    Click(MenuPart(MenuScene::kOfflinePlay));
+    ASSERT_TRUE(RunWhile([&] { return Flow() == nullptr || !Flow()->AllPlayersReady; }, 5));
+    GameObject* chip = Flow()->firstPrizeObject->parent()->Find(GameScene::kStakeChip);
+    ASSERT_TRUE(chip != nullptr && chip->activeInHierarchy());
+    EXPECT_EQ(chip->Find("Amount")->GetComponent<Text>()->text, "500");
+    ASSERT_TRUE(SaveScreenshot("board-stake.png"));
+}
+
 // The window keeps the trace of the match it played; the results window replays it, and the replay can be
 // paused mid-match with its controls.
 // The game is given its traces folder as the program gives it, before its first screen.
