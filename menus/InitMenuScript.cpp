@@ -9,6 +9,7 @@
 #include "menus/AdManager.h"
 #include "menus/DGameManager.h"
 #include "menus/Language.h"
+#include "menus/PriceText.h"
 #include "menus/MenuWindow.h"
 #include "menus/PlayerNames.h"
 #include "online/BackendManager.h"
@@ -63,11 +64,12 @@ void InitMenuScript::Start() {
     LogTotals();
     const bool soundOff = engine().settings().GetInt(StaticStrings::SoundsKey, 0) != 0;
     engine().audio().SetMasterVolume(soundOff ? 0.0f : 1.0f);
-    SetLabel(FacebookLinkReward, "+ " + std::to_string(StaticStrings::CoinsForLinkToFacebook));
+    // Both rewards read alike, grouped as the shop writes coins: "+15 000" beside "+250".
+    SetLabel(FacebookLinkReward, "+" + PriceText(StaticStrings::CoinsForLinkToFacebook));
     if (!StaticStrings::isFourPlayerModeEnabled) {
         ui::Show(FourPlayerMenuButton, false);
     }
-    SetLabel(videoRewardText, "+" + std::to_string(StaticStrings::rewardForVideoAd));
+    SetLabel(videoRewardText, "+" + PriceText(StaticStrings::rewardForVideoAd));
     SetLabel(playerName, GameManager::Instance().nameMy);
     if (engine().settings().GetString(SettingsKeys::LoggedType) == "Facebook") {
         ui::Show(FacebookLinkButton, false);
@@ -132,7 +134,7 @@ void InitMenuScript::RefreshCoins() {
     const int coins = GameManager::Instance().myPlayerData.GetCoins();
     if (coins != shownCoins_) {
         shownCoins_ = coins;
-        SetLabel(coinsText, std::to_string(coins));
+        SetLabel(coinsText, BalanceText(coins));
     }
 }
 

@@ -209,7 +209,10 @@ class MenuSceneTest : public ::testing::Test {
 
 TEST_F(MenuSceneTest, TheMenuShowsThePlayerAndEveryEntryReachesItsScreen) {
     EXPECT_EQ(TextOf(MenuScene::kPlayerName), "player-one");
-    EXPECT_EQ(TextOf(MenuScene::kCoinsLabel), "2000");
+    // The balance and the two rewards read as the shop writes coins.
+    EXPECT_EQ(TextOf(MenuScene::kCoinsLabel), "2 000");
+    EXPECT_EQ(TextOf("MainMenu/FreeCoins/Reward"), "+250");
+    EXPECT_EQ(TextOf("MainMenu/LinkAccount/Reward"), "+15 000");
     Press(MenuScene::kPlayOnlineButton);
     EXPECT_TRUE(Shown(MenuScene::kTables));
     EXPECT_FALSE(Shown(MenuScene::kMainMenu)) << "the table screen takes the main menu's place";

@@ -273,7 +273,7 @@ TEST_F(ShopWindowTest, AFreeSpinLandsOnTheSectorTheServerDrewAndTheCoinsChangeBy
     RunFor(0.6);
     EXPECT_EQ(TextAt(ShopScreens::kWheelCoins), "2250");
     EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 2250);
-    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), "2250");
+    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), "2 250");
 }
 
 // The window's pixels inside `box`.
@@ -544,7 +544,7 @@ TEST_F(StoreAndAdvertTest, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoe
     EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideo));
     EXPECT_EQ(CallsOf("adReward"), 1);
     EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 2250);
-    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), "2250");
+    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), "2 250");
 }
 
 TEST_F(StoreAndAdvertTest, RemovingAdvertsHidesTheBannerForGoodAcrossRestarts) {

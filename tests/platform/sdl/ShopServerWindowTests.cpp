@@ -18,6 +18,7 @@
 #include "core/StaticStrings.h"
 #include "match/GameGUIController.h"
 #include "menus/FortuneWheelManager.h"
+#include "menus/PriceText.h"
 #include "online/BackendManager.h"
 #include "platform/Button.h"
 #include "platform/DesktopAdvertDisplay.h"
@@ -318,7 +319,7 @@ TEST_F(ShopOnServer, AStorePurchaseConfirmedInTheStandInsDialogCreditsItsCoinsOn
     EXPECT_FALSE(Shown(ShopScreens::kShop)) << "a coin purchase closes the buy window";
     RunFor(1s);
     EXPECT_EQ(ServerCoins(), kStartCoins + 5000) << "credited once";
-    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), std::to_string(kStartCoins + 5000));
+    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), PriceText(kStartCoins + 5000));
 }
 
 TEST_F(ShopOnServer, AForgedOrReplayedReceiptFromTheGamesOwnPurchasePathGainsNothingAndThePlayerIsTold) {
@@ -365,7 +366,7 @@ TEST_F(ShopOnServer, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoesNot) 
     EXPECT_EQ(GameCoins(), kStartCoins + 250);
     EXPECT_EQ(ServerCoins(), kStartCoins + 250);
     RunFor(300ms);
-    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), std::to_string(kStartCoins + 250));
+    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), PriceText(kStartCoins + 250));
 }
 
 // A server started without its store and advert stand-ins: the shop and FREE say what is off.

@@ -9,6 +9,7 @@
 #include "app/Autoplay.h"
 #include "app/WindowApp.h"
 #include "core/GameManager.h"
+#include "core/StaticStrings.h"
 #include "ludo/BoardLayout.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPathObjectController.h"
@@ -162,8 +163,11 @@ class MenuScreens : public WindowTest, public ::testing::WithParamInterface<Wind
 
     void Save(const std::string& screen) {
         Settle();
-        ASSERT_TRUE(SaveSizedScreenshot("menu-" + screen)) << screen;
+        ASSERT_TRUE(SaveSizedScreenshot(prefix + screen)) << screen;
     }
+    void VisitEveryScreen();
+
+    std::string prefix = "menu-";
     void Escape() {
         PressKey(SDLK_ESCAPE);
         Settle();
@@ -172,6 +176,10 @@ class MenuScreens : public WindowTest, public ::testing::WithParamInterface<Wind
 };
 
 TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirst) {
+    VisitEveryScreen();
+}
+
+void MenuScreens::VisitEveryScreen() {
     Frames(static_cast<int>(1.2 / kFrame));  // every pawn of the title has made its entrance
     Save("main");
     Click(MenuPart(MenuScene::kPlayOnlineButton));
@@ -244,6 +252,23 @@ TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirs
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, MenuScreens, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
+
+// The same screens for a player who chose French before: menu-fr-<screen>-<width>x<height>.png.
+class FrenchMenuScreens : public MenuScreens {
+  protected:
+    void SetUp() override {
+        prefix = "menu-fr-";
+        engine.settings().SetInt(SettingsKeys::Language, 1);
+        MenuScreens::SetUp();
+    }
+};
+
+TEST_P(FrenchMenuScreens, EveryScreenOpensInFrench) {
+    VisitEveryScreen();
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, FrenchMenuScreens, ::testing::ValuesIn(testing::kPhoneSizes),
                          testing::SizeTestName);
 
 // Friends at one device: the seat chooser opens from the start screen, and each human seat rolls and
