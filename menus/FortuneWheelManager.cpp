@@ -237,15 +237,23 @@ void FortuneWheelManager::UpdateFreeTurnTimer() {
         if (NextFreeTurnTimerText) {
             NextFreeTurnTimerText->text = text;
         }
+        ShowCaption(Language::Tr("wheelNextFree"));
         ui::SetLabel(TimeToFreeTurnIndicator, text);
         return;
     }
     ui::Show(FreeTurnIndicator, true);
     ui::Show(TimeToFreeTurnIndicator, false);
     if (NextFreeTurnTimerText) {
-        NextFreeTurnTimerText->text = kReadyText;
+        NextFreeTurnTimerText->text = Language::Tr("wheelReady");
     }
+    ShowCaption(Language::Tr("wheelReadyCaption"));
     _isFreeTurnAvailable = true;
+}
+
+void FortuneWheelManager::ShowCaption(const std::string& caption) {
+    if (Text* label = NextFreeTurnCaption.Get()) {
+        label->text = caption;
+    }
 }
 
 void FortuneWheelManager::ShowFreeTurnButton() {

@@ -126,14 +126,38 @@ bool Language::CurrentLanguage(int index) {
     return true;
 }
 
-std::string Language::Tr(std::string_view key) {
+const Locale* Language::Chosen() {
     const auto& locales = BuiltInLocales();
     if (locales.empty()) {
-        return std::string(key);
+        return nullptr;
     }
     const auto index =
         static_cast<std::size_t>(chosen_) < locales.size() ? static_cast<std::size_t>(chosen_) : 0;
-    return locales[index].Get(key);
+    return &locales[index];
+}
+
+std::string Language::Tr(std::string_view key) {
+    const Locale* chosen = Chosen();
+    return chosen ? chosen->Get(key) : std::string(key);
+}
+
+std::string Language::TrWith(std::string_view key, std::string_view name, std::string_view value) {
+    std::string text = Tr(key);
+    const std::string placeholder = "{" + std::string(name) + "}";
+    if (const auto at = text.find(placeholder); at != std::string::npos) {
+        text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
+bool Language::HasText(std::string_view key) {
+    const Locale* chosen = Chosen();
+    return chosen != nullptr && chosen->texts.find(key) != chosen->texts.end();
+}
+
+void Language::UseStoredChoice(const SettingsStore& settings) {
+    const int stored = settings.GetInt(SettingsKeys::Language, 0);
+    chosen_ = stored >= 0 && static_cast<std::size_t>(stored) < BuiltInLocales().size() ? stored : 0;
 }
 
 void Language::Show(const Handle<Text>& label, const std::string& text) {

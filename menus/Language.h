@@ -8,6 +8,7 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Object.h"
+#include "platform/SettingsStore.h"
 #include "platform/Text.h"
 
 namespace tiravel {
@@ -61,12 +62,19 @@ class Language : public Behaviour {
 
     // The text of `key` in the language the player chose last (English before any choice).
     static std::string Tr(std::string_view key);
+    // The same with "{name}" in it replaced by `value`.
+    static std::string TrWith(std::string_view key, std::string_view name, std::string_view value);
+    // Whether the chosen language has a text for `key`.
+    static bool HasText(std::string_view key);
+    // Takes the stored choice for screens built before the menu's own language object (the sign-in).
+    static void UseStoredChoice(const SettingsStore& settings);
 
   protected:
     void Awake() override;
 
   private:
     static void Show(const Handle<Text>& label, const std::string& text);
+    static const Locale* Chosen();
 
     std::vector<std::pair<std::string, Handle<Text>>> registered_;
     int current_ = 0;

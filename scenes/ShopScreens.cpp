@@ -11,6 +11,8 @@
 #include "menus/EmojiShopController.h"
 #include "menus/FortuneWheelManager.h"
 #include "menus/InitMenuScript.h"
+#include "menus/Language.h"
+#include "menus/PriceText.h"
 #include "menus/ShopWindow.h"
 #include "menus/UpdateCoinsFrameValue.h"
 #include "platform/ScrollList.h"
@@ -75,7 +77,8 @@ void BuildWheelCounter(GameObject& panel, FortuneWheelManager& wheel) {
 void BuildWheelButtons(Builder& b, GameObject& panel, FortuneWheelManager& wheel) {
     GameObject& timer = Place(panel.CreateChild("Timer"), {0, 360}, {640, 100});
     AddImage(timer, art::Button(), Color{230, 234, 242, 255});
-    b.Label(timer, "Caption", "wheelNextFree", 38, kMuted, {-110, -4}, {380, 70}, true);
+    wheel.NextFreeTurnCaption =
+        &Builder::Plain(timer, "Caption", Language::Tr("wheelNextFree"), 38, kMuted, {-110, -4}, {380, 70}, true);
     wheel.NextFreeTurnTimerText =
         &Builder::Plain(timer, "Time", "", 46, art::kPanelText, {200, -4}, {220, 70}, true);
     wheel.NextTurnTimerWrapper = &timer;
@@ -171,6 +174,22 @@ void BuildEmojiRows(Builder& b, GameObject& list, ShopWindow& shop) {
     }
 }
 
+// The store names its products in English; a language with its own names for them shows those.
+std::string ProductTitle(const StoreProduct& product) {
+    const auto named = [&](const char* key) {
+        return Language::HasText(key) ? Language::TrWith(key, "amount", PriceText(product.amount)) : product.title;
+    };
+    switch (product.kind) {
+        case StoreProductKind::Coins:
+            return named("productCoins");
+        case StoreProductKind::SuperSix:
+            return named("productSuperDice");
+        case StoreProductKind::RemoveAds:
+            return named("productRemoveAds");
+    }
+    return product.title;
+}
+
 // One product of the store: its picture, its name, the store's price and its buy button.
 GameObject& ProductRow(Builder& b, GameObject& content, const StoreProduct& product) {
     GameObject& row = Place(content.CreateChild(product.productId), {0, 0}, {900, 190});
@@ -181,7 +200,7 @@ GameObject& ProductRow(Builder& b, GameObject& content, const StoreProduct& prod
     const Color tint = product.kind == StoreProductKind::RemoveAds ? kWarning : Color::White();
     AddPicture(row, "Picture", picture, tint, {-370, 0}, {120, 120});
     Text& title =
-        Builder::Plain(row, "Title", product.title, 44, art::kPanelText, {-110, -24}, {360, 64}, true);
+        Builder::Plain(row, "Title", ProductTitle(product), 44, art::kPanelText, {-110, -24}, {360, 64}, true);
     title.alignment = TextAlignment::Left;
     Text& price = Builder::Plain(row, "Price", product.priceLabel, 38, kMuted, {-110, 40}, {360, 56}, true);
     price.alignment = TextAlignment::Left;

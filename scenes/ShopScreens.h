@@ -18,6 +18,7 @@ struct ShopScreens {
     static constexpr std::string_view kFreeSpin = "FortuneWheel/Panel/FreeSpin";
     static constexpr std::string_view kPaidSpin = "FortuneWheel/Panel/PaidSpin";
     static constexpr std::string_view kWheelTimer = "FortuneWheel/Panel/Timer/Time";
+    static constexpr std::string_view kWheelTimerCaption = "FortuneWheel/Panel/Timer/Caption";
     static constexpr std::string_view kWheelCoins = "FortuneWheel/Panel/Coins/Amount";
     static constexpr std::string_view kWheelDelta = "FortuneWheel/Panel/Coins/Delta";
     static constexpr std::string_view kWheelMessage = "FortuneWheel/Panel/Message";

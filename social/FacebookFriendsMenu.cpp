@@ -6,6 +6,7 @@
 #include "core/GameManager.h"
 #include "core/StaticGameVariablesController.h"
 #include "core/StaticStrings.h"
+#include "menus/Language.h"
 #include "online/BackendManager.h"
 #include "online/RoomData.h"
 #include "platform/Engine.h"
@@ -39,7 +40,7 @@ Button* ButtonOf(const GameObject& row, const char* child) {
 
 void InviteRewardTextScript::Start() {
     if (auto* label = gameObject().GetComponent<Text>()) {
-        label->text = "Earn " + std::to_string(StaticStrings::rewardCoinsForFriendInvite) + " coins";
+        label->text = Language::TrWith("inviteEarn", "coins", std::to_string(StaticStrings::rewardCoinsForFriendInvite));
     }
 }
 

@@ -254,6 +254,7 @@ class ShopWindowTest : public testing::WindowFixture {
 TEST_F(ShopWindowTest, AFreeSpinLandsOnTheSectorTheServerDrewAndTheCoinsChangeByItsPrize) {
     OpenWheel();
     EXPECT_EQ(TextAt(ShopScreens::kWheelTimer), "Ready!");
+    EXPECT_EQ(TextAt(ShopScreens::kWheelTimerCaption), "Free spin:") << "not \"Free spin in Ready!\"";
     ASSERT_TRUE(Shown(ShopScreens::kFreeSpin));
     drawnSector = 5;
     Click(MenuPart(ShopScreens::kFreeSpin));
@@ -353,6 +354,7 @@ TEST_F(ShopWindowTest, TheCountdownRunsToTheServersNextFreeTimeAndTheReminderSho
     OpenWheel();
     Frames(2);
     EXPECT_EQ(TextAt(ShopScreens::kWheelTimer), "00:00:10");
+    EXPECT_EQ(TextAt(ShopScreens::kWheelTimerCaption), "Free spin in");
     EXPECT_TRUE(Shown(ShopScreens::kPaidSpin));
     EXPECT_FALSE(Shown(ShopScreens::kFreeSpin));
     PassWallTime(3.2);
@@ -595,10 +597,33 @@ class ShopScreenshots : public ShopWindowTest, public ::testing::WithParamInterf
         size = GetParam();
         ShopWindowTest::SetUp();
     }
-    void Save(const std::string& screen) { ASSERT_TRUE(SaveSizedScreenshot("shop-" + screen)) << screen; }
+    void Save(const std::string& screen) { ASSERT_TRUE(SaveSizedScreenshot(prefix + screen)) << screen; }
+    void VisitEveryTab();
+
+    std::string prefix = "shop-";
+    std::string coinsTitle = "25 000 coins";
+};
+
+// The same for a player who chose French: shop-fr-<screen>-<width>x<height>.png.
+class FrenchShopScreenshots : public ShopScreenshots {
+  protected:
+    void SetUp() override {
+        prefix = "shop-fr-";
+        coinsTitle = "25 000 pièces";  // the store's English name gives way to the language's own
+        engine.settings().SetInt(SettingsKeys::Language, 1);
+        ShopScreenshots::SetUp();
+    }
 };
 
 TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
+    VisitEveryTab();
+}
+
+TEST_P(FrenchShopScreenshots, TheWheelAndEveryShopTabInFrench) {
+    VisitEveryTab();
+}
+
+void ShopScreenshots::VisitEveryTab() {
     // The free spin's reminder would drop over the later screens: it has a screenshot of its own.
     engine.settings().SetInt(StaticStrings::NotificationsKey, 1);
     chats = ";'1'";
@@ -622,6 +647,7 @@ TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
     Click(MenuPart(ShopScreens::kCoinsTab));
     Frames(2);
     Save("coins");
+    EXPECT_EQ(TextAt(std::string(ShopScreens::kCoinsList) + "/Content/coins_25000/Title"), coinsTitle);
     Click(MenuPart(std::string(ShopScreens::kCoinsList) + "/Content/coins_25000/Buy"));
     Frames(2);
     Save("store-dialog");
@@ -645,6 +671,8 @@ TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShopScreenshots, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, FrenchShopScreenshots, ::testing::ValuesIn(testing::kPhoneSizes),
                          testing::SizeTestName);
 
 }  // namespace
