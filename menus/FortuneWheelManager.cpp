@@ -326,7 +326,7 @@ void FortuneWheelManager::TurnWheelForCoins() {
         return;
     }
     if (Record().GetCoins() < TurnCost) {
-        InitMenuScript::ShowNotEnoughCoins();
+        InitMenuScript::ShowNotEnoughCoins(InitMenuScript::CoinsFor::Spin);
         return;
     }
     TurnWheel(false);
@@ -401,7 +401,7 @@ void FortuneWheelManager::OnSpinRefused(const BackendError& error) {
     awaitingServer_ = false;
     Log::Info("The wheel did not turn: {}", error.message);
     if (error.errorName == "InsufficientBalance") {
-        InitMenuScript::ShowNotEnoughCoins();
+        InitMenuScript::ShowNotEnoughCoins(InitMenuScript::CoinsFor::Spin);
     } else if (error.errorName == "NotOffered") {
         Say(Language::Tr("wheelOffline"));
     } else if (error.errorName == "FreeSpinNotReady") {

@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/TextFields.h"
 #include "platform/UiHelpers.h"
+#include "platform/services/LocalNotifications.h"
 #include "platform/services/GameBackend.h"
 #include "platform/services/RealtimeClient.h"
 #include "platform/services/UrlOpener.h"
@@ -317,6 +318,10 @@ void InitMenuScript::switchUser() {
     engine().settings().DeleteAll();
     engine().settings().Save();
     game.resetAllData();
+    // The reminders were the previous player's: none of them may pop up for the next one.
+    if (ILocalNotifications* notifications = engine().services().notifications) {
+        notifications->CancelAll();
+    }
     engine().scenes().LoadScene(SceneNames::LoginSplash);
 }
 
@@ -348,7 +353,14 @@ void InitMenuScript::ShowNotice(const std::string& text) {
     Invoke("HideNotice", kNoticeSeconds, [this] { ui::Show(notice, false); });
 }
 
-void InitMenuScript::ShowNotEnoughCoins() {
+void InitMenuScript::ShowNotEnoughCoins(CoinsFor what) {
+    GameObject* dialog = GameManager::Instance().dialog.Get();
+    if (GameObject* text = dialog ? dialog->Find("Panel/Text") : nullptr) {
+        const char* key = what == CoinsFor::Pack   ? "notEnoughPack"
+                          : what == CoinsFor::Spin ? "notEnoughSpin"
+                                                   : "notEnoughText";
+        ui::SetLabel(text, Language::Tr(key));
+    }
     OpenWindow(GameManager::Instance().dialog);
 }
 

@@ -33,7 +33,7 @@ void PackShopRow::Buy(PackList list) {
         text->text.clear();
     }
     if (GameManager::Instance().myPlayerData.GetCoins() < price) {
-        InitMenuScript::ShowNotEnoughCoins();
+        InitMenuScript::ShowNotEnoughCoins(InitMenuScript::CoinsFor::Pack);
         return;
     }
     BackendManager* backend = GameManager::Instance().backendManager.Get();
@@ -49,7 +49,7 @@ void PackShopRow::Buy(PackList list) {
         }
         row->ShowOwned(error->errorName == "PackAlreadyOwned");
         if (error->errorName == "InsufficientBalance") {
-            InitMenuScript::ShowNotEnoughCoins();
+            InitMenuScript::ShowNotEnoughCoins(InitMenuScript::CoinsFor::Pack);
         } else if (Text* text = row->message.Get()) {
             text->text = error->errorName == "NotOffered" ? Language::Tr("shopOffline")
                                                           : Language::Tr("buyRefused") + " " + error->message;

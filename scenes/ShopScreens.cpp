@@ -177,7 +177,9 @@ void BuildEmojiRows(Builder& b, GameObject& list, ShopWindow& shop) {
 // The store names its products in English; a language with its own names for them shows those.
 std::string ProductTitle(const StoreProduct& product) {
     const auto named = [&](const char* key) {
-        return Language::HasText(key) ? Language::TrWith(key, "amount", PriceText(product.amount)) : product.title;
+        // Grouped as the shop writes coins, but a count of five dice is "5", not "05".
+        const std::string amount = product.amount < 10 ? std::to_string(product.amount) : PriceText(product.amount);
+        return Language::HasText(key) ? Language::TrWith(key, "amount", amount) : product.title;
     };
     switch (product.kind) {
         case StoreProductKind::Coins:

@@ -143,8 +143,10 @@ TEST_P(LoginSplashWindow, TheSocialLoginShowsTheProvidersDialogOverThePausedGame
         return dialog != nullptr && dialog->Find(SocialLoginDialog::kProblem)->activeInHierarchy();
     })) << "a wrong password asks again";
     Screenshot("login-social-dialog");
+    EXPECT_EQ(DialogPart(SocialLoginDialog::kIdentity).GetComponent<InputField>()->text(), "1002")
+        << "only the password is typed again";
+    EXPECT_EQ(DialogPart(SocialLoginDialog::kPassword).GetComponent<InputField>()->text(), "");
 
-    Type(DialogPart(SocialLoginDialog::kIdentity), "1002");
     Type(DialogPart(SocialLoginDialog::kPassword), "ben-1002");
     Click(DialogPart(SocialLoginDialog::kLogIn));
     EXPECT_EQ(engine.clock().timeScale(), 1.0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "platform/Widgets.h"
 #include "platform/services/Application.h"
 #include "platform/services/ChatClient.h"
+#include "platform/services/LocalNotifications.h"
 #include "platform/services/UrlOpener.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
@@ -340,6 +342,24 @@ TEST_F(MenuSceneTest, TooFewCoinsOpensTheNotEnoughCoinsDialogAndStartsNothing) {
     Press(MenuScene::kPlayOnlineButton);
     Press(MenuScene::kBeginnerTable);
     EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins)) << "a table's fee is checked too";
+}
+
+// The fortune wheel's reminder of the player who leaves must not pop up on the sign-in screen.
+TEST_F(MenuSceneTest, SwitchingUserCancelsThePreviousPlayersReminders) {
+    struct Reminders : ILocalNotifications {
+        void Schedule(const LocalNotification&) override { ++pending; }
+        void Cancel(int) override { pending = std::max(0, pending - 1); }
+        void CancelAll() override { pending = 0; }
+        int pending = 0;
+    } reminders;
+    engine().services().notifications = &reminders;
+    engine().scenes().Register(std::string(SceneNames::LoginSplash), [](Engine&) {});
+    reminders.Schedule({});
+    InitMenuScript::Current()->switchUser();
+    Advance(0.1);
+    EXPECT_EQ(engine().scenes().activeSceneName(), SceneNames::LoginSplash);
+    EXPECT_EQ(reminders.pending, 0);
+    engine().services().notifications = nullptr;
 }
 
 TEST_F(MenuSceneTest, NegativeCoinsShowAsStoredAndLetNoStakeThrough) {

@@ -345,6 +345,8 @@ TEST_F(ShopWindowTest, APaidSpinWithTooFewCoinsOpensTheDialogAndAsksTheServerNot
     Click(MenuPart(ShopScreens::kPaidSpin));
     Settle();
     EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins));
+    EXPECT_EQ(TextAt(std::string(MenuScene::kNotEnoughCoins) + "/Panel/Text").rfind("A spin costs", 0), 0U)
+        << "not the table's text";
     EXPECT_EQ(CallsOf("spinWheel paid"), 0);
 }
 
@@ -451,6 +453,8 @@ TEST_F(ShopRowsTest, APackBeyondTheCoinsOpensTheDialogAndARefusedPurchaseIsShown
     Click(MenuPart(Row(0) + "/Buy"));
     Settle();
     EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins));
+    EXPECT_EQ(TextAt(std::string(MenuScene::kNotEnoughCoins) + "/Panel/Text"),
+              "This pack costs more coins than you have. Spin the wheel or watch a video for free coins.");
     EXPECT_EQ(CallsOf("buyPack chat"), 0);
     PressKey(SDLK_ESCAPE);
     Settle();
