@@ -77,7 +77,14 @@ void AdManager::ShowInterstitial() {
 void AdManager::ShowRewardBaseVideo() {
     Log::Info("Show Rewardbase videoAd");
     IAdvertService* adverts = Adverts();
-    if (adverts == nullptr || videoPlaying_) {
+    if (adverts == nullptr) {
+        // Offline there is no advert network to play one.
+        if (InitMenuScript* menu = InitMenuScript::Current()) {
+            menu->ShowNotice(Language::Tr("videosOffline"));
+        }
+        return;
+    }
+    if (videoPlaying_) {
         return;
     }
     videoPlaying_ = true;

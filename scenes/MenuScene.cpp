@@ -633,10 +633,14 @@ void MenuScene::Build(Engine& engine, const LegalPages& legalPages) {
         }
         facebook->startRandomGame();
     };
-    menu.social.linkAccount = [] {
-        if (FacebookManager* facebook = GameManager::Instance().facebookManager.Get()) {
-            facebook->FBLinkAccount();
+    menu.social.linkAccount = [&engine, &menu] {
+        FacebookManager* facebook = GameManager::Instance().facebookManager.Get();
+        const IRealtimeClient* realtime = engine.services().realtime;
+        if (facebook == nullptr || realtime == nullptr || !realtime->IsConnected()) {
+            menu.ShowNotice(Language::Tr("linkOffline"));
+            return;
         }
+        facebook->FBLinkAccount();
     };
     menu.social.destroyAccountObjects = [&engine] {
         if (FacebookManager* facebook = GameManager::Instance().facebookManager.Get()) {

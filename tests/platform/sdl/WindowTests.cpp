@@ -314,6 +314,23 @@ TEST_F(WindowTest, PassAndPlayStartsFromTheSeatChooserAndEveryHumanPlaysHisOwnTu
     ASSERT_TRUE(SaveScreenshot("pass-and-play-turn.png"));
 }
 
+// Played offline, the menu's entries that need the game server say so instead of doing nothing.
+TEST_F(WindowTest, OfflineTheServersEntriesSayWhyTheyDoNothing) {
+    const struct {
+        std::string_view entry;
+        std::string says;
+    } entries[] = {
+        {MenuScene::kLinkButton, "Accounts are linked on the game server: sign in to link yours."},
+        {MenuScene::kFreeCoinsButton, "Free videos play on the game server: sign in to watch one."},
+    };
+    for (const auto& [entry, says] : entries) {
+        Click(MenuPart(entry));
+        Frames(2);
+        ASSERT_TRUE(CanvasShows(MenuScene::kCanvas, MenuScene::kNotice)) << entry;
+        EXPECT_EQ(MenuPart(MenuScene::kNotice).GetComponent<Text>()->text, says);
+    }
+}
+
 // A match with the computer takes its stake: the player sees it before pressing PLAY, and on the board.
 TEST_F(WindowTest, VsComputerShowsTheStakeWhereTheMatchIsChosenAndOnTheBoard) {
     Click(MenuPart(MenuScene::kVsComputerButton));
