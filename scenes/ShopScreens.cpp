@@ -126,6 +126,18 @@ void RowHeader(Builder& b, GameObject& row, PackShopRow& shopRow, Text* shared, 
     shopRow.message = shared;
 }
 
+// "Buy Motivate for 1 000 coins?": a pack's coins are spent once the player says yes.
+GameObject& BuildBuyConfirmation(Builder& b) {
+    GameObject& window = b.Window(ShopScreens::kBuyConfirmation, {900, 700}, "buyConfirmTitle");
+    GameObject& panel = *window.Find("Panel");
+    Builder::Plain(panel, "Text", "", 44, art::kPanelText, {0, -60}, {800, 200}, true);
+    MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
+    b.TextButton(panel, "Confirm", "buy", {-210, 200}, {380, 150}, art::kConfirm, 48);
+    b.TextButton(panel, "Cancel", "cancel", {210, 200}, {380, 150}, kGrey, 48, art::kPanelText)
+        .onClick.AddListener([menuWindow] { menuWindow->Close(); });
+    return window;
+}
+
 GameObject& ShopList(GameObject& panel, std::string name) {
     GameObject& list = Place(panel.CreateChild(std::move(name)), {0, 160}, {920, 1160});
     list.AddComponent<ScrollList>().spacing = 18;
@@ -275,6 +287,15 @@ void ShopScreens::BuildShop(Builder& b, InitMenuScript& menu) {
     BuildCoinsTab(b, panel, coins, window);
     BuildChatRows(b, chats, shop);
     BuildEmojiRows(b, emoji, shop);
+    GameObject& confirm = BuildBuyConfirmation(b);
+    for (GameObject* list : {&chats, &emoji}) {
+        GameObject& rows = list->GetComponent<ScrollList>()->content();
+        for (std::size_t i = 0; i < rows.childCount(); ++i) {
+            if (auto* row = rows.GetChild(i).GetComponent<PackShopRow>()) {
+                row->confirmWindow = &confirm;
+            }
+        }
+    }
     if (GameObject* entry = b.canvas().Find(MenuScene::kShopButton)) {
         MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
         OnClick(*entry, [menuWindow, &shop] {

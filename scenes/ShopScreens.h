@@ -32,6 +32,10 @@ struct ShopScreens {
     static constexpr std::string_view kChatsList = "Shop/Panel/ChatsList";
     static constexpr std::string_view kEmojiList = "Shop/Panel/EmojiList";
     static constexpr std::string_view kShopMessage = "Shop/Panel/Message";
+    static constexpr std::string_view kBuyConfirmation = "BuyConfirmation";
+    static constexpr std::string_view kBuyConfirm = "BuyConfirmation/Panel/Confirm";
+    static constexpr std::string_view kBuyCancel = "BuyConfirmation/Panel/Cancel";
+    static constexpr std::string_view kBuyQuestion = "BuyConfirmation/Panel/Text";
 
     static void BuildFortuneWheel(menuui::Builder& b, InitMenuScript& menu);
     static void BuildShop(menuui::Builder& b, InitMenuScript& menu);

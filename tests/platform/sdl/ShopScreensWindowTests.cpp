@@ -434,6 +434,16 @@ TEST_F(ShopRowsTest, BuyingAChatPackChargesItsOwnPriceOnceAndShowsItOwned) {
     LoadRecord();
     OpenShop();
     Click(MenuPart(Row(0) + "/Buy"));
+    Settle();
+    ASSERT_TRUE(Shown(ShopScreens::kBuyConfirmation)) << "the coins are spent only once the player says yes";
+    EXPECT_EQ(TextAt(ShopScreens::kBuyQuestion), "Buy Motivate for 1 000 coins?");
+    EXPECT_EQ(CallsOf("buyPack chat"), 0);
+    Click(MenuPart(ShopScreens::kBuyCancel));
+    Settle();
+    EXPECT_EQ(CallsOf("buyPack chat"), 0) << "a purchase cancelled costs nothing";
+    Click(MenuPart(Row(0) + "/Buy"));
+    Settle();
+    Click(MenuPart(ShopScreens::kBuyConfirm));
     Frames(4);
     ASSERT_EQ(CallsOf("buyPack chat"), 1);
     EXPECT_EQ(store.walletCalls.back().index, 0);
@@ -464,6 +474,8 @@ TEST_F(ShopRowsTest, APackBeyondTheCoinsOpensTheDialogAndARefusedPurchaseIsShown
     refusal = BackendError{"the server is busy", "Internal", 1000, ""};
     Click(MenuPart(ShopScreens::kEmojiTab));
     Click(MenuPart(EmojiRow(1) + "/Buy"));
+    Settle();
+    Click(MenuPart(ShopScreens::kBuyConfirm));
     Frames(4);
     EXPECT_EQ(CallsOf("buyPack emoji"), 1);
     EXPECT_EQ(TextAt(EmojiRow(1) + "/Buy"), "BUY") << "a refused purchase is not shown as owned";
@@ -645,6 +657,11 @@ void ShopScreenshots::VisitEveryTab() {
     Click(MenuPart(MenuScene::kShopButton));
     Settle();
     Save("chats");
+    Click(MenuPart(std::string(ShopScreens::kChatsList) + "/Content/Chat0/Buy"));
+    Settle();
+    Save("buy-confirmation");
+    Click(MenuPart(ShopScreens::kBuyCancel));
+    Settle();
     Click(MenuPart(ShopScreens::kEmojiTab));
     Frames(2);
     Save("emoji");

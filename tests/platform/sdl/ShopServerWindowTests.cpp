@@ -448,10 +448,15 @@ class ChatPacksOnServer : public ShopOnServer {
 TEST_F(ChatPacksOnServer, ABoughtChatAndEmojiPackShowOwnedAndAreOfferedInTheMatchsChatWindowAndOthersAreNot) {
     OpenShop();
     Click(MenuPart(ChatRow(0) + "/Buy"));
+    Settle();
+    Click(MenuPart(ShopScreens::kBuyConfirm));
     ASSERT_TRUE(RunPaced([&] { return Owned(ChatRow(0)); })) << "Motivate bought";
+    Settle();  // the question's window has closed
     Click(MenuPart(ShopScreens::kEmojiTab));
     Frames(2);
     Click(MenuPart(EmojiRow(0) + "/Buy"));
+    Settle();
+    Click(MenuPart(ShopScreens::kBuyConfirm));
     ASSERT_TRUE(RunPaced([&] { return Owned(EmojiRow(0)); })) << "the first paid emoji pack bought";
     const std::map<std::string, std::string> record = ServerRecord();
     EXPECT_EQ(record.at("Chats"), ";'0'");
