@@ -93,11 +93,18 @@ void Language::Awake() {
     }
 }
 
-void Language::Register(std::string key, Text& label) {
+void Language::Register(std::string key, Text& label, std::string suffix) {
     if (current_ >= 0 && static_cast<std::size_t>(current_) < locale.size()) {
-        label.text = locale[static_cast<std::size_t>(current_)].Get(key);
+        label.text = locale[static_cast<std::size_t>(current_)].Get(key) + suffix;
     }
-    registered_.emplace_back(std::move(key), &label);
+    registered_.push_back({std::move(key), &label, std::move(suffix)});
+}
+
+void Language::RegisterPlaceholder(std::string key, InputField& field) {
+    if (current_ >= 0 && static_cast<std::size_t>(current_) < locale.size()) {
+        field.placeholder = locale[static_cast<std::size_t>(current_)].Get(key);
+    }
+    placeholders_.emplace_back(std::move(key), &field);
 }
 
 bool Language::CurrentLanguage(int index) {
@@ -116,8 +123,13 @@ bool Language::CurrentLanguage(int index) {
     Show(privacy, chosen.privacyText);
     Show(version, chosen.versionText);
     Show(deviceid, chosen.deviceidText);
-    for (const auto& [key, label] : registered_) {
-        Show(label, chosen.Get(key));
+    for (const Registered& registered : registered_) {
+        Show(registered.label, chosen.Get(registered.key) + registered.suffix);
+    }
+    for (const auto& [key, field] : placeholders_) {
+        if (InputField* shown = field.Get()) {
+            shown->placeholder = chosen.Get(key);
+        }
     }
     current_ = index;
     chosen_ = index;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
+#include "platform/InputField.h"
 #include "platform/Object.h"
 #include "platform/SettingsStore.h"
 #include "platform/Text.h"
@@ -54,8 +55,10 @@ class Language : public Behaviour {
     Handle<Text> version;
     Handle<Text> deviceid;
 
-    // A further label that shows the text of `key` in the chosen language.
-    void Register(std::string key, Text& label);
+    // A further label that shows the text of `key` in the chosen language, followed by `suffix`.
+    void Register(std::string key, Text& label, std::string suffix = {});
+    // A field whose placeholder is the text of `key` in the chosen language.
+    void RegisterPlaceholder(std::string key, InputField& field);
     // Index of the locale whose texts are shown; false (nothing changed) when there is none at `index`.
     bool CurrentLanguage(int index);
     int currentIndex() const { return current_; }
@@ -76,7 +79,13 @@ class Language : public Behaviour {
     static void Show(const Handle<Text>& label, const std::string& text);
     static const Locale* Chosen();
 
-    std::vector<std::pair<std::string, Handle<Text>>> registered_;
+    struct Registered {
+        std::string key;
+        Handle<Text> label;
+        std::string suffix;
+    };
+    std::vector<Registered> registered_;
+    std::vector<std::pair<std::string, Handle<InputField>>> placeholders_;
     int current_ = 0;
     static inline int chosen_ = 0;
 };

@@ -173,7 +173,7 @@ void BuildEmojiRows(Builder& b, GameObject& list, ShopWindow& shop) {
         auto& controller = row.AddComponent<EmojiShopController>();
         RowHeader(b, row, controller, shop.message.Get(), -115);
         controller.button->onClick.AddListener([&controller] { controller.buyEmoji(); });
-        controller.chatName->text = Language::Tr("emojiPack") + " " + std::to_string(i + 1);
+        b.language().Register("emojiPack", *controller.chatName, " " + std::to_string(i + 1));
         GameObject& pictures = Place(row.CreateChild("Pictures"), {0, 50}, {860, 200});
         controller.parent = &pictures;
         controller.emojiTemplate = [](GameObject& parent) -> GameObject& {

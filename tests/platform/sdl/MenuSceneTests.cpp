@@ -7,6 +7,7 @@
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "menus/InitMenuScript.h"
+#include "menus/Language.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
@@ -18,6 +19,7 @@
 #include "platform/services/UrlOpener.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
+#include "scenes/ShopScreens.h"
 #include "tests/support/InMemoryBackend.h"
 #include "tests/support/InMemoryRealtimeHub.h"
 
@@ -472,12 +474,22 @@ TEST_F(MenuSceneTest, SettingsTogglesTakeEffectAndOutliveARestart) {
     EXPECT_EQ(engine().audio().masterVolume(), 1.0f);
 }
 
+const Locale& Named(const std::string& name) {
+    const auto& all = BuiltInLocales();
+    return *std::find_if(all.begin(), all.end(), [&](const Locale& locale) { return locale.lang == name; });
+}
+
 TEST_F(MenuSceneTest, SwitchingLanguageChangesTheLabelsAndOutlivesARestart) {
     EXPECT_EQ(TextOf(MenuScene::kPlayOnlineButton), "PLAY ONLINE");
     Press(MenuScene::kSettingsButton);
     Press(MenuScene::kFrenchButton);
     EXPECT_EQ(TextOf(MenuScene::kPlayOnlineButton), "JOUER EN LIGNE");
     EXPECT_EQ(TextOf(MenuScene::kVsComputerButton), "CONTRE L'ORDI");
+    // Without a restart, the fields' placeholders and the emoji packs' names too.
+    EXPECT_EQ(Part(MenuScene::kChangeNameField).GetComponent<InputField>()->placeholder,
+              Named("Français").Get("nameHint"));
+    EXPECT_EQ(TextOf(std::string(ShopScreens::kEmojiList) + "/Content/Emoji0/Name"),
+              Named("Français").Get("emojiPack") + " 1");
     StartDevice(2000);
     EXPECT_EQ(TextOf(MenuScene::kPlayOnlineButton), "JOUER EN LIGNE");
     Press(MenuScene::kVsComputerButton);
