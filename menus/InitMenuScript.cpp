@@ -82,7 +82,8 @@ void InitMenuScript::Start() {
     if (StaticStrings::hideCoinsTabInShop) {
         ui::Show(coinsTab, false);
     }
-    SetLabel(rewardDialogText, "1 Video = " + std::to_string(StaticStrings::rewardForVideoAd) + " Coins");
+    SetLabel(rewardDialogText,
+             Language::TrWith("videoOffer", "coins", std::to_string(StaticStrings::rewardForVideoAd)));
     if (Settings::DebugLogEnabled()) {
         Log::Info("Load ad menu");
     }

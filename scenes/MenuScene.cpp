@@ -128,11 +128,28 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
     GameObject& video = Shortcut(b, main, "FreeCoins", "video", "freeCoins", 130, kNavy);
     GameObject& link = Shortcut(b, main, "LinkAccount", "link", "linkAccount", 390, kSocialDarkBlue);
     // The wheel and the shop open their windows (ShopScreens).
-    OnClick(video, [&menu] { menu.ShowRewardedAd(); });
+    // FREE offers the video first; its WATCH plays it (BuildVideoOffer).
+    OnClick(video, [canvas = &b.canvas()] { MenuWindow::OpenOrShow(*canvas->Find(MenuScene::kVideoOffer)); });
     menu.videoRewardText = &Builder::Plain(video, "Reward", "", 34, kGold, {0, -112}, {200, 46}, true);
     menu.FacebookLinkReward = &Builder::Plain(link, "Reward", "", 34, kGold, {0, -112}, {220, 46}, true);
     menu.FacebookLinkButton = &link;
     OnClick(link, [&menu] { menu.LinkToFacebook(); });
+}
+
+// "1 Video = 250 Coins": what the free video pays, and the player's choice to watch it.
+void BuildVideoOffer(Builder& b, InitMenuScript& menu) {
+    GameObject& window = b.Window(MenuScene::kVideoOffer, {900, 700}, "videoOfferTitle");
+    GameObject& panel = *window.Find("Panel");
+    AddPicture(panel, "Video", art::Icon("video"), Color::White(), {0, -120}, {140, 140});
+    menu.rewardDialogText = &Builder::Plain(panel, "Text", "", 52, art::kPanelText, {0, 30}, {800, 90}, true);
+    MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
+    b.TextButton(panel, "Watch", "videoOfferWatch", {-210, 210}, {380, 150}, art::kConfirm, 48)
+        .onClick.AddListener([menuWindow, &menu] {
+            menuWindow->Close();
+            menu.ShowRewardedAd();
+        });
+    b.TextButton(panel, "Cancel", "cancel", {210, 210}, {380, 150}, kGrey, 48, art::kPanelText)
+        .onClick.AddListener([menuWindow] { menuWindow->Close(); });
 }
 
 void BuildNotice(Builder& b, InitMenuScript& menu) {
@@ -597,6 +614,7 @@ void MenuScene::Build(Engine& engine, const LegalPages& legalPages) {
     BuildMainMenu(builder, menu);
     BuildTopBar(builder, menu);
     BuildNotice(builder, menu);
+    BuildVideoOffer(builder, menu);
     BuildConfirmWindow(builder, kExitWindow, "exitTitle", "exitText", "exitConfirm", "cancel",
                        [&menu] { menu.ExitGame(); });
     BuildConfirmWindow(builder, kRateWindow, "rateTitle", "rateText", "rateConfirm", "rateLater",

@@ -34,6 +34,9 @@ class MenuScene {
     static constexpr std::string_view kFreeCoinsButton = "MainMenu/FreeCoins";
     static constexpr std::string_view kLinkButton = "MainMenu/LinkAccount";
     static constexpr std::string_view kNotice = "Notice/Text";
+    static constexpr std::string_view kVideoOffer = "VideoOffer";
+    static constexpr std::string_view kVideoOfferText = "VideoOffer/Panel/Text";
+    static constexpr std::string_view kVideoOfferWatch = "VideoOffer/Panel/Watch";
 
     static constexpr std::string_view kTables = "Tables";
     static constexpr std::string_view kTwoPlayerTables = "Tables/Panel/TwoPlayers";

@@ -235,6 +235,13 @@ class ShopWindowTest : public testing::WindowFixture {
     float WheelAngle() { return MenuPart(ShopScreens::kWheelCircle).transform().rotation; }
     int SectorUnderPointer() { return testing::SectorUnderPointer(MenuPart(ShopScreens::kWheelLabels)); }
     void RunFor(double seconds) { Frames(static_cast<int>(seconds / testing::kFrame)); }
+    // FREE offers the video, and the player takes the offer.
+    void WatchTheOfferedVideo() {
+        Click(MenuPart(MenuScene::kFreeCoinsButton));
+        Settle();
+        ASSERT_TRUE(Shown(MenuScene::kVideoOffer)) << "FREE offers the video before it plays";
+        Click(MenuPart(MenuScene::kVideoOfferWatch));
+    }
 
     InMemoryBackendStore store;
     InMemoryBackend backend{store, engine.dispatcher()};
@@ -549,6 +556,11 @@ TEST_F(StoreAndAdvertTest, AConfirmedStorePurchaseCreditsTheCoinsOnceAndACancell
 
 TEST_F(StoreAndAdvertTest, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoesNot) {
     Click(MenuPart(MenuScene::kFreeCoinsButton));
+    Settle();
+    EXPECT_EQ(TextAt(MenuScene::kVideoOfferText), "1 Video = 250 Coins");
+    EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideo))
+        << "nothing plays before the player says so";
+    Click(MenuPart(MenuScene::kVideoOfferWatch));
     ASSERT_TRUE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideo));
     RunFor(2);
     Click(Survivor(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideoClose));
@@ -556,7 +568,7 @@ TEST_F(StoreAndAdvertTest, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoe
     EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideo));
     EXPECT_EQ(CallsOf("adReward"), 0) << "a video closed early earns nothing";
 
-    Click(MenuPart(MenuScene::kFreeCoinsButton));
+    WatchTheOfferedVideo();
     RunFor(DisplayedAdverts::kVideoSeconds + 0.3);
     Frames(3);
     EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideo));
@@ -682,6 +694,9 @@ void ShopScreenshots::VisitEveryTab() {
     Save("interstitial-closable");
     Click(*engine.Find(DesktopAdvertDisplay::kObjectName)->Find(DesktopAdvertDisplay::kInterstitialClose));
     Click(MenuPart(MenuScene::kFreeCoinsButton));
+    Settle();
+    Save("video-offer");
+    Click(MenuPart(MenuScene::kVideoOfferWatch));
     RunFor(2);
     Save("rewarded-video");
     RunFor(3.5);

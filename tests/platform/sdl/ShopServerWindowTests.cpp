@@ -164,6 +164,13 @@ class ShopOnServer : public testing::GameWindowTest<::testing::Test> {
     }
     // Waits out the opening animation of a window.
     void Settle() { RunFor(400ms); }
+    // FREE offers the video, and the player takes the offer.
+    void WatchTheOfferedVideo() {
+        Click(MenuPart(MenuScene::kFreeCoinsButton));
+        Settle();
+        ASSERT_TRUE(Shown(MenuScene::kVideoOffer)) << "FREE offers the video before it plays";
+        Click(MenuPart(MenuScene::kVideoOfferWatch));
+    }
 
     // The player's record as the server keeps it now, read afresh.
     std::map<std::string, std::string> ServerRecord() {
@@ -351,7 +358,7 @@ TEST_F(ShopOnServer, AForgedOrReplayedReceiptFromTheGamesOwnPurchasePathGainsNot
 }
 
 TEST_F(ShopOnServer, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoesNot) {
-    Click(MenuPart(MenuScene::kFreeCoinsButton));
+    WatchTheOfferedVideo();
     ASSERT_TRUE(RunPaced([&] { return VideoShown(); })) << "the advert stand-in started a view";
     RunFor(1s);
     Click(StandInPart(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideoClose));
@@ -359,7 +366,7 @@ TEST_F(ShopOnServer, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoesNot) 
     EXPECT_FALSE(VideoShown());
     EXPECT_EQ(ServerCoins(), kStartCoins) << "a video closed early earns nothing";
 
-    Click(MenuPart(MenuScene::kFreeCoinsButton));
+    WatchTheOfferedVideo();
     ASSERT_TRUE(RunPaced([&] { return VideoShown(); }));
     ASSERT_TRUE(RunPaced([&] { return !VideoShown() && GameCoins() != kStartCoins; }, 15s))
         << "the video played to its end and was paid";
@@ -384,7 +391,7 @@ TEST_F(ShopOnServerWithoutStandIns, TheCoinsTabAndTheFreeVideoSayTheServerOffers
     PressKey(SDLK_ESCAPE);
     Settle();
 
-    Click(MenuPart(MenuScene::kFreeCoinsButton));
+    WatchTheOfferedVideo();
     ASSERT_TRUE(RunPaced([&] { return Shown(MenuScene::kNotice); })) << "FREE says why no video plays";
     EXPECT_EQ(TextAt(MenuScene::kNotice), "This server shows no videos: there are no free coins here.");
     EXPECT_FALSE(VideoShown());
@@ -538,7 +545,7 @@ TEST_P(ShopOnServerScreenshots, TheStoresProductsItsDialogAndTheRewardedVideo) {
     Click(StandInPart(DesktopStorePrompt::kObjectName, DesktopStorePrompt::kCancel));
     PressKey(SDLK_ESCAPE);
     Settle();
-    Click(MenuPart(MenuScene::kFreeCoinsButton));
+    WatchTheOfferedVideo();
     ASSERT_TRUE(RunPaced([&] { return VideoShown(); }));
     RunFor(1200ms);
     Screenshot("shop-server-rewarded-video");

@@ -325,6 +325,10 @@ TEST_F(WindowTest, OfflineTheServersEntriesSayWhyTheyDoNothing) {
     };
     for (const auto& [entry, says] : entries) {
         Click(MenuPart(entry));
+        Settle();
+        if (CanvasShows(MenuScene::kCanvas, MenuScene::kVideoOffer)) {
+            Click(MenuPart(MenuScene::kVideoOfferWatch));
+        }
         Frames(2);
         ASSERT_TRUE(CanvasShows(MenuScene::kCanvas, MenuScene::kNotice)) << entry;
         EXPECT_EQ(MenuPart(MenuScene::kNotice).GetComponent<Text>()->text, says);
