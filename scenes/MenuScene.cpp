@@ -140,7 +140,7 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
 void BuildVideoOffer(Builder& b, InitMenuScript& menu) {
     GameObject& window = b.Window(MenuScene::kVideoOffer, {900, 700}, "videoOfferTitle");
     GameObject& panel = *window.Find("Panel");
-    AddPicture(panel, "Video", art::Icon("video"), Color::White(), {0, -120}, {140, 140});
+    AddPicture(panel, "Video", art::Icon("video"), kRed, {0, -120}, {140, 140});
     menu.rewardDialogText = &Builder::Plain(panel, "Text", "", 52, art::kPanelText, {0, 30}, {800, 90}, true);
     MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
     b.TextButton(panel, "Watch", "videoOfferWatch", {-210, 210}, {380, 150}, art::kConfirm, 48)
