@@ -393,6 +393,12 @@ class Builder {
         PushButton(notice, "OkButton", {0, 100}, {240, 100}, "OK", BindTo(notice, &HideWindow),
                    art::kConfirm);
         flow.addedFriendWindow = &notice;
+        // The one who accepts a request did not send one: he is told what his answer did.
+        GameObject& accepted = Window(canvas, std::string(GameScene::kAcceptedFriendWindow), {800, 360});
+        Label(accepted, "Text", {0, -60}, {740, 120}, "You are now friends!", 44);
+        PushButton(accepted, "OkButton", {0, 100}, {240, 100}, "OK", BindTo(accepted, &HideWindow),
+                   art::kConfirm);
+        acceptedFriendWindow_ = &accepted;
 
         GameObject& dialog = canvas.CreateChild("InvitationDialog");
         GameObject& body = Box(dialog, "Panel", {0, 0}, {860, 420}, art::Panel(), art::kPanel);
@@ -419,7 +425,7 @@ class Builder {
         listener.rejectButton = &PushButton(
             body, "RejectButton", {200, 110}, {300, 100}, "REJECT",
             BindTo(listener, [](InvitationListener2& l) { l.hideDialog("rejected"); }), art::SlotColor(1));
-        listener.addedFriendWindow = &notice;
+        listener.addedFriendWindow = &accepted;
         flow.invitiationDialog = &dialog;
     }
 
@@ -454,12 +460,14 @@ class Builder {
             {&superDice, BindTo(superDice, hideNow)},
             {&info, BindTo(info, &HideWindow)},
             {flow.addedFriendWindow, BindTo(*flow.addedFriendWindow, &HideWindow)},
+            {acceptedFriendWindow_, BindTo(*acceptedFriendWindow_, &HideWindow)},
         };
     }
 
     Engine& engine_;
     GameGUIController* flow_ = nullptr;
     LeaveMatchDialog* leaveDialog_ = nullptr;
+    GameObject* acceptedFriendWindow_ = nullptr;
 };
 
 }  // namespace
