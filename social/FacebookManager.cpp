@@ -330,9 +330,11 @@ void FacebookManager::loadImageMy(const std::string& url) {
         return;
     }
     pictures->Download(url, [](const Sprite& picture) {
+        // The network's picture is square; the game's avatar frames are round.
+        const Sprite portrait = RoundPortrait(picture);
         GameManager& game = GameManager::Instance();
-        game.avatarMy = picture;
-        game.facebookAvatar = picture;
+        game.avatarMy = portrait;
+        game.facebookAvatar = portrait;
     });
 }
 
