@@ -164,7 +164,7 @@ std::string LaunchUsage() {
            std::string(LegalPages::kDefaultPrivacy) +
            ")\n"
            "  --debug-log          turn on the optional debug log lines and show every line in the terminal\n"
-           "                       (it always goes to $XDG_STATE_HOME/tiravel/PROFILE.log, the profile's own)\n"
+           "                       (it always goes to the profile's $XDG_STATE_HOME/tiravel/PROFILE.log)\n"
            "  --help               print this text\n";
 }
 

@@ -209,7 +209,8 @@ class Builder {
                    BindTo(*leaveDialog_, &LeaveMatchDialog::Ask), art::SlotColor(1));
         // What the player put on the table, beside what the table pays.
         GameObject& stake = PrizeChip(bar, std::string(GameScene::kStakeChip), {-215, 0}, "STAKE");
-        stake.Find("Amount")->GetComponent<Text>()->text = std::to_string(GameManager::Instance().payoutCoins);
+        stake.Find("Amount")->GetComponent<Text>()->text =
+            std::to_string(GameManager::Instance().payoutCoins);
         GameObject& first = PrizeChip(bar, "FirstPrize", {0, 0}, "1ST PRIZE");
         flow.firstPrizeText = first.Find("Amount");
         GameObject& second = PrizeChip(bar, "SecondPrize", {215, 0}, "2ND PRIZE");

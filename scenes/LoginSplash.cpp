@@ -57,8 +57,8 @@ Button& AddLink(GameObject& parent, std::string_view name, const std::string& la
 }
 
 // A button with a coin and the starting coins of the account it makes; returns the coins label.
-Text& AddRewardButton(GameObject& parent, std::string_view name, const std::string& label, float y, Color color,
-                      std::function<void()> onClick) {
+Text& AddRewardButton(GameObject& parent, std::string_view name, const std::string& label, float y,
+                      Color color, std::function<void()> onClick) {
     Button& button = AddButton(parent, name, label, {0, y}, kWideButton, color, 42);
     GameObject& object = button.gameObject();
     object.Find("Label")->transform().anchoredPosition = {-100, -4};
@@ -91,8 +91,7 @@ Dialog AddDialog(GameObject& canvas, std::string_view name, Vec2 size, const std
 
 // A line under a form that says what went wrong, hidden until there is something to say.
 Text& AddHiddenMessage(GameObject& panel, std::string_view name, const std::string& text, int fontSize,
-                       Color color,
-                       float y, float height) {
+                       Color color, float y, float height) {
     Text& message = AddLabel(panel, std::string(name), text, fontSize, color, {0, y}, {840, height}, true);
     message.gameObject().SetActive(false);
     return message;
@@ -199,7 +198,8 @@ class Builder {
         GameObject& card = Place(splash.CreateChild("Card"), {0, 160}, {860, 520});
         AddImage(card, art::Panel(), art::kPanel);
         AddImage(Place(card.CreateChild("Coin"), {0, -120}, {150, 150}), art::Coin(), Color::White());
-        Text& status = AddLabel(card, "Status", Tr("loginSigningIn"), 56, art::kPanelText, {0, 40}, {760, 90}, true);
+        Text& status =
+            AddLabel(card, "Status", Tr("loginSigningIn"), 56, art::kPanelText, {0, 40}, {760, 90}, true);
         AddLabel(card, "Detail", Tr("loginConnecting"), 36, art::kMuted, {0, 140}, {760, 70});
         auto& dots = splash.AddComponent<LoadingDots>();
         dots.label = &status;
@@ -225,12 +225,10 @@ class Builder {
         AddButton(choices, "RegisterButton", Tr("loginRegister"), {215, 45}, {410, 130}, kSecondary, 40,
                   art::kPanelText)
             .onClick.AddListener([&facebook] { facebook.IDRegisterButtonPressed(); });
-        AddLabel(choices, "OfflineNote", Tr("loginOfflineNote"), 34, art::kMuted,
-                 {0, 185}, {880, 60});
+        AddLabel(choices, "OfflineNote", Tr("loginOfflineNote"), 34, art::kMuted, {0, 185}, {880, 60});
         AddConfirmButton(choices, "PlayOfflineButton", Tr("loginOffline"), 300)
             .onClick.AddListener(PlayOffline());
-        AddLabel(choices, "Footer", Tr("loginFooter"), 32, art::kMuted,
-                 {0, 460}, {880, 60});
+        AddLabel(choices, "Footer", Tr("loginFooter"), 32, art::kMuted, {0, 460}, {880, 60});
         choices.SetActive(false);
 
         start.LoginCanvas = &choices;
@@ -246,10 +244,10 @@ class Builder {
             AddDialog(canvas, LoginSplash::kLoginDialog, {960, 1000}, Tr("loginEmailTitle"), 160,
                       [&facebook] { facebook.CloseLoginDialog(); });
         InputField& email = AddInputField(panel, "Email", Tr("loginEmailField"), {0, -250}, kField);
-        InputField& password = AddInputField(panel, Tr("loginPasswordField"), Tr("loginPasswordField"), {0, -95}, kField, true);
+        InputField& password =
+            AddInputField(panel, Tr("loginPasswordField"), Tr("loginPasswordField"), {0, -95}, kField, true);
         GameObject& invalid =
-            AddHiddenMessage(panel, "Invalid", Tr("loginWrong"), 36, art::kWarning, 30, 70)
-                .gameObject();
+            AddHiddenMessage(panel, "Invalid", Tr("loginWrong"), 36, art::kWarning, 30, 70).gameObject();
         AddConfirmButton(panel, "LoginButton", Tr("loginLogIn"), 160).onClick.AddListener([&backend] {
             backend.LoginWithEmailAccount();
         });
@@ -277,17 +275,19 @@ class Builder {
             AddDialog(canvas, LoginSplash::kRegisterDialog, {960, 1060}, Tr("registerTitle"), 160,
                       [&facebook] { facebook.CloseRegisterDialog(); });
         InputField& email = AddInputField(panel, "Email", Tr("loginEmailField"), {0, -280}, kField);
-        InputField& password =
-            AddInputField(panel, Tr("loginPasswordField"), Tr("registerPasswordField"), {0, -130}, kField, true);
-        InputField& nickname = AddInputField(panel, Tr("registerNicknameField"), Tr("registerNicknameField"), {0, 20}, kField);
+        InputField& password = AddInputField(panel, Tr("loginPasswordField"), Tr("registerPasswordField"),
+                                             {0, -130}, kField, true);
+        InputField& nickname =
+            AddInputField(panel, Tr("registerNicknameField"), Tr("registerNicknameField"), {0, 20}, kField);
         nickname.characterLimit = 24;
         Text& invalid = AddHiddenMessage(panel, "Invalid", "", 34, art::kWarning, 145, 90);
         AddConfirmButton(panel, "RegisterButton", Tr("loginRegister"), 280).onClick.AddListener([&backend] {
             backend.RegisterNewAccountWithID();
         });
-        AddLabel(panel, "Note",
-                 Language::TrWith("registerNote", "coins", std::to_string(StaticStrings::initCoinsCountGuest)),
-                 32, art::kMuted, {0, 420}, {840, 60});
+        AddLabel(
+            panel, "Note",
+            Language::TrWith("registerNote", "coins", std::to_string(StaticStrings::initCoinsCountGuest)), 32,
+            art::kMuted, {0, 420}, {840, 60});
 
         const auto share = [&](auto& controller) {
             controller.regiterEmail = &email;
@@ -307,8 +307,7 @@ class Builder {
         const auto [dialog, panel] =
             AddDialog(canvas, LoginSplash::kForgetDialog, {960, 860}, Tr("resetTitle"), 120,
                       [&facebook] { facebook.CloseForgetPasswordDialog(); });
-        AddLabel(panel, "Explanation", Tr("resetExplanation"), 36, art::kMuted,
-                 {0, -200}, {840, 110});
+        AddLabel(panel, "Explanation", Tr("resetExplanation"), 36, art::kMuted, {0, -200}, {840, 110});
         InputField& email = AddInputField(panel, "Email", Tr("loginEmailField"), {0, -60}, kField);
         Text& information = AddHiddenMessage(panel, "Information", "", 34, art::kPanelText, 80, 90);
         AddConfirmButton(panel, "SendButton", Tr("resetSend"), 230).onClick.AddListener([&backend] {
@@ -340,8 +339,7 @@ class Builder {
         GameObject& panel = Place(dialog.CreateChild("Panel"), {0, 0}, {920, 700});
         AddImage(panel, art::Panel(), art::kPanel);
         AddLabel(panel, "Title", Tr("lostTitle"), 56, art::kPanelText, {0, -250}, {840, 90}, true);
-        AddLabel(panel, "Text", Tr("lostText"), 38,
-                 art::kMuted, {0, -110}, {820, 150});
+        AddLabel(panel, "Text", Tr("lostText"), 38, art::kMuted, {0, -110}, {820, 150});
         AddButton(panel, "PlayOfflineButton", Tr("loginOffline"), {0, 70}, {780, 150}, art::kConfirm, 52)
             .onClick.AddListener(PlayOffline());
         AddButton(panel, "QuitButton", Tr("lostQuit"), {0, 230}, {780, 120}, kSecondary, 44, art::kPanelText)

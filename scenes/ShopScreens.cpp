@@ -77,8 +77,8 @@ void BuildWheelCounter(GameObject& panel, FortuneWheelManager& wheel) {
 void BuildWheelButtons(Builder& b, GameObject& panel, FortuneWheelManager& wheel) {
     GameObject& timer = Place(panel.CreateChild("Timer"), {0, 360}, {640, 100});
     AddImage(timer, art::Button(), Color{230, 234, 242, 255});
-    wheel.NextFreeTurnCaption =
-        &Builder::Plain(timer, "Caption", Language::Tr("wheelNextFree"), 38, kMuted, {-110, -4}, {380, 70}, true);
+    wheel.NextFreeTurnCaption = &Builder::Plain(timer, "Caption", Language::Tr("wheelNextFree"), 38, kMuted,
+                                                {-110, -4}, {380, 70}, true);
     wheel.NextFreeTurnTimerText =
         &Builder::Plain(timer, "Time", "", 46, art::kPanelText, {200, -4}, {220, 70}, true);
     wheel.NextTurnTimerWrapper = &timer;
@@ -190,7 +190,8 @@ void BuildEmojiRows(Builder& b, GameObject& list, ShopWindow& shop) {
 std::string ProductTitle(const StoreProduct& product) {
     const auto named = [&](const char* key) {
         // Grouped as the shop writes coins, but a count of five dice is "5", not "05".
-        const std::string amount = product.amount < 10 ? std::to_string(product.amount) : PriceText(product.amount);
+        const std::string amount =
+            product.amount < 10 ? std::to_string(product.amount) : PriceText(product.amount);
         return Language::HasText(key) ? Language::TrWith(key, "amount", amount) : product.title;
     };
     switch (product.kind) {
@@ -213,8 +214,8 @@ GameObject& ProductRow(Builder& b, GameObject& content, const StoreProduct& prod
                                                                         : art::Icon("video");
     const Color tint = product.kind == StoreProductKind::RemoveAds ? kWarning : Color::White();
     AddPicture(row, "Picture", picture, tint, {-370, 0}, {120, 120});
-    Text& title =
-        Builder::Plain(row, "Title", ProductTitle(product), 44, art::kPanelText, {-110, -24}, {360, 64}, true);
+    Text& title = Builder::Plain(row, "Title", ProductTitle(product), 44, art::kPanelText, {-110, -24},
+                                 {360, 64}, true);
     title.alignment = TextAlignment::Left;
     Text& price = Builder::Plain(row, "Price", product.priceLabel, 38, kMuted, {-110, 40}, {360, 56}, true);
     price.alignment = TextAlignment::Left;

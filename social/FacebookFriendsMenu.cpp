@@ -40,7 +40,8 @@ Button* ButtonOf(const GameObject& row, const char* child) {
 
 void InviteRewardTextScript::Start() {
     if (auto* label = gameObject().GetComponent<Text>()) {
-        label->text = Language::TrWith("inviteEarn", "coins", std::to_string(StaticStrings::rewardCoinsForFriendInvite));
+        label->text = Language::TrWith("inviteEarn", "coins",
+                                       std::to_string(StaticStrings::rewardCoinsForFriendInvite));
     }
 }
 

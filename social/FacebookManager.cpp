@@ -1,8 +1,7 @@
 #include "social/FacebookManager.h"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "core/GameManager.h"
 #include "core/Settings.h"
@@ -10,9 +9,9 @@
 #include "online/BackendManager.h"
 #include "online/ControlAvatars.h"
 #include "platform/Button.h"
+#include "platform/CredentialStore.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "platform/CredentialStore.h"
 #include "platform/services/PictureDownloader.h"
 #include "platform/services/SocialLoginPrompt.h"
 #include "social/FacebookFriendsMenu.h"
@@ -472,9 +471,9 @@ std::optional<SocialAccessToken> FacebookManager::KeptToken() {
     token.userId = stored["userId"].get<std::string>();
     token.expiresAt = stored.value("expiresAt", std::int64_t{0});
     token.permissions = stored.value("permissions", std::vector<std::string>{});
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         engine().wallClock().Now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(engine().wallClock().Now().time_since_epoch())
+            .count();
     if (token.expiresAt != 0 && token.expiresAt <= now) {
         return std::nullopt;
     }

@@ -65,7 +65,6 @@ const TextTextures::Label* TextTextures::Get(const Request& request) {
     return &found->second.label;
 }
 
-
 // Largest size up to the requested one at which the text fits its box. A text that fits on one line at
 // three quarters of its size or more stays on one line (a button's label reads better a little smaller
 // than broken in two); otherwise it wraps, between words only: no size at which a word is cut is taken.
@@ -90,7 +89,8 @@ TextTextures::Label TextTextures::Render(const Request& request) const {
         }
     }
     const int smallest = std::max(kSmallestPixelSize, request.pixelSize / 2);
-    for (int size = request.pixelSize; surface == nullptr && size >= kSmallestPixelSize; size = size * 9 / 10) {
+    for (int size = request.pixelSize; surface == nullptr && size >= kSmallestPixelSize;
+         size = size * 9 / 10) {
         TTF_Font* font = fonts_.Font(size, request.bold);
         if (font == nullptr) {
             return {};

@@ -73,7 +73,8 @@ TEST_F(TiravelCommandLine, EachProfileKeepsItsOwnLogReadableByTheUserAlone) {
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const fs::path logFile = folder / "state" / "tiravel" / (profile + ".log");
         ASSERT_TRUE(fs::exists(logFile)) << profile;
-        EXPECT_EQ(fs::status(logFile).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(logFile).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
 }
 

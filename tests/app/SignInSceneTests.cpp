@@ -158,7 +158,9 @@ TEST_F(SignInScene, ASocialPlayerIsSignedInAgainAtTheNextStartWithoutTheDialog) 
     // The network's square picture sits in the round frame: its corners are transparent, its middle not.
     ASSERT_TRUE(RunUntil([] { return GameManager::Instance().avatarMy.pixels != nullptr; }));
     const PixelImage& picture = *GameManager::Instance().avatarMy.pixels;
-    const auto alphaAt = [&](int x, int y) { return picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4 + 3]; };
+    const auto alphaAt = [&](int x, int y) {
+        return picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4 + 3];
+    };
     EXPECT_EQ(alphaAt(0, 0), 0);
     EXPECT_EQ(alphaAt(picture.width / 2, picture.height / 2), 255);
 

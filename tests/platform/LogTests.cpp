@@ -1,8 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,8 +32,9 @@ class LogFile : public ::testing::Test {
         return fs::status(file).permissions() & fs::perms::mask;
     }
 
-    fs::path folder = fs::temp_directory_path() /
-                      ("tiravel-log-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::path folder =
+        fs::temp_directory_path() /
+        ("tiravel-log-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::path file = folder / "default.log";
     mode_t previousMask;
 };

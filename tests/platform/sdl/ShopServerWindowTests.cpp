@@ -129,9 +129,10 @@ class ShopOnServer : public testing::GameWindowTest<::testing::Test> {
     void TearDown() override { StopGame(); }
 
     virtual std::vector<std::string> ServerOptions() {
-        return {"--store-stand-in", "--ads-stand-in", "--data-dir", folder.Path().string(),
-                "--ad-video-seconds", std::to_string(kVideoSeconds), "--catalogue",
-                WriteTestCatalogue(folder.Path()).string()};
+        return {"--store-stand-in",   "--ads-stand-in",
+                "--data-dir",         folder.Path().string(),
+                "--ad-video-seconds", std::to_string(kVideoSeconds),
+                "--catalogue",        WriteTestCatalogue(folder.Path()).string()};
     }
 
     // The program's start as RunWindowApp makes it, and the player's "Play as guest".
