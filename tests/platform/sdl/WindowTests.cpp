@@ -265,6 +265,7 @@ class FrenchMenuScreens : public MenuScreens {
 };
 
 TEST_P(FrenchMenuScreens, EveryScreenOpensInFrench) {
+    EXPECT_EQ(MenuPart(MenuScene::kPlayerName).GetComponent<Text>()->text, "Vous") << "the offline guest";
     VisitEveryScreen();
 }
 
