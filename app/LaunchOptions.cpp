@@ -178,14 +178,15 @@ std::string LaunchUsage() {
            std::string(LegalPages::kDefaultPrivacy) +
            ")\n"
            "  --debug-log          turn on the optional debug log lines and show every line in the terminal\n"
-           "                       (it always goes to $XDG_STATE_HOME/tiravel/tiravel.log)\n"
+           "                       (it always goes to the profile's $XDG_STATE_HOME/tiravel/PROFILE.log)\n"
            "  --help               print this text\n";
 }
 
 void ConfigureLog(const LaunchOptions& options) {
     Log::Outputs outputs;
     outputs.terminalLevel = options.debugLog ? spdlog::level::debug : spdlog::level::warn;
-    outputs.file = UserStateFolder() / "tiravel.log";
+    // Two windows on one desktop are two profiles: each keeps its own log.
+    outputs.file = UserStateFolder() / (options.profile + ".log");
     if (const auto error = Log::Configure(outputs)) {
         Log::Warn("No log file: {}", *error);
     }

@@ -26,7 +26,8 @@ std::string TraceName(int counter) {
 
 }  // namespace
 
-void MatchRecorder::Start() {
+// At once: the window makes the recorder before it loads its first scene, which would take it away.
+void MatchRecorder::Awake() {
     engine().DontDestroyOnLoad(gameObject());
 }
 

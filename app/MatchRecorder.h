@@ -22,7 +22,7 @@ class MatchRecorder : public Behaviour {
     std::filesystem::path folder;
 
   protected:
-    void Start() override;
+    void Awake() override;
     void Update() override;
 
   private:

@@ -77,6 +77,10 @@ GameObject& SocialLoginDialog::Build(const std::string& problem) {
     AddLabel(panel, "Asks", "Tiravel asks for your public profile, e-mail address and friend list.", 34,
              kProviderQuiet, {0, -270}, {820, 110});
     InputField& identity = AddInputField(panel, "Identity", "Identity (e.g. 1001)", {0, -130}, kField);
+    // Asked again after a refusal, the player corrects the password, not who he is.
+    if (!problem.empty()) {
+        identity.SetText(lastIdentity_);
+    }
     InputField& password = AddInputField(panel, "Password", "Password", {0, 20}, kField, true);
     Text& shownProblem = AddLabel(panel, "Problem", problem, 36, art::kWarning, {0, 135}, {820, 70}, true);
     shownProblem.gameObject().SetActive(!problem.empty());
@@ -84,6 +88,7 @@ GameObject& SocialLoginDialog::Build(const std::string& problem) {
         .onClick.AddListener([this] { Answer(std::nullopt); });
     PushButton(panel, "LogInButton", "LOG IN", {207, 270}, art::kSocialBlue, art::kLightText)
         .onClick.AddListener([this, &identity, &password] {
+            lastIdentity_ = identity.text();
             Answer(SocialCredentials{identity.text(), password.text()});
         });
     AddLabel(panel, "StandIn", "Desktop stand-in of the social network, served by the game server", 30,

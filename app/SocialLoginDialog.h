@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/GameObject.h"
 #include "platform/Object.h"
 #include "platform/services/SocialLoginPrompt.h"
@@ -34,6 +36,7 @@ class SocialLoginDialog : public ISocialLoginPrompt {
     Handle<GameObject> shown_;
     std::function<void(bool)> onHideGame_;
     std::function<void(std::optional<SocialCredentials>)> onAnswer_;
+    std::string lastIdentity_;
 };
 
 }  // namespace tiravel

@@ -11,6 +11,7 @@
 #include "app/Replay.h"
 #include "app/SocialLoginDialog.h"
 #include "core/GameManager.h"
+#include "menus/Language.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
 #include "platform/DesktopAdvertDisplay.h"
@@ -70,7 +71,7 @@ void WindowGame::UseOfflineGuest() {
     engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
     BackendManager::BackendId = kGuestId;
     game.myPlayerData = MyPlayerData(record_.record(), false);
-    game.nameMy = kGuestName;
+    game.nameMy = Language::Tr(kGuestNameKey);
     game.avatarMy = art::Avatar(0);
 }
 

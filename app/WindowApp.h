@@ -22,7 +22,8 @@ class WindowDriver;
 class WindowGame {
   public:
     static constexpr const char* kGuestId = "LocalPlayer";
-    static constexpr const char* kGuestName = "You";
+    // The offline guest is called "You", in the chosen language.
+    static constexpr const char* kGuestNameKey = "guestName";
 
     // Without a file the offline guest's record lives in memory only; without a traces folder no match
     // keeps its trace. The menu's settings window opens `legalPages`.

@@ -82,9 +82,10 @@ void UpdatePlayerTimer::TimeUp() {
     StopWarning();
     GameManager& game = GameManager::Instance();
     game.stopTimer = true;
-    // Offline the turn stays with the seat; online only the local player's own clock ends a turn, the
-    // others end when their players' clients say so.
-    if (game.offlineMode || !myTimer) {
+    // Only the local player's own clock ends a turn, offline too: a turn left with a player who went
+    // away (after a six, say) would keep the computers waiting for ever. The other clocks end when their
+    // players' clients say so.
+    if (!myTimer) {
         return;
     }
     Log::Info("Timer call finish turn");

@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/services/GameBackend.h"
+#include "platform/services/ServiceErrors.h"
 
 namespace tiravel {
 
@@ -62,6 +63,9 @@ void AdManager::HideBanerAd() {
 
 // An account that bought the removal of adverts sees no interstitial either.
 void AdManager::ShowInterstitial() {
+    if (AdvertsRemoved()) {
+        return;
+    }
     IAdvertService* adverts = Adverts();
     if (adverts == nullptr) {
         Log::Info("interstitialAd not loaded");
@@ -73,7 +77,14 @@ void AdManager::ShowInterstitial() {
 void AdManager::ShowRewardBaseVideo() {
     Log::Info("Show Rewardbase videoAd");
     IAdvertService* adverts = Adverts();
-    if (adverts == nullptr || videoPlaying_) {
+    if (adverts == nullptr) {
+        // Offline there is no advert network to play one.
+        if (InitMenuScript* menu = InitMenuScript::Current()) {
+            menu->ShowNotice(Language::Tr("videosOffline"));
+        }
+        return;
+    }
+    if (videoPlaying_) {
         return;
     }
     videoPlaying_ = true;
@@ -88,9 +99,18 @@ void AdManager::ShowRewardBaseVideo() {
             manager->HandleRewardBasedVideoReward(*result.completion);
         } else if (!result.error.empty()) {
             Log::Info("The rewarded video did not play: {}", result.error);
+            ShowVideoProblem(result.error);
         }
         manager->HandleRewardBasedVideoClosed();
     });
+}
+
+// A video that cannot play says why, rather than nothing: this server may show no videos at all.
+void AdManager::ShowVideoProblem(const std::string& error) {
+    if (InitMenuScript* menu = InitMenuScript::Current()) {
+        menu->ShowNotice(IsServiceNotOffered(error) ? Language::Tr("videosNotOffered")
+                                                    : Language::Tr("videoNotShown") + " " + error);
+    }
 }
 
 // The reward is the wallet's: it checks the network's signature and pays its own amount, once.

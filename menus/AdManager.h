@@ -20,7 +20,7 @@ class AdManager : public Behaviour {
     static bool AdvertsRemoved();
 
     void ShowRewardBaseVideo();
-    // Shown when a match is left to the menu; removing adverts takes away the banner, not this.
+    // Shown when a match is left to the menu, unless the account removed adverts.
     void ShowInterstitial();
     void ShowBannerAd();
     void HideBanerAd();
@@ -33,6 +33,7 @@ class AdManager : public Behaviour {
   private:
     void HandleRewardBasedVideoReward(const AdCompletion& completion);
     void HandleRewardBasedVideoClosed();
+    static void ShowVideoProblem(const std::string& error);
     IAdvertService* Adverts();
 
     bool videoPlaying_ = false;

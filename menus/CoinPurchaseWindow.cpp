@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/ScrollList.h"
 #include "platform/UiHelpers.h"
+#include "platform/services/ServiceErrors.h"
 
 namespace tiravel {
 
@@ -30,7 +31,7 @@ void CoinPurchaseWindow::OnEnable() {
         [self](const std::string& error) {
             Log::Info("The store's products did not load: {}", error);
             if (CoinPurchaseWindow* window = self.Get()) {
-                window->PurchaseCoinFail();
+                window->ShowStoreError(error);
             }
         });
 }
@@ -74,6 +75,14 @@ void CoinPurchaseWindow::PurchaseCoinSuccess(int coins) {
 
 void CoinPurchaseWindow::PurchaseCoinFail() {
     ShowPurchaseProblem(Language::Tr("storeFailed"));
+}
+
+void CoinPurchaseWindow::ShowStoreError(const std::string& error) {
+    if (IsServiceNotOffered(error)) {
+        ShowPurchaseProblem(Language::Tr("storeNotOffered"));
+    } else {
+        PurchaseCoinFail();
+    }
 }
 
 void CoinPurchaseWindow::ShowPurchaseProblem(const std::string& text) {

@@ -22,6 +22,8 @@ class CoinPurchaseWindow : public Behaviour {
 
     void PurchaseCoinSuccess(int coins);
     void PurchaseCoinFail();
+    // Says why the store failed: the general failure, or that this server runs no store at all.
+    void ShowStoreError(const std::string& error);
     // Says why a purchase brought nothing, in the failure message's place.
     void ShowPurchaseProblem(const std::string& text);
 

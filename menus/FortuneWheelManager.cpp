@@ -237,15 +237,23 @@ void FortuneWheelManager::UpdateFreeTurnTimer() {
         if (NextFreeTurnTimerText) {
             NextFreeTurnTimerText->text = text;
         }
+        ShowCaption(Language::Tr("wheelNextFree"));
         ui::SetLabel(TimeToFreeTurnIndicator, text);
         return;
     }
     ui::Show(FreeTurnIndicator, true);
     ui::Show(TimeToFreeTurnIndicator, false);
     if (NextFreeTurnTimerText) {
-        NextFreeTurnTimerText->text = kReadyText;
+        NextFreeTurnTimerText->text = Language::Tr("wheelReady");
     }
+    ShowCaption(Language::Tr("wheelReadyCaption"));
     _isFreeTurnAvailable = true;
+}
+
+void FortuneWheelManager::ShowCaption(const std::string& caption) {
+    if (Text* label = NextFreeTurnCaption.Get()) {
+        label->text = caption;
+    }
 }
 
 void FortuneWheelManager::ShowFreeTurnButton() {
@@ -318,7 +326,7 @@ void FortuneWheelManager::TurnWheelForCoins() {
         return;
     }
     if (Record().GetCoins() < TurnCost) {
-        InitMenuScript::ShowNotEnoughCoins();
+        InitMenuScript::ShowNotEnoughCoins(InitMenuScript::CoinsFor::Spin);
         return;
     }
     TurnWheel(false);
@@ -393,7 +401,7 @@ void FortuneWheelManager::OnSpinRefused(const BackendError& error) {
     awaitingServer_ = false;
     Log::Info("The wheel did not turn: {}", error.message);
     if (error.errorName == "InsufficientBalance") {
-        InitMenuScript::ShowNotEnoughCoins();
+        InitMenuScript::ShowNotEnoughCoins(InitMenuScript::CoinsFor::Spin);
     } else if (error.errorName == "NotOffered") {
         Say(Language::Tr("wheelOffline"));
     } else if (error.errorName == "FreeSpinNotReady") {

@@ -27,7 +27,6 @@ class FortuneWheelManager : public Behaviour {
     static constexpr double kSpinSeconds = 4.0;
     static constexpr int kExtraTurnsDegrees = 1800;
     static constexpr int kReminderId = 1;
-    static constexpr const char* kReadyText = "Ready!";
 
     std::vector<FortuneWheelSector> Sectors;
     int TurnCost = 300;
@@ -45,6 +44,8 @@ class FortuneWheelManager : public Behaviour {
     Handle<GameObject> TimeToFreeTurnIndicator;
     Handle<GameObject> NextTurnTimerWrapper;
     Handle<Text> NextFreeTurnTimerText;
+    // The words before the timer: "Free spin in" while waiting, "Free spin:" once it is ready.
+    Handle<Text> NextFreeTurnCaption;
     Handle<Text> DeltaCoinsText;
     Handle<Text> CurrentCoinsText;
     // The price on the paid button.
@@ -92,6 +93,7 @@ class FortuneWheelManager : public Behaviour {
     void Update() override;
 
   private:
+    void ShowCaption(const std::string& caption);
     Ticks Interval() const;
     Ticks Now() const;
     std::optional<Ticks> StoredLastFreeTime() const;

@@ -11,12 +11,14 @@
 #include "menus/Language.h"
 #include "menus/MenuWindow.h"
 #include "menus/PlayerNames.h"
+#include "menus/PriceText.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/TextFields.h"
 #include "platform/UiHelpers.h"
 #include "platform/services/GameBackend.h"
+#include "platform/services/LocalNotifications.h"
 #include "platform/services/RealtimeClient.h"
 #include "platform/services/UrlOpener.h"
 
@@ -62,11 +64,12 @@ void InitMenuScript::Start() {
     LogTotals();
     const bool soundOff = engine().settings().GetInt(StaticStrings::SoundsKey, 0) != 0;
     engine().audio().SetMasterVolume(soundOff ? 0.0f : 1.0f);
-    SetLabel(FacebookLinkReward, "+ " + std::to_string(StaticStrings::CoinsForLinkToFacebook));
+    // Both rewards read alike, grouped as the shop writes coins: "+15 000" beside "+250".
+    SetLabel(FacebookLinkReward, "+" + PriceText(StaticStrings::CoinsForLinkToFacebook));
     if (!StaticStrings::isFourPlayerModeEnabled) {
         ui::Show(FourPlayerMenuButton, false);
     }
-    SetLabel(videoRewardText, "+" + std::to_string(StaticStrings::rewardForVideoAd));
+    SetLabel(videoRewardText, "+" + PriceText(StaticStrings::rewardForVideoAd));
     SetLabel(playerName, GameManager::Instance().nameMy);
     if (engine().settings().GetString(SettingsKeys::LoggedType) == "Facebook") {
         ui::Show(FacebookLinkButton, false);
@@ -78,7 +81,8 @@ void InitMenuScript::Start() {
     if (StaticStrings::hideCoinsTabInShop) {
         ui::Show(coinsTab, false);
     }
-    SetLabel(rewardDialogText, "1 Video = " + std::to_string(StaticStrings::rewardForVideoAd) + " Coins");
+    SetLabel(rewardDialogText,
+             Language::TrWith("videoOffer", "coins", std::to_string(StaticStrings::rewardForVideoAd)));
     if (Settings::DebugLogEnabled()) {
         Log::Info("Load ad menu");
     }
@@ -131,7 +135,7 @@ void InitMenuScript::RefreshCoins() {
     const int coins = GameManager::Instance().myPlayerData.GetCoins();
     if (coins != shownCoins_) {
         shownCoins_ = coins;
-        SetLabel(coinsText, std::to_string(coins));
+        SetLabel(coinsText, BalanceText(coins));
     }
 }
 
@@ -314,6 +318,10 @@ void InitMenuScript::switchUser() {
     engine().settings().DeleteAll();
     engine().settings().Save();
     game.resetAllData();
+    // The reminders were the previous player's: none of them may pop up for the next one.
+    if (ILocalNotifications* notifications = engine().services().notifications) {
+        notifications->CancelAll();
+    }
     engine().scenes().LoadScene(SceneNames::LoginSplash);
 }
 
@@ -350,7 +358,14 @@ void InitMenuScript::ShowNotice(const std::string& text, NoticePlace place) {
     Invoke("HideNotice", kNoticeSeconds, [this] { ui::Show(notice, false); });
 }
 
-void InitMenuScript::ShowNotEnoughCoins() {
+void InitMenuScript::ShowNotEnoughCoins(CoinsFor what) {
+    GameObject* dialog = GameManager::Instance().dialog.Get();
+    if (GameObject* text = dialog ? dialog->Find("Panel/Text") : nullptr) {
+        const char* key = what == CoinsFor::Pack   ? "notEnoughPack"
+                          : what == CoinsFor::Spin ? "notEnoughSpin"
+                                                   : "notEnoughText";
+        ui::SetLabel(text, Language::Tr(key));
+    }
     OpenWindow(GameManager::Instance().dialog);
 }
 

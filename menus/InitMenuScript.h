@@ -90,7 +90,9 @@ class InitMenuScript : public Behaviour {
     // A notice over the menu, and over any window open, for a few seconds.
     void ShowNotice(const std::string& text, NoticePlace place = NoticePlace::Bottom);
     // Shows the not-enough-coins dialog (GameManager.dialog).
-    static void ShowNotEnoughCoins();
+    // What the coins were too few for: the dialog says so.
+    enum class CoinsFor { Table, Pack, Spin };
+    static void ShowNotEnoughCoins(CoinsFor what = CoinsFor::Table);
     // An offline match against the computer, always staked at the first stake: BackendManager seats the
     // computer players and loads the board.
     static void StartOfflineMatch();

@@ -93,11 +93,18 @@ void Language::Awake() {
     }
 }
 
-void Language::Register(std::string key, Text& label) {
+void Language::Register(std::string key, Text& label, std::string suffix) {
     if (current_ >= 0 && static_cast<std::size_t>(current_) < locale.size()) {
-        label.text = locale[static_cast<std::size_t>(current_)].Get(key);
+        label.text = locale[static_cast<std::size_t>(current_)].Get(key) + suffix;
     }
-    registered_.emplace_back(std::move(key), &label);
+    registered_.push_back({std::move(key), &label, std::move(suffix)});
+}
+
+void Language::RegisterPlaceholder(std::string key, InputField& field) {
+    if (current_ >= 0 && static_cast<std::size_t>(current_) < locale.size()) {
+        field.placeholder = locale[static_cast<std::size_t>(current_)].Get(key);
+    }
+    placeholders_.emplace_back(std::move(key), &field);
 }
 
 bool Language::CurrentLanguage(int index) {
@@ -116,8 +123,13 @@ bool Language::CurrentLanguage(int index) {
     Show(privacy, chosen.privacyText);
     Show(version, chosen.versionText);
     Show(deviceid, chosen.deviceidText);
-    for (const auto& [key, label] : registered_) {
-        Show(label, chosen.Get(key));
+    for (const Registered& registered : registered_) {
+        Show(registered.label, chosen.Get(registered.key) + registered.suffix);
+    }
+    for (const auto& [key, field] : placeholders_) {
+        if (InputField* shown = field.Get()) {
+            shown->placeholder = chosen.Get(key);
+        }
     }
     current_ = index;
     chosen_ = index;
@@ -126,14 +138,38 @@ bool Language::CurrentLanguage(int index) {
     return true;
 }
 
-std::string Language::Tr(std::string_view key) {
+const Locale* Language::Chosen() {
     const auto& locales = BuiltInLocales();
     if (locales.empty()) {
-        return std::string(key);
+        return nullptr;
     }
     const auto index =
         static_cast<std::size_t>(chosen_) < locales.size() ? static_cast<std::size_t>(chosen_) : 0;
-    return locales[index].Get(key);
+    return &locales[index];
+}
+
+std::string Language::Tr(std::string_view key) {
+    const Locale* chosen = Chosen();
+    return chosen ? chosen->Get(key) : std::string(key);
+}
+
+std::string Language::TrWith(std::string_view key, std::string_view name, std::string_view value) {
+    std::string text = Tr(key);
+    const std::string placeholder = "{" + std::string(name) + "}";
+    if (const auto at = text.find(placeholder); at != std::string::npos) {
+        text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
+bool Language::HasText(std::string_view key) {
+    const Locale* chosen = Chosen();
+    return chosen != nullptr && chosen->texts.find(key) != chosen->texts.end();
+}
+
+void Language::UseStoredChoice(const SettingsStore& settings) {
+    const int stored = settings.GetInt(SettingsKeys::Language, 0);
+    chosen_ = stored >= 0 && static_cast<std::size_t>(stored) < BuiltInLocales().size() ? stored : 0;
 }
 
 void Language::Show(const Handle<Text>& label, const std::string& text) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
+#include "platform/InputField.h"
 #include "platform/Object.h"
+#include "platform/SettingsStore.h"
 #include "platform/Text.h"
 
 namespace tiravel {
@@ -53,22 +55,37 @@ class Language : public Behaviour {
     Handle<Text> version;
     Handle<Text> deviceid;
 
-    // A further label that shows the text of `key` in the chosen language.
-    void Register(std::string key, Text& label);
+    // A further label that shows the text of `key` in the chosen language, followed by `suffix`.
+    void Register(std::string key, Text& label, std::string suffix = {});
+    // A field whose placeholder is the text of `key` in the chosen language.
+    void RegisterPlaceholder(std::string key, InputField& field);
     // Index of the locale whose texts are shown; false (nothing changed) when there is none at `index`.
     bool CurrentLanguage(int index);
     int currentIndex() const { return current_; }
 
     // The text of `key` in the language the player chose last (English before any choice).
     static std::string Tr(std::string_view key);
+    // The same with "{name}" in it replaced by `value`.
+    static std::string TrWith(std::string_view key, std::string_view name, std::string_view value);
+    // Whether the chosen language has a text for `key`.
+    static bool HasText(std::string_view key);
+    // Takes the stored choice for screens built before the menu's own language object (the sign-in).
+    static void UseStoredChoice(const SettingsStore& settings);
 
   protected:
     void Awake() override;
 
   private:
     static void Show(const Handle<Text>& label, const std::string& text);
+    static const Locale* Chosen();
 
-    std::vector<std::pair<std::string, Handle<Text>>> registered_;
+    struct Registered {
+        std::string key;
+        Handle<Text> label;
+        std::string suffix;
+    };
+    std::vector<Registered> registered_;
+    std::vector<std::pair<std::string, Handle<InputField>>> placeholders_;
     int current_ = 0;
     static inline int chosen_ = 0;
 };

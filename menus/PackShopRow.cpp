@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "menus/InitMenuScript.h"
 #include "menus/Language.h"
+#include "menus/MenuWindow.h"
 #include "menus/PriceText.h"
 #include "online/BackendManager.h"
 #include "platform/Log.h"
@@ -33,9 +34,30 @@ void PackShopRow::Buy(PackList list) {
         text->text.clear();
     }
     if (GameManager::Instance().myPlayerData.GetCoins() < price) {
-        InitMenuScript::ShowNotEnoughCoins();
+        InitMenuScript::ShowNotEnoughCoins(InitMenuScript::CoinsFor::Pack);
         return;
     }
+    auto* window = ui::ComponentOf<MenuWindow>(confirmWindow);
+    auto* confirm = confirmWindow ? ui::ComponentOf<Button>(confirmWindow->Find("Panel/Confirm")) : nullptr;
+    if (window == nullptr || confirm == nullptr) {
+        Purchase(list);
+        return;
+    }
+    const std::string name = chatName ? chatName->text : std::string();
+    ui::SetLabel(confirmWindow->Find("Panel/Text"),
+                 Language::TrWith(Language::TrWith("buyConfirm", "pack", name), "price", PriceText(price)));
+    Handle<PackShopRow> self(this);
+    confirm->onClick.RemoveAllListeners();
+    confirm->onClick.AddListener([self, window, list] {
+        window->Close();
+        if (PackShopRow* row = self.Get()) {
+            row->Purchase(list);
+        }
+    });
+    window->Open();
+}
+
+void PackShopRow::Purchase(PackList list) {
     BackendManager* backend = GameManager::Instance().backendManager.Get();
     if (backend == nullptr) {
         return;
@@ -49,7 +71,7 @@ void PackShopRow::Buy(PackList list) {
         }
         row->ShowOwned(error->errorName == "PackAlreadyOwned");
         if (error->errorName == "InsufficientBalance") {
-            InitMenuScript::ShowNotEnoughCoins();
+            InitMenuScript::ShowNotEnoughCoins(InitMenuScript::CoinsFor::Pack);
         } else if (Text* text = row->message.Get()) {
             text->text = error->errorName == "NotOffered" ? Language::Tr("shopOffline")
                                                           : Language::Tr("buyRefused") + " " + error->message;

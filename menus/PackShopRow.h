@@ -24,6 +24,9 @@ class PackShopRow : public Behaviour {
     Handle<GameObject> ownedBadge;
     // The shop's line for what went wrong with a purchase.
     Handle<Text> message;
+    // The question a purchase asks first (a "Panel/Text" and a "Panel/Confirm" button): coins are spent
+    // only once the player said yes.
+    Handle<GameObject> confirmWindow;
     int price = 0;
     int index = 0;
 
@@ -34,6 +37,7 @@ class PackShopRow : public Behaviour {
 
   private:
     void ShowOwned(bool owned);
+    void Purchase(PackList list);
 };
 
 }  // namespace tiravel

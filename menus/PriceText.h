@@ -25,4 +25,9 @@ inline std::string PriceText(std::int64_t amount) {
     return grouped;
 }
 
+// A coin balance on a label: the price text, but a plain 0 for none.
+inline std::string BalanceText(std::int64_t coins) {
+    return coins == 0 ? std::string("0") : PriceText(coins);
+}
+
 }  // namespace tiravel

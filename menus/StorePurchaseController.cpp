@@ -56,7 +56,7 @@ void StorePurchaseController::Purchase(const StoreProduct& product) {
                    }
                    if (!result.receipt) {
                        Log::Info("The store purchase failed: {}", result.error);
-                       controller->ShowFailure();
+                       controller->ShowFailure(result.error);
                        return;
                    }
                    controller->Credit(product, *result.receipt);
@@ -139,9 +139,9 @@ void StorePurchaseController::Granted(const StoreProduct& product) {
     }
 }
 
-void StorePurchaseController::ShowFailure() {
+void StorePurchaseController::ShowFailure(const std::string& error) {
     if (CoinPurchaseWindow* window = coinWindow.Get()) {
-        window->PurchaseCoinFail();
+        window->ShowStoreError(error);
     }
 }
 

@@ -42,7 +42,7 @@ class StorePurchaseController : public Behaviour {
     // The record's values that store products change, as the server keeps them now.
     void ReloadPurchasedValues();
     void Granted(const StoreProduct& product);
-    void ShowFailure();
+    void ShowFailure(const std::string& error = {});
     void ShowProblem(const std::string& text);
 };
 

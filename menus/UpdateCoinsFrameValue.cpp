@@ -22,7 +22,7 @@ void UpdateCoinsFrameValue::CheckAndUpdateValue() {
     }
     currentValue = coins;
     if (Text* label = text.Get()) {
-        label->text = coins == 0 ? "0" : PriceText(coins);
+        label->text = BalanceText(coins);
     }
 }
 

@@ -21,6 +21,9 @@ spdlog::logger& Logger();
 // Where the program's lines go: the terminal shows `terminalLevel` and above, the file (rotated when it
 // reaches `fileBytes`, keeping `keptFiles` older ones) everything. Until Configure runs, the terminal shows
 // info and above and there is no file.
+//
+// The file is the user's alone (mode 600, rotated files too) and this process's alone: while another
+// process writes it, this one writes "<name>-<process id><extension>" beside it.
 struct Outputs {
     spdlog::level::level_enum terminalLevel = spdlog::level::warn;
     std::optional<std::filesystem::path> file;
@@ -29,6 +32,8 @@ struct Outputs {
 };
 // Returns an error text when the file could not be opened; the terminal is configured either way.
 std::optional<std::string> Configure(const Outputs& outputs);
+// The file the lines go to since the last Configure, if any.
+std::optional<std::filesystem::path> File();
 
 // Lines that help a developer follow a match but tell a player nothing.
 template <class... Args>

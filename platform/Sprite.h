@@ -26,4 +26,8 @@ struct Sprite {
     }
 };
 
+// The picture cut to the circle inscribed in it, the rest transparent: how a portrait sits in the game's
+// round avatar frames. A named picture (the game's own avatars are round already) stays as it is.
+Sprite RoundPortrait(const Sprite& picture);
+
 }  // namespace tiravel

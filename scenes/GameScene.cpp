@@ -18,6 +18,7 @@
 #include "match/UpdatePlayerTimer.h"
 #include "match/WindowTransitionController.h"
 #include "menus/AdManager.h"
+#include "menus/Language.h"
 #include "online/InvitationListener2.h"
 #include "platform/Animations.h"
 #include "platform/ArtNames.h"
@@ -31,6 +32,11 @@
 namespace tiravel {
 
 namespace {
+
+// The board's fixed texts in the language the player chose in the menu.
+std::string Tr(std::string_view key) {
+    return Language::Tr(key);
+}
 
 constexpr int kResultRows = 4;
 constexpr float kScreenHalfHeight = 960.0f;
@@ -207,21 +213,24 @@ class Builder {
         GameObject& bar = canvas.CreateChild("TopBar");
         bar.transform().anchoredPosition = {0, -kScreenHalfHeight + 90};
         bar.transform().sizeDelta = {1080, 180};
-        PushButton(bar, "LeaveButton", {-420, 0}, {180, 90}, "LEAVE",
+        PushButton(bar, "LeaveButton", {-420, 0}, {180, 90}, Tr("boardLeave"),
                    BindTo(*leaveDialog_, &LeaveMatchDialog::Ask), art::SlotColor(1));
-        GameObject& first = PrizeChip(bar, "FirstPrize", {-120, 0}, "1ST PRIZE");
+        // What the player put on the table, beside what the table pays.
+        GameObject& stake = PrizeChip(bar, std::string(GameScene::kStakeChip), {-215, 0}, Tr("boardStake"));
+        stake.Find("Amount")->GetComponent<Text>()->text =
+            std::to_string(GameManager::Instance().payoutCoins);
+        GameObject& first = PrizeChip(bar, "FirstPrize", {0, 0}, Tr("boardFirstPrize"));
         flow.firstPrizeText = first.Find("Amount");
-        GameObject& second = PrizeChip(bar, "SecondPrize", {120, 0}, "2ND PRIZE");
+        GameObject& second = PrizeChip(bar, "SecondPrize", {215, 0}, Tr("boardSecondPrize"));
         flow.secondPrizeText = second.Find("Amount");
         flow.firstPrizeObject = &first;
         flow.SecondPrizeObject = &second;
-        GameObject& tipButton = PushButton(bar, "TipButton", {420, 0}, {140, 90}, "TIP",
+        GameObject& tipButton = PushButton(bar, "TipButton", {420, 0}, {140, 90}, Tr("boardTip"),
                                            BindTo(flow, &GameGUIController::TIPButton));
         tipButton.SetActive(false);
         flow.TIPButtonObject = &tipButton;
         GameObject& tip = Box(canvas, "TipPanel", {0, -300}, {900, 260}, art::Panel(), art::kPanel);
-        Label(tip, "Text", {0, 0}, {860, 220},
-              "You have finished! Stay to watch the others, or leave: your prize is already yours.", 34);
+        Label(tip, "Text", {0, 0}, {860, 220}, Tr("boardTipText"), 34);
         tip.SetActive(false);
         flow.TIPObject = &tip;
         auto& winSound = bar.AddComponent<AudioSource>();
@@ -234,10 +243,10 @@ class Builder {
 
     // A prize of the table: what it is above, the coins below.
     GameObject& PrizeChip(GameObject& bar, std::string name, Vec2 position, std::string caption) {
-        GameObject& chip = Box(bar, std::move(name), position, {220, 130}, art::Panel(), art::kPanel);
-        Label(chip, "Caption", {0, -36}, {200, 36}, std::move(caption), 24);
-        Box(chip, "Coin", {-65, 18}, {50, 50}, art::Coin(), Color::White());
-        Label(chip, "Amount", {25, 18}, {130, 56}, "0", 32);
+        GameObject& chip = Box(bar, std::move(name), position, {190, 130}, art::Panel(), art::kPanel);
+        Label(chip, "Caption", {0, -36}, {176, 36}, std::move(caption), 24);
+        Box(chip, "Coin", {-58, 18}, {46, 46}, art::Coin(), Color::White());
+        Label(chip, "Amount", {22, 18}, {118, 56}, "0", 32);
         return chip;
     }
 
@@ -306,7 +315,7 @@ class Builder {
         GameObject& window = Window(canvas, "GameFinishWindow", {960, 1200});
         auto& results = window.AddComponent<GameFinishWindowController>();
         results.Window = &window;
-        Label(window, "Title", {0, -520}, {900, 90}, "RESULTS", 56);
+        Label(window, "Title", {0, -520}, {900, 90}, Tr("resultsTitle"), 56);
         for (int row = 0; row < kResultRows; ++row) {
             const float y = -360.0f + 190.0f * static_cast<float>(row);
             GameObject& rowObject = Box(window, "Row" + std::to_string(row), {0, y}, {880, 170}, art::Panel(),
@@ -335,16 +344,16 @@ class Builder {
         GameObject& notice = Label(window, "Notice", {0, 370}, {880, 80}, "", 40);
         notice.SetActive(false);
         results.notice = &notice;
-        PushButton(window, "LeaveButton", {-300, 500}, {300, 110}, "MENU",
+        PushButton(window, "LeaveButton", {-300, 500}, {300, 110}, Tr("resultsMenu"),
                    BindTo(flow, [](GameGUIController& f) { f.LeaveGame(true); }), art::kConfirm);
         // Shown once the match's trace is kept (the window's games keep theirs in the profile).
-        PushButton(window, std::string(GameScene::kWatchAgainButton), {40, 500}, {340, 110}, "WATCH AGAIN",
-                   BindTo(flow, &GameGUIController::WatchAgain))
+        PushButton(window, std::string(GameScene::kWatchAgainButton), {40, 500}, {340, 110},
+                   Tr("resultsWatchAgain"), BindTo(flow, &GameGUIController::WatchAgain))
             .SetActive(false);
-        GameObject& share = PushButton(window, "ShareButton", {330, 500}, {200, 110}, "SHARE",
+        GameObject& share = PushButton(window, "ShareButton", {330, 500}, {200, 110}, Tr("resultsShare"),
                                        BindTo(flow, &GameGUIController::ShareScreenShot));
         GameObject& toast = Box(window, "SharedToast", {0, 370}, {700, 100}, art::Bubble(), art::kPanelText);
-        Label(toast, "Text", {0, 0}, {660, 80}, "Picture saved, text copied", 36, art::kLightText);
+        Label(toast, "Text", {0, 0}, {660, 80}, Tr("resultsShared"), 36, art::kLightText);
         auto& toastAnimator = toast.AddComponent<Animator>();
         toastAnimator.AddClip("Toast", animations::MessageBubble(1.8));
         toast.SetActive(false);
@@ -365,33 +374,40 @@ class Builder {
         info.window = &window;
         info.avatar = &Box(window, "Avatar", {0, -330}, {220, 220}, art::Avatar(0), Color::White());
         info.playername = &Label(window, "Name", {0, -170}, {800, 70}, "", 48);
-        const auto row = [&](const char* caption, float y) -> GameObject& {
-            Label(window, std::string(caption) + "Text", {-180, y}, {440, 60}, caption, 34);
-            return Label(window, std::string(caption) + "Value", {250, y}, {300, 60}, "", 34);
+        const auto row = [&](const char* name, const char* captionKey, float y) -> GameObject& {
+            Label(window, std::string(name) + "Text", {-180, y}, {440, 60}, Tr(captionKey), 34);
+            return Label(window, std::string(name) + "Value", {250, y}, {300, 60}, "", 34);
         };
-        info.TotalEarningsValue = &row("Total earnings", -80);
-        info.CurrentMoneyValue = &row("Coins", -10);
-        info.GamesPlayedValue = &row("Games played", 60);
-        info.GamesWonValue = &row("Games won", 130);
-        info.WinRateValue = &row("Win rate", 200);
-        info.TwoPlayerWinsValue = &row("Two player wins", 270);
-        info.FourPlayerWinsValue = &row("Four player wins", 340);
+        info.TotalEarningsValue = &row("Total earnings", "infoTotalEarnings", -80);
+        info.CurrentMoneyValue = &row("Coins", "infoCoins", -10);
+        info.GamesPlayedValue = &row("Games played", "infoGamesPlayed", 60);
+        info.GamesWonValue = &row("Games won", "infoGamesWon", 130);
+        info.WinRateValue = &row("Win rate", "infoWinRate", 200);
+        info.TwoPlayerWinsValue = &row("Two player wins", "infoTwoPlayerWins", 270);
+        info.FourPlayerWinsValue = &row("Four player wins", "infoFourPlayerWins", 340);
         info.FourPlayerWinsText = window.Find("Four player winsText");
         info.addFriendButton =
-            &PushButton(window, "AddFriendButton", {-200, 440}, {360, 100}, "ADD FRIEND",
+            &PushButton(window, "AddFriendButton", {-200, 440}, {360, 100}, Tr("infoAddFriend"),
                         BindTo(flow, &GameGUIController::AddFriendButtonClick), art::kConfirm);
         // The profile is edited in the menu: the match screen's window has no edit button.
-        PushButton(window, "CloseButton", {250, 440}, {240, 100}, "CLOSE", BindTo(window, &HideWindow));
+        PushButton(window, "CloseButton", {250, 440}, {240, 100}, Tr("infoClose"),
+                   BindTo(window, &HideWindow));
         flow.PlayerInfoWindow = &holder;
     }
 
     void BuildFriendDialogs(GameObject& canvas) {
         GameGUIController& flow = *flow_;
         GameObject& notice = Window(canvas, "AddedFriendWindow", {800, 360});
-        Label(notice, "Text", {0, -60}, {740, 120}, "Friend request sent!", 44);
-        PushButton(notice, "OkButton", {0, 100}, {240, 100}, "OK", BindTo(notice, &HideWindow),
+        Label(notice, "Text", {0, -60}, {740, 120}, Tr("friendRequestSent"), 44);
+        PushButton(notice, "OkButton", {0, 100}, {240, 100}, Tr("ok"), BindTo(notice, &HideWindow),
                    art::kConfirm);
         flow.addedFriendWindow = &notice;
+        // The one who accepts a request did not send one: he is told what his answer did.
+        GameObject& accepted = Window(canvas, std::string(GameScene::kAcceptedFriendWindow), {800, 360});
+        Label(accepted, "Text", {0, -60}, {740, 120}, Tr("friendAccepted"), 44);
+        PushButton(accepted, "OkButton", {0, 100}, {240, 100}, Tr("ok"), BindTo(accepted, &HideWindow),
+                   art::kConfirm);
+        acceptedFriendWindow_ = &accepted;
 
         GameObject& dialog = canvas.CreateChild("InvitationDialog");
         GameObject& body = Box(dialog, "Panel", {0, 0}, {860, 420}, art::Panel(), art::kPanel);
@@ -413,12 +429,12 @@ class Builder {
                                                   }});
         auto& listener = dialog.AddComponent<InvitationListener2>();
         listener.text = &Label(body, "Text", {0, -90}, {800, 140}, "", 40);
-        listener.acceptButton = &PushButton(body, "AcceptButton", {-200, 110}, {300, 100}, "ACCEPT",
+        listener.acceptButton = &PushButton(body, "AcceptButton", {-200, 110}, {300, 100}, Tr("inviteAccept"),
                                             BindTo(listener, &InvitationListener2::accept), art::kConfirm);
         listener.rejectButton = &PushButton(
-            body, "RejectButton", {200, 110}, {300, 100}, "REJECT",
+            body, "RejectButton", {200, 110}, {300, 100}, Tr("inviteReject"),
             BindTo(listener, [](InvitationListener2& l) { l.hideDialog("rejected"); }), art::SlotColor(1));
-        listener.addedFriendWindow = &notice;
+        listener.addedFriendWindow = &accepted;
         flow.invitiationDialog = &dialog;
     }
 
@@ -431,10 +447,10 @@ class Builder {
         dialog.flow = flow_;
         dialog.question = Label(window, "Question", {0, -80}, {780, 180}, LeaveMatchDialog::Question(0), 42)
                               .GetComponent<Text>();
-        PushButton(window, "YesButton", {-200, 120}, {300, 110}, "YES",
+        PushButton(window, "YesButton", {-200, 120}, {300, 110}, Tr("leaveYes"),
                    BindTo(dialog, &LeaveMatchDialog::Yes), art::SlotColor(1));
-        PushButton(window, "NoButton", {200, 120}, {300, 110}, "NO", BindTo(dialog, &LeaveMatchDialog::No),
-                   art::kConfirm);
+        PushButton(window, "NoButton", {200, 120}, {300, 110}, Tr("leaveNo"),
+                   BindTo(dialog, &LeaveMatchDialog::No), art::kConfirm);
         leaveDialog_ = &dialog;
     }
 
@@ -453,12 +469,14 @@ class Builder {
             {&superDice, BindTo(superDice, hideNow)},
             {&info, BindTo(info, &HideWindow)},
             {flow.addedFriendWindow, BindTo(*flow.addedFriendWindow, &HideWindow)},
+            {acceptedFriendWindow_, BindTo(*acceptedFriendWindow_, &HideWindow)},
         };
     }
 
     Engine& engine_;
     GameGUIController* flow_ = nullptr;
     LeaveMatchDialog* leaveDialog_ = nullptr;
+    GameObject* acceptedFriendWindow_ = nullptr;
 };
 
 }  // namespace

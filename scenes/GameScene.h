@@ -23,6 +23,8 @@ class GameScene {
     static constexpr std::string_view kMatchFlowObject = "GameGUI";
     // The results window's "Watch again", under GameFinishWindow.
     static constexpr std::string_view kWatchAgainButton = "WatchAgainButton";
+    static constexpr std::string_view kStakeChip = "StakeChip";
+    static constexpr std::string_view kAcceptedFriendWindow = "AcceptedFriendWindow";
     static constexpr std::string_view kRulesObject = "GameSpecific";
     static constexpr std::string_view kPicturesObject = StaticGameVariablesController::kObjectName;
 

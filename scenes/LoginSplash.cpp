@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "match/ConnectionLostController.h"
+#include "menus/Language.h"
 #include "menus/StartScriptController.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
@@ -22,14 +23,19 @@ using ui::AddInputField;
 using ui::AddLabel;
 using ui::Place;
 
+// The sign-in screen is built before the menu's language object: it reads the player's choice itself.
+std::string Tr(std::string_view key) {
+    return Language::Tr(key);
+}
+
 constexpr Color kFieldBackground{236, 232, 224, 255};
 constexpr Color kSecondary = Color::White();
 constexpr Color kBackdrop{8, 16, 32, 190};
 constexpr Vec2 kWideButton{840, 150};
 constexpr ui::FieldLook kField{{840, 130}, kFieldBackground, art::kPanelText};
 
-Button& AddButton(GameObject& parent, std::string_view name, const char* label, Vec2 position, Vec2 size,
-                  Color color, int fontSize, Color labelColor = art::kLightText) {
+Button& AddButton(GameObject& parent, std::string_view name, const std::string& label, Vec2 position,
+                  Vec2 size, Color color, int fontSize, Color labelColor = art::kLightText) {
     GameObject& object = Place(parent.CreateChild(std::string(name)), position, size);
     AddImage(object, art::Button(), color);
     AddLabel(object, "Label", label, fontSize, labelColor, {0, -4}, size - Vec2{24, 12}, true);
@@ -37,12 +43,13 @@ Button& AddButton(GameObject& parent, std::string_view name, const char* label, 
 }
 
 // The green button that does what a panel is for.
-Button& AddConfirmButton(GameObject& parent, std::string_view name, const char* label, float y) {
+Button& AddConfirmButton(GameObject& parent, std::string_view name, const std::string& label, float y) {
     return AddButton(parent, name, label, {0, y}, kWideButton, art::kConfirm, 52);
 }
 
 // A line of text that can be pressed (a link inside a panel).
-Button& AddLink(GameObject& parent, std::string_view name, const char* label, Vec2 position, Vec2 size) {
+Button& AddLink(GameObject& parent, std::string_view name, const std::string& label, Vec2 position,
+                Vec2 size) {
     GameObject& object = Place(parent.CreateChild(std::string(name)), position, size);
     AddImage(object, Sprite{}, Color::Clear());
     AddLabel(object, "Label", label, 36, art::kAccent, {0, 0}, size, true);
@@ -50,8 +57,8 @@ Button& AddLink(GameObject& parent, std::string_view name, const char* label, Ve
 }
 
 // A button with a coin and the starting coins of the account it makes; returns the coins label.
-Text& AddRewardButton(GameObject& parent, std::string_view name, const char* label, float y, Color color,
-                      std::function<void()> onClick) {
+Text& AddRewardButton(GameObject& parent, std::string_view name, const std::string& label, float y,
+                      Color color, std::function<void()> onClick) {
     Button& button = AddButton(parent, name, label, {0, y}, kWideButton, color, 42);
     GameObject& object = button.gameObject();
     object.Find("Label")->transform().anchoredPosition = {-100, -4};
@@ -69,7 +76,7 @@ struct Dialog {
     GameObject& panel;
 };
 
-Dialog AddDialog(GameObject& canvas, std::string_view name, Vec2 size, const char* title, float y,
+Dialog AddDialog(GameObject& canvas, std::string_view name, Vec2 size, const std::string& title, float y,
                  std::function<void()> onClose) {
     GameObject& dialog = Place(canvas.CreateChild(std::string(name)), {0, 0}, kReferenceLayout);
     GameObject& panel = Place(dialog.CreateChild("Panel"), {0, y}, size);
@@ -83,8 +90,8 @@ Dialog AddDialog(GameObject& canvas, std::string_view name, Vec2 size, const cha
 }
 
 // A line under a form that says what went wrong, hidden until there is something to say.
-Text& AddHiddenMessage(GameObject& panel, std::string_view name, const char* text, int fontSize, Color color,
-                       float y, float height) {
+Text& AddHiddenMessage(GameObject& panel, std::string_view name, const std::string& text, int fontSize,
+                       Color color, float y, float height) {
     Text& message = AddLabel(panel, std::string(name), text, fontSize, color, {0, y}, {840, height}, true);
     message.gameObject().SetActive(false);
     return message;
@@ -119,6 +126,7 @@ class Builder {
         : engine_(engine), playOffline_(playOffline) {}
 
     void Build() {
+        Language::UseStoredChoice(engine_.settings());
         GameScene::EnsureSharedPictures(engine_);
         BuildConnectionLost();
         backend_ = &EnsureBackendManager();
@@ -175,7 +183,7 @@ class Builder {
 
     void BuildHeader(GameObject& canvas) {
         AddLabel(canvas, "Title", "TIRAVEL", 150, art::kLightText, {0, -760}, {1000, 180}, true);
-        AddLabel(canvas, "Subtitle", "Ludo for two to four players", 44, art::kSubtle, {0, -640}, {1000, 70});
+        AddLabel(canvas, "Subtitle", Tr("loginSubtitle"), 44, art::kSubtle, {0, -640}, {1000, 70});
         GameObject& row = Place(canvas.CreateChild("Pawns"), {0, -470}, {600, 140});
         for (int slot = 0; slot < art::kSlotCount; ++slot) {
             const float x = -270.0f + 120.0f * static_cast<float>(slot) + (slot >= 2 ? 180.0f : 0.0f);
@@ -190,11 +198,12 @@ class Builder {
         GameObject& card = Place(splash.CreateChild("Card"), {0, 160}, {860, 520});
         AddImage(card, art::Panel(), art::kPanel);
         AddImage(Place(card.CreateChild("Coin"), {0, -120}, {150, 150}), art::Coin(), Color::White());
-        Text& status = AddLabel(card, "Status", "Signing in", 56, art::kPanelText, {0, 40}, {760, 90}, true);
-        AddLabel(card, "Detail", "Connecting to the game server", 36, art::kMuted, {0, 140}, {760, 70});
+        Text& status =
+            AddLabel(card, "Status", Tr("loginSigningIn"), 56, art::kPanelText, {0, 40}, {760, 90}, true);
+        AddLabel(card, "Detail", Tr("loginConnecting"), 36, art::kMuted, {0, 140}, {760, 70});
         auto& dots = splash.AddComponent<LoadingDots>();
         dots.label = &status;
-        dots.text = "Signing in";
+        dots.text = Tr("loginSigningIn");
         splash.SetActive(false);
         return splash;
     }
@@ -203,25 +212,23 @@ class Builder {
         GameObject& choices =
             Place(canvas.CreateChild(std::string(LoginSplash::kChoices)), {0, 250}, {960, 1120});
         AddImage(choices, art::Panel(), art::kPanel);
-        AddLabel(choices, "Title", "Choose how to play", 52, art::kPanelText, {0, -460}, {880, 90}, true);
+        AddLabel(choices, "Title", Tr("loginChoose"), 52, art::kPanelText, {0, -460}, {880, 90}, true);
         FacebookManager& facebook = *facebook_;
         start.fbLoginCoinText =
-            &AddRewardButton(choices, "FbLoginButton", "SIGN IN WITH SOCIAL", -310, art::kSocialBlue,
+            &AddRewardButton(choices, "FbLoginButton", Tr("loginSocial"), -310, art::kSocialBlue,
                              [&facebook] { facebook.FBLoginWithoutLink(); });
-        start.guestLoginCoinText = &AddRewardButton(choices, "GuestLoginButton", "PLAY AS GUEST", -130,
+        start.guestLoginCoinText = &AddRewardButton(choices, "GuestLoginButton", Tr("loginGuest"), -130,
                                                     art::kAccent, [&facebook] { facebook.GuestLogin(); });
-        AddButton(choices, "EmailLoginButton", "E-MAIL LOGIN", {-215, 45}, {410, 130}, kSecondary, 40,
+        AddButton(choices, "EmailLoginButton", Tr("loginEmail"), {-215, 45}, {410, 130}, kSecondary, 40,
                   art::kPanelText)
             .onClick.AddListener([&facebook] { facebook.IDLoginButtonPressed(); });
-        AddButton(choices, "RegisterButton", "REGISTER", {215, 45}, {410, 130}, kSecondary, 40,
+        AddButton(choices, "RegisterButton", Tr("loginRegister"), {215, 45}, {410, 130}, kSecondary, 40,
                   art::kPanelText)
             .onClick.AddListener([&facebook] { facebook.IDRegisterButtonPressed(); });
-        AddLabel(choices, "OfflineNote", "No connection? Play the computer on this device", 34, art::kMuted,
-                 {0, 185}, {880, 60});
-        AddConfirmButton(choices, "PlayOfflineButton", "PLAY OFFLINE", 300)
+        AddLabel(choices, "OfflineNote", Tr("loginOfflineNote"), 34, art::kMuted, {0, 185}, {880, 60});
+        AddConfirmButton(choices, "PlayOfflineButton", Tr("loginOffline"), 300)
             .onClick.AddListener(PlayOffline());
-        AddLabel(choices, "Footer", "Sign in to play online tables and keep your coins", 32, art::kMuted,
-                 {0, 460}, {880, 60});
+        AddLabel(choices, "Footer", Tr("loginFooter"), 32, art::kMuted, {0, 460}, {880, 60});
         choices.SetActive(false);
 
         start.LoginCanvas = &choices;
@@ -234,19 +241,19 @@ class Builder {
         FacebookManager& facebook = *facebook_;
         BackendManager& backend = *backend_;
         const auto [dialog, panel] =
-            AddDialog(canvas, LoginSplash::kLoginDialog, {960, 1000}, "Sign in with e-mail", 160,
+            AddDialog(canvas, LoginSplash::kLoginDialog, {960, 1000}, Tr("loginEmailTitle"), 160,
                       [&facebook] { facebook.CloseLoginDialog(); });
-        InputField& email = AddInputField(panel, "Email", "E-mail address", {0, -250}, kField);
-        InputField& password = AddInputField(panel, "Password", "Password", {0, -95}, kField, true);
+        InputField& email = AddInputField(panel, "Email", Tr("loginEmailField"), {0, -250}, kField);
+        InputField& password =
+            AddInputField(panel, Tr("loginPasswordField"), Tr("loginPasswordField"), {0, -95}, kField, true);
         GameObject& invalid =
-            AddHiddenMessage(panel, "Invalid", "Wrong e-mail or password", 36, art::kWarning, 30, 70)
-                .gameObject();
-        AddConfirmButton(panel, "LoginButton", "LOG IN", 160).onClick.AddListener([&backend] {
+            AddHiddenMessage(panel, "Invalid", Tr("loginWrong"), 36, art::kWarning, 30, 70).gameObject();
+        AddConfirmButton(panel, "LoginButton", Tr("loginLogIn"), 160).onClick.AddListener([&backend] {
             backend.LoginWithEmailAccount();
         });
-        AddLink(panel, "ForgotButton", "Forgot your password?", {0, 300}, {700, 80})
+        AddLink(panel, "ForgotButton", Tr("loginForgot"), {0, 300}, {700, 80})
             .onClick.AddListener([&facebook] { facebook.showForgetPasswordDialog(); });
-        AddLink(panel, "CreateButton", "No account yet? Create one", {0, 400}, {700, 80})
+        AddLink(panel, "CreateButton", Tr("loginCreate"), {0, 400}, {700, 80})
             .onClick.AddListener([&facebook] { facebook.showRegisterDialog(); });
 
         // Both sign-in controllers work this form.
@@ -265,20 +272,22 @@ class Builder {
         FacebookManager& facebook = *facebook_;
         BackendManager& backend = *backend_;
         const auto [dialog, panel] =
-            AddDialog(canvas, LoginSplash::kRegisterDialog, {960, 1060}, "Create an account", 160,
+            AddDialog(canvas, LoginSplash::kRegisterDialog, {960, 1060}, Tr("registerTitle"), 160,
                       [&facebook] { facebook.CloseRegisterDialog(); });
-        InputField& email = AddInputField(panel, "Email", "E-mail address", {0, -280}, kField);
-        InputField& password =
-            AddInputField(panel, "Password", "Password (6 or more characters)", {0, -130}, kField, true);
-        InputField& nickname = AddInputField(panel, "Nickname", "Nickname", {0, 20}, kField);
+        InputField& email = AddInputField(panel, "Email", Tr("loginEmailField"), {0, -280}, kField);
+        InputField& password = AddInputField(panel, Tr("loginPasswordField"), Tr("registerPasswordField"),
+                                             {0, -130}, kField, true);
+        InputField& nickname =
+            AddInputField(panel, Tr("registerNicknameField"), Tr("registerNicknameField"), {0, 20}, kField);
         nickname.characterLimit = 24;
         Text& invalid = AddHiddenMessage(panel, "Invalid", "", 34, art::kWarning, 145, 90);
-        AddConfirmButton(panel, "RegisterButton", "REGISTER", 280).onClick.AddListener([&backend] {
+        AddConfirmButton(panel, "RegisterButton", Tr("loginRegister"), 280).onClick.AddListener([&backend] {
             backend.RegisterNewAccountWithID();
         });
-        AddLabel(panel, "Note",
-                 "New accounts start with " + std::to_string(StaticStrings::initCoinsCountGuest) + " coins",
-                 32, art::kMuted, {0, 420}, {840, 60});
+        AddLabel(
+            panel, "Note",
+            Language::TrWith("registerNote", "coins", std::to_string(StaticStrings::initCoinsCountGuest)), 32,
+            art::kMuted, {0, 420}, {840, 60});
 
         const auto share = [&](auto& controller) {
             controller.regiterEmail = &email;
@@ -296,16 +305,15 @@ class Builder {
         FacebookManager& facebook = *facebook_;
         BackendManager& backend = *backend_;
         const auto [dialog, panel] =
-            AddDialog(canvas, LoginSplash::kForgetDialog, {960, 860}, "Reset your password", 120,
+            AddDialog(canvas, LoginSplash::kForgetDialog, {960, 860}, Tr("resetTitle"), 120,
                       [&facebook] { facebook.CloseForgetPasswordDialog(); });
-        AddLabel(panel, "Explanation", "We mail you a link that sets a new password.", 36, art::kMuted,
-                 {0, -200}, {840, 110});
-        InputField& email = AddInputField(panel, "Email", "E-mail address", {0, -60}, kField);
+        AddLabel(panel, "Explanation", Tr("resetExplanation"), 36, art::kMuted, {0, -200}, {840, 110});
+        InputField& email = AddInputField(panel, "Email", Tr("loginEmailField"), {0, -60}, kField);
         Text& information = AddHiddenMessage(panel, "Information", "", 34, art::kPanelText, 80, 90);
-        AddConfirmButton(panel, "SendButton", "SEND LINK", 230).onClick.AddListener([&backend] {
+        AddConfirmButton(panel, "SendButton", Tr("resetSend"), 230).onClick.AddListener([&backend] {
             backend.resetPassword();
         });
-        AddLink(panel, "BackButton", "Back to sign-in", {0, 350}, {600, 80}).onClick.AddListener([&facebook] {
+        AddLink(panel, "BackButton", Tr("resetBack"), {0, 350}, {600, 80}).onClick.AddListener([&facebook] {
             facebook.CloseForgetPasswordDialog();
         });
 
@@ -330,12 +338,11 @@ class Builder {
         AddImage(dialog, Sprite{}, kBackdrop);
         GameObject& panel = Place(dialog.CreateChild("Panel"), {0, 0}, {920, 700});
         AddImage(panel, art::Panel(), art::kPanel);
-        AddLabel(panel, "Title", "Connection lost", 56, art::kPanelText, {0, -250}, {840, 90}, true);
-        AddLabel(panel, "Text", "The game server cannot be reached. You can still play the computer.", 38,
-                 art::kMuted, {0, -110}, {820, 150});
-        AddButton(panel, "PlayOfflineButton", "PLAY OFFLINE", {0, 70}, {780, 150}, art::kConfirm, 52)
+        AddLabel(panel, "Title", Tr("lostTitle"), 56, art::kPanelText, {0, -250}, {840, 90}, true);
+        AddLabel(panel, "Text", Tr("lostText"), 38, art::kMuted, {0, -110}, {820, 150});
+        AddButton(panel, "PlayOfflineButton", Tr("loginOffline"), {0, 70}, {780, 150}, art::kConfirm, 52)
             .onClick.AddListener(PlayOffline());
-        AddButton(panel, "QuitButton", "QUIT", {0, 230}, {780, 120}, kSecondary, 44, art::kPanelText)
+        AddButton(panel, "QuitButton", Tr("lostQuit"), {0, 230}, {780, 120}, kSecondary, 44, art::kPanelText)
             .onClick.AddListener([&controller] { controller.closeApp(); });
         dialog.SetActive(false);
         controller.canvas = &dialog;

@@ -126,7 +126,9 @@ class Builder {
         AddImage(object, art::Button(), kGrey);
         auto& field = object.AddComponent<InputField>();
         field.characterLimit = limit;
-        field.placeholder = Language::Tr(placeholderKey);
+        if (!placeholderKey.empty()) {
+            language_.RegisterPlaceholder(std::string(placeholderKey), field);
+        }
         Text& text = Plain(object, "Text", "", 48, art::kPanelText, {0, 0}, size - Vec2{50, 20});
         text.alignment = TextAlignment::Left;
         return field;

@@ -128,11 +128,28 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
     GameObject& video = Shortcut(b, main, "FreeCoins", "video", "freeCoins", 130, kNavy);
     GameObject& link = Shortcut(b, main, "LinkAccount", "link", "linkAccount", 390, kSocialDarkBlue);
     // The wheel and the shop open their windows (ShopScreens).
-    OnClick(video, [&menu] { menu.ShowRewardedAd(); });
+    // FREE offers the video first; its WATCH plays it (BuildVideoOffer).
+    OnClick(video, [canvas = &b.canvas()] { MenuWindow::OpenOrShow(*canvas->Find(MenuScene::kVideoOffer)); });
     menu.videoRewardText = &Builder::Plain(video, "Reward", "", 34, kGold, {0, -112}, {200, 46}, true);
     menu.FacebookLinkReward = &Builder::Plain(link, "Reward", "", 34, kGold, {0, -112}, {220, 46}, true);
     menu.FacebookLinkButton = &link;
     OnClick(link, [&menu] { menu.LinkToFacebook(); });
+}
+
+// "1 Video = 250 Coins": what the free video pays, and the player's choice to watch it.
+void BuildVideoOffer(Builder& b, InitMenuScript& menu) {
+    GameObject& window = b.Window(MenuScene::kVideoOffer, {900, 700}, "videoOfferTitle");
+    GameObject& panel = *window.Find("Panel");
+    AddPicture(panel, "Video", art::Icon("video"), kRed, {0, -120}, {140, 140});
+    menu.rewardDialogText = &Builder::Plain(panel, "Text", "", 52, art::kPanelText, {0, 30}, {800, 90}, true);
+    MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
+    b.TextButton(panel, "Watch", "videoOfferWatch", {-210, 210}, {380, 150}, art::kConfirm, 48)
+        .onClick.AddListener([menuWindow, &menu] {
+            menuWindow->Close();
+            menu.ShowRewardedAd();
+        });
+    b.TextButton(panel, "Cancel", "cancel", {210, 210}, {380, 150}, kGrey, 48, art::kPanelText)
+        .onClick.AddListener([menuWindow] { menuWindow->Close(); });
 }
 
 void BuildNotice(Builder& b, InitMenuScript& menu) {
@@ -233,6 +250,16 @@ void LayOutConfiguration(GameObject& panel, bool withThirdRow) {
     }
 }
 
+// A match with the computer always stakes the first table stake: shown, not chosen.
+void BuildOfflineStake(Builder& b, GameObject& offline) {
+    GameObject& line = Place(offline.CreateChild("Stake"), {0, -122}, {880, 60});
+    b.Label(line, "Label", "stake", 42, kMuted, {-120, 0}, {320, 56}, true).alignment = TextAlignment::Right;
+    AddPicture(line, "Coin", art::Coin(), Color::White(), {80, 0}, {56, 56});
+    Builder::Plain(line, "Value", StaticStrings::bidValuesStrings.front(), 46, art::kPanelText, {200, -2},
+                   {180, 60}, true)
+        .alignment = TextAlignment::Left;
+}
+
 void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     GameObject& window = b.Window(MenuScene::kConfiguration, kConfigurationSize, "titleOnline");
     GameObject& panel = *window.Find("Panel");
@@ -267,6 +294,7 @@ void BuildConfiguration(Builder& b, InitMenuScript& menu) {
     configuration.offlineTwoPlayersChoice = two.gameObject().GetComponent<Image>();
     configuration.offlineFourPlayersChoice = four.gameObject().GetComponent<Image>();
     configuration.OfflineGamePlayOptions = &offline;
+    BuildOfflineStake(b, offline);
     // Friends at one device: the seat chooser is a window of its own, opened from the offline choice.
     Button& together =
         b.TextButton(offline, "PassAndPlay", "localMultiplayer", {0, 235}, {600, 140}, art::kAccent, 48);
@@ -494,7 +522,9 @@ GameObject& SocialFriendRow(Builder& b, GameObject& content) {
     AddPicture(row, "RewardCoin", art::Coin(), Color::White(), {-250, 32}, {40, 40});
     Text& reward = Builder::Plain(row, "InviteReward", "", 32, kMuted, {-30, 32}, {380, 46});
     reward.alignment = TextAlignment::Left;
-    reward.gameObject().AddComponent<InviteRewardTextScript>();
+    reward.gameObject().AddComponent<InviteRewardTextScript>().wording = [](const std::string& coins) {
+        return Language::TrWith("inviteEarn", "coins", coins);
+    };
     b.TextButton(row, "InviteFriendButton", "invite", {290, -4}, {220, 110}, kSocialDarkBlue, 40);
     return row;
 }
@@ -590,6 +620,7 @@ void MenuScene::Build(Engine& engine, const LegalPages& legalPages) {
     BuildMainMenu(builder, menu);
     BuildTopBar(builder, menu);
     BuildNotice(builder, menu);
+    BuildVideoOffer(builder, menu);
     BuildConfirmWindow(builder, kExitWindow, "exitTitle", "exitText", "exitConfirm", "cancel",
                        [&menu] { menu.ExitGame(); });
     BuildConfirmWindow(builder, kRateWindow, "rateTitle", "rateText", "rateConfirm", "rateLater",
@@ -626,13 +657,18 @@ void MenuScene::Build(Engine& engine, const LegalPages& legalPages) {
         }
         facebook->startRandomGame();
     };
-    menu.social.linkAccount = [] {
-        if (FacebookManager* facebook = GameManager::Instance().facebookManager.Get()) {
-            facebook->FBLinkAccount();
+    menu.social.linkAccount = [&engine, &menu] {
+        FacebookManager* facebook = GameManager::Instance().facebookManager.Get();
+        const IRealtimeClient* realtime = engine.services().realtime;
+        if (facebook == nullptr || realtime == nullptr || !realtime->IsConnected()) {
+            menu.ShowNotice(Language::Tr("linkOffline"));
+            return;
         }
+        facebook->FBLinkAccount();
     };
     menu.social.destroyAccountObjects = [&engine] {
         if (FacebookManager* facebook = GameManager::Instance().facebookManager.Get()) {
+            facebook->SignOut();
             facebook->destroy();
         }
         if (ConnectionLostController* connectionLost = GameManager::Instance().connectionLost.Get()) {

@@ -34,6 +34,9 @@ class MenuScene {
     static constexpr std::string_view kFreeCoinsButton = "MainMenu/FreeCoins";
     static constexpr std::string_view kLinkButton = "MainMenu/LinkAccount";
     static constexpr std::string_view kNotice = "Notice/Text";
+    static constexpr std::string_view kVideoOffer = "VideoOffer";
+    static constexpr std::string_view kVideoOfferText = "VideoOffer/Panel/Text";
+    static constexpr std::string_view kVideoOfferWatch = "VideoOffer/Panel/Watch";
 
     static constexpr std::string_view kTables = "Tables";
     static constexpr std::string_view kTwoPlayerTables = "Tables/Panel/TwoPlayers";
@@ -50,6 +53,7 @@ class MenuScene {
     static constexpr std::string_view kStakeMinus = "GameConfiguration/Panel/Stake/Minus";
     static constexpr std::string_view kStakePlus = "GameConfiguration/Panel/Stake/Plus";
     static constexpr std::string_view kStakeValue = "GameConfiguration/Panel/Stake/Value";
+    static constexpr std::string_view kOfflineStake = "GameConfiguration/Panel/OfflineOptions/Stake/Value";
     static constexpr std::string_view kOfflineTwo = "GameConfiguration/Panel/OfflineOptions/TwoPlayers";
     static constexpr std::string_view kOfflineFour = "GameConfiguration/Panel/OfflineOptions/FourPlayers";
     static constexpr std::string_view kOnlinePlay = "GameConfiguration/Panel/Play";

@@ -11,6 +11,8 @@
 #include "menus/EmojiShopController.h"
 #include "menus/FortuneWheelManager.h"
 #include "menus/InitMenuScript.h"
+#include "menus/Language.h"
+#include "menus/PriceText.h"
 #include "menus/ShopWindow.h"
 #include "menus/UpdateCoinsFrameValue.h"
 #include "platform/ScrollList.h"
@@ -75,7 +77,8 @@ void BuildWheelCounter(GameObject& panel, FortuneWheelManager& wheel) {
 void BuildWheelButtons(Builder& b, GameObject& panel, FortuneWheelManager& wheel) {
     GameObject& timer = Place(panel.CreateChild("Timer"), {0, 360}, {640, 100});
     AddImage(timer, art::Button(), Color{230, 234, 242, 255});
-    b.Label(timer, "Caption", "wheelNextFree", 38, kMuted, {-110, -4}, {380, 70}, true);
+    wheel.NextFreeTurnCaption = &Builder::Plain(timer, "Caption", Language::Tr("wheelNextFree"), 38, kMuted,
+                                                {-110, -4}, {380, 70}, true);
     wheel.NextFreeTurnTimerText =
         &Builder::Plain(timer, "Time", "", 46, art::kPanelText, {200, -4}, {220, 70}, true);
     wheel.NextTurnTimerWrapper = &timer;
@@ -123,6 +126,18 @@ void RowHeader(Builder& b, GameObject& row, PackShopRow& shopRow, Text* shared, 
     shopRow.message = shared;
 }
 
+// "Buy Motivate for 1 000 coins?": a pack's coins are spent once the player says yes.
+GameObject& BuildBuyConfirmation(Builder& b) {
+    GameObject& window = b.Window(ShopScreens::kBuyConfirmation, {900, 700}, "buyConfirmTitle");
+    GameObject& panel = *window.Find("Panel");
+    Builder::Plain(panel, "Text", "", 44, art::kPanelText, {0, -60}, {800, 200}, true);
+    MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
+    b.TextButton(panel, "Confirm", "buy", {-210, 200}, {380, 150}, art::kConfirm, 48);
+    b.TextButton(panel, "Cancel", "cancel", {210, 200}, {380, 150}, kGrey, 48, art::kPanelText)
+        .onClick.AddListener([menuWindow] { menuWindow->Close(); });
+    return window;
+}
+
 GameObject& ShopList(GameObject& panel, std::string name) {
     GameObject& list = Place(panel.CreateChild(std::move(name)), {0, 160}, {920, 1160});
     list.AddComponent<ScrollList>().spacing = 18;
@@ -158,7 +173,7 @@ void BuildEmojiRows(Builder& b, GameObject& list, ShopWindow& shop) {
         auto& controller = row.AddComponent<EmojiShopController>();
         RowHeader(b, row, controller, shop.message.Get(), -115);
         controller.button->onClick.AddListener([&controller] { controller.buyEmoji(); });
-        controller.chatName->text = Language::Tr("emojiPack") + " " + std::to_string(i + 1);
+        b.language().Register("emojiPack", *controller.chatName, " " + std::to_string(i + 1));
         GameObject& pictures = Place(row.CreateChild("Pictures"), {0, 50}, {860, 200});
         controller.parent = &pictures;
         controller.emojiTemplate = [](GameObject& parent) -> GameObject& {
@@ -171,6 +186,25 @@ void BuildEmojiRows(Builder& b, GameObject& list, ShopWindow& shop) {
     }
 }
 
+// The store names its products in English; a language with its own names for them shows those.
+std::string ProductTitle(const StoreProduct& product) {
+    const auto named = [&](const char* key) {
+        // Grouped as the shop writes coins, but a count of five dice is "5", not "05".
+        const std::string amount =
+            product.amount < 10 ? std::to_string(product.amount) : PriceText(product.amount);
+        return Language::HasText(key) ? Language::TrWith(key, "amount", amount) : product.title;
+    };
+    switch (product.kind) {
+        case StoreProductKind::Coins:
+            return named("productCoins");
+        case StoreProductKind::SuperSix:
+            return named("productSuperDice");
+        case StoreProductKind::RemoveAds:
+            return named("productRemoveAds");
+    }
+    return product.title;
+}
+
 // One product of the store: its picture, its name, the store's price and its buy button.
 GameObject& ProductRow(Builder& b, GameObject& content, const StoreProduct& product) {
     GameObject& row = Place(content.CreateChild(product.productId), {0, 0}, {900, 190});
@@ -180,8 +214,8 @@ GameObject& ProductRow(Builder& b, GameObject& content, const StoreProduct& prod
                                                                         : art::Icon("video");
     const Color tint = product.kind == StoreProductKind::RemoveAds ? kWarning : Color::White();
     AddPicture(row, "Picture", picture, tint, {-370, 0}, {120, 120});
-    Text& title =
-        Builder::Plain(row, "Title", product.title, 44, art::kPanelText, {-110, -24}, {360, 64}, true);
+    Text& title = Builder::Plain(row, "Title", ProductTitle(product), 44, art::kPanelText, {-110, -24},
+                                 {360, 64}, true);
     title.alignment = TextAlignment::Left;
     Text& price = Builder::Plain(row, "Price", product.priceLabel, 38, kMuted, {-110, 40}, {360, 56}, true);
     price.alignment = TextAlignment::Left;
@@ -254,6 +288,15 @@ void ShopScreens::BuildShop(Builder& b, InitMenuScript& menu) {
     BuildCoinsTab(b, panel, coins, window);
     BuildChatRows(b, chats, shop);
     BuildEmojiRows(b, emoji, shop);
+    GameObject& confirm = BuildBuyConfirmation(b);
+    for (GameObject* list : {&chats, &emoji}) {
+        GameObject& rows = list->GetComponent<ScrollList>()->content();
+        for (std::size_t i = 0; i < rows.childCount(); ++i) {
+            if (auto* row = rows.GetChild(i).GetComponent<PackShopRow>()) {
+                row->confirmWindow = &confirm;
+            }
+        }
+    }
     if (GameObject* entry = b.canvas().Find(MenuScene::kShopButton)) {
         MenuWindow* menuWindow = window.GetComponent<MenuWindow>();
         OnClick(*entry, [menuWindow, &shop] {

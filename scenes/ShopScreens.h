@@ -18,6 +18,7 @@ struct ShopScreens {
     static constexpr std::string_view kFreeSpin = "FortuneWheel/Panel/FreeSpin";
     static constexpr std::string_view kPaidSpin = "FortuneWheel/Panel/PaidSpin";
     static constexpr std::string_view kWheelTimer = "FortuneWheel/Panel/Timer/Time";
+    static constexpr std::string_view kWheelTimerCaption = "FortuneWheel/Panel/Timer/Caption";
     static constexpr std::string_view kWheelCoins = "FortuneWheel/Panel/Coins/Amount";
     static constexpr std::string_view kWheelDelta = "FortuneWheel/Panel/Coins/Delta";
     static constexpr std::string_view kWheelMessage = "FortuneWheel/Panel/Message";
@@ -31,6 +32,10 @@ struct ShopScreens {
     static constexpr std::string_view kChatsList = "Shop/Panel/ChatsList";
     static constexpr std::string_view kEmojiList = "Shop/Panel/EmojiList";
     static constexpr std::string_view kShopMessage = "Shop/Panel/Message";
+    static constexpr std::string_view kBuyConfirmation = "BuyConfirmation";
+    static constexpr std::string_view kBuyConfirm = "BuyConfirmation/Panel/Confirm";
+    static constexpr std::string_view kBuyCancel = "BuyConfirmation/Panel/Cancel";
+    static constexpr std::string_view kBuyQuestion = "BuyConfirmation/Panel/Text";
 
     static void BuildFortuneWheel(menuui::Builder& b, InitMenuScript& menu);
     static void BuildShop(menuui::Builder& b, InitMenuScript& menu);

@@ -39,7 +39,7 @@ Button* ButtonOf(const GameObject& row, const char* child) {
 
 void InviteRewardTextScript::Start() {
     if (auto* label = gameObject().GetComponent<Text>()) {
-        label->text = "Earn " + std::to_string(StaticStrings::rewardCoinsForFriendInvite) + " coins";
+        label->text = wording(std::to_string(StaticStrings::rewardCoinsForFriendInvite));
     }
 }
 

@@ -30,6 +30,12 @@ class BackendFriendScript : public Behaviour {
 
 // Shows "Earn N coins" on its own label: the reward for inviting a friend.
 class InviteRewardTextScript : public Behaviour {
+  public:
+    // The wording for the reward's amount; the menu scene installs the chosen language's.
+    std::function<std::string(const std::string& coins)> wording = [](const std::string& coins) {
+        return "Earn " + coins + " coins";
+    };
+
   protected:
     void Start() override;
 };

@@ -1,5 +1,6 @@
 #include "social/FacebookManager.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "core/GameManager.h"
@@ -8,6 +9,7 @@
 #include "online/BackendManager.h"
 #include "online/ControlAvatars.h"
 #include "platform/Button.h"
+#include "platform/CredentialStore.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/services/PictureDownloader.h"
@@ -106,12 +108,17 @@ void FacebookManager::initSession() {
     DebugLog("FbManager init session");
     const std::string loggedType = engine().settings().GetString(SettingsKeys::LoggedType);
     if (loggedType == "Facebook") {
-        const ISocialLoginClient* social = Social();
+        ISocialLoginClient* social = Social();
+        if (social != nullptr && !social->CurrentAccessToken()) {
+            if (const auto kept = KeptToken()) {
+                social->UseAccessToken(*kept);
+                restoredSession_ = true;
+            }
+        }
         if (social != nullptr && social->CurrentAccessToken()) {
             StartSocialSession();
         } else {
-            // No token from an earlier login in this run: the provider asks again, as it does when its
-            // token has expired.
+            // No token from an earlier login, or it expired: the provider asks again.
             FBLoginWithoutLink();
         }
     } else if (loggedType == "Guest") {
@@ -231,8 +238,15 @@ void FacebookManager::AuthCallback(const SocialLoginResult& result) {
     if (!result.token) {
         SetSignInButtonsInteractable(true);
         Log::Info("User cancelled login");
+        // A sign-in at start that the player cancelled goes back to the choices, not to a wait for ever.
+        if (!GameManager::Instance().LinkFbAccount) {
+            SetActive(splashCanvas, false);
+            SetActive(loginCanvas, true);
+        }
         return;
     }
+    KeepToken(*result.token);
+    restoredSession_ = false;
     Log::Info("FaceBook Login Success");
     for (const std::string& permission : result.token->permissions) {
         Log::Info("{}", permission);
@@ -283,6 +297,12 @@ void FacebookManager::getMyProfilePicture(const std::string& /*userID*/) {
             }
             if (!result.error.empty()) {
                 Log::Error("Error retreiving image: {}", result.error);
+                if (me->restoredSession_) {
+                    // The provider no longer takes the kept token: the player logs in again.
+                    me->restoredSession_ = false;
+                    me->SignOut();
+                    me->FBLoginWithoutLink();
+                }
                 return;
             }
             const auto reply = nlohmann::json::parse(result.rawResult, nullptr, false);
@@ -312,9 +332,11 @@ void FacebookManager::loadImageMy(const std::string& url) {
         return;
     }
     pictures->Download(url, [](const Sprite& picture) {
+        // The network's picture is square; the game's avatar frames are round.
+        const Sprite portrait = RoundPortrait(picture);
         GameManager& game = GameManager::Instance();
-        game.avatarMy = picture;
-        game.facebookAvatar = picture;
+        game.avatarMy = portrait;
+        game.facebookAvatar = portrait;
     });
 }
 
@@ -434,6 +456,55 @@ void FacebookManager::ReopenEmailLogin(const std::string& email) {
         field->SetText(email);
     }
     Clear(loginPassword);
+}
+
+std::optional<SocialAccessToken> FacebookManager::KeptToken() {
+    ICredentialStore* secrets = engine().services().credentials;
+    const auto kept = secrets ? secrets->Load(kKeptTokenSecret) : std::nullopt;
+    if (!kept) {
+        return std::nullopt;
+    }
+    const auto stored = nlohmann::json::parse(*kept, nullptr, false);
+    if (!stored.is_object() || !stored.value("token", nlohmann::json()).is_string() ||
+        !stored.value("userId", nlohmann::json()).is_string()) {
+        return std::nullopt;
+    }
+    SocialAccessToken token;
+    token.tokenString = stored["token"].get<std::string>();
+    token.userId = stored["userId"].get<std::string>();
+    token.expiresAt = stored.value("expiresAt", std::int64_t{0});
+    token.permissions = stored.value("permissions", std::vector<std::string>{});
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(engine().wallClock().Now().time_since_epoch())
+            .count();
+    if (token.expiresAt != 0 && token.expiresAt <= now) {
+        return std::nullopt;
+    }
+    return token;
+}
+
+void FacebookManager::KeepToken(const SocialAccessToken& token) {
+    if (ICredentialStore* secrets = engine().services().credentials) {
+        const nlohmann::json kept{{"token", token.tokenString},
+                                  {"userId", token.userId},
+                                  {"expiresAt", token.expiresAt},
+                                  {"permissions", token.permissions}};
+        secrets->Store(kKeptTokenSecret, kept.dump());
+    }
+}
+
+void FacebookManager::ForgetKeptToken() {
+    if (ICredentialStore* secrets = engine().services().credentials) {
+        secrets->Erase(kKeptTokenSecret);
+    }
+}
+
+void FacebookManager::SignOut() {
+    if (ISocialLoginClient* social = Social()) {
+        social->LogOut();
+    }
+    ForgetKeptToken();
+    LoggedIn = false;
 }
 
 void FacebookManager::destroy() {

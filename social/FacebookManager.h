@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,11 @@ class FacebookManager : public Behaviour, public ISignInScreen {
     void ReopenEmailLogin(const std::string& email) override;
 
     void destroy() override;
+    // The player leaves the social account: the client's token and the one kept for the next start go.
+    void SignOut();
+
+    // The name under which the social token is kept in the device's protected store between starts.
+    static constexpr const char* kKeptTokenSecret = "socialAccessToken";
 
   protected:
     void Awake() override;
@@ -103,6 +109,13 @@ class FacebookManager : public Behaviour, public ISignInScreen {
     // The "Facebook" branch of the automatic sign-in: name and picture, then the backend sign-in or link.
     void StartSocialSession();
     void SetSignInButtonsInteractable(bool interactable);
+    // The token of an earlier start, as the provider's client restores its own; none when it expired.
+    std::optional<SocialAccessToken> KeptToken();
+    void KeepToken(const SocialAccessToken& token);
+    void ForgetKeptToken();
+
+    // The session runs on a token kept from an earlier start, which the provider may since have refused.
+    bool restoredSession_ = false;
 };
 
 }  // namespace tiravel

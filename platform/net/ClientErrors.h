@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/services/ServiceErrors.h"
+
 namespace tiravel::net {
 
 // The errors a client reports itself, beside those the server sends (docs/protocol.md). Their codes are
@@ -20,6 +22,8 @@ inline constexpr ClientError ConnectionLost{"ConnectionLost", 1902};
 inline constexpr ClientError RequestTimedOut{"RequestTimedOut", 1903};
 // The answer could not be read as the protocol says.
 inline constexpr ClientError MalformedReply{"MalformedReply", 1904};
+// The server answers but does not serve the endpoint: it was started without that service.
+inline constexpr ClientError ServiceNotOffered{kServiceNotOffered, 1905};
 }  // namespace ClientErrors
 
 }  // namespace tiravel::net

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <boost/asio/post.hpp>
+#include <boost/beast/websocket/error.hpp>
 
 namespace tiravel::net {
 
@@ -163,6 +164,13 @@ void RpcConnection::OpenTransport() {
 }
 
 void RpcConnection::OnOpened(beast::error_code error) {
+    if (error == beast::websocket::error::upgrade_declined) {
+        // The server declines only an endpoint it does not serve; asking again would not change that.
+        End(RpcError::From(ClientErrors::ServiceNotOffered,
+                           settings_.server.ToString() + " does not offer " + path_),
+            true);
+        return;
+    }
     if (error) {
         End(RpcError::From(ClientErrors::ConnectionFailed,
                            "cannot reach " + settings_.server.ToString() + path_ + ": " + Describe(error)),

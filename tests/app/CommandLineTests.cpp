@@ -56,7 +56,7 @@ TEST_F(TiravelCommandLine, TheTerminalShowsWarningsAndTheLogFileEverything) {
     const auto quiet = Run({"--headless", "--demo"});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
     EXPECT_EQ(quiet.output.find("[info]"), std::string::npos) << quiet.output;
-    const fs::path logFile = folder / "state" / "tiravel" / "tiravel.log";
+    const fs::path logFile = folder / "state" / "tiravel" / "default.log";
     ASSERT_TRUE(fs::exists(logFile));
     EXPECT_GT(fs::file_size(logFile), 0u) << "the info lines went to the file";
 
@@ -64,6 +64,18 @@ TEST_F(TiravelCommandLine, TheTerminalShowsWarningsAndTheLogFileEverything) {
     const auto verbose = Run({"--headless", "--demo", "--debug-log"});
     ASSERT_EQ(verbose.exitCode, 0) << verbose.output;
     EXPECT_NE(verbose.output.find("[info]"), std::string::npos) << verbose.output;
+}
+
+// Two windows on one desktop are two profiles: their lines never mix, and nobody else reads them.
+TEST_F(TiravelCommandLine, EachProfileKeepsItsOwnLogReadableByTheUserAlone) {
+    for (const std::string profile : {"ann", "ben"}) {
+        const auto run = Run({"--headless", "--demo", "--profile", profile});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const fs::path logFile = folder / "state" / "tiravel" / (profile + ".log");
+        ASSERT_TRUE(fs::exists(logFile)) << profile;
+        EXPECT_EQ(fs::status(logFile).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "online/BackendManager.h"
+#include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/ScrollList.h"
@@ -129,8 +130,62 @@ class SignInScene : public testing::ServerSceneTest {
         return record.value_or(UserDataMap{});
     }
 
+    // The program closed and started again on this device: its settings and protected secrets stay, the
+    // clients (and the social client's token) are new.
+    void StartAgain() {
+        engine.DestroyAllObjects();
+        driver.StepOnce();
+        GameManager::ResetInstanceForTests();
+        BackendManager::BackendId.clear();
+        online.reset();
+        online.emplace(engine,
+                       *net::ParseServerAddress("ws://127.0.0.1:" + std::to_string(server.Port())).address,
+                       secrets, pictures);
+        Open();
+    }
+
     ScriptedPrompt prompt;
 };
+
+// A social player signs in at the next start without typing again, on the token the device kept.
+TEST_F(SignInScene, ASocialPlayerIsSignedInAgainAtTheNextStartWithoutTheDialog) {
+    Open();
+    prompt.next = SocialCredentials{"1003", "chloe-1003"};
+    Press(LoginSplash::kSocialButton);
+    ASSERT_TRUE(RunUntil([&] { return InMenu(); }));
+    const std::string account = BackendManager::BackendId;
+
+    // The network's square picture sits in the round frame: its corners are transparent, its middle not.
+    ASSERT_TRUE(RunUntil([] { return GameManager::Instance().avatarMy.pixels != nullptr; }));
+    const PixelImage& picture = *GameManager::Instance().avatarMy.pixels;
+    const auto alphaAt = [&](int x, int y) {
+        return picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4 + 3];
+    };
+    EXPECT_EQ(alphaAt(0, 0), 0);
+    EXPECT_EQ(alphaAt(picture.width / 2, picture.height / 2), 255);
+
+    StartAgain();
+    ASSERT_TRUE(RunUntil([&] { return InMenu(); })) << "the kept token signs in";
+    EXPECT_EQ(prompt.problems.size(), 1U) << "the dialog was not asked again";
+    EXPECT_EQ(BackendManager::BackendId, account);
+}
+
+// Cancelling the social dialog of the automatic sign-in goes back to the choices of the sign-in screen.
+TEST_F(SignInScene, CancellingTheSocialDialogAtStartShowsTheSignInChoices) {
+    Open();
+    prompt.next = SocialCredentials{"1003", "chloe-1003"};
+    Press(LoginSplash::kSocialButton);
+    ASSERT_TRUE(RunUntil([&] { return InMenu(); }));
+    // No token kept, as after an expired one.
+    engine.services().credentials->Erase(FacebookManager::kKeptTokenSecret);
+
+    StartAgain();  // the dialog asks, and the player cancels
+    driver.StepOnce();
+    EXPECT_EQ(prompt.problems.size(), 2U);
+    EXPECT_FALSE(Shown(LoginSplash::kSplash)) << "no wait for a sign-in that is not coming";
+    EXPECT_TRUE(Shown(LoginSplash::kSocialButton)) << "the sign-in choices are back";
+    EXPECT_TRUE(Part(LoginSplash::kSocialButton).GetComponent<Button>()->interactable);
+}
 
 TEST_F(SignInScene, RecoveryMailsALinkWhoseNewPasswordSignsIn) {
     Register("cara@example.org", "old-password", "Cara");

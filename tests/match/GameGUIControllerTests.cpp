@@ -4,6 +4,7 @@
 
 #include "core/MatchEvents.h"
 #include "ludo/GameDiceController.h"
+#include "ludo/GamePowerPlay.h"
 #include "ludo/LudoPawnController.h"
 #include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
@@ -347,14 +348,21 @@ TEST_F(Clocks, FramesPassedInOneStepStillLandOnTheWarningAndTheEnd) {
     EXPECT_NEAR(engine.time() - start, 20.0, 0.011);
 }
 
-TEST_F(Clocks, OfflineAClockAtZeroLeavesTheTurnWithThePlayer) {
+// A player who rolled a six and went away: his empty ring passes the turn to the computer.
+TEST_F(Clocks, OfflineTheLocalClockAtZeroAfterASixEndsTheTurn) {
     StartMatch("K1", {"K2_BOT"});
+    driver.Advance(0.1);
+    GamePowerPlay& power = *GamePowerPlay::Instance();
+    power.superDice = true;
+    power.superDiceValue = 6;
+    Seat(0).dice->GetComponent<GameDiceController>()->button->Press();
+    driver.Advance(1.0);
+    ASSERT_EQ(Flow().currentPlayerIndex, 0) << "the six is the player's to move";
     LogCapture log;
     driver.Advance(20.5);
-    EXPECT_EQ(MyFill(), 0.0f);
     EXPECT_TRUE(log.Contains("TIME 0"));
-    EXPECT_FALSE(log.Contains("Timer call finish turn"));
-    EXPECT_EQ(Flow().currentPlayerIndex, 0);
+    EXPECT_TRUE(log.Contains("Timer call finish turn"));
+    EXPECT_EQ(Flow().currentPlayerIndex, 1) << "the computer plays on";
     EXPECT_TRUE(GameManager::Instance().stopTimer);
 }
 

@@ -3,8 +3,10 @@
 #include "core/MatchEvents.h"
 #include "match/ChatWindowController.h"
 #include "match/PlayerInfoController.h"
+#include "online/InvitationListener2.h"
 #include "platform/Button.h"
 #include "platform/Text.h"
+#include "scenes/GameScene.h"
 #include "tests/match/MatchFixture.h"
 
 namespace tiravel {
@@ -62,6 +64,18 @@ TEST_F(GameSceneTaps, TappingAnotherSeatsAvatarOpensThatSeatsStatistics) {
     Tap(*Panel(bot).Avatar);
     EXPECT_TRUE(InfoWindow().activeSelf());
     EXPECT_EQ(InfoWindow().Find("Name")->GetComponent<Text>()->text, "Name of K2_BOT");
+}
+
+// Accepting an opponent's friend request says so; "Friend request sent!" is for the one who sent it.
+TEST_F(GameSceneTaps, AcceptingAFriendRequestSaysYouAreNowFriends) {
+    GameObject& canvas = *Flow().invitiationDialog->parent();
+    Flow().invitiationDialog->GetComponent<InvitationListener2>()->accept();
+    driver.Advance(0.5);
+    GameObject* accepted = canvas.Find(GameScene::kAcceptedFriendWindow);
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_TRUE(accepted->activeSelf());
+    EXPECT_EQ(accepted->Find("Text")->GetComponent<Text>()->text, "You are now friends!");
+    EXPECT_FALSE(Flow().addedFriendWindow->activeSelf());
 }
 
 }  // namespace

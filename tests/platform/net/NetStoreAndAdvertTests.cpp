@@ -6,6 +6,7 @@
 #include "platform/net/NetAdvertService.h"
 #include "platform/net/NetGameBackend.h"
 #include "platform/net/NetStoreService.h"
+#include "platform/services/ServiceErrors.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 namespace tiravel::net::testing {
@@ -212,6 +213,23 @@ TEST_F(NetStoreAndAdvertTest, BannersAndInterstitialsAreDrawnByTheDisplay) {
     ASSERT_TRUE(main.RunUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->completion.has_value());
     EXPECT_NE(result->error, "");
+}
+
+// A server started without the stand-ins: the clients say the service is not offered, not that the
+// server cannot be reached.
+TEST(NetServiceNotOffered, TheStoreAndTheAdvertsOfAServerWithoutThemSaySo) {
+    ScratchFolder folder;
+    ServerProcess server{folder.Path(), {"--data-dir", (folder.Path() / "data").string()}};
+    MainThread main;
+    NetworkThread network{main.dispatcher};
+    NetGameBackend backend{network, main.dispatcher, LoopbackSettings(server.Port())};
+    NetStoreService store{network, main.dispatcher, LoopbackSettings(server.Port()), backend};
+    std::optional<std::string> error;
+    store.GetProducts([&](const std::vector<StoreProduct>&) { error = "listed"; },
+                      [&](const std::string& failure) { error = failure; });
+    ASSERT_TRUE(main.RunUntil([&] { return error.has_value(); }));
+    EXPECT_TRUE(IsServiceNotOffered(*error)) << *error;
+    EXPECT_NE(error->find("/store"), std::string::npos) << *error;
 }
 
 }  // namespace

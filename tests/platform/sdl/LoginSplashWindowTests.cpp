@@ -10,6 +10,7 @@
 
 #include "app/SocialLoginDialog.h"
 #include "core/GameManager.h"
+#include "core/StaticStrings.h"
 #include "online/BackendManager.h"
 #include "platform/ScrollList.h"
 #include "platform/Widgets.h"
@@ -142,8 +143,10 @@ TEST_P(LoginSplashWindow, TheSocialLoginShowsTheProvidersDialogOverThePausedGame
         return dialog != nullptr && dialog->Find(SocialLoginDialog::kProblem)->activeInHierarchy();
     })) << "a wrong password asks again";
     Screenshot("login-social-dialog");
+    EXPECT_EQ(DialogPart(SocialLoginDialog::kIdentity).GetComponent<InputField>()->text(), "1002")
+        << "only the password is typed again";
+    EXPECT_EQ(DialogPart(SocialLoginDialog::kPassword).GetComponent<InputField>()->text(), "");
 
-    Type(DialogPart(SocialLoginDialog::kIdentity), "1002");
     Type(DialogPart(SocialLoginDialog::kPassword), "ben-1002");
     Click(DialogPart(SocialLoginDialog::kLogIn));
     EXPECT_EQ(engine.clock().timeScale(), 1.0);
@@ -183,6 +186,32 @@ TEST_P(LoginSplashWindow, ASocialSignInShowsTheSocialFriendsToInviteInTheFriends
     Frames(10);  // the window's opening animation
     Screenshot("menu-friends-social");
 }
+
+// A player who chose French in an earlier run signs in on a French screen: login-fr-<panel>-<size>.png.
+class FrenchLoginSplashWindow : public LoginSplashWindow {
+  protected:
+    void SetUp() override {
+        engine.settings().SetInt(SettingsKeys::Language, 1);
+        LoginSplashWindow::SetUp();
+    }
+};
+
+TEST_P(FrenchLoginSplashWindow, EveryPanelOfTheSignInScreenIsInFrench) {
+    EXPECT_EQ(TextOf("LoginCanvas/Title"), "Choisissez comment jouer");
+    EXPECT_EQ(TextOf("LoginCanvas/GuestLoginButton/Label"), "JOUER EN INVITÉ");
+    Screenshot("login-fr-choices");
+    Click(Part(LoginSplash::kEmailButton));
+    EXPECT_EQ(Part(LoginSplash::kLoginEmail).GetComponent<InputField>()->placeholder, "Adresse e-mail");
+    Screenshot("login-fr-email");
+    Click(Part(LoginSplash::kLoginForgot));
+    Screenshot("login-fr-recovery");
+    Click(Part(LoginSplash::kForgetClose));
+    Click(Part(LoginSplash::kRegisterButton));
+    Screenshot("login-fr-register");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrenchLoginSplashWindow, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoginSplashWindow, ::testing::ValuesIn(testing::kPhoneSizes),
                          testing::SizeTestName);

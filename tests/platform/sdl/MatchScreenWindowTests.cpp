@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/Autoplay.h"
+#include "core/StaticStrings.h"
 #include "ludo/GamePowerPlay.h"
 #include "match/LeaveMatchDialog.h"
 #include "match/PlayerInfoController.h"
@@ -244,6 +246,30 @@ TEST_P(MatchScreenPictures, AreSavedAtPhoneSizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, MatchScreenPictures, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
+
+// The board of a player who chose French, and its results: match-fr-<size>.png, match-fr-<size>-results.png.
+class FrenchMatchScreenPictures : public MatchScreenPictures {
+  protected:
+    void SetUp() override {
+        engine.settings().SetInt(SettingsKeys::Language, 1);
+        MatchScreenPictures::SetUp();
+    }
+};
+
+TEST_P(FrenchMatchScreenPictures, AreSavedAtPhoneSizes) {
+    StartOfflineMatch(2, MenuScene::kQuickToggle);
+    const std::string size = testing::SizeName(GetParam());
+    Frames(5);
+    EXPECT_EQ(Flow()->firstPrizeObject->Find("Caption")->GetComponent<Text>()->text, "1ER PRIX");
+    ASSERT_TRUE(SaveScreenshot("match-fr-" + size + ".png"));
+    Autoplay autoplay(0.2);
+    ASSERT_TRUE(RunWhile([&] { return !Flow()->FinishWindowActive; }, 3600, &autoplay));
+    Frames(5);
+    ASSERT_TRUE(SaveScreenshot("match-fr-" + size + "-results.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, FrenchMatchScreenPictures, ::testing::ValuesIn(testing::kPhoneSizes),
                          testing::SizeTestName);
 
 }  // namespace

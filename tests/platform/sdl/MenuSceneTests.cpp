@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "menus/InitMenuScript.h"
+#include "menus/Language.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
@@ -13,9 +15,11 @@
 #include "platform/Widgets.h"
 #include "platform/services/Application.h"
 #include "platform/services/ChatClient.h"
+#include "platform/services/LocalNotifications.h"
 #include "platform/services/UrlOpener.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
+#include "scenes/ShopScreens.h"
 #include "tests/support/InMemoryBackend.h"
 #include "tests/support/InMemoryRealtimeHub.h"
 
@@ -210,7 +214,10 @@ class MenuSceneTest : public ::testing::Test {
 
 TEST_F(MenuSceneTest, TheMenuShowsThePlayerAndEveryEntryReachesItsScreen) {
     EXPECT_EQ(TextOf(MenuScene::kPlayerName), "player-one");
-    EXPECT_EQ(TextOf(MenuScene::kCoinsLabel), "2000");
+    // The balance and the two rewards read as the shop writes coins.
+    EXPECT_EQ(TextOf(MenuScene::kCoinsLabel), "2 000");
+    EXPECT_EQ(TextOf("MainMenu/FreeCoins/Reward"), "+250");
+    EXPECT_EQ(TextOf("MainMenu/LinkAccount/Reward"), "+15 000");
     Press(MenuScene::kPlayOnlineButton);
     EXPECT_TRUE(Shown(MenuScene::kTables));
     EXPECT_FALSE(Shown(MenuScene::kMainMenu)) << "the table screen takes the main menu's place";
@@ -340,6 +347,24 @@ TEST_F(MenuSceneTest, TooFewCoinsOpensTheNotEnoughCoinsDialogAndStartsNothing) {
     EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins)) << "a table's fee is checked too";
 }
 
+// The fortune wheel's reminder of the player who leaves must not pop up on the sign-in screen.
+TEST_F(MenuSceneTest, SwitchingUserCancelsThePreviousPlayersReminders) {
+    struct Reminders : ILocalNotifications {
+        void Schedule(const LocalNotification&) override { ++pending; }
+        void Cancel(int) override { pending = std::max(0, pending - 1); }
+        void CancelAll() override { pending = 0; }
+        int pending = 0;
+    } reminders;
+    engine().services().notifications = &reminders;
+    engine().scenes().Register(std::string(SceneNames::LoginSplash), [](Engine&) {});
+    reminders.Schedule({});
+    InitMenuScript::Current()->switchUser();
+    Advance(0.1);
+    EXPECT_EQ(engine().scenes().activeSceneName(), SceneNames::LoginSplash);
+    EXPECT_EQ(reminders.pending, 0);
+    engine().services().notifications = nullptr;
+}
+
 TEST_F(MenuSceneTest, NegativeCoinsShowAsStoredAndLetNoStakeThrough) {
     StartDevice(-500);
     EXPECT_EQ(TextOf(MenuScene::kCoinsLabel), "-500");
@@ -450,12 +475,22 @@ TEST_F(MenuSceneTest, SettingsTogglesTakeEffectAndOutliveARestart) {
     EXPECT_EQ(engine().audio().masterVolume(), 1.0f);
 }
 
+const Locale& Named(const std::string& name) {
+    const auto& all = BuiltInLocales();
+    return *std::find_if(all.begin(), all.end(), [&](const Locale& locale) { return locale.lang == name; });
+}
+
 TEST_F(MenuSceneTest, SwitchingLanguageChangesTheLabelsAndOutlivesARestart) {
     EXPECT_EQ(TextOf(MenuScene::kPlayOnlineButton), "PLAY ONLINE");
     Press(MenuScene::kSettingsButton);
     Press(MenuScene::kFrenchButton);
     EXPECT_EQ(TextOf(MenuScene::kPlayOnlineButton), "JOUER EN LIGNE");
     EXPECT_EQ(TextOf(MenuScene::kVsComputerButton), "CONTRE L'ORDI");
+    // Without a restart, the fields' placeholders and the emoji packs' names too.
+    EXPECT_EQ(Part(MenuScene::kChangeNameField).GetComponent<InputField>()->placeholder,
+              Named("Français").Get("nameHint"));
+    EXPECT_EQ(TextOf(std::string(ShopScreens::kEmojiList) + "/Content/Emoji0/Name"),
+              Named("Français").Get("emojiPack") + " 1");
     StartDevice(2000);
     EXPECT_EQ(TextOf(MenuScene::kPlayOnlineButton), "JOUER EN LIGNE");
     Press(MenuScene::kVsComputerButton);

@@ -188,6 +188,30 @@ TEST_F(SceneRendererTest, ALongLabelWrapsOrShrinksToStayInItsBox) {
     }
 }
 
+// "ACHETER" on a narrow buy button: smaller on one line, never "ACHETE" over "R".
+TEST_F(SceneRendererTest, AWordWiderThanItsBoxShrinksRatherThanBreaks) {
+    GameObject& object = engine.CreateObject("Label");
+    object.transform().sizeDelta = {200, 200};
+    auto& label = object.AddComponent<Text>();
+    label.text = "ACHETER";
+    label.fontSize = 60;
+    label.bold = true;
+    label.color = Color::White();
+    Draw();
+    int top = 1200;
+    int bottom = 0;
+    for (int y = 120; y < 1080; ++y) {
+        for (int x = 0; x < 540; ++x) {
+            if (Distance(target.PixelAt(x, y), Color::White()) < 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_LE(top, bottom) << "the word is drawn";
+    EXPECT_LT(bottom - top, 30) << "one line, lower than the 30-pixel size it asked for";
+}
+
 TEST_F(SceneRendererTest, ScrollListsClipTheirItems) {
     GameObject& list = Box({540, 960}, {400, 200}, Color::Clear());
     list.AddComponent<ScrollList>();

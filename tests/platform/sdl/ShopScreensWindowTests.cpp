@@ -235,6 +235,13 @@ class ShopWindowTest : public testing::WindowFixture {
     float WheelAngle() { return MenuPart(ShopScreens::kWheelCircle).transform().rotation; }
     int SectorUnderPointer() { return testing::SectorUnderPointer(MenuPart(ShopScreens::kWheelLabels)); }
     void RunFor(double seconds) { Frames(static_cast<int>(seconds / testing::kFrame)); }
+    // FREE offers the video, and the player takes the offer.
+    void WatchTheOfferedVideo() {
+        Click(MenuPart(MenuScene::kFreeCoinsButton));
+        Settle();
+        ASSERT_TRUE(Shown(MenuScene::kVideoOffer)) << "FREE offers the video before it plays";
+        Click(MenuPart(MenuScene::kVideoOfferWatch));
+    }
 
     InMemoryBackendStore store;
     InMemoryBackend backend{store, engine.dispatcher()};
@@ -254,6 +261,7 @@ class ShopWindowTest : public testing::WindowFixture {
 TEST_F(ShopWindowTest, AFreeSpinLandsOnTheSectorTheServerDrewAndTheCoinsChangeByItsPrize) {
     OpenWheel();
     EXPECT_EQ(TextAt(ShopScreens::kWheelTimer), "Ready!");
+    EXPECT_EQ(TextAt(ShopScreens::kWheelTimerCaption), "Free spin:") << "not \"Free spin in Ready!\"";
     ASSERT_TRUE(Shown(ShopScreens::kFreeSpin));
     drawnSector = 5;
     Click(MenuPart(ShopScreens::kFreeSpin));
@@ -273,7 +281,7 @@ TEST_F(ShopWindowTest, AFreeSpinLandsOnTheSectorTheServerDrewAndTheCoinsChangeBy
     RunFor(0.6);
     EXPECT_EQ(TextAt(ShopScreens::kWheelCoins), "2250");
     EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 2250);
-    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), "2250");
+    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), "2 250");
 }
 
 // The window's pixels inside `box`.
@@ -344,6 +352,8 @@ TEST_F(ShopWindowTest, APaidSpinWithTooFewCoinsOpensTheDialogAndAsksTheServerNot
     Click(MenuPart(ShopScreens::kPaidSpin));
     Settle();
     EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins));
+    EXPECT_EQ(TextAt(std::string(MenuScene::kNotEnoughCoins) + "/Panel/Text").rfind("A spin costs", 0), 0U)
+        << "not the table's text";
     EXPECT_EQ(CallsOf("spinWheel paid"), 0);
 }
 
@@ -353,6 +363,7 @@ TEST_F(ShopWindowTest, TheCountdownRunsToTheServersNextFreeTimeAndTheReminderSho
     OpenWheel();
     Frames(2);
     EXPECT_EQ(TextAt(ShopScreens::kWheelTimer), "00:00:10");
+    EXPECT_EQ(TextAt(ShopScreens::kWheelTimerCaption), "Free spin in");
     EXPECT_TRUE(Shown(ShopScreens::kPaidSpin));
     EXPECT_FALSE(Shown(ShopScreens::kFreeSpin));
     PassWallTime(3.2);
@@ -430,6 +441,16 @@ TEST_F(ShopRowsTest, BuyingAChatPackChargesItsOwnPriceOnceAndShowsItOwned) {
     LoadRecord();
     OpenShop();
     Click(MenuPart(Row(0) + "/Buy"));
+    Settle();
+    ASSERT_TRUE(Shown(ShopScreens::kBuyConfirmation)) << "the coins are spent only once the player says yes";
+    EXPECT_EQ(TextAt(ShopScreens::kBuyQuestion), "Buy Motivate for 1 000 coins?");
+    EXPECT_EQ(CallsOf("buyPack chat"), 0);
+    Click(MenuPart(ShopScreens::kBuyCancel));
+    Settle();
+    EXPECT_EQ(CallsOf("buyPack chat"), 0) << "a purchase cancelled costs nothing";
+    Click(MenuPart(Row(0) + "/Buy"));
+    Settle();
+    Click(MenuPart(ShopScreens::kBuyConfirm));
     Frames(4);
     ASSERT_EQ(CallsOf("buyPack chat"), 1);
     EXPECT_EQ(store.walletCalls.back().index, 0);
@@ -449,6 +470,8 @@ TEST_F(ShopRowsTest, APackBeyondTheCoinsOpensTheDialogAndARefusedPurchaseIsShown
     Click(MenuPart(Row(0) + "/Buy"));
     Settle();
     EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins));
+    EXPECT_EQ(TextAt(std::string(MenuScene::kNotEnoughCoins) + "/Panel/Text"),
+              "This pack costs more coins than you have. Spin the wheel or watch a video for free coins.");
     EXPECT_EQ(CallsOf("buyPack chat"), 0);
     PressKey(SDLK_ESCAPE);
     Settle();
@@ -458,6 +481,8 @@ TEST_F(ShopRowsTest, APackBeyondTheCoinsOpensTheDialogAndARefusedPurchaseIsShown
     refusal = BackendError{"the server is busy", "Internal", 1000, ""};
     Click(MenuPart(ShopScreens::kEmojiTab));
     Click(MenuPart(EmojiRow(1) + "/Buy"));
+    Settle();
+    Click(MenuPart(ShopScreens::kBuyConfirm));
     Frames(4);
     EXPECT_EQ(CallsOf("buyPack emoji"), 1);
     EXPECT_EQ(TextAt(EmojiRow(1) + "/Buy"), "BUY") << "a refused purchase is not shown as owned";
@@ -531,6 +556,11 @@ TEST_F(StoreAndAdvertTest, AConfirmedStorePurchaseCreditsTheCoinsOnceAndACancell
 
 TEST_F(StoreAndAdvertTest, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoesNot) {
     Click(MenuPart(MenuScene::kFreeCoinsButton));
+    Settle();
+    EXPECT_EQ(TextAt(MenuScene::kVideoOfferText), "1 Video = 250 Coins");
+    EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideo))
+        << "nothing plays before the player says so";
+    Click(MenuPart(MenuScene::kVideoOfferWatch));
     ASSERT_TRUE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideo));
     RunFor(2);
     Click(Survivor(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideoClose));
@@ -538,13 +568,13 @@ TEST_F(StoreAndAdvertTest, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoe
     EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideo));
     EXPECT_EQ(CallsOf("adReward"), 0) << "a video closed early earns nothing";
 
-    Click(MenuPart(MenuScene::kFreeCoinsButton));
+    WatchTheOfferedVideo();
     RunFor(DisplayedAdverts::kVideoSeconds + 0.3);
     Frames(3);
     EXPECT_FALSE(SurvivorShown(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideo));
     EXPECT_EQ(CallsOf("adReward"), 1);
     EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 2250);
-    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), "2250");
+    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), "2 250");
 }
 
 TEST_F(StoreAndAdvertTest, RemovingAdvertsHidesTheBannerForGoodAcrossRestarts) {
@@ -595,10 +625,33 @@ class ShopScreenshots : public ShopWindowTest, public ::testing::WithParamInterf
         size = GetParam();
         ShopWindowTest::SetUp();
     }
-    void Save(const std::string& screen) { ASSERT_TRUE(SaveSizedScreenshot("shop-" + screen)) << screen; }
+    void Save(const std::string& screen) { ASSERT_TRUE(SaveSizedScreenshot(prefix + screen)) << screen; }
+    void VisitEveryTab();
+
+    std::string prefix = "shop-";
+    std::string coinsTitle = "25 000 coins";
+};
+
+// The same for a player who chose French: shop-fr-<screen>-<width>x<height>.png.
+class FrenchShopScreenshots : public ShopScreenshots {
+  protected:
+    void SetUp() override {
+        prefix = "shop-fr-";
+        coinsTitle = "25 000 pièces";  // the store's English name gives way to the language's own
+        engine.settings().SetInt(SettingsKeys::Language, 1);
+        ShopScreenshots::SetUp();
+    }
 };
 
 TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
+    VisitEveryTab();
+}
+
+TEST_P(FrenchShopScreenshots, TheWheelAndEveryShopTabInFrench) {
+    VisitEveryTab();
+}
+
+void ShopScreenshots::VisitEveryTab() {
     // The free spin's reminder would drop over the later screens: it has a screenshot of its own.
     engine.settings().SetInt(StaticStrings::NotificationsKey, 1);
     chats = ";'1'";
@@ -616,12 +669,18 @@ TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
     Click(MenuPart(MenuScene::kShopButton));
     Settle();
     Save("chats");
+    Click(MenuPart(std::string(ShopScreens::kChatsList) + "/Content/Chat0/Buy"));
+    Settle();
+    Save("buy-confirmation");
+    Click(MenuPart(ShopScreens::kBuyCancel));
+    Settle();
     Click(MenuPart(ShopScreens::kEmojiTab));
     Frames(2);
     Save("emoji");
     Click(MenuPart(ShopScreens::kCoinsTab));
     Frames(2);
     Save("coins");
+    EXPECT_EQ(TextAt(std::string(ShopScreens::kCoinsList) + "/Content/coins_25000/Title"), coinsTitle);
     Click(MenuPart(std::string(ShopScreens::kCoinsList) + "/Content/coins_25000/Buy"));
     Frames(2);
     Save("store-dialog");
@@ -635,6 +694,9 @@ TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
     Save("interstitial-closable");
     Click(*engine.Find(DesktopAdvertDisplay::kObjectName)->Find(DesktopAdvertDisplay::kInterstitialClose));
     Click(MenuPart(MenuScene::kFreeCoinsButton));
+    Settle();
+    Save("video-offer");
+    Click(MenuPart(MenuScene::kVideoOfferWatch));
     RunFor(2);
     Save("rewarded-video");
     RunFor(3.5);
@@ -645,6 +707,8 @@ TEST_P(ShopScreenshots, TheWheelAndEveryShopTab) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShopScreenshots, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, FrenchShopScreenshots, ::testing::ValuesIn(testing::kPhoneSizes),
                          testing::SizeTestName);
 
 }  // namespace

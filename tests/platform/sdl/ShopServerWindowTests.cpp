@@ -18,6 +18,7 @@
 #include "core/StaticStrings.h"
 #include "match/GameGUIController.h"
 #include "menus/FortuneWheelManager.h"
+#include "menus/PriceText.h"
 #include "online/BackendManager.h"
 #include "platform/Button.h"
 #include "platform/DesktopAdvertDisplay.h"
@@ -121,15 +122,18 @@ class ShopOnServer : public testing::GameWindowTest<::testing::Test> {
         if (!HasDisplay()) {
             return;
         }
-        server.emplace(folder.Path(),
-                       std::vector<std::string>{"--store-stand-in", "--ads-stand-in", "--data-dir",
-                                                folder.Path().string(), "--ad-video-seconds",
-                                                std::to_string(kVideoSeconds), "--catalogue",
-                                                WriteTestCatalogue(folder.Path()).string()});
+        server.emplace(folder.Path(), ServerOptions());
         ASSERT_NE(server->Port(), 0);
         StartGame();
     }
     void TearDown() override { StopGame(); }
+
+    virtual std::vector<std::string> ServerOptions() {
+        return {"--store-stand-in",   "--ads-stand-in",
+                "--data-dir",         folder.Path().string(),
+                "--ad-video-seconds", std::to_string(kVideoSeconds),
+                "--catalogue",        WriteTestCatalogue(folder.Path()).string()};
+    }
 
     // The program's start as RunWindowApp makes it, and the player's "Play as guest".
     void StartGame() {
@@ -161,6 +165,13 @@ class ShopOnServer : public testing::GameWindowTest<::testing::Test> {
     }
     // Waits out the opening animation of a window.
     void Settle() { RunFor(400ms); }
+    // FREE offers the video, and the player takes the offer.
+    void WatchTheOfferedVideo() {
+        Click(MenuPart(MenuScene::kFreeCoinsButton));
+        Settle();
+        ASSERT_TRUE(Shown(MenuScene::kVideoOffer)) << "FREE offers the video before it plays";
+        Click(MenuPart(MenuScene::kVideoOfferWatch));
+    }
 
     // The player's record as the server keeps it now, read afresh.
     std::map<std::string, std::string> ServerRecord() {
@@ -316,7 +327,7 @@ TEST_F(ShopOnServer, AStorePurchaseConfirmedInTheStandInsDialogCreditsItsCoinsOn
     EXPECT_FALSE(Shown(ShopScreens::kShop)) << "a coin purchase closes the buy window";
     RunFor(1s);
     EXPECT_EQ(ServerCoins(), kStartCoins + 5000) << "credited once";
-    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), std::to_string(kStartCoins + 5000));
+    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), PriceText(kStartCoins + 5000));
 }
 
 TEST_F(ShopOnServer, AForgedOrReplayedReceiptFromTheGamesOwnPurchasePathGainsNothingAndThePlayerIsTold) {
@@ -348,7 +359,7 @@ TEST_F(ShopOnServer, AForgedOrReplayedReceiptFromTheGamesOwnPurchasePathGainsNot
 }
 
 TEST_F(ShopOnServer, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoesNot) {
-    Click(MenuPart(MenuScene::kFreeCoinsButton));
+    WatchTheOfferedVideo();
     ASSERT_TRUE(RunPaced([&] { return VideoShown(); })) << "the advert stand-in started a view";
     RunFor(1s);
     Click(StandInPart(DesktopAdvertDisplay::kObjectName, DesktopAdvertDisplay::kVideoClose));
@@ -356,14 +367,36 @@ TEST_F(ShopOnServer, ARewardedVideoWatchedToItsEndPaysAndOneClosedEarlyDoesNot) 
     EXPECT_FALSE(VideoShown());
     EXPECT_EQ(ServerCoins(), kStartCoins) << "a video closed early earns nothing";
 
-    Click(MenuPart(MenuScene::kFreeCoinsButton));
+    WatchTheOfferedVideo();
     ASSERT_TRUE(RunPaced([&] { return VideoShown(); }));
     ASSERT_TRUE(RunPaced([&] { return !VideoShown() && GameCoins() != kStartCoins; }, 15s))
         << "the video played to its end and was paid";
     EXPECT_EQ(GameCoins(), kStartCoins + 250);
     EXPECT_EQ(ServerCoins(), kStartCoins + 250);
     RunFor(300ms);
-    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), std::to_string(kStartCoins + 250));
+    EXPECT_EQ(TextAt(MenuScene::kCoinsLabel), PriceText(kStartCoins + 250));
+}
+
+// A server started without its store and advert stand-ins: the shop and FREE say what is off.
+class ShopOnServerWithoutStandIns : public ShopOnServer {
+  protected:
+    std::vector<std::string> ServerOptions() override { return {"--data-dir", folder.Path().string()}; }
+};
+
+TEST_F(ShopOnServerWithoutStandIns, TheCoinsTabAndTheFreeVideoSayTheServerOffersNeither) {
+    OpenShop();
+    Click(MenuPart(ShopScreens::kCoinsTab));
+    ASSERT_TRUE(RunPaced([&] { return !PurchaseMessage().empty(); })) << "the coins tab says why it is empty";
+    EXPECT_EQ(PurchaseMessage(), "This server runs no store: coins cannot be bought here.");
+    Screenshot("shop-without-store");
+    PressKey(SDLK_ESCAPE);
+    Settle();
+
+    WatchTheOfferedVideo();
+    ASSERT_TRUE(RunPaced([&] { return Shown(MenuScene::kNotice); })) << "FREE says why no video plays";
+    EXPECT_EQ(TextAt(MenuScene::kNotice), "This server shows no videos: there are no free coins here.");
+    EXPECT_FALSE(VideoShown());
+    Screenshot("free-without-videos");
 }
 
 TEST_F(ShopOnServer, RemovingAdvertsHidesTheBannerForGoodAcrossARestartThatClearedTheSettings) {
@@ -423,10 +456,15 @@ class ChatPacksOnServer : public ShopOnServer {
 TEST_F(ChatPacksOnServer, ABoughtChatAndEmojiPackShowOwnedAndAreOfferedInTheMatchsChatWindowAndOthersAreNot) {
     OpenShop();
     Click(MenuPart(ChatRow(0) + "/Buy"));
+    Settle();
+    Click(MenuPart(ShopScreens::kBuyConfirm));
     ASSERT_TRUE(RunPaced([&] { return Owned(ChatRow(0)); })) << "Motivate bought";
+    Settle();  // the question's window has closed
     Click(MenuPart(ShopScreens::kEmojiTab));
     Frames(2);
     Click(MenuPart(EmojiRow(0) + "/Buy"));
+    Settle();
+    Click(MenuPart(ShopScreens::kBuyConfirm));
     ASSERT_TRUE(RunPaced([&] { return Owned(EmojiRow(0)); })) << "the first paid emoji pack bought";
     const std::map<std::string, std::string> record = ServerRecord();
     EXPECT_EQ(record.at("Chats"), ";'0'");
@@ -508,7 +546,7 @@ TEST_P(ShopOnServerScreenshots, TheStoresProductsItsDialogAndTheRewardedVideo) {
     Click(StandInPart(DesktopStorePrompt::kObjectName, DesktopStorePrompt::kCancel));
     PressKey(SDLK_ESCAPE);
     Settle();
-    Click(MenuPart(MenuScene::kFreeCoinsButton));
+    WatchTheOfferedVideo();
     ASSERT_TRUE(RunPaced([&] { return VideoShown(); }));
     RunFor(1200ms);
     Screenshot("shop-server-rewarded-video");

@@ -100,7 +100,7 @@ class GameWindowTest : public TestBase {
         size_ = size;
         window.emplace(engine, options);
         ASSERT_TRUE(window->ok()) << window->error();
-        game.emplace(engine, *window);
+        game.emplace(engine, *window, std::nullopt, tracesFolder);
         game->Start();
         Frames(3);
     }
@@ -226,6 +226,8 @@ class GameWindowTest : public TestBase {
     Engine engine;
     std::optional<WindowDriver> window;
     std::optional<WindowGame> game;
+    // Where the game keeps the traces of its matches, as the program does in the profile's folder.
+    std::optional<std::filesystem::path> tracesFolder;
 
   private:
     GameObject* FindOnCanvas(std::string_view canvasName, std::string_view path) {

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "app/Autoplay.h"
-#include "app/MatchRecorder.h"
 #include "app/WindowApp.h"
 #include "core/GameManager.h"
+#include "core/StaticStrings.h"
 #include "ludo/BoardLayout.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPathObjectController.h"
@@ -163,8 +163,11 @@ class MenuScreens : public WindowTest, public ::testing::WithParamInterface<Wind
 
     void Save(const std::string& screen) {
         Settle();
-        ASSERT_TRUE(SaveSizedScreenshot("menu-" + screen)) << screen;
+        ASSERT_TRUE(SaveSizedScreenshot(prefix + screen)) << screen;
     }
+    void VisitEveryScreen();
+
+    std::string prefix = "menu-";
     void Escape() {
         PressKey(SDLK_ESCAPE);
         Settle();
@@ -173,6 +176,10 @@ class MenuScreens : public WindowTest, public ::testing::WithParamInterface<Wind
 };
 
 TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirst) {
+    VisitEveryScreen();
+}
+
+void MenuScreens::VisitEveryScreen() {
     Frames(static_cast<int>(1.2 / kFrame));  // every pawn of the title has made its entrance
     Save("main");
     Click(MenuPart(MenuScene::kPlayOnlineButton));
@@ -247,6 +254,24 @@ TEST_P(MenuScreens, EveryScreenOpensThroughItsEntryAndEscapeClosesTheTopMostFirs
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, MenuScreens, ::testing::ValuesIn(testing::kPhoneSizes),
                          testing::SizeTestName);
 
+// The same screens for a player who chose French before: menu-fr-<screen>-<width>x<height>.png.
+class FrenchMenuScreens : public MenuScreens {
+  protected:
+    void SetUp() override {
+        prefix = "menu-fr-";
+        engine.settings().SetInt(SettingsKeys::Language, 1);
+        MenuScreens::SetUp();
+    }
+};
+
+TEST_P(FrenchMenuScreens, EveryScreenOpensInFrench) {
+    EXPECT_EQ(MenuPart(MenuScene::kPlayerName).GetComponent<Text>()->text, "Vous") << "the offline guest";
+    VisitEveryScreen();
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, FrenchMenuScreens, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
+
 // Friends at one device: the seat chooser opens from the start screen, and each human seat rolls and
 // moves on its own turn while the board stays turned to the first player.
 TEST_F(WindowTest, PassAndPlayStartsFromTheSeatChooserAndEveryHumanPlaysHisOwnTurn) {
@@ -290,12 +315,54 @@ TEST_F(WindowTest, PassAndPlayStartsFromTheSeatChooserAndEveryHumanPlaysHisOwnTu
     ASSERT_TRUE(SaveScreenshot("pass-and-play-turn.png"));
 }
 
+// Played offline, the menu's entries that need the game server say so instead of doing nothing.
+TEST_F(WindowTest, OfflineTheServersEntriesSayWhyTheyDoNothing) {
+    const struct {
+        std::string_view entry;
+        std::string says;
+    } entries[] = {
+        {MenuScene::kLinkButton, "Accounts are linked on the game server: sign in to link yours."},
+        {MenuScene::kFreeCoinsButton, "Free videos play on the game server: sign in to watch one."},
+    };
+    for (const auto& [entry, says] : entries) {
+        Click(MenuPart(entry));
+        Settle();
+        if (CanvasShows(MenuScene::kCanvas, MenuScene::kVideoOffer)) {
+            Click(MenuPart(MenuScene::kVideoOfferWatch));
+        }
+        Frames(2);
+        ASSERT_TRUE(CanvasShows(MenuScene::kCanvas, MenuScene::kNotice)) << entry;
+        EXPECT_EQ(MenuPart(MenuScene::kNotice).GetComponent<Text>()->text, says);
+    }
+}
+
+// A match with the computer takes its stake: the player sees it before pressing PLAY, and on the board.
+TEST_F(WindowTest, VsComputerShowsTheStakeWhereTheMatchIsChosenAndOnTheBoard) {
+    Click(MenuPart(MenuScene::kVsComputerButton));
+    Settle();
+    ASSERT_TRUE(CanvasShows(MenuScene::kCanvas, MenuScene::kOfflineStake));
+    EXPECT_EQ(MenuPart(MenuScene::kOfflineStake).GetComponent<Text>()->text, "500");
+    Click(MenuPart(MenuScene::kOfflineTwo));
+    Click(MenuPart(MenuScene::kOfflinePlay));
+    ASSERT_TRUE(RunWhile([&] { return Flow() == nullptr || !Flow()->AllPlayersReady; }, 5));
+    GameObject* chip = Flow()->firstPrizeObject->parent()->Find(GameScene::kStakeChip);
+    ASSERT_TRUE(chip != nullptr && chip->activeInHierarchy());
+    EXPECT_EQ(chip->Find("Amount")->GetComponent<Text>()->text, "500");
+    ASSERT_TRUE(SaveScreenshot("board-stake.png"));
+}
+
 // The window keeps the trace of the match it played; the results window replays it, and the replay can be
 // paused mid-match with its controls.
-TEST_F(WindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPausesWithItsControls) {
-    const std::filesystem::path folder = testing::ScreenshotFolder() / "traces";
-    std::filesystem::remove_all(folder);
-    engine.CreateObject("MatchRecorder").AddComponent<MatchRecorder>().folder = folder;
+// The game is given its traces folder as the program gives it, before its first screen.
+class RecordingWindowTest : public WindowTest {
+  protected:
+    RecordingWindowTest() {
+        tracesFolder = testing::ScreenshotFolder() / "traces";
+        std::filesystem::remove_all(*tracesFolder);
+    }
+};
+
+TEST_F(RecordingWindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPausesWithItsControls) {
     StartOfflineMatch(2, MenuScene::kQuickToggle);
     Autoplay autoplay(0.2);
     GameGUIController* flow = Flow();
@@ -304,6 +371,7 @@ TEST_F(WindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPausesWithItsC
     GameObject* watch = flow->GameFinishWindow->Find(GameScene::kWatchAgainButton);
     ASSERT_TRUE(watch != nullptr && watch->activeInHierarchy()) << "the trace was kept";
     ASSERT_TRUE(std::filesystem::exists(GameManager::Instance().lastMatchTrace));
+    EXPECT_EQ(std::filesystem::path(GameManager::Instance().lastMatchTrace).parent_path(), *tracesFolder);
     ASSERT_TRUE(SaveScreenshot("results-watch-again.png"));
 
     Click(*watch);
