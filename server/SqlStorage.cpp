@@ -189,8 +189,8 @@ std::vector<Friend> SqlStorage::GetFriends(const std::string& playerId, bool inc
     database.Transact(TransactionMode::Read, [&](SqlTransaction& transaction) {
         for (const SqlRow& row :
              transaction.Query("SELECT p.player_id, p.display_name, p.social_id FROM friends f"
-                               " JOIN players p ON p.player_id = f.friend_id WHERE f.player_id = $1 ORDER BY "
-                               "f.added_at, p.player_id",
+                               " JOIN players p ON p.player_id = f.friend_id WHERE f.player_id = $1"
+                               " ORDER BY f.position",
                                {playerId})) {
             friends.push_back(Friend{Text(row[0]), Text(row[1]), Text(row[2]), false});
         }
@@ -229,7 +229,8 @@ void SqlStorage::AddFriend(const std::string& playerId, const std::string& frien
                                {{"maxFriends", maxFriends}});
         }
         transaction.Query(
-            "INSERT INTO friends (player_id, friend_id, added_at) VALUES ($1, $2, $3)"
+            "INSERT INTO friends (player_id, friend_id, added_at, position) VALUES ($1, $2, $3,"
+            " (SELECT COALESCE(MAX(position), 0) + 1 FROM friends WHERE player_id = $1))"
             " ON CONFLICT (player_id, friend_id) DO NOTHING",
             {playerId, friendId, now});
     });
