@@ -1,7 +1,9 @@
 #include "tests/server/TestDatabase.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <pqxx/pqxx>
+#include <thread>
 
 #include "server/Secrets.h"
 
@@ -61,6 +63,25 @@ TestDatabase::TestDatabase(const std::string& kind) : kind(kind) {
     postgresName = "tiravel_test_" + Secrets::RandomHex(8);
     RunAdminStatement("CREATE DATABASE " + postgresName);
     url = WithDatabaseName(PostgresAdminUrl(), postgresName);
+}
+
+void TestDatabase::DropConnections() {
+    pqxx::connection connection(url);
+    pqxx::nontransaction work(connection);
+    work.exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+        " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    // A terminated backend takes a moment to exit; a bounded wait keeps a stuck one from hanging the test.
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const pqxx::result left = work.exec(
+            "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+            "pg_backend_pid()");
+        if (left[0][0].as<long>() == 0) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw std::runtime_error("the database's sessions did not end");
 }
 
 TestDatabase::~TestDatabase() {

@@ -29,6 +29,13 @@ class TestDatabase {
     TestDatabase& operator=(const TestDatabase&) = delete;
 
     const std::string& Url() const { return url; }
+    // The SQLite file's folder; empty on PostgreSQL.
+    std::filesystem::path Directory() const {
+        return directory ? directory->Path() : std::filesystem::path();
+    }
+    // PostgreSQL: ends every other session on the database, as a restart of the server would, and
+    // returns once they are gone.
+    void DropConnections();
 
     // Whether tests of `kind` can run here. PostgreSQL needs TIRAVEL_TEST_POSTGRES_URL.
     static bool Available(const std::string& kind);
