@@ -1,11 +1,15 @@
 #include "server/SqliteDatabase.h"
 
+#include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "server/ServiceError.h"
 
 namespace tiravel::server {
 
@@ -24,6 +28,16 @@ std::string ToSqlitePlaceholders(std::string_view sql) {
     return converted;
 }
 
+// A write the file system refused for want of room: SQLite's own verdict, or the errno of a write
+// that failed outright (a quota, a file size limit).
+bool DiskFull(sqlite3* db) {
+    if (sqlite3_errcode(db) == SQLITE_FULL) {
+        return true;
+    }
+    const int error = sqlite3_system_errno(db);
+    return sqlite3_errcode(db) == SQLITE_IOERR && (error == ENOSPC || error == EDQUOT || error == EFBIG);
+}
+
 }  // namespace
 
 class SqliteConnection : public SqlTransaction {
@@ -35,6 +49,11 @@ class SqliteConnection : public SqlTransaction {
             std::string message = db ? sqlite3_errmsg(db) : "out of memory";
             sqlite3_close(db);
             throw std::runtime_error("cannot open SQLite database " + file.string() + ": " + message);
+        }
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            sqlite3_close(db);
+            throw std::runtime_error("cannot write the SQLite database " + file.string() +
+                                     ": the file is read-only");
         }
         sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
         Execute("PRAGMA journal_mode=WAL");
@@ -55,6 +74,15 @@ class SqliteConnection : public SqlTransaction {
     void Execute(const char* sql) {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
             Fail(sql);
+        }
+    }
+
+    bool InTransaction() const { return sqlite3_get_autocommit(db) == 0; }
+
+    // After a failure SQLite may have rolled the transaction back itself (a full disk does).
+    void RollBackIfOpen() {
+        if (InTransaction()) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
 
@@ -122,8 +150,21 @@ class SqliteConnection : public SqlTransaction {
         return row;
     }
 
+    // A full disk and a read-only database are the operator's to mend: logged as such, and named to the
+    // client, who can do nothing but try later. Anything else is the server's fault.
     [[noreturn]] void Fail(std::string_view sql) const {
-        throw std::runtime_error("SQLite: " + std::string(sqlite3_errmsg(db)) + " in: " + std::string(sql));
+        const std::string cause = std::string(sqlite3_errmsg(db)) + " in: " + std::string(sql);
+        if (DiskFull(db)) {
+            spdlog::error("SQLite: the disk holding the database is full ({})", cause);
+            throw ServiceError(ErrorCode::StorageUnavailable, "the server's disk is full",
+                               {{"reason", "diskFull"}});
+        }
+        if (sqlite3_errcode(db) == SQLITE_READONLY) {
+            spdlog::error("SQLite: the database is read-only ({})", cause);
+            throw ServiceError(ErrorCode::StorageUnavailable, "the server's database is read-only",
+                               {{"reason", "readOnly"}});
+        }
+        throw std::runtime_error("SQLite: " + cause);
     }
 
     sqlite3* db = nullptr;
@@ -146,7 +187,7 @@ void SqliteDatabase::Transact(TransactionMode mode, const std::function<void(Sql
             work(connection);
             connection.Execute("COMMIT");
         } catch (...) {
-            connection.Execute("ROLLBACK");
+            connection.RollBackIfOpen();
             throw;
         }
     });
@@ -189,6 +230,9 @@ void SqliteDatabase::CommitBatch(const std::vector<QueuedWrite*>& batch) {
                         (*write->work)(connection);
                         connection.Execute("RELEASE queued_write");
                     } catch (...) {
+                        if (!connection.InTransaction()) {
+                            throw;  // SQLite rolled the whole batch back
+                        }
                         write->failure = std::current_exception();
                         connection.Execute("ROLLBACK TO queued_write");
                         connection.Execute("RELEASE queued_write");
@@ -196,7 +240,7 @@ void SqliteDatabase::CommitBatch(const std::vector<QueuedWrite*>& batch) {
                 }
                 connection.Execute("COMMIT");
             } catch (...) {
-                connection.Execute("ROLLBACK");
+                connection.RollBackIfOpen();
                 throw;
             }
         });
