@@ -415,6 +415,7 @@ void SqlStorage::TransactEconomy(std::int64_t now, const std::function<void(Econ
     Write([&](SqlTransaction& transaction) {
         SqlEconomyTransaction economy(transaction, now);
         work(economy);
+        economy.Flush();
     });
 }
 
