@@ -145,17 +145,20 @@ void SqlStorage::SetDisplayName(const std::string& playerId, const std::string& 
 }
 
 UserData SqlStorage::GetUserData(const std::string& playerId) {
+    // One statement: no row at all is no player, a row without a key a player without data.
+    const std::vector<SqlRow> rows = Read(
+        "SELECT d.data_key, d.data_value, d.updated_at, d.permission FROM players p"
+        " LEFT JOIN user_data d ON d.player_id = p.player_id WHERE p.player_id = $1",
+        {playerId});
+    if (rows.empty()) {
+        throw AccountNotFound(playerId);
+    }
     UserData data;
-    database.Transact(TransactionMode::Read, [&](SqlTransaction& transaction) {
-        if (!PlayerRowExists(transaction, playerId)) {
-            throw AccountNotFound(playerId);
+    for (const SqlRow& row : rows) {
+        if (row[0]) {
+            data[*row[0]] = UserDataRecord{Text(row[1]), Number(row[2]), Text(row[3])};
         }
-        for (const SqlRow& row : transaction.Query(
-                 "SELECT data_key, data_value, updated_at, permission FROM user_data WHERE player_id = $1",
-                 {playerId})) {
-            data[Text(row[0])] = UserDataRecord{Text(row[1]), Number(row[2]), Text(row[3])};
-        }
-    });
+    }
     return data;
 }
 
