@@ -124,6 +124,9 @@ void SqlEconomyTransaction::StoreAnswer(const std::string& playerId, std::string
 
 std::int64_t SqlEconomyTransaction::UseAllowance(const std::string& playerId, std::string_view kind,
                                                  std::int64_t day, std::int64_t wanted, std::int64_t limit) {
+    if (wanted <= 0) {
+        return 0;
+    }
     const auto rows =
         sql.Query("SELECT used FROM daily_allowances WHERE player_id = $1 AND kind = $2 AND day = $3",
                   {playerId, std::string(kind), day});
@@ -159,7 +162,10 @@ std::optional<MatchRecord> SqlEconomyTransaction::LockMatch(const std::string& m
 }
 
 std::vector<MatchPlayerRecord> SqlEconomyTransaction::MatchPlayers(const std::string& matchId) {
-    std::vector<MatchPlayerRecord> players;
+    if (const auto known = matchPlayers.find(matchId); known != matchPlayers.end()) {
+        return known->second;
+    }
+    std::vector<MatchPlayerRecord>& players = matchPlayers[matchId];
     for (const SqlRow& row : sql.Query(
              "SELECT player_id, report, has_left FROM match_players WHERE match_id = $1 ORDER BY player_id",
              {matchId})) {
@@ -168,22 +174,42 @@ std::vector<MatchPlayerRecord> SqlEconomyTransaction::MatchPlayers(const std::st
     return players;
 }
 
+MatchPlayerRecord* SqlEconomyTransaction::KnownMatchPlayer(const std::string& matchId,
+                                                           const std::string& playerId) {
+    const auto known = matchPlayers.find(matchId);
+    if (known == matchPlayers.end()) {
+        return nullptr;
+    }
+    const auto player =
+        std::find_if(known->second.begin(), known->second.end(),
+                     [&](const MatchPlayerRecord& record) { return record.playerId == playerId; });
+    return player == known->second.end() ? nullptr : &*player;
+}
+
 void SqlEconomyTransaction::AddMatchPlayer(const std::string& matchId, const std::string& playerId) {
     sql.Query("INSERT INTO match_players (match_id, player_id) VALUES ($1, $2)", {matchId, playerId});
+    matchPlayers.erase(matchId);
 }
 
 void SqlEconomyTransaction::SetReport(const std::string& matchId, const std::string& playerId,
                                       const std::string& report) {
     sql.Query("UPDATE match_players SET report = $3 WHERE match_id = $1 AND player_id = $2",
               {matchId, playerId, report});
+    if (MatchPlayerRecord* player = KnownMatchPlayer(matchId, playerId)) {
+        player->report = report;
+    }
 }
 
 bool SqlEconomyTransaction::MarkLeft(const std::string& matchId, const std::string& playerId) {
-    return !sql.Query(
-                   "UPDATE match_players SET has_left = 1 WHERE match_id = $1 AND player_id = $2"
-                   " RETURNING player_id",
-                   {matchId, playerId})
-                .empty();
+    const bool staker = !sql.Query(
+                                "UPDATE match_players SET has_left = 1 WHERE match_id = $1 AND player_id = $2"
+                                " RETURNING player_id",
+                                {matchId, playerId})
+                             .empty();
+    if (MatchPlayerRecord* player = KnownMatchPlayer(matchId, playerId)) {
+        player->left = true;
+    }
+    return staker;
 }
 
 void SqlEconomyTransaction::SetMatchState(const std::string& matchId, const std::string& state) {

@@ -11,8 +11,8 @@ namespace tiravel::server {
 // The economy's statements, the same on SQLite and PostgreSQL, inside one SqlTransaction.
 //
 // Each statement is a round trip to the database, so the transaction holds back what it can: a
-// player's values are read in one statement at their first use, and the new values, ledger rows and
-// answers are written by Flush, one statement for each table.
+// player's values and a match's players are read at their first use and kept, and the new values,
+// ledger rows and answers are written by Flush, one statement for each table.
 class SqlEconomyTransaction final : public EconomyTransaction {
   public:
     SqlEconomyTransaction(SqlTransaction& transaction, std::int64_t nowMilliseconds)
@@ -58,6 +58,8 @@ class SqlEconomyTransaction final : public EconomyTransaction {
     };
 
     const std::map<std::string, std::string, std::less<>>& StoredValues(const std::string& playerId);
+    // The player's record in the match's players read so far, to keep it in step with changes.
+    MatchPlayerRecord* KnownMatchPlayer(const std::string& matchId, const std::string& playerId);
     void FlushValues();
     void FlushLedger();
     void FlushAnswers();
@@ -66,6 +68,7 @@ class SqlEconomyTransaction final : public EconomyTransaction {
     const std::int64_t now;
     // What the database held for each player read so far; a player's lock reads it again.
     std::map<std::string, std::map<std::string, std::string, std::less<>>> storedValues;
+    std::map<std::string, std::vector<MatchPlayerRecord>> matchPlayers;
     std::map<PlayerKey, std::string> pendingValues;
     std::vector<PendingRow> pendingLedger;
     std::vector<std::vector<SqlValue>> pendingAnswers;
