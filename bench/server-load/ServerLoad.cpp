@@ -54,15 +54,18 @@ Usage: tiravel-server-load [OPTIONS]
 
 Every run signs in fresh guests, so runs on one database do not share a guest's daily limits.
 A wallet guest wins its offline match while its coins are low and otherwise ends it as a
-stalemate, which returns its stake: the coins it makes stay within the daily cap on unconfirmed
-gains, however long the run.
+stalemate, which returns its stake; after 30 wins its connection signs in as a new guest (a
+request not counted), so no guest meets the daily cap on unconfirmed gains, however long the run.
 
   tiravel-server-load --connections 100 --seconds 20 --mix wallet --db sqlite:/tmp/load.db
   tiravel-server-load --connections 200 --sweep --url 127.0.0.1:7350
 )";
 
-// Below this many coins a wallet guest wins its match (an unconfirmed gain of one stake).
+// Below this many coins a wallet guest wins its match: an unconfirmed gain of one offline stake (500),
+// of which the shipped catalogue allows 20,000 a day. After kWinsPerGuest wins its connection goes on
+// as a new guest, short of that cap.
 constexpr std::int64_t kWinBelowCoins = 5000;
+constexpr int kWinsPerGuest = 30;
 constexpr double kLatencyBudgetMilliseconds = 5.0;
 
 namespace beast = boost::beast;
@@ -111,11 +114,7 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
                     if (error) {
                         return self->Fail("handshake", error);
                     }
-                    self->Send({{"op", "loginWithCustomId"},
-                                {"args",
-                                 {{"titleId", self->options.titleId},
-                                  {"customId", self->run.guestPrefix + std::to_string(self->index)},
-                                  {"createAccount", true}}}});
+                    self->SignIn();
                 });
             });
     }
@@ -154,21 +153,27 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
         const json reply = json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
         buffer.consume(buffer.size());
         const bool failed = !reply.contains("result");
-        if (failed && run.measuring) {
-            ++errors[reply.contains("error") ? reply["error"].value("name", "unnamed") : "unreadable"];
-        }
-        if (!failed) {
-            NoteCoins(reply["result"]);
-        }
-        if (playerId.empty()) {
-            playerId = reply.contains("result") ? reply["result"].value("playerId", "") : "";
+        if (signingIn) {
+            signingIn = false;
+            const bool first = playerId.empty();
+            playerId = failed ? "" : reply["result"].value("playerId", "");
             if (playerId.empty()) {
                 return Fail("sign-in", {});
             }
-            run.playerIds[static_cast<std::size_t>(index)] = playerId;
-            ++run.signedIn;
+            coins = 0;
+            wins = 0;
+            if (first) {
+                run.playerIds[static_cast<std::size_t>(index)] = playerId;
+                ++run.signedIn;
+            }
         } else if (run.measuring) {
             latencies.push_back(static_cast<std::uint32_t>(elapsed.count()));
+            if (failed) {
+                ++errors[reply.contains("error") ? reply["error"].value("name", "unnamed") : "unreadable"];
+            }
+        }
+        if (!failed) {
+            NoteCoins(reply["result"]);
         }
         if (!run.stopping) {
             SendNext();
@@ -176,6 +181,10 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
     }
 
     void SendNext() {
+        if (options.walletMix && wins == kWinsPerGuest && step % 4 == 3) {
+            SignIn();  // between two matches, and not counted: it is no part of the mix
+            return;
+        }
         ++step;
         if (options.walletMix) {
             SendWalletStep();
@@ -190,6 +199,17 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
                 ? run.playerIds[(static_cast<std::size_t>(index) + step) % run.playerIds.size()]
                 : playerId;
         Send({{"op", "getUserData"}, {"args", {{"playerId", other.empty() ? playerId : other}}}});
+    }
+
+    // Signs in as a new guest: at the start, and in the wallet mix when the guest has made as much as
+    // the day allows it.
+    void SignIn() {
+        signingIn = true;
+        Send({{"op", "loginWithCustomId"},
+              {"args",
+               {{"titleId", options.titleId},
+                {"customId", run.guestPrefix + std::to_string(index) + "-" + std::to_string(guests++)},
+                {"createAccount", true}}}});
     }
 
     void NoteCoins(const json& result) {
@@ -210,6 +230,7 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
                 return;
             case 2: {
                 const bool win = coins < kWinBelowCoins;
+                wins += win ? 1 : 0;
                 Send({{"op", "settle"},
                       {"args",
                        {{"matchId", "offline-" + playerId + "-" + reference},
@@ -239,6 +260,9 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
     std::uint64_t lastId = 0;
     std::size_t step = 0;
     std::int64_t coins = 0;
+    int wins = 0;  // of the current guest
+    int guests = 0;
+    bool signingIn = false;
     std::map<std::string, std::size_t> errors;
     SteadyClock::time_point sentAt;
     std::vector<std::uint32_t> latencies;
