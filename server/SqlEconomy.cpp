@@ -102,10 +102,10 @@ void SqlEconomyTransaction::Record(const LedgerRow& row, std::int64_t balance) {
 std::optional<std::string> SqlEconomyTransaction::FindAnswer(const std::string& playerId,
                                                              std::string_view operation,
                                                              const std::string& reference) {
-    for (const std::vector<SqlValue>& pending : pendingAnswers) {
-        if (std::get<std::string>(pending[0]) == playerId && std::get<std::string>(pending[1]) == operation &&
-            std::get<std::string>(pending[2]) == reference) {
-            return std::get<std::string>(pending[3]);
+    for (const PendingAnswer& pending : pendingAnswers) {
+        if (pending.playerId == playerId && pending.operation == operation &&
+            pending.reference == reference) {
+            return pending.answer;
         }
     }
     const auto rows = sql.Query(
@@ -119,7 +119,7 @@ std::optional<std::string> SqlEconomyTransaction::FindAnswer(const std::string& 
 
 void SqlEconomyTransaction::StoreAnswer(const std::string& playerId, std::string_view operation,
                                         const std::string& reference, const std::string& answer) {
-    pendingAnswers.push_back({playerId, std::string(operation), reference, answer, now});
+    pendingAnswers.push_back({playerId, std::string(operation), reference, answer});
 }
 
 std::int64_t SqlEconomyTransaction::UseAllowance(const std::string& playerId, std::string_view kind,
@@ -345,9 +345,9 @@ void SqlEconomyTransaction::FlushAnswers() {
         return;
     }
     std::vector<SqlValue> params;
-    for (std::vector<SqlValue>& answer : pendingAnswers) {
-        params.insert(params.end(), std::make_move_iterator(answer.begin()),
-                      std::make_move_iterator(answer.end()));
+    for (const PendingAnswer& pending : pendingAnswers) {
+        params.insert(params.end(),
+                      {pending.playerId, pending.operation, pending.reference, pending.answer, now});
     }
     sql.Query(
         MultiRowInsert("INSERT INTO economy_operations (player_id, operation, reference, answer, created_at)",

@@ -56,6 +56,12 @@ class SqlEconomyTransaction final : public EconomyTransaction {
         LedgerRow row;
         std::int64_t balance;
     };
+    struct PendingAnswer {
+        std::string playerId;
+        std::string operation;
+        std::string reference;
+        std::string answer;
+    };
 
     const std::map<std::string, std::string, std::less<>>& StoredValues(const std::string& playerId);
     // The player's record in the match's players read so far, to keep it in step with changes.
@@ -71,7 +77,7 @@ class SqlEconomyTransaction final : public EconomyTransaction {
     std::map<std::string, std::vector<MatchPlayerRecord>> matchPlayers;
     std::map<PlayerKey, std::string> pendingValues;
     std::vector<PendingRow> pendingLedger;
-    std::vector<std::vector<SqlValue>> pendingAnswers;
+    std::vector<PendingAnswer> pendingAnswers;
 };
 
 }  // namespace tiravel::server
