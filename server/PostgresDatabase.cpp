@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "server/Database.h"
+
 namespace tiravel::server {
 
 // One pool slot: a connection and the statements prepared on it. Statements are prepared on first use
@@ -39,6 +41,11 @@ class PostgresConnection {
 
 namespace {
 
+// SQLSTATE codes of faults the operator mends: a full disk, and a database that accepts no writes
+// (default_transaction_read_only, or a standby).
+constexpr std::string_view kDiskFull = "53100";
+constexpr std::string_view kReadOnlyTransaction = "25006";
+
 class PostgresTransaction final : public SqlTransaction {
   public:
     PostgresTransaction(PostgresConnection& connection, pqxx::transaction_base& transaction)
@@ -52,8 +59,7 @@ class PostgresTransaction final : public SqlTransaction {
                                 ? std::to_string(std::get<std::int64_t>(param))
                                 : std::get<std::string>(param));
         }
-        const pqxx::result result = transaction.exec_prepared(connection.StatementName(sql),
-                                                              pqxx::prepare::make_dynamic_params(texts));
+        const pqxx::result result = Execute(sql, texts);
         std::vector<SqlRow> rows;
         rows.reserve(result.size());
         for (const auto& resultRow : result) {
@@ -68,6 +74,21 @@ class PostgresTransaction final : public SqlTransaction {
     }
 
   private:
+    pqxx::result Execute(std::string_view sql, const std::vector<std::string>& params) {
+        try {
+            return transaction.exec_prepared(connection.StatementName(sql),
+                                             pqxx::prepare::make_dynamic_params(params));
+        } catch (const pqxx::sql_error& error) {
+            if (error.sqlstate() == kDiskFull) {
+                throw StorageUnavailable("PostgreSQL", StorageFault::DiskFull, error.what());
+            }
+            if (error.sqlstate() == kReadOnlyTransaction) {
+                throw StorageUnavailable("PostgreSQL", StorageFault::ReadOnly, error.what());
+            }
+            throw;
+        }
+    }
+
     PostgresConnection& connection;
     pqxx::transaction_base& transaction;
 };

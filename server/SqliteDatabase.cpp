@@ -1,6 +1,5 @@
 #include "server/SqliteDatabase.h"
 
-#include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -9,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "server/ServiceError.h"
+#include "server/Database.h"
 
 namespace tiravel::server {
 
@@ -155,14 +154,10 @@ class SqliteConnection : public SqlTransaction {
     [[noreturn]] void Fail(std::string_view sql) const {
         const std::string cause = std::string(sqlite3_errmsg(db)) + " in: " + std::string(sql);
         if (DiskFull(db)) {
-            spdlog::error("SQLite: the disk holding the database is full ({})", cause);
-            throw ServiceError(ErrorCode::StorageUnavailable, "the server's disk is full",
-                               {{"reason", "diskFull"}});
+            throw StorageUnavailable("SQLite", StorageFault::DiskFull, cause);
         }
         if (sqlite3_errcode(db) == SQLITE_READONLY) {
-            spdlog::error("SQLite: the database is read-only ({})", cause);
-            throw ServiceError(ErrorCode::StorageUnavailable, "the server's database is read-only",
-                               {{"reason", "readOnly"}});
+            throw StorageUnavailable("SQLite", StorageFault::ReadOnly, cause);
         }
         throw std::runtime_error("SQLite: " + cause);
     }

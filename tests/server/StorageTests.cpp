@@ -214,23 +214,37 @@ std::string OpenAsAnotherUser(const std::string& url) {
     return said;
 }
 
-TEST_P(StorageTest, ADatabaseTheServerCannotWriteIsRefusedAtTheStartByName) {
-    if (GetParam() != "sqlite") {
-        GTEST_SKIP() << "PostgreSQL's permissions are its server's";
+// What starting on the database says: the file's mode makes a SQLite file read-only, the database's
+// default_transaction_read_only a PostgreSQL one.
+std::string StartOnReadOnly(const std::string& kind, TestDatabase& testDatabase) {
+    if (kind == "sqlite") {
+        const std::filesystem::path file = testDatabase.Directory() / "test.db";
+        using std::filesystem::perms;
+        std::filesystem::permissions(testDatabase.Directory(), perms::owner_all | perms::group_read |
+                                                                   perms::group_exec | perms::others_read |
+                                                                   perms::others_exec);
+        std::filesystem::permissions(file, perms::owner_read | perms::group_read | perms::others_read);
+        return OpenAsAnotherUser(testDatabase.Url());
     }
-    database.reset();
-    const std::filesystem::path file = testDatabase->Directory() / "test.db";
-    std::filesystem::permissions(testDatabase->Directory(), std::filesystem::perms::owner_all |
-                                                                std::filesystem::perms::group_read |
-                                                                std::filesystem::perms::group_exec |
-                                                                std::filesystem::perms::others_read |
-                                                                std::filesystem::perms::others_exec);
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::group_read |
-                                           std::filesystem::perms::others_read);
-    const std::string said = OpenAsAnotherUser(testDatabase->Url());
+    testDatabase.MakeReadOnly();
+    try {
+        Migrations::Apply(*OpenDatabase(testDatabase.Url(), 1));
+    } catch (const ServiceError& error) {
+        return std::string(ErrorName(error.Code())) + ": " + error.what() + " " + error.Details().dump();
+    }
+    return "started";
+}
+
+TEST_P(StorageTest, ADatabaseTheServerCannotWriteIsRefusedAtTheStartByName) {
+    database.reset();  // the fixture's sessions were opened writable
+    const std::string said = StartOnReadOnly(GetParam(), *testDatabase);
     EXPECT_NE(said.find("read-only"), std::string::npos) << said;
-    EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+    if (GetParam() == "sqlite") {
+        EXPECT_NE(said.find((testDatabase->Directory() / "test.db").string()), std::string::npos) << said;
+    } else {
+        EXPECT_NE(said.find("StorageUnavailable"), std::string::npos) << said;
+        EXPECT_NE(said.find("readOnly"), std::string::npos) << said;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StorageTest, ::testing::Values("sqlite", "postgresql"),

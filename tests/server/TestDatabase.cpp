@@ -84,6 +84,10 @@ void TestDatabase::DropConnections() {
     throw std::runtime_error("the database's sessions did not end");
 }
 
+void TestDatabase::MakeReadOnly() {
+    RunAdminStatement("ALTER DATABASE " + postgresName + " SET default_transaction_read_only = on");
+}
+
 TestDatabase::~TestDatabase() {
     if (!postgresName.empty()) {
         try {

@@ -36,6 +36,8 @@ class TestDatabase {
     // PostgreSQL: ends every other session on the database, as a restart of the server would, and
     // returns once they are gone.
     void DropConnections();
+    // PostgreSQL: new sessions on the database accept no writes, as on a standby.
+    void MakeReadOnly();
 
     // Whether tests of `kind` can run here. PostgreSQL needs TIRAVEL_TEST_POSTGRES_URL.
     static bool Available(const std::string& kind);
