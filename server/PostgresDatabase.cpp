@@ -18,9 +18,11 @@ class PostgresConnection {
 
     pqxx::connection& Connection() { return *connection; }
 
+    // The names belong to the connection they were prepared on: they go only once a new one is open
+    // (a server still away leaves the old connection, and its names, in place).
     void Reopen() {
-        statements.clear();
         connection = std::make_unique<pqxx::connection>(url);
+        statements.clear();
     }
 
     const std::string& StatementName(std::string_view sql) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,13 +142,38 @@ TEST_P(StorageTest, RequestsOnConnectionsTheServerDroppedRunAgainOnNewOnes) {
         GTEST_SKIP() << "a SQLite file has no server to drop its connections";
     }
     const std::string playerId = storage->SignInWithCustomId("survivor", true, 0)->playerId;
+    const auto useEveryConnection = [&](int round) {
+        // More requests than pooled connections, so that every dead one is met.
+        for (int i = 0; i < 6; ++i) {
+            storage->UpdateUserData(playerId, {{"k", std::to_string(round * 10 + i)}}, "Public", 200, i);
+            storage->GetUserData(playerId);
+        }
+    };
     testDatabase->DropConnections();
-    // More requests than pooled connections, so that every dead one is met.
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_NO_THROW(storage->UpdateUserData(playerId, {{"k", std::to_string(i)}}, "Public", 200, i));
-        EXPECT_NO_THROW(storage->GetUserData(playerId));
+    EXPECT_NO_THROW(useEveryConnection(1));
+    // A restart that takes a while: the first tries to reconnect fail, later ones find it back.
+    testDatabase->AllowConnections(false);
+    testDatabase->DropConnections();
+    // Each request says why it failed, the same every time, however many slots tried to reconnect.
+    const auto failure = [&](const std::function<void()>& request) {
+        try {
+            request();
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+        return std::string("no failure");
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_THAT(failure([&] { storage->GetUserData(playerId); }),
+                    ::testing::HasSubstr("not currently accepting connections"));
+        EXPECT_THAT(failure([&] {
+                        storage->UpdateUserData(playerId, {{"k", "lost"}}, "Public", 200, 0);
+                    }),
+                    ::testing::HasSubstr("not currently accepting connections"));
     }
-    EXPECT_EQ(storage->GetUserData(playerId).at("k").value, "5");
+    testDatabase->AllowConnections(true);
+    EXPECT_NO_THROW(useEveryConnection(2));
+    EXPECT_EQ(storage->GetUserData(playerId).at("k").value, "25");
 }
 
 TEST_P(StorageTest, AFullDiskIsNamedAndTheDatabaseWorksOnceThereIsRoom) {

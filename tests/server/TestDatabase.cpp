@@ -66,22 +66,23 @@ TestDatabase::TestDatabase(const std::string& kind) : kind(kind) {
 }
 
 void TestDatabase::DropConnections() {
-    pqxx::connection connection(url);
+    pqxx::connection connection(PostgresAdminUrl());
     pqxx::nontransaction work(connection);
-    work.exec(
-        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-        " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    const std::string ofThisDatabase = " FROM pg_stat_activity WHERE datname = " + work.quote(postgresName);
+    work.exec("SELECT pg_terminate_backend(pid)" + ofThisDatabase);
     // A terminated backend takes a moment to exit; a bounded wait keeps a stuck one from hanging the test.
     for (int attempt = 0; attempt < 500; ++attempt) {
-        const pqxx::result left = work.exec(
-            "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
-            "pg_backend_pid()");
-        if (left[0][0].as<long>() == 0) {
+        if (work.exec("SELECT COUNT(*)" + ofThisDatabase)[0][0].as<long>() == 0) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     throw std::runtime_error("the database's sessions did not end");
+}
+
+void TestDatabase::AllowConnections(bool allowed) {
+    RunAdminStatement("ALTER DATABASE " + postgresName + " WITH ALLOW_CONNECTIONS " +
+                      (allowed ? "true" : "false"));
 }
 
 void TestDatabase::MakeReadOnly() {

@@ -36,6 +36,8 @@ class TestDatabase {
     // PostgreSQL: ends every other session on the database, as a restart of the server would, and
     // returns once they are gone.
     void DropConnections();
+    // PostgreSQL: refuses new sessions until allowed again, as a server that is down does.
+    void AllowConnections(bool allowed);
     // PostgreSQL: new sessions on the database accept no writes, as on a standby.
     void MakeReadOnly();
 
