@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -25,16 +24,6 @@ std::string ToSqlitePlaceholders(std::string_view sql) {
         }
     }
     return converted;
-}
-
-// A write the file system refused for want of room: SQLite's own verdict, or the errno of a write
-// that failed outright (a quota, a file size limit).
-bool DiskFull(sqlite3* db) {
-    if (sqlite3_errcode(db) == SQLITE_FULL) {
-        return true;
-    }
-    const int error = sqlite3_system_errno(db);
-    return sqlite3_errcode(db) == SQLITE_IOERR && (error == ENOSPC || error == EDQUOT || error == EFBIG);
 }
 
 }  // namespace
@@ -153,7 +142,7 @@ class SqliteConnection : public SqlTransaction {
     // client, who can do nothing but try later. Anything else is the server's fault.
     [[noreturn]] void Fail(std::string_view sql) const {
         const std::string cause = std::string(sqlite3_errmsg(db)) + " in: " + std::string(sql);
-        if (DiskFull(db)) {
+        if (sqlite3_errcode(db) == SQLITE_FULL) {
             throw StorageUnavailable("SQLite", StorageFault::DiskFull, cause);
         }
         if (sqlite3_errcode(db) == SQLITE_READONLY) {
