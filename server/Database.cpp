@@ -1,5 +1,7 @@
 #include "server/Database.h"
 
+#include <spdlog/spdlog.h>
+
 #include <regex>
 #include <stdexcept>
 
@@ -37,6 +39,17 @@ std::string RedactDatabaseUrl(const std::string& url) {
     static const std::regex userinfoPassword(R"(^(postgres(ql)?://[^:/@]*):[^@]*@)");
     static const std::regex queryPassword(R"(([?&]password=)[^&]*)");
     return std::regex_replace(std::regex_replace(url, userinfoPassword, "$1:***@"), queryPassword, "$1***");
+}
+
+ServiceError StorageUnavailable(std::string_view engine, StorageFault fault, std::string_view cause) {
+    if (fault == StorageFault::DiskFull) {
+        spdlog::error("{}: the disk holding the database is full ({})", engine, cause);
+        return ServiceError(ErrorCode::StorageUnavailable, "the server's disk is full",
+                            {{"reason", "diskFull"}});
+    }
+    spdlog::error("{}: the database is read-only ({})", engine, cause);
+    return ServiceError(ErrorCode::StorageUnavailable, "the server's database is read-only",
+                        {{"reason", "readOnly"}});
 }
 
 }  // namespace tiravel::server

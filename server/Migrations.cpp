@@ -13,7 +13,7 @@ namespace {
 using Step = std::vector<std::string_view>;
 
 // Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 4> kSteps = {
+const std::array<Step, 5> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -130,6 +130,14 @@ const std::array<Step, 4> kSteps = {
         " WHERE operation IN ('inviteReward', 'sharePost') GROUP BY operation, reference",
         "DELETE FROM economy_operations WHERE operation = 'sharePost'",
         "DROP TABLE link_bonuses",
+    },
+    // Friends are listed in the order they were added; many are added within one millisecond, so each
+    // gets its place in its player's list. Existing lists keep the order they were shown in.
+    Step{
+        "ALTER TABLE friends ADD COLUMN position BIGINT NOT NULL DEFAULT 0",
+        "UPDATE friends SET position = (SELECT COUNT(*) FROM friends earlier"
+        " WHERE earlier.player_id = friends.player_id AND (earlier.added_at < friends.added_at"
+        " OR (earlier.added_at = friends.added_at AND earlier.friend_id <= friends.friend_id)))",
     },
 };
 

@@ -10,8 +10,8 @@ namespace tiravel::server {
 
 class PostgresConnection;
 
-// A PostgreSQL database reached through libpqxx, one connection per pool slot. A connection that the
-// server dropped is opened again on its next use.
+// A PostgreSQL database reached through libpqxx, one connection per pool slot. A request that meets a
+// connection the server dropped opens a new one and runs once more on it.
 class PostgresDatabase final : public SqlDatabase {
   public:
     PostgresDatabase(std::string url, std::size_t connections);

@@ -49,6 +49,7 @@ constexpr std::array kErrors = {
     ErrorEntry{"UnknownProduct", 1092},
     ErrorEntry{"AdVideoNotFinished", 1093},
     ErrorEntry{"AdVideoNotFound", 1094},
+    ErrorEntry{"StorageUnavailable", 1098},
     ErrorEntry{"InternalError", 1099},
 };
 static_assert(kErrors.size() == static_cast<std::size_t>(ErrorCode::InternalError) + 1);

@@ -47,6 +47,7 @@ enum class ErrorCode {
     UnknownProduct,
     AdVideoNotFinished,
     AdVideoNotFound,
+    StorageUnavailable,
     InternalError,
 };
 

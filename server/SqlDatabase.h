@@ -24,7 +24,9 @@ class SqlTransaction {
 enum class TransactionMode { Read, Write };
 
 // One SQL engine behind a pool of connections. Transact runs `work` in one transaction on a free
-// connection, commits when it returns and rolls back when it throws. Thread-safe.
+// connection, commits when it returns and rolls back when it throws. `work` may run a second time
+// when the first run's connection broke before its commit, so it keeps no effect outside the
+// transaction but its result. Thread-safe.
 class SqlDatabase {
   public:
     virtual ~SqlDatabase() = default;

@@ -1,6 +1,7 @@
 #include "server/SqlEconomy.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "server/ServiceError.h"
@@ -41,16 +42,33 @@ void SqlEconomyTransaction::LockPlayers(std::vector<std::string> playerIds) {
         if (locked.empty()) {
             throw ServiceError(ErrorCode::AccountNotFound, "no player has this id", {{"playerId", playerId}});
         }
+        storedValues.erase(playerId);  // read before the lock: another transaction may have changed them
     }
 }
 
-std::optional<std::string> SqlEconomyTransaction::Value(const std::string& playerId, std::string_view key) {
-    const auto rows = sql.Query("SELECT data_value FROM user_data WHERE player_id = $1 AND data_key = $2",
-                                {playerId, std::string(key)});
-    if (rows.empty()) {
-        return std::nullopt;
+const std::map<std::string, std::string, std::less<>>& SqlEconomyTransaction::StoredValues(
+    const std::string& playerId) {
+    if (const auto found = storedValues.find(playerId); found != storedValues.end()) {
+        return found->second;
     }
-    return rows[0][0];
+    std::map<std::string, std::string, std::less<>>& values = storedValues[playerId];
+    for (const SqlRow& row :
+         sql.Query("SELECT data_key, data_value FROM user_data WHERE player_id = $1", {playerId})) {
+        values.emplace(*row[0], *row[1]);
+    }
+    return values;
+}
+
+std::optional<std::string> SqlEconomyTransaction::Value(const std::string& playerId, std::string_view key) {
+    if (const auto pending = pendingValues.find({playerId, std::string(key)});
+        pending != pendingValues.end()) {
+        return pending->second;
+    }
+    const auto& values = StoredValues(playerId);
+    if (const auto found = values.find(key); found != values.end()) {
+        return found->second;
+    }
+    return std::nullopt;
 }
 
 std::int64_t SqlEconomyTransaction::Amount(const std::string& playerId, std::string_view key) {
@@ -74,26 +92,22 @@ std::int64_t SqlEconomyTransaction::Add(const LedgerRow& row) {
 }
 
 void SqlEconomyTransaction::Set(const std::string& playerId, std::string_view key, const std::string& value) {
-    sql.Query(
-        "INSERT INTO user_data (player_id, data_key, data_value, permission, updated_at)"
-        " VALUES ($1, $2, $3, $4, $5)"
-        " ON CONFLICT (player_id, data_key) DO UPDATE SET data_value = excluded.data_value,"
-        " updated_at = excluded.updated_at",
-        {playerId, std::string(key), value, kPublic, now});
+    pendingValues[{playerId, std::string(key)}] = value;
 }
 
 void SqlEconomyTransaction::Record(const LedgerRow& row, std::int64_t balance) {
-    // Rows are numbered per player; the player's lock keeps two writers from taking one number.
-    sql.Query(
-        "INSERT INTO ledger (player_id, seq, data_key, delta, balance, reason, reference, created_at)"
-        " VALUES ($1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM ledger WHERE player_id = $1), $2, $3, $4, $5, "
-        "$6, $7)",
-        {row.playerId, row.key, row.delta, balance, row.reason, row.reference, now});
+    pendingLedger.push_back({row, balance});
 }
 
 std::optional<std::string> SqlEconomyTransaction::FindAnswer(const std::string& playerId,
                                                              std::string_view operation,
                                                              const std::string& reference) {
+    for (const PendingAnswer& pending : pendingAnswers) {
+        if (pending.playerId == playerId && pending.operation == operation &&
+            pending.reference == reference) {
+            return pending.answer;
+        }
+    }
     const auto rows = sql.Query(
         "SELECT answer FROM economy_operations WHERE player_id = $1 AND operation = $2 AND reference = $3",
         {playerId, std::string(operation), reference});
@@ -105,14 +119,14 @@ std::optional<std::string> SqlEconomyTransaction::FindAnswer(const std::string& 
 
 void SqlEconomyTransaction::StoreAnswer(const std::string& playerId, std::string_view operation,
                                         const std::string& reference, const std::string& answer) {
-    sql.Query(
-        "INSERT INTO economy_operations (player_id, operation, reference, answer, created_at)"
-        " VALUES ($1, $2, $3, $4, $5)",
-        {playerId, std::string(operation), reference, answer, now});
+    pendingAnswers.push_back({playerId, std::string(operation), reference, answer});
 }
 
 std::int64_t SqlEconomyTransaction::UseAllowance(const std::string& playerId, std::string_view kind,
                                                  std::int64_t day, std::int64_t wanted, std::int64_t limit) {
+    if (wanted <= 0) {
+        return 0;
+    }
     const auto rows =
         sql.Query("SELECT used FROM daily_allowances WHERE player_id = $1 AND kind = $2 AND day = $3",
                   {playerId, std::string(kind), day});
@@ -148,7 +162,10 @@ std::optional<MatchRecord> SqlEconomyTransaction::LockMatch(const std::string& m
 }
 
 std::vector<MatchPlayerRecord> SqlEconomyTransaction::MatchPlayers(const std::string& matchId) {
-    std::vector<MatchPlayerRecord> players;
+    if (const auto known = matchPlayers.find(matchId); known != matchPlayers.end()) {
+        return known->second;
+    }
+    std::vector<MatchPlayerRecord>& players = matchPlayers[matchId];
     for (const SqlRow& row : sql.Query(
              "SELECT player_id, report, has_left FROM match_players WHERE match_id = $1 ORDER BY player_id",
              {matchId})) {
@@ -157,22 +174,42 @@ std::vector<MatchPlayerRecord> SqlEconomyTransaction::MatchPlayers(const std::st
     return players;
 }
 
+MatchPlayerRecord* SqlEconomyTransaction::KnownMatchPlayer(const std::string& matchId,
+                                                           const std::string& playerId) {
+    const auto known = matchPlayers.find(matchId);
+    if (known == matchPlayers.end()) {
+        return nullptr;
+    }
+    const auto player =
+        std::find_if(known->second.begin(), known->second.end(),
+                     [&](const MatchPlayerRecord& record) { return record.playerId == playerId; });
+    return player == known->second.end() ? nullptr : &*player;
+}
+
 void SqlEconomyTransaction::AddMatchPlayer(const std::string& matchId, const std::string& playerId) {
     sql.Query("INSERT INTO match_players (match_id, player_id) VALUES ($1, $2)", {matchId, playerId});
+    matchPlayers.erase(matchId);
 }
 
 void SqlEconomyTransaction::SetReport(const std::string& matchId, const std::string& playerId,
                                       const std::string& report) {
     sql.Query("UPDATE match_players SET report = $3 WHERE match_id = $1 AND player_id = $2",
               {matchId, playerId, report});
+    if (MatchPlayerRecord* player = KnownMatchPlayer(matchId, playerId)) {
+        player->report = report;
+    }
 }
 
 bool SqlEconomyTransaction::MarkLeft(const std::string& matchId, const std::string& playerId) {
-    return !sql.Query(
-                   "UPDATE match_players SET has_left = 1 WHERE match_id = $1 AND player_id = $2"
-                   " RETURNING player_id",
-                   {matchId, playerId})
-                .empty();
+    const bool staker = !sql.Query(
+                                "UPDATE match_players SET has_left = 1 WHERE match_id = $1 AND player_id = $2"
+                                " RETURNING player_id",
+                                {matchId, playerId})
+                             .empty();
+    if (MatchPlayerRecord* player = KnownMatchPlayer(matchId, playerId)) {
+        player->left = true;
+    }
+    return staker;
 }
 
 void SqlEconomyTransaction::SetMatchState(const std::string& matchId, const std::string& state) {
@@ -229,6 +266,95 @@ std::optional<std::string> SqlEconomyTransaction::ShareSender(const std::string&
         return std::nullopt;
     }
     return rows[0][0];
+}
+
+namespace {
+
+// `head` VALUES and `rows` copies of `row`, whose $1... $columns are numbered on for each copy.
+std::string MultiRowInsert(std::string_view head, std::string_view row, std::size_t columns,
+                           std::size_t rows) {
+    std::string sql(head);
+    sql += " VALUES ";
+    for (std::size_t copy = 0; copy < rows; ++copy) {
+        sql += copy == 0 ? "" : ", ";
+        for (std::size_t at = 0; at < row.size(); ++at) {
+            if (row[at] != '$') {
+                sql += row[at];
+                continue;
+            }
+            std::size_t number = 0;
+            while (at + 1 < row.size() && std::isdigit(static_cast<unsigned char>(row[at + 1]))) {
+                number = number * 10 + static_cast<std::size_t>(row[++at] - '0');
+            }
+            sql += "$" + std::to_string(copy * columns + number);
+        }
+    }
+    return sql;
+}
+
+}  // namespace
+
+void SqlEconomyTransaction::Flush() {
+    FlushValues();
+    FlushLedger();
+    FlushAnswers();
+}
+
+void SqlEconomyTransaction::FlushValues() {
+    if (pendingValues.empty()) {
+        return;
+    }
+    std::vector<SqlValue> params;
+    for (const auto& [playerKey, value] : pendingValues) {
+        params.insert(params.end(), {playerKey.first, playerKey.second, value, kPublic, now});
+    }
+    sql.Query(
+        MultiRowInsert("INSERT INTO user_data (player_id, data_key, data_value, permission, updated_at)",
+                       "($1, $2, $3, $4, $5)", 5, pendingValues.size()) +
+            " ON CONFLICT (player_id, data_key) DO UPDATE SET data_value = excluded.data_value,"
+            " updated_at = excluded.updated_at",
+        params);
+    pendingValues.clear();
+}
+
+void SqlEconomyTransaction::FlushLedger() {
+    if (pendingLedger.empty()) {
+        return;
+    }
+    // Rows are numbered per player, after the player's last row. The statement runs once the work has
+    // locked its players (their lock keeps two writers from taking one number), so on PostgreSQL it
+    // sees every row committed before; it does not see its own rows, hence each row's place among them.
+    std::vector<SqlValue> params;
+    std::map<std::string, std::int64_t> rowsOfPlayer;
+    for (const PendingRow& pending : pendingLedger) {
+        const LedgerRow& row = pending.row;
+        params.insert(params.end(), {row.playerId, ++rowsOfPlayer[row.playerId], row.key, row.delta,
+                                     pending.balance, row.reason, row.reference, now});
+    }
+    sql.Query(
+        MultiRowInsert(
+            "INSERT INTO ledger (player_id, seq, data_key, delta, balance, reason, reference, created_at)",
+            "($1, (SELECT COALESCE(MAX(seq), 0) + $2 FROM ledger WHERE player_id = $1), $3, $4, $5, $6, $7, "
+            "$8)",
+            8, pendingLedger.size()),
+        params);
+    pendingLedger.clear();
+}
+
+void SqlEconomyTransaction::FlushAnswers() {
+    if (pendingAnswers.empty()) {
+        return;
+    }
+    std::vector<SqlValue> params;
+    for (const PendingAnswer& pending : pendingAnswers) {
+        params.insert(params.end(),
+                      {pending.playerId, pending.operation, pending.reference, pending.answer, now});
+    }
+    sql.Query(
+        MultiRowInsert("INSERT INTO economy_operations (player_id, operation, reference, answer, created_at)",
+                       "($1, $2, $3, $4, $5)", 5, pendingAnswers.size()),
+        params);
+    pendingAnswers.clear();
 }
 
 }  // namespace tiravel::server

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <map>
+#include <utility>
+
 #include "server/SqlDatabase.h"
 #include "server/Storage.h"
 
 namespace tiravel::server {
 
 // The economy's statements, the same on SQLite and PostgreSQL, inside one SqlTransaction.
+//
+// Each statement is a round trip to the database, so the transaction holds back what it can: a
+// player's values and a match's players are read at their first use and kept, and the new values,
+// ledger rows and answers are written by Flush, one statement for each table.
 class SqlEconomyTransaction final : public EconomyTransaction {
   public:
     SqlEconomyTransaction(SqlTransaction& transaction, std::int64_t nowMilliseconds)
@@ -41,9 +48,37 @@ class SqlEconomyTransaction final : public EconomyTransaction {
     std::optional<GameRequestRecord> FindGameRequest(const std::string& requestId) override;
     std::optional<std::string> ShareSender(const std::string& shareId) override;
 
+    // Writes what the work held back; call it once the work has returned, before the commit.
+    void Flush();
+
   private:
+    using PlayerKey = std::pair<std::string, std::string>;
+    struct PendingRow {
+        LedgerRow row;
+        std::int64_t balance;
+    };
+    struct PendingAnswer {
+        std::string playerId;
+        std::string operation;
+        std::string reference;
+        std::string answer;
+    };
+
+    const std::map<std::string, std::string, std::less<>>& StoredValues(const std::string& playerId);
+    // The player's record in the match's players read so far, to keep it in step with changes.
+    MatchPlayerRecord* KnownMatchPlayer(const std::string& matchId, const std::string& playerId);
+    void FlushValues();
+    void FlushLedger();
+    void FlushAnswers();
+
     SqlTransaction& sql;
     const std::int64_t now;
+    // What the database held for each player read so far; a player's lock reads it again.
+    std::map<std::string, std::map<std::string, std::string, std::less<>>> storedValues;
+    std::map<std::string, std::vector<MatchPlayerRecord>> matchPlayers;
+    std::map<PlayerKey, std::string> pendingValues;
+    std::vector<PendingRow> pendingLedger;
+    std::vector<PendingAnswer> pendingAnswers;
 };
 
 }  // namespace tiravel::server

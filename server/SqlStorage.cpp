@@ -145,17 +145,20 @@ void SqlStorage::SetDisplayName(const std::string& playerId, const std::string& 
 }
 
 UserData SqlStorage::GetUserData(const std::string& playerId) {
+    // One statement: no row at all is no player, a row without a key a player without data.
+    const std::vector<SqlRow> rows = Read(
+        "SELECT d.data_key, d.data_value, d.updated_at, d.permission FROM players p"
+        " LEFT JOIN user_data d ON d.player_id = p.player_id WHERE p.player_id = $1",
+        {playerId});
+    if (rows.empty()) {
+        throw AccountNotFound(playerId);
+    }
     UserData data;
-    database.Transact(TransactionMode::Read, [&](SqlTransaction& transaction) {
-        if (!PlayerRowExists(transaction, playerId)) {
-            throw AccountNotFound(playerId);
+    for (const SqlRow& row : rows) {
+        if (row[0]) {
+            data[*row[0]] = UserDataRecord{Text(row[1]), Number(row[2]), Text(row[3])};
         }
-        for (const SqlRow& row : transaction.Query(
-                 "SELECT data_key, data_value, updated_at, permission FROM user_data WHERE player_id = $1",
-                 {playerId})) {
-            data[Text(row[0])] = UserDataRecord{Text(row[1]), Number(row[2]), Text(row[3])};
-        }
-    });
+    }
     return data;
 }
 
@@ -189,8 +192,8 @@ std::vector<Friend> SqlStorage::GetFriends(const std::string& playerId, bool inc
     database.Transact(TransactionMode::Read, [&](SqlTransaction& transaction) {
         for (const SqlRow& row :
              transaction.Query("SELECT p.player_id, p.display_name, p.social_id FROM friends f"
-                               " JOIN players p ON p.player_id = f.friend_id WHERE f.player_id = $1 ORDER BY "
-                               "f.added_at, p.player_id",
+                               " JOIN players p ON p.player_id = f.friend_id WHERE f.player_id = $1"
+                               " ORDER BY f.position",
                                {playerId})) {
             friends.push_back(Friend{Text(row[0]), Text(row[1]), Text(row[2]), false});
         }
@@ -229,7 +232,8 @@ void SqlStorage::AddFriend(const std::string& playerId, const std::string& frien
                                {{"maxFriends", maxFriends}});
         }
         transaction.Query(
-            "INSERT INTO friends (player_id, friend_id, added_at) VALUES ($1, $2, $3)"
+            "INSERT INTO friends (player_id, friend_id, added_at, position) VALUES ($1, $2, $3,"
+            " (SELECT COALESCE(MAX(position), 0) + 1 FROM friends WHERE player_id = $1))"
             " ON CONFLICT (player_id, friend_id) DO NOTHING",
             {playerId, friendId, now});
     });
@@ -414,6 +418,7 @@ void SqlStorage::TransactEconomy(std::int64_t now, const std::function<void(Econ
     Write([&](SqlTransaction& transaction) {
         SqlEconomyTransaction economy(transaction, now);
         work(economy);
+        economy.Flush();
     });
 }
 

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "server/Database.h"
+
 namespace tiravel::server {
 
 namespace {
@@ -36,6 +38,11 @@ class SqliteConnection : public SqlTransaction {
             sqlite3_close(db);
             throw std::runtime_error("cannot open SQLite database " + file.string() + ": " + message);
         }
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            sqlite3_close(db);
+            throw std::runtime_error("cannot write the SQLite database " + file.string() +
+                                     ": the file is read-only");
+        }
         sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
         Execute("PRAGMA journal_mode=WAL");
         Execute("PRAGMA synchronous=FULL");
@@ -55,6 +62,15 @@ class SqliteConnection : public SqlTransaction {
     void Execute(const char* sql) {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
             Fail(sql);
+        }
+    }
+
+    bool InTransaction() const { return sqlite3_get_autocommit(db) == 0; }
+
+    // After a failure SQLite may have rolled the transaction back itself (a full disk does).
+    void RollBackIfOpen() {
+        if (InTransaction()) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
 
@@ -122,8 +138,17 @@ class SqliteConnection : public SqlTransaction {
         return row;
     }
 
+    // A full disk and a read-only database are the operator's to mend: logged as such, and named to the
+    // client, who can do nothing but try later. Anything else is the server's fault.
     [[noreturn]] void Fail(std::string_view sql) const {
-        throw std::runtime_error("SQLite: " + std::string(sqlite3_errmsg(db)) + " in: " + std::string(sql));
+        const std::string cause = std::string(sqlite3_errmsg(db)) + " in: " + std::string(sql);
+        if (sqlite3_errcode(db) == SQLITE_FULL) {
+            throw StorageUnavailable("SQLite", StorageFault::DiskFull, cause);
+        }
+        if (sqlite3_errcode(db) == SQLITE_READONLY) {
+            throw StorageUnavailable("SQLite", StorageFault::ReadOnly, cause);
+        }
+        throw std::runtime_error("SQLite: " + cause);
     }
 
     sqlite3* db = nullptr;
@@ -146,7 +171,7 @@ void SqliteDatabase::Transact(TransactionMode mode, const std::function<void(Sql
             work(connection);
             connection.Execute("COMMIT");
         } catch (...) {
-            connection.Execute("ROLLBACK");
+            connection.RollBackIfOpen();
             throw;
         }
     });
@@ -189,6 +214,9 @@ void SqliteDatabase::CommitBatch(const std::vector<QueuedWrite*>& batch) {
                         (*write->work)(connection);
                         connection.Execute("RELEASE queued_write");
                     } catch (...) {
+                        if (!connection.InTransaction()) {
+                            throw;  // SQLite rolled the whole batch back
+                        }
                         write->failure = std::current_exception();
                         connection.Execute("ROLLBACK TO queued_write");
                         connection.Execute("RELEASE queued_write");
@@ -196,7 +224,7 @@ void SqliteDatabase::CommitBatch(const std::vector<QueuedWrite*>& batch) {
                 }
                 connection.Execute("COMMIT");
             } catch (...) {
-                connection.Execute("ROLLBACK");
+                connection.RollBackIfOpen();
                 throw;
             }
         });

@@ -1,14 +1,6 @@
 // Load program for tiravel-server's backend: N signed-in WebSocket connections, each sending one
-// request at a time for a fixed time. Prints requests per second and latency percentiles. The mix:
-//   --mix backend (default): alternately a user-data write of its own record and a read of another
-//                            player's;
-//   --mix wallet:            in turn a paid wheel spin, an offline stake, that match's settlement and
-//                            a read of its own record: every write is a wallet operation with its ledger.
-//
-//   tiravel-server-load --connections 1000 --seconds 20 --db sqlite:/tmp/load.db [--mix wallet]
-//   tiravel-server-load --connections 100 --url 127.0.0.1:7350     (an already running server)
-//   --db-threads N sets the in-process server's database threads (default 8), --client-threads N the load
-//   side's.
+// request at a time for a fixed time. Prints requests per second, latency percentiles and the highest
+// rate whose p99 stays under 5 ms. Run with --help for the options.
 //
 // Without --url it runs the server in this process on a loopback port, with the per-connection
 // request limit lifted so that the server, not the limit, is what is measured.
@@ -25,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -36,6 +29,44 @@
 #include "server/Services.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    R"(tiravel-server-load: signed-in backend connections, one request at a time each.
+
+Usage: tiravel-server-load [OPTIONS]
+
+  --connections N     connections (default 100); with --sweep, the last stage's
+  --seconds N         measured seconds (of each stage with --sweep; default 10)
+  --sweep             stages of 1, 2, 4, ... connections up to --connections, to find the
+                      highest rate whose p99 is under 5 ms
+  --mix MIX           backend (default): alternately a user-data write of its own record and a
+                      read of another player's;
+                      wallet: in turn a paid wheel spin, an offline stake, that match's
+                      settlement and a read of its own record: every write is a wallet operation
+                      with its ledger rows
+  --db URL            database of the in-process server (default: a temporary SQLite file)
+  --db-threads N      the in-process server's database threads (default 8)
+  --url HOST:PORT     load an already running server instead (start it with --requests-per-second
+                      and --sign-in-attempts high enough not to be what is measured)
+  --title-id ID       the server's title id (default 7A3F1)
+  --client-threads N  threads of the load side (default 4)
+  --help              this text
+
+Every run signs in fresh guests, so runs on one database do not share a guest's daily limits.
+A wallet guest wins its offline match while its coins are low and otherwise ends it as a
+stalemate, which returns its stake; after 30 wins its connection signs in as a new guest (a
+request not counted), so no guest meets the daily cap on unconfirmed gains, however long the run.
+
+  tiravel-server-load --connections 100 --seconds 20 --mix wallet --db sqlite:/tmp/load.db
+  tiravel-server-load --connections 200 --sweep --url 127.0.0.1:7350
+)";
+
+// Below this many coins a wallet guest wins its match: an unconfirmed gain of one offline stake (500),
+// of which the shipped catalogue allows 20,000 a day. After kWinsPerGuest wins its connection goes on
+// as a new guest, short of that cap.
+constexpr std::int64_t kWinBelowCoins = 5000;
+constexpr int kWinsPerGuest = 30;
+constexpr double kLatencyBudgetMilliseconds = 5.0;
 
 namespace beast = boost::beast;
 namespace net = boost::asio;
@@ -52,6 +83,8 @@ struct Options {
     std::string url;  // HOST:PORT of a running server; empty runs one in process
     std::string titleId = "7A3F1";
     bool walletMix = false;
+    bool sweep = false;
+    bool help = false;
 };
 
 // Shared by all connections; written only before the run or through atomics and per-connection vectors.
@@ -63,6 +96,7 @@ struct Run {
     std::atomic<bool> measuring{false};
     std::atomic<bool> stopping{false};
     std::vector<std::string> playerIds;
+    std::string guestPrefix;  // unique to the stage, so that its guests are new accounts
 };
 
 class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
@@ -80,17 +114,14 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
                     if (error) {
                         return self->Fail("handshake", error);
                     }
-                    self->Send({{"op", "loginWithCustomId"},
-                                {"args",
-                                 {{"titleId", self->options.titleId},
-                                  {"customId", "load-" + std::to_string(self->index)},
-                                  {"createAccount", true}}}});
+                    self->SignIn();
                 });
             });
     }
 
     const std::vector<std::uint32_t>& LatenciesMicroseconds() const { return latencies; }
-    std::size_t Errors() const { return errors; }
+    // The error replies received while measuring, by error name.
+    const std::map<std::string, std::size_t>& Errors() const { return errors; }
 
     void Close() {
         net::post(ws.get_executor(), [self = shared_from_this()] {
@@ -121,18 +152,28 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
             std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - sentAt);
         const json reply = json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
         buffer.consume(buffer.size());
-        if (!reply.contains("result")) {
-            ++errors;
-        }
-        if (playerId.empty()) {
-            playerId = reply.contains("result") ? reply["result"].value("playerId", "") : "";
+        const bool failed = !reply.contains("result");
+        if (signingIn) {
+            signingIn = false;
+            const bool first = playerId.empty();
+            playerId = failed ? "" : reply["result"].value("playerId", "");
             if (playerId.empty()) {
                 return Fail("sign-in", {});
             }
-            run.playerIds[static_cast<std::size_t>(index)] = playerId;
-            ++run.signedIn;
+            coins = 0;
+            wins = 0;
+            if (first) {
+                run.playerIds[static_cast<std::size_t>(index)] = playerId;
+                ++run.signedIn;
+            }
         } else if (run.measuring) {
             latencies.push_back(static_cast<std::uint32_t>(elapsed.count()));
+            if (failed) {
+                ++errors[reply.contains("error") ? reply["error"].value("name", "unnamed") : "unreadable"];
+            }
+        }
+        if (!failed) {
+            NoteCoins(reply["result"]);
         }
         if (!run.stopping) {
             SendNext();
@@ -140,6 +181,10 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
     }
 
     void SendNext() {
+        if (options.walletMix && wins == kWinsPerGuest && step % 4 == 3) {
+            SignIn();  // between two matches, and not counted: it is no part of the mix
+            return;
+        }
         ++step;
         if (options.walletMix) {
             SendWalletStep();
@@ -156,6 +201,23 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
         Send({{"op", "getUserData"}, {"args", {{"playerId", other.empty() ? playerId : other}}}});
     }
 
+    // Signs in as a new guest: at the start, and in the wallet mix when the guest has made as much as
+    // the day allows it.
+    void SignIn() {
+        signingIn = true;
+        Send({{"op", "loginWithCustomId"},
+              {"args",
+               {{"titleId", options.titleId},
+                {"customId", run.guestPrefix + std::to_string(index) + "-" + std::to_string(guests++)},
+                {"createAccount", true}}}});
+    }
+
+    void NoteCoins(const json& result) {
+        if (const auto values = result.find("values"); values != result.end() && values->contains("Coins")) {
+            coins = std::stoll((*values)["Coins"].get<std::string>());
+        }
+    }
+
     void SendWalletStep() {
         const std::string reference = "load-" + std::to_string(step / 4);
         switch (step % 4) {
@@ -166,12 +228,16 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
                 Send({{"op", "stake"},
                       {"args", {{"reason", "offline"}, {"reference", reference}, {"seats", 2}}}});
                 return;
-            case 2:
+            case 2: {
+                const bool win = coins < kWinBelowCoins;
+                wins += win ? 1 : 0;
                 Send({{"op", "settle"},
                       {"args",
                        {{"matchId", "offline-" + playerId + "-" + reference},
-                        {"order", {playerId, "_BOT1"}}}}});
+                        {"order", win ? json{playerId, "_BOT1"} : json{"_BOT1"}},
+                        {"stalemate", !win}}}});
                 return;
+            }
             default:
                 Send({{"op", "getUserData"}, {"args", json::object()}});
         }
@@ -193,16 +259,31 @@ class LoadConnection : public std::enable_shared_from_this<LoadConnection> {
     std::string outgoing;
     std::uint64_t lastId = 0;
     std::size_t step = 0;
-    std::size_t errors = 0;
+    std::int64_t coins = 0;
+    int wins = 0;  // of the current guest
+    int guests = 0;
+    bool signingIn = false;
+    std::map<std::string, std::size_t> errors;
     SteadyClock::time_point sentAt;
     std::vector<std::uint32_t> latencies;
 };
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        const std::string value = argv[i + 1];
+        if (name == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (name == "--sweep") {
+            options.sweep = true;
+            continue;
+        }
+        if (i + 1 == argc) {
+            throw std::invalid_argument(name + " needs a value (see --help)");
+        }
+        const std::string value = argv[++i];
         if (name == "--connections") {
             options.connections = std::stoi(value);
         } else if (name == "--seconds") {
@@ -223,7 +304,7 @@ Options ParseOptions(int argc, char** argv) {
             }
             options.walletMix = value == "wallet";
         } else {
-            throw std::invalid_argument("unknown option " + name);
+            throw std::invalid_argument("unknown option " + name + " (see --help)");
         }
     }
     return options;
@@ -257,12 +338,111 @@ bool WaitUntil(Predicate done, std::chrono::seconds limit) {
     return true;
 }
 
+// What one stage of the run measured.
+struct StageResult {
+    int connections = 0;
+    int signedIn = 0;
+    int failed = 0;
+    bool signInTimedOut = false;
+    double seconds = 0;
+    std::vector<std::uint32_t> latencies;  // sorted, microseconds
+    std::map<std::string, std::size_t> errors;
+
+    double Rate() const { return static_cast<double>(latencies.size()) / seconds; }
+    double P99() const { return Percentile(latencies, 0.99); }
+};
+
+StageResult RunStage(const Options& options, const tcp::endpoint& target, int connectionCount) {
+    net::io_context io;
+    auto work = net::make_work_guard(io);
+    Run run;
+    run.playerIds.resize(static_cast<std::size_t>(connectionCount));
+    run.guestPrefix = "load-" + tiravel::server::Secrets::RandomHex(4) + "-";
+    std::vector<std::shared_ptr<LoadConnection>> connections;
+    for (int i = 0; i < connectionCount; ++i) {
+        connections.push_back(std::make_shared<LoadConnection>(io, run, i, options));
+    }
+    std::vector<std::thread> threads;
+    for (int i = 0; i < options.clientThreads; ++i) {
+        threads.emplace_back([&io] { io.run(); });
+    }
+    for (const auto& connection : connections) {
+        connection->Start(target);
+    }
+    StageResult result;
+    result.connections = connectionCount;
+    result.signInTimedOut =
+        !WaitUntil([&] { return run.signedIn + run.failed >= connectionCount; }, std::chrono::seconds(120));
+    run.everyoneSignedIn = true;
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
+    run.measuring = true;
+    const auto start = SteadyClock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
+    run.measuring = false;
+    result.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    run.stopping = true;
+    for (const auto& connection : connections) {
+        connection->Close();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    work.reset();
+    io.stop();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const auto& connection : connections) {
+        result.latencies.insert(result.latencies.end(), connection->LatenciesMicroseconds().begin(),
+                                connection->LatenciesMicroseconds().end());
+        for (const auto& [name, count] : connection->Errors()) {
+            result.errors[name] += count;
+        }
+    }
+    std::sort(result.latencies.begin(), result.latencies.end());
+    result.signedIn = run.signedIn;
+    result.failed = run.failed;
+    return result;
+}
+
+// 1, 2, 4, ... connections, ending at `most`; just `most` without a sweep.
+std::vector<int> StageConnections(const Options& options) {
+    std::vector<int> stages;
+    for (int count = 1; options.sweep && count < options.connections; count *= 2) {
+        stages.push_back(count);
+    }
+    stages.push_back(options.connections);
+    return stages;
+}
+
+void PrintStage(const Options& options, const StageResult& stage) {
+    std::size_t errorReplies = 0;
+    std::string errorNames;
+    for (const auto& [name, count] : stage.errors) {
+        errorReplies += count;
+        errorNames += " " + name + " " + std::to_string(count);
+    }
+    std::cout << "connections:     " << stage.signedIn << " signed in of " << stage.connections
+              << (stage.signInTimedOut ? " (sign-in timed out)" : "") << ", " << stage.failed << " failed\n"
+              << "requests:        " << stage.latencies.size() << " in " << stage.seconds << " s ("
+              << (options.walletMix ? "3 wallet operations to 1 read" : "half writes, half reads") << "), "
+              << errorReplies << " error replies"
+              << (errorNames.empty() ? "" : " (" + errorNames.substr(1) + ")") << "\n"
+              << "requests/second: " << static_cast<long long>(stage.Rate()) << "\n"
+              << "latency p50:     " << Percentile(stage.latencies, 0.50) << " ms\n"
+              << "latency p99:     " << stage.P99() << " ms\n"
+              << "latency max:     " << (stage.latencies.empty() ? 0 : stage.latencies.back() / 1000.0)
+              << " ms\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace tiravel::server;
     try {
         const Options options = ParseOptions(argc, argv);
+        if (options.help) {
+            std::cout << kUsage;
+            return 0;
+        }
         RaiseFileLimit(options.connections);
         spdlog::set_level(spdlog::level::warn);
 
@@ -292,49 +472,6 @@ int main(int argc, char** argv) {
                                    static_cast<unsigned short>(std::stoi(options.url.substr(colon + 1))));
         }
 
-        net::io_context io;
-        auto work = net::make_work_guard(io);
-        Run run;
-        run.playerIds.resize(static_cast<std::size_t>(options.connections));
-        std::vector<std::shared_ptr<LoadConnection>> connections;
-        for (int i = 0; i < options.connections; ++i) {
-            connections.push_back(std::make_shared<LoadConnection>(io, run, i, options));
-        }
-        std::vector<std::thread> threads;
-        for (int i = 0; i < options.clientThreads; ++i) {
-            threads.emplace_back([&io] { io.run(); });
-        }
-        for (const auto& connection : connections) {
-            connection->Start(target);
-        }
-        const bool allSignedIn = WaitUntil([&] { return run.signedIn + run.failed >= options.connections; },
-                                           std::chrono::seconds(120));
-        run.everyoneSignedIn = true;
-        std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
-        run.measuring = true;
-        const auto start = SteadyClock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
-        run.measuring = false;
-        const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
-        run.stopping = true;
-        for (const auto& connection : connections) {
-            connection->Close();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        work.reset();
-        io.stop();
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-
-        std::vector<std::uint32_t> latencies;
-        std::size_t errors = 0;
-        for (const auto& connection : connections) {
-            latencies.insert(latencies.end(), connection->LatenciesMicroseconds().begin(),
-                             connection->LatenciesMicroseconds().end());
-            errors += connection->Errors();
-        }
-        std::sort(latencies.begin(), latencies.end());
         std::cout << "database:        "
                   << (options.url.empty()
                           ? (options.databaseUrl.empty()
@@ -342,22 +479,30 @@ int main(int argc, char** argv) {
                                  : options.databaseUrl.substr(0, options.databaseUrl.find(':')))
                           : "remote server")
                   << "\n"
-                  << "connections:     " << run.signedIn << " signed in of " << options.connections
-                  << (allSignedIn ? "" : " (sign-in timed out)") << ", " << run.failed << " failed\n"
-                  << "requests:        " << latencies.size() << " in " << elapsed << " s ("
-                  << (options.walletMix ? "3 wallet operations to 1 read" : "half writes, half reads")
-                  << "), " << errors << " error replies\n"
-                  << "requests/second: "
-                  << static_cast<long long>(static_cast<double>(latencies.size()) / elapsed) << "\n"
-                  << "latency p50:     " << Percentile(latencies, 0.50) << " ms\n"
-                  << "latency p99:     " << Percentile(latencies, 0.99) << " ms\n"
-                  << "latency max:     " << (latencies.empty() ? 0 : latencies.back() / 1000.0) << " ms\n"
                   << "cores:           " << std::thread::hardware_concurrency() << "\n";
+        bool anyFailed = false;
+        std::optional<StageResult> best;
+        for (const int connections : StageConnections(options)) {
+            StageResult stage = RunStage(options, target, connections);
+            PrintStage(options, stage);
+            anyFailed = anyFailed || stage.failed > 0;
+            if (stage.P99() < kLatencyBudgetMilliseconds && (!best || stage.Rate() > best->Rate())) {
+                best = std::move(stage);
+            }
+        }
+        if (best) {
+            std::cout << "rate at p99 < 5 ms: " << static_cast<long long>(best->Rate())
+                      << " requests/second (" << best->connections << " connections, p99 " << best->P99()
+                      << " ms)\n";
+        } else {
+            std::cout << "rate at p99 < 5 ms: none (every stage's p99 is 5 ms or more"
+                      << (options.sweep ? "" : "; --sweep tries fewer connections") << ")\n";
+        }
         server.reset();
         if (!temporary.empty()) {
             std::filesystem::remove_all(temporary);
         }
-        return run.failed == 0 ? 0 : 1;
+        return anyFailed ? 1 : 0;
     } catch (const std::exception& error) {
         std::cerr << "tiravel-server-load: " << error.what() << "\n";
         return 2;

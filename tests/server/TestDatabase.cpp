@@ -1,7 +1,9 @@
 #include "tests/server/TestDatabase.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <pqxx/pqxx>
+#include <thread>
 
 #include "server/Secrets.h"
 
@@ -61,6 +63,30 @@ TestDatabase::TestDatabase(const std::string& kind) : kind(kind) {
     postgresName = "tiravel_test_" + Secrets::RandomHex(8);
     RunAdminStatement("CREATE DATABASE " + postgresName);
     url = WithDatabaseName(PostgresAdminUrl(), postgresName);
+}
+
+void TestDatabase::DropConnections() {
+    pqxx::connection connection(PostgresAdminUrl());
+    pqxx::nontransaction work(connection);
+    const std::string ofThisDatabase = " FROM pg_stat_activity WHERE datname = " + work.quote(postgresName);
+    work.exec("SELECT pg_terminate_backend(pid)" + ofThisDatabase);
+    // A terminated backend takes a moment to exit; a bounded wait keeps a stuck one from hanging the test.
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (work.exec("SELECT COUNT(*)" + ofThisDatabase)[0][0].as<long>() == 0) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw std::runtime_error("the database's sessions did not end");
+}
+
+void TestDatabase::AllowConnections(bool allowed) {
+    RunAdminStatement("ALTER DATABASE " + postgresName + " WITH ALLOW_CONNECTIONS " +
+                      (allowed ? "true" : "false"));
+}
+
+void TestDatabase::MakeReadOnly() {
+    RunAdminStatement("ALTER DATABASE " + postgresName + " SET default_transaction_read_only = on");
 }
 
 TestDatabase::~TestDatabase() {

@@ -29,6 +29,17 @@ class TestDatabase {
     TestDatabase& operator=(const TestDatabase&) = delete;
 
     const std::string& Url() const { return url; }
+    // The SQLite file's folder; empty on PostgreSQL.
+    std::filesystem::path Directory() const {
+        return directory ? directory->Path() : std::filesystem::path();
+    }
+    // PostgreSQL: ends every other session on the database, as a restart of the server would, and
+    // returns once they are gone.
+    void DropConnections();
+    // PostgreSQL: refuses new sessions until allowed again, as a server that is down does.
+    void AllowConnections(bool allowed);
+    // PostgreSQL: new sessions on the database accept no writes, as on a standby.
+    void MakeReadOnly();
 
     // Whether tests of `kind` can run here. PostgreSQL needs TIRAVEL_TEST_POSTGRES_URL.
     static bool Available(const std::string& kind);
