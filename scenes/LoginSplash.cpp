@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "match/ConnectionLostController.h"
+#include "match/ReconnectWindowController.h"
 #include "menus/StartScriptController.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
@@ -121,6 +122,7 @@ class Builder {
     void Build() {
         GameScene::EnsureSharedPictures(engine_);
         BuildConnectionLost();
+        BuildReconnecting();
         backend_ = &EnsureBackendManager();
 
         GameObject& canvas =
@@ -339,6 +341,30 @@ class Builder {
             .onClick.AddListener([&controller] { controller.closeApp(); });
         dialog.SetActive(false);
         controller.canvas = &dialog;
+    }
+
+    // The reconnecting window: like the connection-lost dialog it outlives the scene, and is made once per
+    // run. It covers the screen, so nothing that needs the server is pressed while it is away.
+    void BuildReconnecting() {
+        if (ReconnectWindowController::Find(engine_) != nullptr) {
+            return;
+        }
+        GameObject& root =
+            Place(engine_.CreateObject(ReconnectWindowController::kObjectName), {0, 0}, kReferenceLayout);
+        auto& controller = root.AddComponent<ReconnectWindowController>();
+        GameObject& window = Place(root.CreateChild("Window"), {0, 0}, kReferenceLayout);
+        AddImage(window, Sprite{}, kBackdrop);
+        GameObject& panel = Place(window.CreateChild("Panel"), {0, 0}, {920, 620});
+        AddImage(panel, art::Panel(), art::kPanel);
+        controller.heading = &AddLabel(panel, "Title", "", 56, art::kPanelText, {0, -200}, {840, 90}, true);
+        AddLabel(panel, "Text", "The game server cannot be reached. The game keeps trying.", 38, art::kMuted,
+                 {0, -70}, {820, 130});
+        controller.countdown =
+            &AddLabel(panel, "Countdown", "", 44, art::kPanelText, {0, 50}, {820, 80}, true);
+        AddButton(panel, "CancelButton", "CANCEL", {0, 190}, {780, 120}, kSecondary, 44, art::kPanelText)
+            .onClick.AddListener([&controller] { controller.cancel(); });
+        window.SetActive(false);
+        controller.window = &window;
     }
 
     Engine& engine_;
