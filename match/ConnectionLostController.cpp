@@ -7,9 +7,14 @@
 
 namespace tiravel {
 
+// Registered as soon as it exists: a sign-in refused at once (nothing listens on the server's port) may
+// come back before the dialog's first frame.
+void ConnectionLostController::Awake() {
+    GameManager::Instance().connectionLost = this;
+}
+
 void ConnectionLostController::Start() {
     engine().DontDestroyOnLoad(gameObject());
-    GameManager::Instance().connectionLost = this;
     if (IApplication* application = engine().services().application;
         application != nullptr && !application->IsNetworkReachable()) {
         showDialog();

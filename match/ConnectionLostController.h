@@ -17,6 +17,7 @@ class ConnectionLostController : public Behaviour {
     void closeApp();
 
   protected:
+    void Awake() override;
     void Start() override;
 };
 

@@ -164,7 +164,8 @@ void BackendManager::StartReconnecting() {
     if (!reconnecting_) {
         reconnecting_ = true;
         reconnectBackoff_.Reset();
-        reconnectingInMatch_ = GameManager::Instance().gameSceneStarted;
+        const GameManager& game = GameManager::Instance();
+        reconnectingInMatch_ = game.gameSceneStarted && !game.offlineMode && !game.isLocalMultiplayer;
         if (reconnectingInMatch_) {
             matchGivenUpAt_ = engine().time() + kMatchReconnectSeconds;
             Invoke(kGiveUpMatch, kMatchReconnectSeconds, [this] { GiveUpTheMatch(); });
@@ -179,7 +180,9 @@ void BackendManager::ScheduleReconnect() {
     CancelInvoke(kReconnect);
     Invoke(kReconnect, wait, [this] { TryReconnecting(); });
     ReconnectWindowController* window = ReconnectWindowController::Find(engine());
-    if (window == nullptr) {
+    const GameManager& game = GameManager::Instance();
+    // A match on this device needs no server: it plays on, and its report waits for the server.
+    if (window == nullptr || (game.gameSceneStarted && (game.offlineMode || game.isLocalMultiplayer))) {
         return;
     }
     auto cancel = [self = Self()] {

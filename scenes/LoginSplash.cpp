@@ -330,14 +330,21 @@ class Builder {
         GameObject& dialog = Place(root.CreateChild(std::string(LoginSplash::kConnectionLostDialog)), {0, 0},
                                    kReferenceLayout);
         AddImage(dialog, Sprite{}, kBackdrop);
-        GameObject& panel = Place(dialog.CreateChild("Panel"), {0, 0}, {920, 700});
+        GameObject& panel = Place(dialog.CreateChild("Panel"), {0, 0}, {920, 860});
         AddImage(panel, art::Panel(), art::kPanel);
-        AddLabel(panel, "Title", "Connection lost", 56, art::kPanelText, {0, -250}, {840, 90}, true);
+        AddLabel(panel, "Title", "Connection lost", 56, art::kPanelText, {0, -330}, {840, 90}, true);
         AddLabel(panel, "Text", "The game server cannot be reached. You can still play the computer.", 38,
-                 art::kMuted, {0, -110}, {820, 150});
-        AddButton(panel, "PlayOfflineButton", "PLAY OFFLINE", {0, 70}, {780, 150}, art::kConfirm, 52)
+                 art::kMuted, {0, -190}, {820, 150});
+        AddButton(panel, "PlayOfflineButton", "PLAY OFFLINE", {0, -10}, {780, 150}, art::kConfirm, 52)
             .onClick.AddListener(PlayOffline());
-        AddButton(panel, "QuitButton", "QUIT", {0, 230}, {780, 120}, kSecondary, 44, art::kPanelText)
+        // Signing in again starts over from the sign-in screen, as the game did when it started.
+        AddButton(panel, "TryAgainButton", "TRY AGAIN", {0, 150}, {780, 120}, kSecondary, 44, art::kPanelText)
+            .onClick.AddListener([] {
+                if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+                    backend->switchUser();
+                }
+            });
+        AddButton(panel, "QuitButton", "QUIT", {0, 300}, {780, 120}, kSecondary, 44, art::kPanelText)
             .onClick.AddListener([&controller] { controller.closeApp(); });
         dialog.SetActive(false);
         controller.canvas = &dialog;
