@@ -8,7 +8,9 @@
 #include "match/ReconnectWindowController.h"
 #include "online/BackendManager.h"
 #include "platform/services/RealtimeClient.h"
+#include "scenes/GameScene.h"
 #include "scenes/LoginSplash.h"
+#include "scenes/MenuScene.h"
 #include "tests/platform/sdl/ServerWindowFixture.h"
 
 namespace tiravel::sdl {
@@ -68,6 +70,33 @@ TEST_P(ReconnectWindow, TheMenuSaysItIsConnectingWhileTheServerIsAwayAndIsBackIn
     EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 2000);
     EXPECT_TRUE(engine.services().realtime->IsConnected());
     Screenshot("reconnect-menu-back");
+}
+
+// A public two-seat table that nobody else comes to is played against a computer player in its room: the
+// server is lost mid-match, and found again.
+TEST_P(ReconnectWindow, AMatchShowsReconnectingWithTheSecondsLeftAndTheMenuOpensWhenTheServerIsBack) {
+    Click(MenuPart(MenuScene::kPlayOnlineButton));
+    Frames(5);
+    Click(MenuPart(MenuScene::kTwoPlayerTables));
+    Frames(5);
+    Click(MenuPart(MenuScene::kOnlinePlay));
+    ASSERT_TRUE(RunPaced([&] { return engine.scenes().activeSceneName() == GameScene::kName; }, 20s));
+    ASSERT_FALSE(GameManager::Instance().offlineMode) << "a match in its room";
+    Frames(10);
+
+    TakeServerAway();
+    ASSERT_TRUE(RunPaced([&] { return WindowShown(); }, 5s));
+    EXPECT_EQ(WindowText("Window/Panel/Title"), "Reconnecting...");
+    EXPECT_EQ(WindowText("Window/Panel/Countdown"),
+              std::to_string(static_cast<int>(BackendManager::kMatchReconnectSeconds)) + " s left");
+    ASSERT_TRUE(RunPaced([&] { return WindowText("Window/Panel/Countdown") == "57 s left"; }, 5s));
+    EXPECT_EQ(engine.scenes().activeSceneName(), GameScene::kName) << "the match waits for the server";
+    Screenshot("reconnect-match");
+
+    BringServerBack();
+    ASSERT_TRUE(RunPaced([&] { return !WindowShown() && InMenu() && Lobby(); }, 12s));
+    EXPECT_EQ(BackendManager::BackendId, playerId);
+    Screenshot("reconnect-match-back-in-menu");
 }
 
 // Cancelled, the game stops trying on its own: the sign-in tries once, and the connection-lost dialog
