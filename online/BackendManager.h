@@ -109,7 +109,6 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     static constexpr Backoff::Policy kReconnectBackoff{1, 2, 30};
     // In a match, how long the game tries before it gives the match up and goes on trying from the menu.
     static constexpr double kMatchReconnectSeconds = 60;
-    bool reconnecting() const { return reconnecting_; }
     void CancelReconnecting();
 
     // ---- computer players
@@ -279,6 +278,8 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void ConnectRealtime(const std::string& token);
     void StartReconnecting();
     void ScheduleReconnect();
+    // The reconnecting window, with the seconds to the next try (the match's seconds left, in a match).
+    void ShowReconnecting(double nextTry);
     void TryReconnecting();
     void FinishReconnecting();
     void GiveUpTheMatch();

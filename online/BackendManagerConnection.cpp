@@ -19,6 +19,11 @@ constexpr const char* kReconnect = "reconnect";
 constexpr const char* kGiveUpMatch = "giveUpMatch";
 constexpr const char* kDisconnectByClient = "DisconnectByClientLogic";
 
+// A match on this device needs no server: it plays on, and its report waits for the server.
+bool InMatchOnThisDevice(const GameManager& game) {
+    return game.gameSceneStarted && (game.offlineMode || game.isLocalMultiplayer);
+}
+
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) {
@@ -165,7 +170,7 @@ void BackendManager::StartReconnecting() {
         reconnecting_ = true;
         reconnectBackoff_.Reset();
         const GameManager& game = GameManager::Instance();
-        reconnectingInMatch_ = game.gameSceneStarted && !game.offlineMode && !game.isLocalMultiplayer;
+        reconnectingInMatch_ = game.gameSceneStarted && !InMatchOnThisDevice(game);
         if (reconnectingInMatch_) {
             matchGivenUpAt_ = engine().time() + kMatchReconnectSeconds;
             Invoke(kGiveUpMatch, kMatchReconnectSeconds, [this] { GiveUpTheMatch(); });
@@ -179,10 +184,12 @@ void BackendManager::ScheduleReconnect() {
     Log::Info("Reconnecting in {} s (try {})", wait, reconnectBackoff_.tries());
     CancelInvoke(kReconnect);
     Invoke(kReconnect, wait, [this] { TryReconnecting(); });
+    ShowReconnecting(wait);
+}
+
+void BackendManager::ShowReconnecting(double nextTry) {
     ReconnectWindowController* window = ReconnectWindowController::Find(engine());
-    const GameManager& game = GameManager::Instance();
-    // A match on this device needs no server: it plays on, and its report waits for the server.
-    if (window == nullptr || (game.gameSceneStarted && (game.offlineMode || game.isLocalMultiplayer))) {
+    if (window == nullptr || InMatchOnThisDevice(GameManager::Instance())) {
         return;
     }
     auto cancel = [self = Self()] {
@@ -193,7 +200,7 @@ void BackendManager::ScheduleReconnect() {
     if (reconnectingInMatch_) {
         window->Show("Reconnecting...", "{0} s left", matchGivenUpAt_ - engine().time(), cancel);
     } else {
-        window->Show("Connecting", "Next try in {0} s", wait, cancel);
+        window->Show("Connecting", "Next try in {0} s", nextTry, cancel);
     }
 }
 
