@@ -279,7 +279,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void StartReconnecting();
     void ScheduleReconnect();
     // The reconnecting window, with the seconds to the next try (the match's seconds left, in a match).
-    void ShowReconnecting(double nextTry);
+    void ShowReconnecting();
     void TryReconnecting();
     void FinishReconnecting();
     void GiveUpTheMatch();
@@ -291,6 +291,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     // The connection was lost in a match, which is given up after kMatchReconnectSeconds.
     bool reconnectingInMatch_ = false;
     double matchGivenUpAt_ = 0;
+    double nextTryAt_ = 0;
     IRealtimeClient* listenedRealtime_ = nullptr;
     EventSubscription roomEvents_;
     RoomKind seeking_ = RoomKind::None;

@@ -184,10 +184,11 @@ void BackendManager::ScheduleReconnect() {
     Log::Info("Reconnecting in {} s (try {})", wait, reconnectBackoff_.tries());
     CancelInvoke(kReconnect);
     Invoke(kReconnect, wait, [this] { TryReconnecting(); });
-    ShowReconnecting(wait);
+    nextTryAt_ = engine().time() + wait;
+    ShowReconnecting();
 }
 
-void BackendManager::ShowReconnecting(double nextTry) {
+void BackendManager::ShowReconnecting() {
     ReconnectWindowController* window = ReconnectWindowController::Find(engine());
     if (window == nullptr || InMatchOnThisDevice(GameManager::Instance())) {
         return;
@@ -200,7 +201,7 @@ void BackendManager::ShowReconnecting(double nextTry) {
     if (reconnectingInMatch_) {
         window->Show("Reconnecting...", "{0} s left", matchGivenUpAt_ - engine().time(), cancel);
     } else {
-        window->Show("Connecting", "Next try in {0} s", nextTry, cancel);
+        window->Show("Connecting", "Next try in {0} s", nextTryAt_ - engine().time(), cancel);
     }
 }
 
@@ -239,7 +240,7 @@ void BackendManager::GiveUpTheMatch() {
     reconnectingInMatch_ = false;
     GameManager::Instance().resetAllData();
     engine().scenes().LoadScene(SceneNames::MenuScene);
-    ScheduleReconnect();
+    ShowReconnecting();
 }
 
 void BackendManager::CancelReconnecting() {

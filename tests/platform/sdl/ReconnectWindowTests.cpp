@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "core/GameManager.h"
 #include "match/ReconnectWindowController.h"
@@ -49,6 +51,19 @@ class ReconnectWindow : public testing::ServerWindowTest {
         return CanvasPart(ReconnectWindowController::kObjectName, path).GetComponent<Text>()->text;
     }
 
+    // Frames as fast as they go (each one game frame), the network answering in real time meanwhile,
+    // until `done` holds; false after two game minutes.
+    bool RunFast(const std::function<bool()>& done) {
+        for (int frame = 0; frame < static_cast<int>(120 / testing::kFrame); ++frame) {
+            if (done()) {
+                return true;
+            }
+            Frames(1);
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    }
+
     std::string playerId;
 };
 
@@ -74,7 +89,8 @@ TEST_P(ReconnectWindow, TheMenuSaysItIsConnectingWhileTheServerIsAwayAndIsBackIn
 
 // A public two-seat table that nobody else comes to is played against a computer player in its room: the
 // server is lost mid-match, and found again.
-TEST_P(ReconnectWindow, AMatchShowsReconnectingWithTheSecondsLeftAndTheMenuOpensWhenTheServerIsBack) {
+TEST_P(ReconnectWindow,
+       AMatchShowsReconnectingWithTheSecondsLeftIsGivenUpAfterThemAndTheLobbyIsReachedAgain) {
     Click(MenuPart(MenuScene::kPlayOnlineButton));
     Frames(5);
     Click(MenuPart(MenuScene::kTwoPlayerTables));
@@ -93,10 +109,16 @@ TEST_P(ReconnectWindow, AMatchShowsReconnectingWithTheSecondsLeftAndTheMenuOpens
     EXPECT_EQ(engine.scenes().activeSceneName(), GameScene::kName) << "the match waits for the server";
     Screenshot("reconnect-match");
 
+    // The rest of the minute in game time, as fast as frames go: the match is given up for the menu.
+    ASSERT_TRUE(RunFast([&] { return InMenu(); })) << "the match was given up";
+    EXPECT_FALSE(GameManager::Instance().gameSceneStarted);
+    ASSERT_TRUE(WindowShown()) << "and the game goes on trying";
+    EXPECT_EQ(WindowText("Window/Panel/Title"), "Connecting");
+    Screenshot("reconnect-match-given-up");
+
     BringServerBack();
-    ASSERT_TRUE(RunPaced([&] { return !WindowShown() && InMenu() && Lobby(); }, 12s));
+    ASSERT_TRUE(RunFast([&] { return !WindowShown() && InMenu() && Lobby(); })) << "at the next try";
     EXPECT_EQ(BackendManager::BackendId, playerId);
-    Screenshot("reconnect-match-back-in-menu");
 }
 
 // Cancelled, the game stops trying on its own: the sign-in tries once, and the connection-lost dialog
