@@ -24,6 +24,7 @@ class ConnectionLostController;
 class ISignInScreen;
 class IFriendsWindow;
 class IConnectionLostDialog;
+class IReconnectWindow;
 
 // The state that lives for the whole run: the set-up of the next match, the running match, the local
 // player, and the references screens register so that other screens can reach them. Those references are
@@ -125,10 +126,11 @@ class GameManager {
     Handle<BackendManager> backendManager;
     Handle<ControlAvatars> controlAvatars;
     Handle<ConnectionLostController> connectionLost;
-    // The same three screens as the backend reaches them (online/AccountScreens.h), without their headers.
+    // The screens the backend reports to (online/AccountScreens.h), without their headers.
     Handle<ISignInScreen> signInScreen;
     Handle<IFriendsWindow> friendsWindow;
     Handle<IConnectionLostDialog> connectionLostDialog;
+    Handle<IReconnectWindow> reconnectWindow;
     Handle<GameObject> dialog;
     Handle<GameObject> invitationDialog;
     Handle<GameObject> tablesCanvas;

@@ -7,10 +7,15 @@
 
 namespace tiravel {
 
-void ConnectionLostController::Start() {
-    engine().DontDestroyOnLoad(gameObject());
+// Registered as soon as it exists: a sign-in refused at once (nothing listens on the server's port) may
+// come back before the dialog's first frame.
+void ConnectionLostController::Awake() {
     GameManager::Instance().connectionLost = this;
     GameManager::Instance().connectionLostDialog = Handle<IConnectionLostDialog>(this, *this);
+}
+
+void ConnectionLostController::Start() {
+    engine().DontDestroyOnLoad(gameObject());
     if (IApplication* application = engine().services().application;
         application != nullptr && !application->IsNetworkReachable()) {
         showDialog();

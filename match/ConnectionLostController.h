@@ -18,6 +18,7 @@ class ConnectionLostController : public Behaviour, public IConnectionLostDialog 
     void closeApp();
 
   protected:
+    void Awake() override;
     void Start() override;
 };
 

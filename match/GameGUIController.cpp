@@ -147,7 +147,7 @@ void GameGUIController::TakeStakeAndCountGame() {
     GameManager& game = GameManager::Instance();
     // Friends passing one device around play for no coins.
     IGameBackend* backend = PassAndPlay() ? nullptr : engine().services().backend;
-    wallet_ = std::make_unique<MatchWallet>(backend, game.myPlayerData);
+    wallet_ = std::make_unique<MatchWallet>(engine(), backend, game.myPlayerData);
     auto notEnoughCoins = BindTo(*this, [](GameGUIController& flow) {
         Log::Info("Leaving the match: not enough coins for its stake");
         flow.LeaveGame(false);

@@ -3,9 +3,53 @@
 #include "core/MyPlayerData.h"
 #include "core/OperationReference.h"
 #include "platform/BoundCallback.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 
 namespace tiravel {
+namespace {
+
+struct Settlement {
+    std::string matchId;
+    std::vector<std::string> order;
+    bool stalemate = false;
+};
+
+// Sends the report, and again after a wait while it does not reach the server. Only the engine and the
+// record are held, which outlive the match screen; the backend is looked up at each try.
+void SendSettlement(Engine& engine, ObjectId owner, Settlement settlement, MyPlayerData& record,
+                    std::shared_ptr<Backoff> retries) {
+    IGameBackend* backend = engine.services().backend;
+    if (backend == nullptr) {
+        Log::Error("The match's report cannot be sent: no game backend");
+        return;
+    }
+    const Settlement sent = settlement;
+    backend->Settle(
+        sent.matchId, sent.order, sent.stalemate,
+        [record = &record](const WalletReply& reply) {
+            record->ApplyServerValues(reply.values);
+            Log::Info("Match {} reported: {}", reply.matchId, reply.state);
+        },
+        [&engine, owner, settlement = std::move(settlement), record = &record,
+         retries = std::move(retries)](const BackendError& error) mutable {
+            if (!IsConnectionFailure(error) || retries->tries() + 1 >= MatchWallet::kSettleTries) {
+                Log::Error("The match's report was refused: {}", error.message);
+                return;
+            }
+            const double wait = retries->Next();
+            Log::Info("The match's report did not reach the server ({}); sent again in {} s", error.errorName,
+                      wait);
+            engine.scheduler().Schedule(owner, "settle", engine.clock().nowMicros() + ToMicros(wait),
+                                        [&engine, owner, settlement = std::move(settlement), record,
+                                         retries]() -> std::optional<Micros> {
+                                            SendSettlement(engine, owner, settlement, *record, retries);
+                                            return std::nullopt;
+                                        });
+        });
+}
+
+}  // namespace
 
 void MatchWallet::OpenOnline(const std::string& room, std::function<void()> onNotEnoughCoins) {
     if (!Open()) {
@@ -73,14 +117,8 @@ void MatchWallet::Report(std::vector<std::string> order, bool stalemate) {
 }
 
 void MatchWallet::SendReport(const PendingReport& report) {
-    backend_->Settle(
-        matchId_, report.order, report.stalemate,
-        // The record outlives the match screen, which may be gone by the time the answer arrives.
-        [record = &record_](const WalletReply& reply) {
-            record->ApplyServerValues(reply.values);
-            Log::Info("Match {} reported: {}", reply.matchId, reply.state);
-        },
-        [](const BackendError& error) { Log::Error("The match's report was refused: {}", error.message); });
+    SendSettlement(engine_, id(), {matchId_, report.order, report.stalemate}, record_,
+                   std::make_shared<Backoff>(kSettleRetry));
 }
 
 }  // namespace tiravel

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Backoff.h"
 #include "platform/Object.h"
 #include "platform/services/GameBackend.h"
 
 namespace tiravel {
 
+class Engine;
 class MyPlayerData;
 
 // The wallet's side of one match: the server takes its stake when it starts and pays its prizes from the
@@ -17,9 +19,17 @@ class MyPlayerData;
 // server's answers. A game without a wallet (signed out, a device playing on its own, the server out of
 // reach) plays the match for practice, without coins. `record` must outlive the wallet's answers (it is
 // the game's own record).
+//
+// A report that never reached the server (the connection was lost, or the server was away) is sent again
+// after kSettleRetry's waits, kSettleTries times at most, even after the match screen is gone: the server
+// answers a repeated report with its first answer, so it never pays twice.
 class MatchWallet : public Object {
   public:
-    MatchWallet(IGameBackend* backend, MyPlayerData& record) : backend_(backend), record_(record) {}
+    static constexpr Backoff::Policy kSettleRetry{1, 2, 30};
+    static constexpr int kSettleTries = 10;
+
+    MatchWallet(Engine& engine, IGameBackend* backend, MyPlayerData& record)
+        : engine_(engine), backend_(backend), record_(record) {}
 
     // Stakes an online match by its room, or an offline one of `seats` seats under a new reference.
     // `onNotEnoughCoins` runs when the server refuses the stake for the balance.
@@ -44,6 +54,7 @@ class MatchWallet : public Object {
     ErrorCallback OnStakeRefused(std::function<void()> onNotEnoughCoins);
     void SendReport(const PendingReport& report);
 
+    Engine& engine_;
     IGameBackend* backend_;
     MyPlayerData& record_;
     bool opened_ = false;

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tiravel {
 
 // The screens above the backend that it reports to, which it cannot include: the social layer's sign-in
-// controller and friends window and the match's connection-lost dialog implement these and register in
-// GameManager (signInScreen, friendsWindow, connectionLostDialog) as they start.
+// controller and friends window and the match's connection-lost dialog and reconnecting window implement
+// these and register in GameManager (signInScreen, friendsWindow, connectionLostDialog, reconnectWindow).
 
 class ISignInScreen {
   public:
@@ -41,6 +42,15 @@ class IConnectionLostDialog {
     virtual void showDialog() = 0;
     // Goes with the account when the user switches it.
     virtual void destroy() = 0;
+};
+
+class IReconnectWindow {
+  public:
+    virtual ~IReconnectWindow() = default;
+    // Shows the window under `title`; `line` is the countdown's text, its "{0}" the whole seconds left of
+    // `seconds`. `onCancel` runs when the player gives up.
+    virtual void Show(std::string title, std::string line, double seconds, std::function<void()> onCancel) = 0;
+    virtual void Hide() = 0;
 };
 
 }  // namespace tiravel

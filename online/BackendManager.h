@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Backoff.h"
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/InputField.h"
@@ -96,6 +97,15 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void OnLeftLobby() override;
     void OnDisconnected(const std::string& cause) override;
     void OnDisconnectedFromRealtime();
+
+    // ---- reaching the server again after a lost connection: the realtime and chat services connect
+    // again with a fresh token (the backend signs its new connection in by itself), the reconnecting
+    // window says so, and its CANCEL goes back to the sign-in screen.
+    // The waits between tries: the first after 1 s, each one twice the last, at most 30 s, without end.
+    static constexpr Backoff::Policy kReconnectBackoff{1, 2, 30};
+    // In a match, how long the game tries before it gives the match up and goes on trying from the menu.
+    static constexpr double kMatchReconnectSeconds = 60;
+    void CancelReconnecting();
 
     // ---- computer players
     // A fresh pre-drawn sequence in its text form: 100 dice values joined by ",", ";", 100 delays.
@@ -199,8 +209,8 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     std::unique_ptr<IChatClient> chatClient;
     bool alreadyGotFriends = false;
     static constexpr const char* kInvitationsChannel = "invitationsChannel";
-    // The waits before the chat is connected again after a loss, the last one repeated.
-    static constexpr std::array<double, 5> kChatReconnectBackoff{0.5, 1.0, 2.0, 4.0, 8.0};
+    // The waits before the chat is connected again after a loss: 0.5 s, doubling, at most 8 s.
+    static constexpr Backoff::Policy kChatReconnectBackoff{0.5, 2, 8};
 
     // How often a room is asked for before the player is told, and the waits between the attempts.
     static constexpr int kRoomAttempts = 5;
@@ -261,7 +271,23 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     bool IsFromMaster(int sender) const;
     bool IsMaster() const;
 
-    int chatReconnects_ = 0;
+    void ConnectRealtime(const std::string& token);
+    void StartReconnecting();
+    void ScheduleReconnect();
+    // The reconnecting window, with the seconds to the next try (the match's seconds left, in a match).
+    void ShowReconnecting();
+    void TryReconnecting();
+    void FinishReconnecting();
+    void GiveUpTheMatch();
+    void StopReconnecting();
+
+    Backoff chatBackoff_{kChatReconnectBackoff};
+    Backoff reconnectBackoff_{kReconnectBackoff};
+    bool reconnecting_ = false;
+    // The connection was lost in a match, which is given up after kMatchReconnectSeconds.
+    bool reconnectingInMatch_ = false;
+    double matchGivenUpAt_ = 0;
+    double nextTryAt_ = 0;
     IRealtimeClient* listenedRealtime_ = nullptr;
     EventSubscription roomEvents_;
     RoomKind seeking_ = RoomKind::None;

@@ -36,7 +36,7 @@ void BackendManager::Update() {
 }
 
 void BackendManager::OnConnected() {
-    chatReconnects_ = 0;
+    chatBackoff_.Reset();
     if (Settings::DebugLogEnabled()) {
         Log::Info("Chat connected");
     }
@@ -50,10 +50,7 @@ void BackendManager::OnSubscribed(const std::vector<std::string>& /*channels*/,
 
 // Reconnected after a growing wait, so a server that refuses or is gone is not hammered.
 void BackendManager::OnDisconnected() {
-    const auto step =
-        std::min<std::size_t>(static_cast<std::size_t>(chatReconnects_), kChatReconnectBackoff.size() - 1);
-    const double wait = kChatReconnectBackoff[step];
-    ++chatReconnects_;
+    const double wait = chatBackoff_.Next();
     Log::Info("Chat disconnected - Reconnect in {} s", wait);
     Invoke(kReconnectChat, wait, [this] { connectToChat(); });
 }

@@ -29,13 +29,6 @@ constexpr std::size_t kShortestPassword = 6;
 constexpr const char* kRegistrationEmailPattern =
     R"pattern(^(?(")(".+?(?<!\\)"@)|(([0-9a-z]((\.(?!\.))|[-!#\$%&'\*\+/=\?\^`\{\}\|~\w])*)(?<=[0-9a-z])@))(?(\[)(\[(\d{1,3}\.){3}\d{1,3}\])|(([0-9a-z][-\w]*[0-9a-z]*\.)+[a-z0-9][\-a-z0-9]{0,22}[a-z0-9]))$)pattern";
 
-// The errors the network clients report themselves: the server was never heard. The player is told the
-// connection is lost then, not that his password is wrong.
-bool IsConnectionFailure(const BackendError& error) {
-    return error.errorName == "ConnectionFailed" || error.errorName == "ConnectionLost" ||
-           error.errorName == "RequestTimedOut";
-}
-
 // Length in UTF-16 code units, as the password rule counts.
 std::size_t Utf16Length(const std::string& text) {
     std::size_t units = 0;

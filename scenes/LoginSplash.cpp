@@ -6,6 +6,7 @@
 #include "core/StaticStrings.h"
 #include "match/ConnectionLostController.h"
 #include "menus/Language.h"
+#include "match/ReconnectWindowController.h"
 #include "menus/StartScriptController.h"
 #include "online/BackendManager.h"
 #include "platform/ArtNames.h"
@@ -129,6 +130,7 @@ class Builder {
         Language::UseStoredChoice(engine_.settings());
         GameScene::EnsureSharedPictures(engine_);
         BuildConnectionLost();
+        BuildReconnecting();
         backend_ = &EnsureBackendManager();
 
         GameObject& canvas =
@@ -336,16 +338,48 @@ class Builder {
         GameObject& dialog = Place(root.CreateChild(std::string(LoginSplash::kConnectionLostDialog)), {0, 0},
                                    kReferenceLayout);
         AddImage(dialog, Sprite{}, kBackdrop);
-        GameObject& panel = Place(dialog.CreateChild("Panel"), {0, 0}, {920, 700});
+        GameObject& panel = Place(dialog.CreateChild("Panel"), {0, 0}, {920, 860});
         AddImage(panel, art::Panel(), art::kPanel);
-        AddLabel(panel, "Title", Tr("lostTitle"), 56, art::kPanelText, {0, -250}, {840, 90}, true);
-        AddLabel(panel, "Text", Tr("lostText"), 38, art::kMuted, {0, -110}, {820, 150});
-        AddButton(panel, "PlayOfflineButton", Tr("loginOffline"), {0, 70}, {780, 150}, art::kConfirm, 52)
+        AddLabel(panel, "Title", Tr("lostTitle"), 56, art::kPanelText, {0, -330}, {840, 90}, true);
+        AddLabel(panel, "Text", Tr("lostText"), 38, art::kMuted, {0, -190}, {820, 150});
+        AddButton(panel, "PlayOfflineButton", Tr("loginOffline"), {0, -10}, {780, 150}, art::kConfirm, 52)
             .onClick.AddListener(PlayOffline());
-        AddButton(panel, "QuitButton", Tr("lostQuit"), {0, 230}, {780, 120}, kSecondary, 44, art::kPanelText)
+        // Signing in again starts over from the sign-in screen, as the game did when it started.
+        AddButton(panel, "TryAgainButton", Tr("lostTryAgain"), {0, 150}, {780, 120}, kSecondary, 44,
+                  art::kPanelText)
+            .onClick.AddListener([] {
+                if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+                    backend->switchUser();
+                }
+            });
+        AddButton(panel, "QuitButton", Tr("lostQuit"), {0, 300}, {780, 120}, kSecondary, 44, art::kPanelText)
             .onClick.AddListener([&controller] { controller.closeApp(); });
         dialog.SetActive(false);
         controller.canvas = &dialog;
+    }
+
+    // The reconnecting window: like the connection-lost dialog it outlives the scene, and is made once per
+    // run. It covers the screen, so nothing that needs the server is pressed while it is away.
+    void BuildReconnecting() {
+        if (ReconnectWindowController::Find(engine_) != nullptr) {
+            return;
+        }
+        GameObject& root =
+            Place(engine_.CreateObject(ReconnectWindowController::kObjectName), {0, 0}, kReferenceLayout);
+        auto& controller = root.AddComponent<ReconnectWindowController>();
+        GameObject& window = Place(root.CreateChild("Window"), {0, 0}, kReferenceLayout);
+        AddImage(window, Sprite{}, kBackdrop);
+        GameObject& panel = Place(window.CreateChild("Panel"), {0, 0}, {920, 620});
+        AddImage(panel, art::Panel(), art::kPanel);
+        controller.heading = &AddLabel(panel, "Title", "", 56, art::kPanelText, {0, -200}, {840, 90}, true);
+        AddLabel(panel, "Text", "The game server cannot be reached. The game keeps trying.", 38, art::kMuted,
+                 {0, -70}, {820, 130});
+        controller.countdown =
+            &AddLabel(panel, "Countdown", "", 44, art::kPanelText, {0, 50}, {820, 80}, true);
+        AddButton(panel, "CancelButton", "CANCEL", {0, 190}, {780, 120}, kSecondary, 44, art::kPanelText)
+            .onClick.AddListener([&controller] { controller.cancel(); });
+        window.SetActive(false);
+        controller.window = &window;
     }
 
     Engine& engine_;

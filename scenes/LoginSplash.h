@@ -49,6 +49,7 @@ class LoginSplash {
     static constexpr std::string_view kConnectionLost = "ConnectionLostCanvas";
     static constexpr std::string_view kConnectionLostDialog = "Dialog";
     static constexpr std::string_view kConnectionLostOffline = "Dialog/Panel/PlayOfflineButton";
+    static constexpr std::string_view kConnectionLostTryAgain = "Dialog/Panel/TryAgainButton";
     static constexpr std::string_view kConnectionLostQuit = "Dialog/Panel/QuitButton";
 
     // What the program does when the player chooses to play offline: a record of this device and the

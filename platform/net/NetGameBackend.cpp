@@ -82,12 +82,14 @@ void NetGameBackend::Call(const std::string& op, json args, std::function<void(c
         });
 }
 
-void NetGameBackend::SignIn(const std::string& op, json args, ResultCallback<LoginResult> onSuccess,
-                            ErrorCallback onError) {
+void NetGameBackend::SignIn(const std::string& op, json args, std::string again, json againArgs,
+                            ResultCallback<LoginResult> onSuccess, ErrorCallback onError) {
     Call(
         op, std::move(args),
-        [onSuccess = std::move(onSuccess)](const json& result) {
+        [connection = connection_, again = std::move(again), againArgs = std::move(againArgs),
+         onSuccess = std::move(onSuccess)](const json& result) {
             LoginResult login{result.at("playerId").get<std::string>(), result.value("newlyCreated", false)};
+            connection->SetOpening(again, againArgs);
             if (onSuccess) {
                 onSuccess(login);
             }
@@ -123,23 +125,26 @@ void NetGameBackend::CallWallet(const std::string& op, json args, const char* am
 void NetGameBackend::LoginWithCustomId(const std::string& titleId, const std::string& customId,
                                        bool createAccount, ResultCallback<LoginResult> onSuccess,
                                        ErrorCallback onError) {
+    // Signing in again never makes a new account: one that is gone stays gone.
     SignIn("loginWithCustomId",
            {{"titleId", titleId}, {"customId", customId}, {"createAccount", createAccount}},
+           "loginWithCustomId", {{"titleId", titleId}, {"customId", customId}, {"createAccount", false}},
            std::move(onSuccess), std::move(onError));
 }
 
 void NetGameBackend::LoginWithEmailAddress(const std::string& titleId, const std::string& email,
                                            const std::string& password, ResultCallback<LoginResult> onSuccess,
                                            ErrorCallback onError) {
-    SignIn("loginWithEmail", {{"titleId", titleId}, {"email", email}, {"password", password}},
-           std::move(onSuccess), std::move(onError));
+    const json args = {{"titleId", titleId}, {"email", email}, {"password", password}};
+    SignIn("loginWithEmail", args, "loginWithEmail", args, std::move(onSuccess), std::move(onError));
 }
 
 void NetGameBackend::RegisterUser(const std::string& titleId, const std::string& email,
                                   const std::string& password, ResultCallback<LoginResult> onSuccess,
                                   ErrorCallback onError) {
-    SignIn("register", {{"titleId", titleId}, {"email", email}, {"password", password}}, std::move(onSuccess),
-           std::move(onError));
+    // Once registered, the account signs in like any other.
+    const json args = {{"titleId", titleId}, {"email", email}, {"password", password}};
+    SignIn("register", args, "loginWithEmail", args, std::move(onSuccess), std::move(onError));
 }
 
 void NetGameBackend::LoginWithSocialToken(const std::string& titleId, const std::string& accessToken,
@@ -147,6 +152,7 @@ void NetGameBackend::LoginWithSocialToken(const std::string& titleId, const std:
                                           ErrorCallback onError) {
     SignIn("loginWithSocial",
            {{"titleId", titleId}, {"accessToken", accessToken}, {"createAccount", createAccount}},
+           "loginWithSocial", {{"titleId", titleId}, {"accessToken", accessToken}, {"createAccount", false}},
            std::move(onSuccess), std::move(onError));
 }
 

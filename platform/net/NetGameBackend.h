@@ -11,7 +11,8 @@ namespace tiravel::net {
 
 // The game backend of tiravel-server (/backend of docs/protocol.md). One connection, opened by the first
 // call and signed in by the sign-in calls; when it is lost, the waiting calls fail with ConnectionLost and
-// the next call opens a new connection, which starts signed out (the game signs in again).
+// the next call opens a new connection, which signs in again as the last player signed in before anything
+// else goes out (a call never goes out signed out because the connection was lost).
 class NetGameBackend final : public Object, public IGameBackend {
   public:
     NetGameBackend(NetworkThread& thread, MainThreadDispatcher& dispatcher, ClientSettings settings);
@@ -72,8 +73,9 @@ class NetGameBackend final : public Object, public IGameBackend {
     // Sends `op`; a result goes through `onResult` (which may itself find it malformed), an error to onError.
     void Call(const std::string& op, nlohmann::json args, std::function<void(const nlohmann::json&)> onResult,
               ErrorCallback onError);
-    void SignIn(const std::string& op, nlohmann::json args, ResultCallback<LoginResult> onSuccess,
-                ErrorCallback onError);
+    // `again` and `againArgs`: how a new connection signs in as this player once this sign-in succeeded.
+    void SignIn(const std::string& op, nlohmann::json args, std::string again, nlohmann::json againArgs,
+                ResultCallback<LoginResult> onSuccess, ErrorCallback onError);
     // A wallet operation: its answer read into a WalletReply, `amountField` naming the amount it pays or
     // takes.
     void CallWallet(const std::string& op, nlohmann::json args, const char* amountField,

@@ -74,8 +74,9 @@ void NetRealtimeClient::ConnectUsingSettings(const RealtimeAuth& auth, const std
             return;
         }
         connected_ = true;
-        if (backgroundTimeout_) {
-            RequestLogged(wire::RealtimeOp::kSetBackgroundTimeout, {{"seconds", *backgroundTimeout_}});
+        SendBackgroundTimeout();
+        if (paused_) {
+            RequestLogged(wire::RealtimeOp::kSetPaused, {{"paused", true}});
         }
         Notify([](IRealtimeCallbacks& target) { target.OnConnectedToMaster(); });
     });
@@ -117,8 +118,36 @@ void NetRealtimeClient::EndConnection(const std::string& cause) {
 void NetRealtimeClient::SetBackgroundTimeout(float seconds) {
     backgroundTimeout_ = seconds;
     if (connected_) {
-        RequestLogged(wire::RealtimeOp::kSetBackgroundTimeout, {{"seconds", seconds}});
+        SendBackgroundTimeout();
     }
+}
+
+void NetRealtimeClient::SetPaused(bool paused) {
+    if (paused == paused_) {
+        return;
+    }
+    paused_ = paused;
+    spdlog::info(paused ? "Application pause" : "Application resume");
+    if (!connected_) {
+        return;
+    }
+    // Raised before the pause and lowered after the return, so the short timeout never applies to a pause.
+    if (paused) {
+        SendBackgroundTimeout();
+    }
+    RequestLogged(wire::RealtimeOp::kSetPaused, {{"paused", paused}});
+    if (!paused) {
+        SendBackgroundTimeout();
+    }
+}
+
+void NetRealtimeClient::SendBackgroundTimeout() {
+    if (!backgroundTimeout_ && !paused_) {
+        return;
+    }
+    const float asked = backgroundTimeout_.value_or(0);
+    RequestLogged(wire::RealtimeOp::kSetBackgroundTimeout,
+                  {{"seconds", paused_ ? std::max(asked, kLeastPausedAllowance) : asked}});
 }
 
 void NetRealtimeClient::RequestLogged(std::string_view op, json args) {

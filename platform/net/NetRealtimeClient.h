@@ -29,6 +29,11 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
     void Disconnect() override;
     bool IsConnected() const override { return connected_; }
     void SetBackgroundTimeout(float seconds) override;
+    // A window of this desktop keeps running while it is minimised or hidden, so while paused it keeps the
+    // connection for at least kLeastPausedAllowance, whatever shorter timeout the game asked for (the short
+    // one is meant for a phone, which suspends an app in the background).
+    void SetPaused(bool paused) override;
+    static constexpr float kLeastPausedAllowance = 300;
 
     void JoinLobby() override;
     bool InLobby() const override { return inLobby_; }
@@ -80,6 +85,8 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
     void EndConnection(const std::string& cause);
     // A request whose failure has no callback of its own: it is logged.
     void RequestLogged(std::string_view op, nlohmann::json args);
+    // Tells the service the background timeout in force: the game's, raised while paused.
+    void SendBackgroundTimeout();
 
     NetworkThread& thread_;
     MainThreadDispatcher& dispatcher_;
@@ -95,6 +102,7 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
     std::optional<Room> room_;
     std::map<std::string, RoomInfo> listedRooms_;
     std::optional<float> backgroundTimeout_;
+    bool paused_ = false;
 };
 
 }  // namespace tiravel::net

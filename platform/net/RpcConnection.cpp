@@ -80,7 +80,15 @@ void RpcConnection::Close() {
     });
 }
 
-void RpcConnection::Enqueue(std::uint64_t id, std::string op, json args, ReplyHandler onReply, bool paced) {
+void RpcConnection::SetOpening(std::string op, json args) {
+    asio::post(thread_.Context(),
+               [self = shared_from_this(), op = std::move(op), args = std::move(args)]() mutable {
+                   self->opening_ = Opening{std::move(op), std::move(args)};
+               });
+}
+
+std::shared_ptr<const std::string> RpcConnection::Track(std::uint64_t id, std::string op, json args,
+                                                        ReplyHandler onReply) {
     json request = {{"id", id}, {"op", op}};
     if (!args.is_null()) {
         request["args"] = std::move(args);
@@ -94,7 +102,11 @@ void RpcConnection::Enqueue(std::uint64_t id, std::string op, json args, ReplyHa
         });
         waiting_.emplace(id, Waiting{std::move(op), std::move(onReply), std::move(deadline)});
     }
-    queued_.push_back({std::make_shared<const std::string>(request.dump()), paced});
+    return std::make_shared<const std::string>(request.dump());
+}
+
+void RpcConnection::Enqueue(std::uint64_t id, std::string op, json args, ReplyHandler onReply, bool paced) {
+    queued_.push_back({Track(id, std::move(op), std::move(args), std::move(onReply)), paced});
     Release();
     if (state_ == State::Idle) {
         OpenTransport();
@@ -151,6 +163,15 @@ void RpcConnection::OpenTransport() {
     }
     state_ = State::Opening;
     ++generation_;
+    if (opening_) {
+        outgoing_.push_front(Track(nextId_++, opening_->op, opening_->args,
+                                   [path = path_, op = opening_->op](const RpcReply& reply) {
+                                       if (reply.error) {
+                                           spdlog::warn("{}: {} on the new connection failed: {} ({})", path,
+                                                        op, reply.error->name, reply.error->message);
+                                       }
+                                   }));
+    }
     transport_ = WebSocketTransport::Make(thread_.Context(), settings_);
     // Requests keep their own deadlines; connecting gets longer, so that a request that waits for a
     // connection that never completes ends as timed out rather than as a failed connection.

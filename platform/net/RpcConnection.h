@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/steady_timer.hpp>
 #include <cstdint>
 #include <deque>
@@ -51,7 +52,7 @@ struct RpcReply {
 // The connection opens with the first request. Each request has the settings' deadline, counted from the
 // moment it is made (connecting included). When the connection fails or ends, every waiting request fails
 // (ConnectionFailed before it opened, ConnectionLost after) and OnClosed reports it once; a request made
-// afterwards opens a new connection.
+// afterwards opens a new connection, which sends the opening request (SetOpening) before anything else.
 class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
   public:
     using ReplyHandler = std::function<void(const RpcReply&)>;
@@ -68,6 +69,10 @@ class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
     void Request(std::string_view op, nlohmann::json args, ReplyHandler onReply);
     // A request whose relay gets no reply (raiseEvent), paced; a refusal is only logged.
     void Send(std::string_view op, nlohmann::json args);
+    // A request every connection opened from now on sends first, ahead of the requests waiting for it:
+    // the server takes a connection's requests in order, so they are served after it (how /backend signs a
+    // new connection in again). Its refusal is only logged; the requests behind it meet what it left.
+    void SetOpening(std::string op, nlohmann::json args);
     // Ends the connection quietly: from the moment it returns, nothing more of this connection reaches the
     // main thread (no reply, push or OnClosed).
     void Close();
@@ -88,7 +93,15 @@ class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
         bool paced = false;
     };
 
+    struct Opening {
+        std::string op;
+        nlohmann::json args;
+    };
+
     // Network thread only.
+    // Makes the request's text; one with `onReply` waits for its answer under the deadline.
+    std::shared_ptr<const std::string> Track(std::uint64_t id, std::string op, nlohmann::json args,
+                                             ReplyHandler onReply);
     void Enqueue(std::uint64_t id, std::string op, nlohmann::json args, ReplyHandler onReply, bool paced);
     // Moves what the pacing lets go from `queued_` to `outgoing_`; wakes itself for the rest.
     void Release();
@@ -110,8 +123,9 @@ class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
     Owner owner_;
     Listener listener_;
 
+    // Made on the main thread, and on the network thread for the opening request.
+    std::atomic<std::uint64_t> nextId_ = 1;
     // Main thread.
-    std::uint64_t nextId_ = 1;
     bool closedByOwner_ = false;
 
     // Network thread.
@@ -127,6 +141,7 @@ class RpcConnection : public std::enable_shared_from_this<RpcConnection> {
     std::chrono::steady_clock::time_point refilled_;
     boost::asio::steady_timer paceTimer_;
     bool paceTimerSet_ = false;
+    std::optional<Opening> opening_;
 };
 
 }  // namespace tiravel::net

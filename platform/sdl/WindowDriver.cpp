@@ -9,6 +9,7 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/services/RealtimeClient.h"
 
 namespace tiravel::sdl {
 namespace {
@@ -173,6 +174,12 @@ int WindowDriver::IdleWaitMilliseconds() const {
     return wait;
 }
 
+void WindowDriver::ReportPause(bool paused) {
+    if (IRealtimeClient* realtime = engine_.services().realtime) {
+        realtime->SetPaused(paused);
+    }
+}
+
 void WindowDriver::CollectInput(bool mayWait) {
     input_.clear();
     SDL_Event event;
@@ -182,6 +189,9 @@ void WindowDriver::CollectInput(bool mayWait) {
         quit_ = quit_ || result.quit;
         redraw_ = redraw_ || result.redraw;
         screenshotRequested_ = screenshotRequested_ || result.screenshot;
+        if (result.paused) {
+            ReportPause(*result.paused);
+        }
     };
     if (mayWait && options_.fixedFrameSeconds == 0) {
         const int wait = IdleWaitMilliseconds();

@@ -75,6 +75,8 @@ class WindowDriver {
   private:
     void CreateRenderer();
     void CollectInput(bool mayWait);
+    // The window's trip to the background and back, told to the realtime service.
+    void ReportPause(bool paused);
     double NextFrameSeconds();
     int IdleWaitMilliseconds() const;
     Vec2 OutputSize() const;

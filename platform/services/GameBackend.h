@@ -19,6 +19,13 @@ struct BackendError {
     std::string details;
 };
 
+// The errors the network clients report themselves: the server was never heard (not reached, the
+// connection lost, no answer in time), so the same call may well succeed later.
+inline bool IsConnectionFailure(const BackendError& error) {
+    return error.errorName == "ConnectionFailed" || error.errorName == "ConnectionLost" ||
+           error.errorName == "RequestTimedOut";
+}
+
 enum class UserDataVisibility { Private, Public };
 
 // One stored value of a player's user data.

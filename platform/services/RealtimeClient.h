@@ -77,6 +77,9 @@ class IRealtimeClient {
     virtual void Disconnect() = 0;
     virtual bool IsConnected() const = 0;
     virtual void SetBackgroundTimeout(float seconds) = 0;
+    // The app went to the background (true) or came back (false): the service keeps the connection for the
+    // background timeout without expecting answers meanwhile.
+    virtual void SetPaused(bool paused) = 0;
 
     virtual void JoinLobby() = 0;
     virtual bool InLobby() const = 0;

@@ -9,6 +9,7 @@
 #include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/LockstepChecker.h"
+#include "match/MatchWallet.h"
 #include "match/PlayerInfoController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/Log.h"
@@ -219,6 +220,29 @@ TEST_F(MatchFixture, AHumanFinishingFirstAgainstAComputerWinsAndSeesTheResultsAt
     EXPECT_TRUE(flow.GameFinishWindow->activeSelf());
     EXPECT_TRUE(Panel(0).Crown->activeSelf());
     EXPECT_EQ(Reports(), (std::vector<std::vector<std::string>>{{"K1", "K2_BOT"}}));
+}
+
+TEST_F(MatchFixture, AReportThatMetALostConnectionIsSentAgainEvenAfterTheMatchScreenIsGone) {
+    StartMatch("K1", {"K2_BOT"});
+    driver.Advance(0.15);
+    store().FailNext("settle", {"the connection to the server was lost", "ConnectionLost", 1902, ""});
+    Flow().FinishedGame();
+    driver.StepOnce();
+    EXPECT_TRUE(Reports().empty()) << "the first report was lost on its way";
+    engine.scenes().LoadScene("MenuScene");
+    driver.Advance(MatchWallet::kSettleRetry.first + 0.1);
+    EXPECT_EQ(Reports(), (std::vector<std::vector<std::string>>{{"K1", "K2_BOT"}}));
+    driver.Advance(60);
+    EXPECT_EQ(Reports().size(), 1u) << "once it was answered, it is not sent again";
+}
+
+TEST_F(MatchFixture, AReportTheServerRefusedIsNotSentAgain) {
+    StartMatch("K1", {"K2_BOT"});
+    driver.Advance(0.15);
+    store().FailNext("settle", {"not a seat of the match", "InvalidArguments", 1000, ""});
+    Flow().FinishedGame();
+    driver.Advance(60);
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(MatchFixture, AComputerFinishingFirstPutsTheHumanSecondAtOnce) {

@@ -72,6 +72,8 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     bool IsConnected() const override { return connected_; }
     void SetBackgroundTimeout(float seconds) override { backgroundTimeout_ = seconds; }
     float backgroundTimeout() const { return backgroundTimeout_; }
+    void SetPaused(bool paused) override { paused_ = paused; }
+    bool paused() const { return paused_; }
 
     void JoinLobby() override;
     bool InLobby() const override { return inLobby_; }
@@ -123,6 +125,7 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     std::uint64_t roomVisit_ = 0;
     int actorNumber_ = 0;
     float backgroundTimeout_ = 0;
+    bool paused_ = false;
 };
 
 }  // namespace tiravel::testing

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/net/NetGameBackend.h"
 #include "tests/platform/net/NetTestSupport.h"
 
@@ -85,6 +87,55 @@ TEST_F(NetGameBackendTest, AGuestSignsInAgainToTheSameAccountAndKeepsItsData) {
     EXPECT_EQ(data.result->at("PlayerName").visibility, UserDataVisibility::Public);
     EXPECT_GT(data.result->at("AvatarIndex").lastUpdated, 1'700'000'000);  // seconds, not milliseconds
 }
+
+// How a player signs in, and how the test does it.
+struct SignInCase {
+    const char* name;
+    std::function<void(NetGameBackend&, Answer<LoginResult>&)> signIn;
+};
+
+class BackendSignsInAgainTest : public NetGameBackendTest,
+                                public ::testing::WithParamInterface<SignInCase> {};
+
+TEST_P(BackendSignsInAgainTest, ACallAfterTheServerCameBackGoesOutSignedInAsTheSamePlayer) {
+    NetGameBackend backend(network, main.dispatcher, LoopbackSettings(server.Port()));
+    Answer<LoginResult> login;
+    GetParam().signIn(backend, login);
+    ASSERT_EQ(Await(login), "");
+    const std::string playerId = login.result->playerId;
+
+    server.Restart();
+    // The call that meets the dropped connection fails with it; the one after opens a new connection.
+    Answer<UserDataMap> data;
+    for (int call = 0; call < 3; ++call) {
+        data = {};
+        backend.GetUserData(playerId, data.OnSuccess(), data.OnError());
+        const std::string error = Await(data);
+        if (error != "ConnectionLost" && error != "ConnectionFailed") {
+            break;
+        }
+    }
+    ASSERT_EQ(Await(data), "") << data.error->message;
+    EXPECT_EQ(data.result->at("Coins").value, "2000");
+    Done renamed;
+    backend.UpdateDisplayName("Back Again", renamed.OnSuccess(), renamed.OnError());
+    EXPECT_EQ(Await(renamed), "") << "a call of the signed-in player, not NotSignedIn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignIns, BackendSignsInAgainTest,
+    ::testing::Values(SignInCase{"Guest",
+                                 [](NetGameBackend& backend, Answer<LoginResult>& login) {
+                                     backend.LoginWithCustomId(kTitleId, "tunnel-device", true,
+                                                               login.OnSuccess(), login.OnError());
+                                 }},
+                      // Registering again would be refused: the new connection signs in with the e-mail.
+                      SignInCase{"NewlyRegistered",
+                                 [](NetGameBackend& backend, Answer<LoginResult>& login) {
+                                     backend.RegisterUser(kTitleId, "rita@example.org", "secret-1",
+                                                          login.OnSuccess(), login.OnError());
+                                 }}),
+    [](const ::testing::TestParamInfo<SignInCase>& info) { return info.param.name; });
 
 TEST_F(NetGameBackendTest, ServerRefusalsArriveWithTheirNamesAndCodes) {
     NetGameBackend backend(network, main.dispatcher, LoopbackSettings(server.Port()));

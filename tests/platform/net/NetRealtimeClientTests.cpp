@@ -267,6 +267,28 @@ TEST_F(NetRealtimeClientTest, AServerThatGoesAwayIsReportedOnceAsALostConnection
     EXPECT_EQ(host.recorder.disconnections.size(), 1u);
 }
 
+// The matchmaking screen asks for 0.2 s while it waits for a table; a minimised window keeps its seat all
+// the same, and the short timeout is back once it returns.
+TEST_F(NetRealtimeClientTest, APausedWindowKeepsItsConnectionBeyondTheShortBackgroundTimeout) {
+    Device host(network, main, server.Port(), "minimised-device");
+    host.realtime.CreateRoom("", {});
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("joinedRoom"); }));
+    host.realtime.SetBackgroundTimeout(0.2f);
+    host.realtime.SetPaused(true);
+    main.RunFor(1500ms);
+    EXPECT_TRUE(host.recorder.disconnections.empty());
+    EXPECT_TRUE(host.realtime.InRoom());
+    host.realtime.SetPaused(false);
+    main.RunFor(300ms);
+    EXPECT_TRUE(host.realtime.IsConnected());
+
+    host.realtime.SetPaused(true);
+    host.realtime.SetPaused(false);
+    host.realtime.SetPaused(true);  // the last word counts
+    main.RunFor(1000ms);
+    EXPECT_TRUE(host.recorder.disconnections.empty());
+}
+
 TEST_F(NetRealtimeClientTest, ADeliberateDisconnectionIsReportedAsTheClientsOwn) {
     Device host(network, main, server.Port(), "host-device");
     host.realtime.Disconnect();

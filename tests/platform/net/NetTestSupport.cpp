@@ -34,10 +34,23 @@ ScratchFolder::~ScratchFolder() {
 }
 
 ServerProcess::ServerProcess(const std::filesystem::path& folder, std::vector<std::string> extra)
-    : log_(folder / "server.log") {
+    : folder_(folder), extra_(std::move(extra)), log_(folder / "server.log") {
+    Start("127.0.0.1:0");
+}
+
+void ServerProcess::Restart() {
+    Kill();
+    std::filesystem::remove(log_);
+    const std::uint16_t port = port_;
+    port_ = 0;
+    Start("127.0.0.1:" + std::to_string(port));
+}
+
+void ServerProcess::Start(const std::string& listen) {
+    const std::filesystem::path& folder = folder_;
     std::vector<std::string> words = {TIRAVEL_SERVER_PROGRAM,
                                       "--listen",
-                                      "127.0.0.1:0",
+                                      listen,
                                       "--db",
                                       "sqlite:" + (folder / "server.db").string(),
                                       "--outbox",
@@ -53,7 +66,7 @@ ServerProcess::ServerProcess(const std::filesystem::path& folder, std::vector<st
                                       "--social-stand-in",
                                       "--db-threads",
                                       "2"};
-    words.insert(words.end(), extra.begin(), extra.end());
+    words.insert(words.end(), extra_.begin(), extra_.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());

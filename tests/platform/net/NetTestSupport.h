@@ -44,9 +44,15 @@ class ServerProcess {
 
     std::uint16_t Port() const { return port_; }
     void Kill();
+    // Kills it and starts it again on the same port and database, as after a crash.
+    void Restart();
     std::string Log() const;
 
   private:
+    void Start(const std::string& listen);
+
+    std::filesystem::path folder_;
+    std::vector<std::string> extra_;
     std::filesystem::path log_;
     pid_t pid_ = 0;
     std::uint16_t port_ = 0;

@@ -84,6 +84,27 @@ TEST_F(NetWalletTest, AnOfflineMatchStakesOnceAndPaysItsWinnerOnce) {
     EXPECT_EQ(record->at("Coins").value, "2500") << "the stake taken once, the prize paid once";
 }
 
+TEST_F(NetWalletTest, AMatchStakedBeforeTheServerRestartedIsSettledAfterIt) {
+    const std::string me = SignInGuest("wallet-device-restart");
+    const Outcome staked = Run(
+        [&](auto onSuccess, auto onError) { backend.StakeOffline("match-restart", 2, onSuccess, onError); });
+    ASSERT_EQ(ErrorName(staked), "");
+
+    server.Restart();
+    Outcome settled;
+    for (int call = 0; call < 3; ++call) {
+        settled = Run([&](auto onSuccess, auto onError) {
+            backend.Settle(staked.reply->matchId, {me, "bot_1"}, false, onSuccess, onError);
+        });
+        if (ErrorName(settled) != "ConnectionLost" && ErrorName(settled) != "ConnectionFailed") {
+            break;
+        }
+    }
+    ASSERT_EQ(ErrorName(settled), "") << settled.error->message;
+    EXPECT_EQ(settled.reply->state, "settled");
+    EXPECT_EQ(settled.reply->values.at("Coins"), "2500");
+}
+
 TEST_F(NetWalletTest, APackIsBoughtOnceAtItsOwnPriceAndTooDearAPackIsRefused) {
     SignInGuest("wallet-device-2");
     const Outcome bought = Run([&](auto onSuccess, auto onError) {

@@ -1,6 +1,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <variant>
 
 #include "platform/sdl/InputTranslator.h"
@@ -117,6 +118,22 @@ TEST_F(InputTranslatorTest, TypedTextAndClosingTheWindow) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_TRUE(translator.Translate(quit, view, out).quit);
+}
+
+TEST_F(InputTranslatorTest, AMinimisedOrHiddenWindowPausesAndItsReturnResumes) {
+    struct Case {
+        Uint8 windowEvent;
+        std::optional<bool> paused;
+    };
+    for (const Case& c :
+         {Case{SDL_WINDOWEVENT_MINIMIZED, true}, Case{SDL_WINDOWEVENT_HIDDEN, true},
+          Case{SDL_WINDOWEVENT_RESTORED, false}, Case{SDL_WINDOWEVENT_SHOWN, false},
+          Case{SDL_WINDOWEVENT_FOCUS_LOST, std::nullopt}, Case{SDL_WINDOWEVENT_MOVED, std::nullopt}}) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = c.windowEvent;
+        EXPECT_EQ(translator.Translate(event, view, out).paused, c.paused) << int(c.windowEvent);
+    }
 }
 
 }  // namespace

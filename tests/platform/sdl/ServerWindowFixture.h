@@ -29,8 +29,15 @@ class ServerWindowTest : public GameWindowTest<::testing::TestWithParam<WindowSi
         GameManager::ResetInstanceForTests();
         BackendManager::BackendId.clear();
         folder = FreshFolder(prefix);
-        server.emplace(EmbeddedServer::Options{0, folder / "server", folder / instanceFile});
+        serverOptions = {0, folder / "server", folder / instanceFile};
+        server.emplace(serverOptions);
+        serverOptions.preferredPort = server->Port();
     }
+
+    // The server goes away while the game runs, as after a crash; the game's clients stay.
+    void TakeServerAway() { server.reset(); }
+    // It comes back on the same port with the same database.
+    void BringServerBack() { server.emplace(serverOptions); }
 
     // The game's online services on the local server.
     void ConnectToServer() {
@@ -51,6 +58,7 @@ class ServerWindowTest : public GameWindowTest<::testing::TestWithParam<WindowSi
     MemoryCredentialStore secrets;
     SdlPictureDecoder pictures;
     std::optional<EmbeddedServer> server;
+    EmbeddedServer::Options serverOptions;
     std::optional<OnlineServices> online;
     std::filesystem::path folder;
 };
