@@ -182,6 +182,9 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void OnEvent(std::uint8_t eventCode, const EventContent& content, int sender);
     // Ends every wait, retry and countdown of the matchmaking (the player cancelled, or it failed).
     void StopMatchmaking();
+    // Opens the menu's matchmaking screen for a new wait (SetMyData shows the avatar and resets it), or
+    // resets the bare screen controller where there is no menu.
+    static void OpenMatchmakingScreen();
     // What the player was last told about a room that could not be entered; empty while all is well.
     std::string lastRoomFailure;
 
@@ -258,7 +261,10 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void AskForRoomWhenInLobby();
     void RetryRoomOrGiveUp(const std::string& why);
     void TellRoomFailure(const std::string& message);
-    void TakePrivateRoomSetup(IRealtimeClient& realtime);
+    bool TakePrivateRoomSetup(IRealtimeClient& realtime);
+    // Ends the countdowns and record waits of the room the player was in; a search already under way
+    // for the next room goes on.
+    void StopRoomTimers();
     void SeatPlayer(const std::string& name);
     void RequestOpponentRecord(const std::string& id, int seat);
     void FillSeatWithDefaults(const std::string& id);

@@ -91,6 +91,7 @@ bool BackendManager::IsFromMaster(int sender) const {
 // ---------------------------------------------------------------- asking for a room
 
 void BackendManager::JoinRoomAndStartGame() {
+    GameManager::Instance().JoinedByID = false;
     seeking_ = RoomKind::Table;
     roomAttempts_ = 0;
     lastRoomFailure.clear();
@@ -217,7 +218,12 @@ void BackendManager::StopMatchmaking() {
         StopRoutine(lobbyWait_);
         lobbyWait_ = 0;
     }
-    for (const char* name : {kRetryRoom, kStartGameWithBots, kAddBots, kStartGameScene}) {
+    CancelInvoke(kRetryRoom);
+    StopRoomTimers();
+}
+
+void BackendManager::StopRoomTimers() {
+    for (const char* name : {kStartGameWithBots, kAddBots, kStartGameScene}) {
         CancelInvoke(name);
     }
     for (int seat = 0; seat < static_cast<int>(GameManager::kOpponentSeats); ++seat) {
@@ -259,10 +265,12 @@ void BackendManager::OnJoinedRoom() {
     }
     game.firstPlayerInGame = setup.firstPlayer;
     if (game.JoinedByID && !roomOwner) {
-        TakePrivateRoomSetup(*realtime);
-        if (!realtime->InRoom() || !lastRoomFailure.empty()) {
+        if (!TakePrivateRoomSetup(*realtime)) {
             return;
         }
+        // The screen opens before the members already here are seated on it, whichever way the player
+        // came (a code, a challenge).
+        OpenMatchmakingScreen();
     }
     game.avatarOpponent = Sprite();
     Log::Info("Players in room {}", realtime->RoomPlayerCount());
@@ -290,8 +298,8 @@ void BackendManager::OnJoinedRoom() {
     }
 }
 
-// A private room decides the match: the joiner plays its mode and its stake, or leaves again.
-void BackendManager::TakePrivateRoomSetup(IRealtimeClient& realtime) {
+// A private room decides the match: the joiner plays its mode and its stake, or leaves again (false).
+bool BackendManager::TakePrivateRoomSetup(IRealtimeClient& realtime) {
     GameManager& game = GameManager::Instance();
     const RoomSetup setup = ReadRoomSetup(realtime.RoomCustomProperties());
     game.type = MyGameType::Private;
@@ -306,16 +314,28 @@ void BackendManager::TakePrivateRoomSetup(IRealtimeClient& realtime) {
         realtime.LeaveRoom();
         game.JoinedByID = false;
         TellRoomFailure(problem);
-        return;
+        return false;
     }
     game.payoutCoins = *setup.privateStake;
     game.mode = *setup.privateMode;
+    return true;
+}
+
+void BackendManager::OpenMatchmakingScreen() {
+    GameManager& game = GameManager::Instance();
+    GameObject* root = game.matchPlayerObject.Get();
+    if (auto* screen = root != nullptr ? root->GetComponent<SetMyData>() : nullptr) {
+        screen->MatchPlayer();
+    } else if (ControlAvatars* controller = game.controlAvatars.Get()) {
+        controller->reset();
+    }
 }
 
 void BackendManager::OnLeftRoom() {
     Log::Info("OnLeftRoom called");
     roomOwner = false;
-    StopMatchmaking();
+    // The next match's search may have started before the service confirmed the leave.
+    StopRoomTimers();
     readySenders_.clear();
     GameManager& game = GameManager::Instance();
     game.roomOwner = false;

@@ -3,7 +3,6 @@
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
 #include "online/BackendManager.h"
-#include "online/ControlAvatars.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -92,17 +91,6 @@ void InvitationListener::OnConnectedToMaster() {
     }
 }
 
-// The menu's screen when there is one (SetMyData shows the avatar and resets it), else the bare controller.
-void InvitationListener::OpenMatchmakingScreen() {
-    GameManager& game = GameManager::Instance();
-    GameObject* root = game.matchPlayerObject.Get();
-    if (auto* screen = root != nullptr ? root->GetComponent<SetMyData>() : nullptr) {
-        screen->MatchPlayer();
-    } else if (ControlAvatars* controller = game.controlAvatars.Get()) {
-        controller->reset();
-    }
-}
-
 void InvitationListener::JoinRoom(const std::string& answer) {
     if (answer != kAccepted) {
         return;
@@ -116,7 +104,7 @@ void InvitationListener::JoinRoom(const std::string& answer) {
     game.type = MyGameType::Private;
     game.JoinedByID = true;
     backend->JoinPrivateRoom(roomName);
-    OpenMatchmakingScreen();
+    BackendManager::OpenMatchmakingScreen();
     Log::Info("Joined by id!");
 }
 

@@ -46,7 +46,6 @@ class InvitationListener : public Behaviour, public IRealtimeCallbacks {
 
   private:
     void Play(const char* animation);
-    static void OpenMatchmakingScreen();
 
     std::string answer_;
     bool shown_ = false;

@@ -313,7 +313,6 @@ void BuildCodeDialog(Builder& b) {
     Button& join = b.TextButton(panel, "Join", "join", {0, 310}, {560, 160}, art::kConfirm, 58);
     join.onClick.AddListener([&dialog] { dialog.JoinByRoomID(); });
     dialog.joinButton = &join.gameObject();
-    dialog.GameConfiguration = b.canvas().Find(MenuScene::kConfiguration);
     if (GameObject* enterCode = b.canvas().Find(MenuScene::kEnterCode)) {
         MenuWindow* codeWindow = window.GetComponent<MenuWindow>();
         OnClick(*enterCode, [codeWindow] { codeWindow->Open(); });

@@ -20,6 +20,7 @@
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoginSplash.h"
+#include "scenes/MatchmakingScreen.h"
 #include "scenes/MenuScene.h"
 #include "social/FacebookFriendsMenu.h"
 #include "tests/app/ServerSceneFixture.h"
@@ -80,8 +81,10 @@ class OtherPlayer {
                 backend.UpdateDisplayName(
                     playerId, [] {}, nullptr);
                 backend.UpdateUserData(
-                    {{std::string(MyPlayerData::PlayerName), name}}, UserDataVisibility::Public, [] {},
-                    nullptr);
+                    {{std::string(MyPlayerData::PlayerName), name},
+                     {"LoggedType", "Guest"},
+                     {std::string(MyPlayerData::AvatarIndexKey), "2"}},
+                    UserDataVisibility::Public, [] {}, nullptr);
                 backend.GetRealtimeToken(
                     StaticStrings::RealtimeAppID, [this](const std::string& issued) { token = issued; },
                     nullptr);
@@ -256,6 +259,47 @@ TEST_F(MenuSceneServer, TheCodeDialogSaysWhyARoomIsRefusedAndLeavesItOnce) {
     EXPECT_EQ(log.Count("Private room 31415926 left again"), 1u) << "and the dialog does not leave it again";
     EXPECT_FALSE(GameManager::Instance().JoinedByID);
     EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Classic) << "a refused room's mode is not taken";
+}
+
+// A code that finds no table, then the real one: the room's owner takes the first seat on the screen the
+// joiner sees, the joiner can cancel, and a public table afterwards is a public table again, of its own mode.
+TEST_F(MenuSceneServer, ACodeJoinAfterAFailedOneSeatsTheOwnerOffersCancelAndLeavesNoPrivateStateBehind) {
+    SignInBoth();
+    OpenPrivateRoom("20202020", 500, "Master", 4);
+    Press(MenuScene::kPrivateTableButton);
+    Press(MenuScene::kEnterCode);
+    TypeCode("00000002");
+    Press(MenuScene::kCodeJoin);
+    ASSERT_TRUE(RunUntil([&] { return Shown(MenuScene::kCodeFailed); }));
+
+    TypeCode("20202020");
+    Press(MenuScene::kCodeJoin);
+    const auto screen = [](std::string_view path) {
+        return std::string(MatchmakingScreen::kRoot) + "/" + std::string(path);
+    };
+    const std::string ownerSeat = screen(MatchmakingScreen::Place(0));
+    ASSERT_TRUE(RunUntil([&] { return Shown(ownerSeat + "/Avatar"); })) << "the owner is seated";
+    Settle();
+    EXPECT_EQ(Part(ownerSeat + "/Plate/Name").GetComponent<Text>()->text, "Bea");
+    EXPECT_FALSE(Shown(ownerSeat + "/Searching"));
+    EXPECT_TRUE(Shown(screen(MatchmakingScreen::kLeaveButton))) << "a joiner can cancel";
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Master);
+    EXPECT_EQ(GameManager::Instance().backendManager->lastRoomFailure, "");
+
+    Press(screen(MatchmakingScreen::kLeaveButton));
+    IRealtimeClient& realtime = *engine.services().realtime;
+    ASSERT_TRUE(RunUntil([&] { return !realtime.InRoom() && realtime.InLobby(); }));
+    Settle();
+    Press(MenuScene::kConfigurationClose);
+    Press(MenuScene::kPlayOnlineButton);
+    Press(MenuScene::kBeginnerTable);
+    ASSERT_TRUE(RunUntil([&] { return realtime.InRoom(); }));
+    const RoomProperties properties = realtime.RoomCustomProperties();
+    ASSERT_TRUE(properties.contains("m"));
+    EXPECT_EQ(std::get<std::string>(properties.at("m")), "ClassicTwoPlayer500")
+        << "the quick table's own mode, not the private room's";
+    EXPECT_FALSE(GameManager::Instance().JoinedByID);
+    EXPECT_FALSE(Shown(screen(MatchmakingScreen::kStartButton)));
 }
 
 // The owner of a private room leaves just as this player leaves the room too (the match is over, or the
