@@ -1,11 +1,18 @@
 #include "match/MatchWallet.h"
 
+#include "core/GameManager.h"
 #include "core/MyPlayerData.h"
 #include "core/OperationReference.h"
+#include "online/BackendManager.h"
 #include "platform/BoundCallback.h"
 #include "platform/Log.h"
 
 namespace tiravel {
+namespace {
+
+constexpr std::string_view kStillOpen = "open";
+
+}  // namespace
 
 void MatchWallet::OpenOnline(const std::string& room, std::function<void()> onNotEnoughCoins) {
     if (!Open()) {
@@ -79,6 +86,12 @@ void MatchWallet::SendReport(const PendingReport& report) {
         [record = &record_](const WalletReply& reply) {
             record->ApplyServerValues(reply.values);
             Log::Info("Match {} reported: {}", reply.matchId, reply.state);
+            // The others have yet to report: the prizes come when they have, into the server's record.
+            if (reply.state == kStillOpen) {
+                if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+                    backend->ReadBalanceAfterSettle();
+                }
+            }
         },
         [](const BackendError& error) { Log::Error("The match's report was refused: {}", error.message); });
 }

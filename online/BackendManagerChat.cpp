@@ -1,10 +1,13 @@
 // Presence and challenges: the chat connection (reconnected with a growing wait), the friends' statuses,
 // the backend friends list and the challenges sent and received.
 #include <algorithm>
+#include <set>
 
 #include "core/GameManager.h"
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
+#include "menus/InitMenuScript.h"
+#include "menus/Language.h"
 #include "online/BackendManager.h"
 #include "online/InvitationListener.h"
 #include "online/RoomData.h"
@@ -17,6 +20,15 @@ namespace tiravel {
 namespace {
 
 constexpr const char* kReconnectChat = "connectToChat";
+
+// What became of a challenge, told on the menu: the friend's name, then the text of `key`.
+void TellPlayer(const std::string& name, std::string_view key) {
+    const std::string text = name + " " + Language::Tr(key);
+    Log::Info("{}", text);
+    if (InitMenuScript* menu = InitMenuScript::Current()) {
+        menu->ShowNotice(text);
+    }
+}
 
 }  // namespace
 
@@ -76,18 +88,92 @@ void BackendManager::OnStatusUpdate(const std::string& user, int status, bool /*
     }
 }
 
-void BackendManager::challengeFriend(const std::string& id, const std::string& message) {
+void BackendManager::challengeFriend(const std::string& id, const std::string& message,
+                                     const std::string& name) {
     if (!chatClient) {
         return;
     }
     chatClient->SendPrivateMessage(
         id, std::string(kChallengeTag) + ";" + GameManager::Instance().nameMy + ";" + message);
     Log::Info("Send invitation to: {}", id);
+    if (IRealtimeClient* realtime = Realtime(); realtime != nullptr && realtime->InRoom()) {
+        if (challengedRoom_ != realtime->RoomName()) {
+            challenged_.clear();
+            challengedRoom_ = realtime->RoomName();
+        }
+        challenged_[id] = name.empty() ? id : name;
+    }
+}
+
+bool BackendManager::OwnsOpenPrivateRoom() const {
+    const IRealtimeClient* realtime = engine().services().realtime;
+    const GameManager& game = GameManager::Instance();
+    return realtime != nullptr && realtime->InRoom() && roomOwner && game.type == MyGameType::Private &&
+           !game.gameSceneStarted;
+}
+
+void BackendManager::ChallengeFriendToTable(const std::string& id, const std::string& name) {
+    if (!OwnsOpenPrivateRoom()) {
+        pendingChallenge_ = {id, name};
+        return;
+    }
+    challengeFriend(id, std::to_string(GameManager::Instance().payoutCoins) + ";" + Realtime()->RoomName(),
+                    name);
+}
+
+void BackendManager::DeclineChallenge(const std::string& senderId, const std::string& roomCode) {
+    if (chatClient && !senderId.empty()) {
+        chatClient->SendPrivateMessage(
+            senderId, ChallengeNewsText(ChallengeNews::Declined, GameManager::Instance().nameMy, roomCode));
+    }
+}
+
+void BackendManager::ExpireChallenges() {
+    if (chatClient) {
+        const std::string text =
+            ChallengeNewsText(ChallengeNews::Expired, GameManager::Instance().nameMy, challengedRoom_);
+        for (const auto& [id, name] : challenged_) {
+            chatClient->SendPrivateMessage(id, text);
+        }
+    }
+    challenged_.clear();
+    challengedRoom_.clear();
+}
+
+// The service answers every private message; a challenge that found its friend offline is lost.
+void BackendManager::OnPrivateMessageDelivered(const std::string& target, bool delivered) {
+    const auto friendChallenged = challenged_.find(target);
+    if (delivered || friendChallenged == challenged_.end()) {
+        return;
+    }
+    TellPlayer(friendChallenged->second, "challengeOffline");
+    challenged_.erase(friendChallenged);
+}
+
+void BackendManager::OnChallengeNews(const std::string& sender, const ChallengeNewsMessage& news) {
+    if (news.news == ChallengeNews::Declined) {
+        const auto friendChallenged = challenged_.find(sender);
+        if (friendChallenged != challenged_.end() && news.roomCode == challengedRoom_) {
+            TellPlayer(friendChallenged->second, "challengeDeclined");
+            challenged_.erase(friendChallenged);
+        }
+        return;
+    }
+    GameObject* dialog = GameManager::Instance().invitationDialog.Get();
+    InvitationListener* listener = dialog ? dialog->GetComponent<InvitationListener>() : nullptr;
+    if (listener != nullptr && listener->Shown() && listener->roomName == news.roomCode) {
+        listener->Expire();
+        TellPlayer(news.tellerName, "challengeExpired");
+    }
 }
 
 void BackendManager::OnPrivateMessage(const std::string& sender, const std::string& message,
                                       const std::string& /*channelName*/) {
     if (sender == BackendId) {
+        return;
+    }
+    if (const auto news = ParseChallengeNews(message)) {
+        OnChallengeNews(sender, *news);
         return;
     }
     const auto challenge = ParseChallenge(message);
@@ -100,6 +186,7 @@ void BackendManager::OnPrivateMessage(const std::string& sender, const std::stri
         Log::Info("Challenge from {} dropped: no invitation dialog here", sender);
         return;
     }
+    listener->senderPlayerId = sender;
     listener->showInvitationDialog(0, challenge->senderName, std::to_string(challenge->stake),
                                    challenge->roomCode, 0);
 }
@@ -132,9 +219,13 @@ void BackendManager::GetBackendFriends() {
             }
             std::vector<std::string> ids;
             std::vector<std::string> names;
+            std::set<std::string> social;
             for (const FriendInfo& friendInfo : friends) {
                 ids.push_back(friendInfo.playerId);
                 names.emplace_back();
+                if (friendInfo.social) {
+                    social.insert(friendInfo.playerId);
+                }
                 Log::Info("Title: {}", friendInfo.displayName);
             }
             game.friendsIDForStatus = ids;
@@ -143,6 +234,7 @@ void BackendManager::GetBackendFriends() {
             }
             FacebookFriendsMenu* menu = game.facebookFriendsMenu.Get();
             if (menu != nullptr) {
+                menu->socialFriendIds = std::move(social);
                 menu->addBackendFriends(ids, names, {});
             }
             for (std::size_t k = 0; k < friends.size(); ++k) {

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
 #include "core/StaticStrings.h"
+#include "menus/Language.h"
 #include "online/BackendManager.h"
 #include "online/ControlAvatars.h"
 #include "online/RoomData.h"
@@ -92,6 +94,8 @@ bool BackendManager::IsFromMaster(int sender) const {
 
 void BackendManager::JoinRoomAndStartGame() {
     GameManager::Instance().JoinedByID = false;
+    pendingChallenge_.reset();
+    joiningChallenge_ = false;
     seeking_ = RoomKind::Table;
     roomAttempts_ = 0;
     lastRoomFailure.clear();
@@ -106,7 +110,9 @@ void BackendManager::CreatePrivateRoom() {
     AskForRoom();
 }
 
-void BackendManager::JoinPrivateRoom(const std::string& code) {
+void BackendManager::JoinPrivateRoom(const std::string& code, bool fromChallenge) {
+    pendingChallenge_.reset();
+    joiningChallenge_ = fromChallenge;
     GameManager& game = GameManager::Instance();
     game.type = MyGameType::Private;
     game.JoinedByID = true;
@@ -208,7 +214,7 @@ void BackendManager::OnJoinRoomFailed(int code, const std::string& message) {
         return;
     }
     GameManager::Instance().JoinedByID = false;
-    TellRoomFailure(message);
+    TellRoomFailure(std::exchange(joiningChallenge_, false) ? Language::Tr("challengeGone") : message);
 }
 
 void BackendManager::StopMatchmaking() {
@@ -247,6 +253,10 @@ void BackendManager::OnCreatedRoom() {
             screen->updateRoomID(realtime->RoomName());
         }
     }
+    if (pendingChallenge_ && IsPrivateTable()) {
+        const auto [id, name] = *std::exchange(pendingChallenge_, std::nullopt);
+        ChallengeFriendToTable(id, name);
+    }
 }
 
 void BackendManager::OnJoinedRoom() {
@@ -256,6 +266,7 @@ void BackendManager::OnJoinedRoom() {
     }
     seeking_ = RoomKind::None;
     roomAttempts_ = 0;
+    joiningChallenge_ = false;
     readySenders_.clear();
     GameManager& game = GameManager::Instance();
     const RoomSetup setup = ReadRoomSetup(realtime->RoomCustomProperties());
@@ -336,6 +347,7 @@ void BackendManager::OnLeftRoom() {
     roomOwner = false;
     // The next match's search may have started before the service confirmed the leave.
     StopRoomTimers();
+    ExpireChallenges();
     readySenders_.clear();
     GameManager& game = GameManager::Instance();
     game.roomOwner = false;
@@ -598,6 +610,8 @@ void BackendManager::StartGame() {
     if (IRealtimeClient* realtime = Realtime()) {
         realtime->CloseAndHideRoom();
     }
+    // A closed room takes nobody in any more.
+    ExpireChallenges();
     CancelInvoke(kStartGameWithBots);
     Invoke(kStartGameScene, kStartDelaySeconds, [this] { startGameScene(); });
 }

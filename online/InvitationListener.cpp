@@ -2,9 +2,11 @@
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
+#include "menus/InitMenuScript.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/TextFields.h"
 
 namespace tiravel {
 
@@ -69,10 +71,17 @@ void InvitationListener::hideDialog(const std::string& answer) {
     answer_ = answer;
     shown_ = false;
     Play("InvitationDialogHide");
+    GameManager& game = GameManager::Instance();
     if (answer != kAccepted) {
+        if (BackendManager* backend = game.backendManager.Get()) {
+            backend->DeclineChallenge(senderPlayerId, roomName);
+        }
         return;
     }
-    GameManager& game = GameManager::Instance();
+    // Checked before the room the player waits in is left for it.
+    if (!CanPayTheStake()) {
+        return;
+    }
     game.type = MyGameType::Private;
     game.JoinedByID = true;
     IRealtimeClient* realtime = engine().services().realtime;
@@ -82,6 +91,22 @@ void InvitationListener::hideDialog(const std::string& answer) {
         return;
     }
     JoinRoom(answer);
+}
+
+void InvitationListener::Expire() {
+    answer_.clear();
+    shown_ = false;
+    Play("InvitationDialogHide");
+}
+
+bool InvitationListener::CanPayTheStake() const {
+    const auto stake = ParseNumber<int>(senderID);
+    if (stake && GameManager::Instance().myPlayerData.GetCoins() >= *stake) {
+        return true;
+    }
+    Log::Info("Not enough coins for the challenge's stake of {}", senderID);
+    InitMenuScript::ShowNotEnoughCoins();
+    return false;
 }
 
 void InvitationListener::OnConnectedToMaster() {
@@ -103,7 +128,10 @@ void InvitationListener::JoinRoom(const std::string& answer) {
     // OnLeftRoom cleared the set-up: this is still an accepted challenge.
     game.type = MyGameType::Private;
     game.JoinedByID = true;
-    backend->JoinPrivateRoom(roomName);
+    if (!CanPayTheStake()) {
+        return;
+    }
+    backend->JoinPrivateRoom(roomName, true);
     BackendManager::OpenMatchmakingScreen();
     Log::Info("Joined by id!");
 }

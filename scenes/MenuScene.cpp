@@ -500,6 +500,7 @@ void BuildFriends(Builder& b, InitMenuScript& menu) {
     auto& friends = window.AddComponent<FacebookFriendsMenu>();
     friends.friendsMenu = &window;
     friends.texts = [](std::string_view key) { return Language::Tr(key); };
+    friends.openPrivateTable = [&menu] { menu.ShowGameConfiguration(3); };
     InputField& filter = b.Field(panel, "Filter", "filterHint", {0, -570}, {860, 120}, 20);
     filter.gameObject().AddComponent<FriendsFilteringScript>();
     friends.filterInputField = &filter;
