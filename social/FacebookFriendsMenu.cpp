@@ -367,6 +367,7 @@ void FacebookFriendsMenu::RemoveFriend(const std::string& id, GameObject& row) {
     }
     if (GameObject* dialog = confirmDialog.Get()) {
         dialog->SetActive(true);
+        dialog->SetAsLastSibling();
     }
 }
 
