@@ -362,6 +362,19 @@ TEST_F(MenuSceneTest, NegativeCoinsShowAsStoredAndLetNoStakeThrough) {
     EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins));
 }
 
+// Two players choosing the Beginner table meet whatever mode each last chose on a configuration screen.
+TEST_F(MenuSceneTest, AQuickTablePlaysItsOwnModeWhateverTheConfigurationLeft) {
+    Press(MenuScene::kPlayOnlineButton);
+    Press(MenuScene::kTwoPlayerTables);
+    Press(MenuScene::kMasterToggle);
+    ASSERT_EQ(GameManager::Instance().mode, MyGameMode::Master);
+    Press(MenuScene::kConfigurationClose);
+    Press(MenuScene::kBeginnerTable);
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Classic);
+    EXPECT_EQ(GameManager::Instance().type, MyGameType::TwoPlayer);
+    EXPECT_EQ(GameManager::Instance().payoutCoins, 500);
+}
+
 TEST_F(MenuSceneTest, OnlinePlayWithoutMatchmakingSaysSoInsteadOfPretending) {
     Press(MenuScene::kPlayOnlineButton);
     Press(MenuScene::kTwoPlayerTables);
