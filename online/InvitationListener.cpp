@@ -125,12 +125,12 @@ void InvitationListener::JoinRoom(const std::string& answer) {
     if (backend == nullptr) {
         return;
     }
-    // OnLeftRoom cleared the set-up: this is still an accepted challenge.
-    game.type = MyGameType::Private;
-    game.JoinedByID = true;
     if (!CanPayTheStake()) {
         return;
     }
+    // OnLeftRoom cleared the set-up: this is still an accepted challenge.
+    game.type = MyGameType::Private;
+    game.JoinedByID = true;
     backend->JoinPrivateRoom(roomName, true);
     BackendManager::OpenMatchmakingScreen();
     Log::Info("Joined by id!");
