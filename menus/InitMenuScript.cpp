@@ -342,10 +342,6 @@ void InitMenuScript::ShowRewardedAd() {
 void InitMenuScript::ShowNotice(const std::string& text) {
     SetLabel(noticeText, text);
     ui::Show(notice, true);
-    // Over the window that is open, the matchmaking screen too.
-    if (GameObject* shown = notice.Get()) {
-        shown->SetAsLastSibling();
-    }
     CancelInvoke("HideNotice");
     Invoke("HideNotice", kNoticeSeconds, [this] { ui::Show(notice, false); });
 }

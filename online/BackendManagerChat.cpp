@@ -9,6 +9,7 @@
 #include "menus/InitMenuScript.h"
 #include "menus/Language.h"
 #include "online/BackendManager.h"
+#include "online/ControlAvatars.h"
 #include "online/InvitationListener.h"
 #include "online/RoomData.h"
 #include "platform/Engine.h"
@@ -21,11 +22,15 @@ namespace {
 
 constexpr const char* kReconnectChat = "connectToChat";
 
-// What became of a challenge, told on the menu: the friend's name, then the text of `key`.
+// What became of a challenge: the friend's name, then the text of `key`, on the matchmaking screen while
+// the player waits there, else on the menu.
 void TellPlayer(const std::string& name, std::string_view key) {
     const std::string text = name + " " + Language::Tr(key);
     Log::Info("{}", text);
-    if (InitMenuScript* menu = InitMenuScript::Current()) {
+    if (ControlAvatars* screen = GameManager::Instance().controlAvatars.Get();
+        screen != nullptr && screen->Showing()) {
+        screen->ShowNews(text);
+    } else if (InitMenuScript* menu = InitMenuScript::Current()) {
         menu->ShowNotice(text);
     }
 }

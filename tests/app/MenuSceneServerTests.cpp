@@ -400,7 +400,10 @@ TEST_F(MenuSceneServer, AChallengeNamesTheRoomThePlayerOpenedAndItsSenderHearsWh
         EXPECT_TRUE(RunUntil([&] { return content.childCount() == 1 && content.GetChild(0).activeSelf(); }));
         Press(*content.GetChild(0).Find("InviteFriendButton"));
     };
-    const auto notice = [&] { return Part(MenuScene::kNotice).GetComponent<Text>()->text; };
+    // What the player waiting at the table is told.
+    const auto news = [&] {
+        return Part(std::string(MatchmakingScreen::kRoot) + "/Screen/News/Text").GetComponent<Text>()->text;
+    };
 
     Press(MenuScene::kFriendsButton);
     challengeBea();
@@ -425,13 +428,13 @@ TEST_F(MenuSceneServer, AChallengeNamesTheRoomThePlayerOpenedAndItsSenderHearsWh
     challengeBea();
     ASSERT_TRUE(RunUntil([&] { return !other->chat.messages.empty(); }));
     other->Chat().SendPrivateMessage(BackendManager::BackendId, "PRIVATE_CHALLENGE_DECLINED;Bea;" + code);
-    ASSERT_TRUE(RunUntil([&] { return notice() == "Bea declined your challenge."; })) << notice();
+    ASSERT_TRUE(RunUntil([&] { return news() == "Bea declined your challenge."; })) << news();
 
     other->GoOffline();
     Press(invite);
     challengeBea();
-    ASSERT_TRUE(RunUntil([&] { return notice() == "Bea is offline: your challenge did not reach them."; }))
-        << notice();
+    ASSERT_TRUE(RunUntil([&] { return news() == "Bea is offline: your challenge did not reach them."; }))
+        << news();
 
     other->GoOnline();
     ASSERT_TRUE(RunUntil([&] { return other->chat.connected; }));

@@ -231,6 +231,15 @@ TEST_P(MatchmakingWindow, APrivateTablesOwnerSeesTheCodeTheInvitesAndStartAndLea
         << "nobody to play with yet";
     Screenshot("matchmaking-private-owner");
 
+    // A friend challenged from the table who is offline: the owner is told on the screen.
+    GameManager::Instance().backendManager->ChallengeFriendToTable("0000000000000000",
+                                                                   "Alexandra Smith-Okafor");
+    ASSERT_TRUE(RunPaced([&] { return ScreenShows("Screen/News"); }, 5s));
+    EXPECT_EQ(ScreenPart("Screen/News/Text").GetComponent<Text>()->text,
+              "Alexandra Smith-Okafor is offline: your challenge did not reach them.");
+    Settle();
+    Screenshot("matchmaking-private-owner-friend-offline");
+
     Click(ScreenPart(MatchmakingScreen::kShareButton));
     EXPECT_TRUE(ScreenShows("Screen/RoomCode/Copied"));
     Click(ScreenPart(MatchmakingScreen::kLeaveButton));
