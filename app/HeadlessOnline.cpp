@@ -34,6 +34,8 @@ using namespace std::chrono_literals;
 constexpr double kStepSeconds = HeadlessOnlineGame::kStepSeconds;
 // Matchmaking plus a whole match at the slowest scale stays well within this.
 constexpr auto kMatchGiveUp = 30min;
+// The balance reads after an open settle take some 15 s in all.
+constexpr auto kBalanceGiveUp = 30s;
 
 enum class Entry { Table, PrivateCreate, PrivateJoin, AwaitChallenge };
 
@@ -257,11 +259,21 @@ class OnlineRun {
             out_ << "The match was lost: " << LeftEarlyReason() << "\n";
             return false;
         }
+        WaitForTheBalance(*backend);
         out_ << Summary(tracer, room).dump() << std::endl;
         return true;
     }
 
   private:
+    // The coins printed are the server's once the match is settled.
+    void WaitForTheBalance(BackendManager& backend) {
+        const auto giveUp = Clock::now() + kBalanceGiveUp;
+        while (backend.BalancePending() && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(kStepSeconds));
+            driver_.StepOnce();
+        }
+    }
+
     // Declining leaves the set-up as it was and no room is entered: both are printed for the caller to see.
     bool Decline() {
         const GameManager& game = GameManager::Instance();
@@ -327,7 +339,8 @@ class OnlineRun {
                 {"stalemate", tally.stalemate},
                 {"room", room},
                 {"seat_ids", seats},
-                {"desyncs", tally.desyncs}};
+                {"desyncs", tally.desyncs},
+                {"player", BackendManager::BackendId}};
     }
 
     Engine& engine_;

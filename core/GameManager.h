@@ -25,6 +25,7 @@ class ISignInScreen;
 class IFriendsWindow;
 class IConnectionLostDialog;
 class IReconnectWindow;
+class IMenuScreen;
 
 // The state that lives for the whole run: the set-up of the next match, the running match, the local
 // player, and the references screens register so that other screens can reach them. Those references are
@@ -131,6 +132,7 @@ class GameManager {
     Handle<IFriendsWindow> friendsWindow;
     Handle<IConnectionLostDialog> connectionLostDialog;
     Handle<IReconnectWindow> reconnectWindow;
+    Handle<IMenuScreen> menuScreen;
     Handle<GameObject> dialog;
     Handle<GameObject> invitationDialog;
     Handle<GameObject> tablesCanvas;

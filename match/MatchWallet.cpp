@@ -1,13 +1,17 @@
 #include "match/MatchWallet.h"
 
+#include "core/GameManager.h"
 #include "core/MyPlayerData.h"
 #include "core/OperationReference.h"
+#include "online/BackendManager.h"
 #include "platform/BoundCallback.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
 namespace tiravel {
 namespace {
+
+constexpr std::string_view kStillOpen = "open";
 
 struct Settlement {
     std::string matchId;
@@ -30,6 +34,12 @@ void SendSettlement(Engine& engine, ObjectId owner, Settlement settlement, MyPla
         [record = &record](const WalletReply& reply) {
             record->ApplyServerValues(reply.values);
             Log::Info("Match {} reported: {}", reply.matchId, reply.state);
+            // The others have yet to report: the prizes come when they have, into the server's record.
+            if (reply.state == kStillOpen) {
+                if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+                    backend->ReadBalanceAfterSettle();
+                }
+            }
         },
         [&engine, owner, settlement = std::move(settlement), record = &record,
          retries = std::move(retries)](const BackendError& error) mutable {

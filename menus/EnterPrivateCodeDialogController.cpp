@@ -6,10 +6,10 @@
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
-#include "menus/GameConfigrationController.h"
 #include "menus/InitMenuScript.h"
 #include "menus/Language.h"
 #include "menus/MenuWindow.h"
+#include "online/BackendManager.h"
 #include "online/RoomData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -86,11 +86,9 @@ void EnterPrivateCodeDialogController::JoinByRoomID() {
         return;
     }
     GameManager& game = GameManager::Instance();
-    game.JoinedByID = true;
-    game.payoutCoins = 0;
     IRealtimeClient* realtime = engine().services().realtime;
-    if (realtime == nullptr || !realtime->IsConnected()) {
-        game.JoinedByID = false;
+    BackendManager* backend = game.backendManager.Get();
+    if (realtime == nullptr || !realtime->IsConnected() || backend == nullptr) {
         Fail("codeNoServer");
         return;
     }
@@ -102,7 +100,10 @@ void EnterPrivateCodeDialogController::JoinByRoomID() {
     if (Button* button = join.Get()) {
         button->interactable = false;
     }
-    realtime->JoinRoom(code);
+    // The matchmaking joins, so that it reads the room as it does for a challenge: it forgets an earlier
+    // attempt's failure, seats the members already in the room and opens its screen.
+    game.payoutCoins = 0;
+    backend->JoinPrivateRoom(code);
 }
 
 void EnterPrivateCodeDialogController::OnJoinedRoom() {
@@ -125,12 +126,7 @@ void EnterPrivateCodeDialogController::OnJoinedRoom() {
         return;
     }
     game.mode = *setup.privateMode;
-    game.type = MyGameType::Private;
-    if (GameObject* screen = GameConfiguration.Get()) {
-        if (auto* configuration = screen->GetComponent<GameConfigrationController>()) {
-            configuration->startGame();
-        }
-    }
+    Log::Info("Joined by id!");
     if (auto* window = gameObject().GetComponent<MenuWindow>()) {
         window->Close();
     }

@@ -25,7 +25,6 @@ class EnterPrivateCodeDialogController : public Behaviour, public IRealtimeCallb
     Handle<GameObject> confirmationText;
     Handle<GameObject> joinButton;
     Handle<Button> join;
-    Handle<GameObject> GameConfiguration;
     Handle<GameObject> failedDialog;
     // The text of failedDialog, which says what went wrong.
     Handle<Text> failedText;

@@ -58,6 +58,11 @@ InitMenuScript* InitMenuScript::Current() {
 
 void InitMenuScript::Awake() {
     current_ = this;
+    GameManager::Instance().menuScreen = Handle<IMenuScreen>(this, *this);
+}
+
+std::string InitMenuScript::TextOf(std::string_view key) const {
+    return Language::Tr(key);
 }
 
 void InitMenuScript::Start() {

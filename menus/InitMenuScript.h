@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "online/AccountScreens.h"
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
@@ -28,7 +30,7 @@ struct SocialActions {
 
 // The main menu of "MenuScene": the player's name, avatar and coins, the registration of the menu's
 // elements in GameManager, and the actions behind the menu's buttons.
-class InitMenuScript : public Behaviour {
+class InitMenuScript : public Behaviour, public IMenuScreen {
   public:
     Handle<GameObject> rateWindow;
     Handle<Text> FacebookLinkReward;
@@ -93,6 +95,11 @@ class InitMenuScript : public Behaviour {
     // What the coins were too few for: the dialog says so.
     enum class CoinsFor { Table, Pack, Spin };
     static void ShowNotEnoughCoins(CoinsFor what = CoinsFor::Table);
+
+    // What the backend tells the player on the menu.
+    std::string TextOf(std::string_view key) const override;
+    void TellPlayer(const std::string& text) override { ShowNotice(text); }
+    void TellNotEnoughCoins() override { ShowNotEnoughCoins(); }
     // An offline match against the computer, always staked at the first stake: BackendManager seats the
     // computer players and loads the board.
     static void StartOfflineMatch();

@@ -37,6 +37,7 @@ void SelectedTabluButtonClicked::startGame() {
     }
     game.tableNumber = tableNumber;
     game.payoutCoins = fee;
+    game.mode = mode;
     // The room filter is built from the type: a table of four players searches four-player rooms.
     game.type = tableNumber == 4 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
     if (InitMenuScript* menu = InitMenuScript::Current()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GameTypes.h"
 #include "platform/Behaviour.h"
 
 namespace tiravel {
@@ -10,6 +11,8 @@ class SelectedTabluButtonClicked : public Behaviour {
   public:
     int tableNumber = 2;
     int fee = 500;
+    // A quick table plays its own mode, whatever the configuration screen chose last.
+    MyGameMode mode = MyGameMode::Classic;
 
     void startGame();
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tiravel {
 
 // The screens above the backend that it reports to, which it cannot include: the social layer's sign-in
 // controller and friends window and the match's connection-lost dialog and reconnecting window implement
-// these and register in GameManager (signInScreen, friendsWindow, connectionLostDialog, reconnectWindow).
+// these and register in GameManager (signInScreen, friendsWindow, connectionLostDialog, reconnectWindow),
+// and so does the main menu (menuScreen).
 
 class ISignInScreen {
   public:
@@ -34,6 +37,8 @@ class IFriendsWindow {
                              const std::vector<std::string>& friendsIDs,
                              const std::vector<std::string>& friendsAvatars) = 0;
     virtual void FriendsListFailed() = 0;
+    // The friends of the social friendships among the backend rows: only the social network removes them.
+    virtual void SetSocialFriends(std::set<std::string> ids) = 0;
 };
 
 class IConnectionLostDialog {
@@ -51,6 +56,17 @@ class IReconnectWindow {
     // `seconds`. `onCancel` runs when the player gives up.
     virtual void Show(std::string title, std::string line, double seconds, std::function<void()> onCancel) = 0;
     virtual void Hide() = 0;
+};
+
+// The main menu, for what the backend tells the player there.
+class IMenuScreen {
+  public:
+    virtual ~IMenuScreen() = default;
+    // The text of `key` in the player's language.
+    virtual std::string TextOf(std::string_view key) const = 0;
+    virtual void TellPlayer(const std::string& text) = 0;
+    // The dialog that a stake above the player's coins opens.
+    virtual void TellNotEnoughCoins() = 0;
 };
 
 }  // namespace tiravel

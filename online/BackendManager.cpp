@@ -1,6 +1,7 @@
 #include "online/BackendManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ constexpr int kSequenceLength = 100;
 constexpr int kDiceFaces = 6;
 // A delay beyond this is no thinking time but a broken sequence.
 constexpr float kLongestDelay = 3600.0f;
+// The waits before each read of the balance after an open settle: the others' reports come within
+// seconds of the match's end, a leaver's within the realtime service's drop time.
+constexpr std::array<double, 5> kBalanceReadWaits{0.5, 1.0, 2.0, 4.0, 8.0};
+constexpr const char* kReadBalance = "ReadBalance";
 
 std::optional<std::vector<int>> ParseDiceValues(std::string_view field) {
     std::vector<int> values;
@@ -155,6 +160,56 @@ void BackendManager::ClaimInviteReward(const std::string& requestId, const std::
         auto [paid, refused] = IntoTheRecord({}, "No invite reward");
         backend->ClaimInviteReward(requestId, invited, std::move(paid), std::move(refused));
     }
+}
+
+void BackendManager::ReadBalanceAfterSettle() {
+    CancelInvoke(kReadBalance);
+    balanceReads_ = static_cast<int>(kBalanceReadWaits.size());
+    const int coins = GameManager::Instance().myPlayerData.GetCoins();
+    Invoke(kReadBalance, kBalanceReadWaits.front(), [this, coins] { ReadBalance(coins); });
+}
+
+void BackendManager::ReadBalance(int coinsWhenOpen) {
+    IGameBackend* backend = Backend();
+    if (backend == nullptr) {
+        balanceReads_ = 0;
+        return;
+    }
+    backend->GetUserData(
+        BackendId,
+        [self = Self(), coinsWhenOpen](const UserDataMap& record) {
+            BackendManager* me = self.Get();
+            if (me == nullptr) {
+                return;
+            }
+            std::map<std::string, std::string> values;
+            for (const std::string_view key :
+                 {MyPlayerData::CoinsKey, MyPlayerData::TotalEarningsKey, MyPlayerData::TwoPlayerWinsKey,
+                  MyPlayerData::FourPlayerWinsKey}) {
+                if (const auto found = record.find(std::string(key)); found != record.end()) {
+                    values[std::string(key)] = found->second.value;
+                }
+            }
+            MyPlayerData& mine = GameManager::Instance().myPlayerData;
+            mine.ApplyServerValues(values);
+            me->NextBalanceRead(mine.GetCoins() != coinsWhenOpen, coinsWhenOpen);
+        },
+        [self = Self(), coinsWhenOpen](const BackendError& error) {
+            Log::Warn("The balance could not be read: {}", error.message);
+            if (BackendManager* me = self.Get()) {
+                me->NextBalanceRead(false, coinsWhenOpen);
+            }
+        });
+}
+
+void BackendManager::NextBalanceRead(bool changed, int coinsWhenOpen) {
+    --balanceReads_;
+    if (changed || balanceReads_ <= 0) {
+        balanceReads_ = 0;
+        return;
+    }
+    const auto wait = kBalanceReadWaits[kBalanceReadWaits.size() - static_cast<std::size_t>(balanceReads_)];
+    Invoke(kReadBalance, wait, [this, coinsWhenOpen] { ReadBalance(coinsWhenOpen); });
 }
 
 void BackendManager::removeImmunityRequest(int count, WalletDone done) {

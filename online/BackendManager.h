@@ -25,6 +25,7 @@
 namespace tiravel {
 
 struct OpponentRecord;
+struct ChallengeNewsMessage;
 
 // The long-lived online controller: it signs the player in, keeps the backend id, gives a new account its
 // initial record, loads the record, connects to the realtime service and offers the data requests. It
@@ -137,6 +138,12 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     // ---- the invite reward: for the game request `requestId` the social network sent to `invited`, paid
     // by the server once per invited identity.
     void ClaimInviteReward(const std::string& requestId, const std::string& invited);
+    // ---- the balance after a match: the server settles it once every player who staked it has reported
+    // or left, so a report answered "open" is followed by a few reads of the record, until its coins
+    // change or the reads run out (a player who won nothing sees no change).
+    void ReadBalanceAfterSettle();
+    // Whether such reads are still to come.
+    bool BalancePending() const { return balanceReads_ > 0; }
 
     // ---- starting a match
     // An offline match against computer players in every other seat, from a locally drawn sequence. The
@@ -161,7 +168,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     // A hidden private room under a fresh 8-digit code, with GameManager's stake and mode.
     void CreatePrivateRoom();
     // Joins the private room `code`; the room's mode and stake are taken when it is entered.
-    void JoinPrivateRoom(const std::string& code);
+    void JoinPrivateRoom(const std::string& code, bool fromChallenge = false);
     void OnCreatedRoom() override;
     void OnJoinedRoom() override;
     void OnLeftRoom() override;
@@ -188,6 +195,9 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void OnEvent(std::uint8_t eventCode, const EventContent& content, int sender);
     // Ends every wait, retry and countdown of the matchmaking (the player cancelled, or it failed).
     void StopMatchmaking();
+    // Opens the menu's matchmaking screen for a new wait (SetMyData shows the avatar and resets it), or
+    // resets the bare screen controller where there is no menu.
+    static void OpenMatchmakingScreen();
     // What the player was last told about a room that could not be entered; empty while all is well.
     std::string lastRoomFailure;
 
@@ -203,8 +213,17 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
                         const std::string& message) override;
     void OnPrivateMessage(const std::string& sender, const std::string& message,
                           const std::string& channelName) override;
-    // Sends `message` ("stake;room code") to `id` as a challenge.
-    void challengeFriend(const std::string& id, const std::string& message);
+    // Sends `message` ("stake;room code") to `id` (shown as `name`) as a challenge.
+    void challengeFriend(const std::string& id, const std::string& message, const std::string& name = {});
+    void OnPrivateMessageDelivered(const std::string& target, bool delivered) override;
+    // Whether the player owns a private room friends can still join.
+    bool OwnsOpenPrivateRoom() const;
+    // Challenges friend `id` (shown as `name`) to the private room the player owns or, with none open, to
+    // the private table the player opens next: a challenge always names a room that exists, at a stake the
+    // player chose and could pay.
+    void ChallengeFriendToTable(const std::string& id, const std::string& name);
+    // Tells the friend who challenged the player to `roomCode` that the challenge was declined.
+    void DeclineChallenge(const std::string& senderId, const std::string& roomCode);
     void GetBackendFriends();
     std::unique_ptr<IChatClient> chatClient;
     bool alreadyGotFriends = false;
@@ -264,7 +283,10 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void AskForRoomWhenInLobby();
     void RetryRoomOrGiveUp(const std::string& why);
     void TellRoomFailure(const std::string& message);
-    void TakePrivateRoomSetup(IRealtimeClient& realtime);
+    bool TakePrivateRoomSetup(IRealtimeClient& realtime);
+    // Ends the countdowns and record waits of the room the player was in; a search already under way
+    // for the next room goes on.
+    void StopRoomTimers();
     void SeatPlayer(const std::string& name);
     void RequestOpponentRecord(const std::string& id, int seat);
     void FillSeatWithDefaults(const std::string& id);
@@ -288,6 +310,21 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     bool reconnectingInMatch_ = false;
     double matchGivenUpAt_ = 0;
     double nextTryAt_ = 0;
+    void ReadBalance(int coinsWhenOpen);
+    void OnChallengeNews(const std::string& sender, const ChallengeNewsMessage& news);
+    // Tells the friends challenged to the player's room that it is gone (left, or its match started).
+    void ExpireChallenges();
+    void NextBalanceRead(bool changed, int coinsWhenOpen);
+    int chatReconnects_ = 0;
+    // The friends challenged to the player's room (id to name), and that room.
+    std::map<std::string, std::string> challenged_;
+    std::string challengedRoom_;
+    // The friend to challenge once the player's next private room is open (id, name).
+    std::optional<std::pair<std::string, std::string>> pendingChallenge_;
+    // The room being joined is a challenge's: a refusal means its table is gone.
+    bool joiningChallenge_ = false;
+    // The reads of the record still to come after a report answered "open".
+    int balanceReads_ = 0;
     IRealtimeClient* listenedRealtime_ = nullptr;
     EventSubscription roomEvents_;
     RoomKind seeking_ = RoomKind::None;

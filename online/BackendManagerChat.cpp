@@ -1,12 +1,14 @@
 // Presence and challenges: the chat connection (reconnected with a growing wait), the friends' statuses,
 // the backend friends list and the challenges sent and received.
 #include <algorithm>
+#include <set>
 
 #include "core/GameManager.h"
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
 #include "online/AccountScreens.h"
 #include "online/BackendManager.h"
+#include "online/ControlAvatars.h"
 #include "online/InvitationListener.h"
 #include "online/RoomData.h"
 #include "platform/Engine.h"
@@ -16,6 +18,20 @@ namespace tiravel {
 namespace {
 
 constexpr const char* kReconnectChat = "connectToChat";
+
+// What became of a challenge: the friend's name, then the text of `key`, on the matchmaking screen while
+// the player waits there, else on the menu.
+void TellPlayer(const std::string& name, std::string_view key) {
+    IMenuScreen* menu = GameManager::Instance().menuScreen.Get();
+    const std::string text = name + " " + (menu ? menu->TextOf(key) : std::string(key));
+    Log::Info("{}", text);
+    if (ControlAvatars* screen = GameManager::Instance().controlAvatars.Get();
+        screen != nullptr && screen->Showing()) {
+        screen->ShowNews(text);
+    } else if (menu != nullptr) {
+        menu->TellPlayer(text);
+    }
+}
 
 }  // namespace
 
@@ -72,18 +88,92 @@ void BackendManager::OnStatusUpdate(const std::string& user, int status, bool /*
     }
 }
 
-void BackendManager::challengeFriend(const std::string& id, const std::string& message) {
+void BackendManager::challengeFriend(const std::string& id, const std::string& message,
+                                     const std::string& name) {
     if (!chatClient) {
         return;
     }
     chatClient->SendPrivateMessage(
         id, std::string(kChallengeTag) + ";" + GameManager::Instance().nameMy + ";" + message);
     Log::Info("Send invitation to: {}", id);
+    if (IRealtimeClient* realtime = Realtime(); realtime != nullptr && realtime->InRoom()) {
+        if (challengedRoom_ != realtime->RoomName()) {
+            challenged_.clear();
+            challengedRoom_ = realtime->RoomName();
+        }
+        challenged_[id] = name.empty() ? id : name;
+    }
+}
+
+bool BackendManager::OwnsOpenPrivateRoom() const {
+    const IRealtimeClient* realtime = engine().services().realtime;
+    const GameManager& game = GameManager::Instance();
+    return realtime != nullptr && realtime->InRoom() && roomOwner && game.type == MyGameType::Private &&
+           !game.gameSceneStarted;
+}
+
+void BackendManager::ChallengeFriendToTable(const std::string& id, const std::string& name) {
+    if (!OwnsOpenPrivateRoom()) {
+        pendingChallenge_ = {id, name};
+        return;
+    }
+    challengeFriend(id, std::to_string(GameManager::Instance().payoutCoins) + ";" + Realtime()->RoomName(),
+                    name);
+}
+
+void BackendManager::DeclineChallenge(const std::string& senderId, const std::string& roomCode) {
+    if (chatClient && !senderId.empty()) {
+        chatClient->SendPrivateMessage(
+            senderId, ChallengeNewsText(ChallengeNews::Declined, GameManager::Instance().nameMy, roomCode));
+    }
+}
+
+void BackendManager::ExpireChallenges() {
+    if (chatClient) {
+        const std::string text =
+            ChallengeNewsText(ChallengeNews::Expired, GameManager::Instance().nameMy, challengedRoom_);
+        for (const auto& [id, name] : challenged_) {
+            chatClient->SendPrivateMessage(id, text);
+        }
+    }
+    challenged_.clear();
+    challengedRoom_.clear();
+}
+
+// The service answers every private message; a challenge that found its friend offline is lost.
+void BackendManager::OnPrivateMessageDelivered(const std::string& target, bool delivered) {
+    const auto friendChallenged = challenged_.find(target);
+    if (delivered || friendChallenged == challenged_.end()) {
+        return;
+    }
+    TellPlayer(friendChallenged->second, "challengeOffline");
+    challenged_.erase(friendChallenged);
+}
+
+void BackendManager::OnChallengeNews(const std::string& sender, const ChallengeNewsMessage& news) {
+    if (news.news == ChallengeNews::Declined) {
+        const auto friendChallenged = challenged_.find(sender);
+        if (friendChallenged != challenged_.end() && news.roomCode == challengedRoom_) {
+            TellPlayer(friendChallenged->second, "challengeDeclined");
+            challenged_.erase(friendChallenged);
+        }
+        return;
+    }
+    GameObject* dialog = GameManager::Instance().invitationDialog.Get();
+    InvitationListener* listener = dialog ? dialog->GetComponent<InvitationListener>() : nullptr;
+    if (listener != nullptr && listener->Shown() && listener->roomName == news.roomCode) {
+        listener->Expire();
+        TellPlayer(news.tellerName, "challengeExpired");
+    }
 }
 
 void BackendManager::OnPrivateMessage(const std::string& sender, const std::string& message,
                                       const std::string& /*channelName*/) {
     if (sender == BackendId) {
+        return;
+    }
+    if (const auto news = ParseChallengeNews(message)) {
+        OnChallengeNews(sender, *news);
         return;
     }
     const auto challenge = ParseChallenge(message);
@@ -96,6 +186,7 @@ void BackendManager::OnPrivateMessage(const std::string& sender, const std::stri
         Log::Info("Challenge from {} dropped: no invitation dialog here", sender);
         return;
     }
+    listener->senderPlayerId = sender;
     listener->showInvitationDialog(0, challenge->senderName, std::to_string(challenge->stake),
                                    challenge->roomCode, 0);
 }
@@ -128,9 +219,13 @@ void BackendManager::GetBackendFriends() {
             }
             std::vector<std::string> ids;
             std::vector<std::string> names;
+            std::set<std::string> social;
             for (const FriendInfo& friendInfo : friends) {
                 ids.push_back(friendInfo.playerId);
                 names.emplace_back();
+                if (friendInfo.social) {
+                    social.insert(friendInfo.playerId);
+                }
                 Log::Info("Title: {}", friendInfo.displayName);
             }
             game.friendsIDForStatus = ids;
@@ -139,6 +234,7 @@ void BackendManager::GetBackendFriends() {
             }
             IFriendsWindow* menu = game.friendsWindow.Get();
             if (menu != nullptr) {
+                menu->SetSocialFriends(std::move(social));
                 menu->addBackendFriends(ids, names, {});
             }
             for (std::size_t k = 0; k < friends.size(); ++k) {

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
 #include "core/StaticStrings.h"
+#include "online/AccountScreens.h"
 #include "online/BackendManager.h"
 #include "online/ControlAvatars.h"
 #include "online/RoomData.h"
@@ -91,6 +93,9 @@ bool BackendManager::IsFromMaster(int sender) const {
 // ---------------------------------------------------------------- asking for a room
 
 void BackendManager::JoinRoomAndStartGame() {
+    GameManager::Instance().JoinedByID = false;
+    pendingChallenge_.reset();
+    joiningChallenge_ = false;
     seeking_ = RoomKind::Table;
     roomAttempts_ = 0;
     lastRoomFailure.clear();
@@ -105,7 +110,9 @@ void BackendManager::CreatePrivateRoom() {
     AskForRoom();
 }
 
-void BackendManager::JoinPrivateRoom(const std::string& code) {
+void BackendManager::JoinPrivateRoom(const std::string& code, bool fromChallenge) {
+    pendingChallenge_.reset();
+    joiningChallenge_ = fromChallenge;
     GameManager& game = GameManager::Instance();
     game.type = MyGameType::Private;
     game.JoinedByID = true;
@@ -207,7 +214,9 @@ void BackendManager::OnJoinRoomFailed(int code, const std::string& message) {
         return;
     }
     GameManager::Instance().JoinedByID = false;
-    TellRoomFailure(message);
+    IMenuScreen* menu = GameManager::Instance().menuScreen.Get();
+    const bool challengeGone = std::exchange(joiningChallenge_, false);
+    TellRoomFailure(challengeGone ? (menu ? menu->TextOf("challengeGone") : std::string("challengeGone")) : message);
 }
 
 void BackendManager::StopMatchmaking() {
@@ -217,7 +226,12 @@ void BackendManager::StopMatchmaking() {
         StopRoutine(lobbyWait_);
         lobbyWait_ = 0;
     }
-    for (const char* name : {kRetryRoom, kStartGameWithBots, kAddBots, kStartGameScene}) {
+    CancelInvoke(kRetryRoom);
+    StopRoomTimers();
+}
+
+void BackendManager::StopRoomTimers() {
+    for (const char* name : {kStartGameWithBots, kAddBots, kStartGameScene}) {
         CancelInvoke(name);
     }
     for (int seat = 0; seat < static_cast<int>(GameManager::kOpponentSeats); ++seat) {
@@ -241,6 +255,10 @@ void BackendManager::OnCreatedRoom() {
             screen->updateRoomID(realtime->RoomName());
         }
     }
+    if (pendingChallenge_ && IsPrivateTable()) {
+        const auto [id, name] = *std::exchange(pendingChallenge_, std::nullopt);
+        ChallengeFriendToTable(id, name);
+    }
 }
 
 void BackendManager::OnJoinedRoom() {
@@ -250,6 +268,7 @@ void BackendManager::OnJoinedRoom() {
     }
     seeking_ = RoomKind::None;
     roomAttempts_ = 0;
+    joiningChallenge_ = false;
     readySenders_.clear();
     GameManager& game = GameManager::Instance();
     const RoomSetup setup = ReadRoomSetup(realtime->RoomCustomProperties());
@@ -259,10 +278,12 @@ void BackendManager::OnJoinedRoom() {
     }
     game.firstPlayerInGame = setup.firstPlayer;
     if (game.JoinedByID && !roomOwner) {
-        TakePrivateRoomSetup(*realtime);
-        if (!realtime->InRoom() || !lastRoomFailure.empty()) {
+        if (!TakePrivateRoomSetup(*realtime)) {
             return;
         }
+        // The screen opens before the members already here are seated on it, whichever way the player
+        // came (a code, a challenge).
+        OpenMatchmakingScreen();
     }
     game.avatarOpponent = Sprite();
     Log::Info("Players in room {}", realtime->RoomPlayerCount());
@@ -290,8 +311,8 @@ void BackendManager::OnJoinedRoom() {
     }
 }
 
-// A private room decides the match: the joiner plays its mode and its stake, or leaves again.
-void BackendManager::TakePrivateRoomSetup(IRealtimeClient& realtime) {
+// A private room decides the match: the joiner plays its mode and its stake, or leaves again (false).
+bool BackendManager::TakePrivateRoomSetup(IRealtimeClient& realtime) {
     GameManager& game = GameManager::Instance();
     const RoomSetup setup = ReadRoomSetup(realtime.RoomCustomProperties());
     game.type = MyGameType::Private;
@@ -306,16 +327,29 @@ void BackendManager::TakePrivateRoomSetup(IRealtimeClient& realtime) {
         realtime.LeaveRoom();
         game.JoinedByID = false;
         TellRoomFailure(problem);
-        return;
+        return false;
     }
     game.payoutCoins = *setup.privateStake;
     game.mode = *setup.privateMode;
+    return true;
+}
+
+void BackendManager::OpenMatchmakingScreen() {
+    GameManager& game = GameManager::Instance();
+    GameObject* root = game.matchPlayerObject.Get();
+    if (auto* screen = root != nullptr ? root->GetComponent<SetMyData>() : nullptr) {
+        screen->MatchPlayer();
+    } else if (ControlAvatars* controller = game.controlAvatars.Get()) {
+        controller->reset();
+    }
 }
 
 void BackendManager::OnLeftRoom() {
     Log::Info("OnLeftRoom called");
     roomOwner = false;
-    StopMatchmaking();
+    // The next match's search may have started before the service confirmed the leave.
+    StopRoomTimers();
+    ExpireChallenges();
     readySenders_.clear();
     GameManager& game = GameManager::Instance();
     game.roomOwner = false;
@@ -578,6 +612,8 @@ void BackendManager::StartGame() {
     if (IRealtimeClient* realtime = Realtime()) {
         realtime->CloseAndHideRoom();
     }
+    // A closed room takes nobody in any more.
+    ExpireChallenges();
     CancelInvoke(kStartGameWithBots);
     Invoke(kStartGameScene, kStartDelaySeconds, [this] { startGameScene(); });
 }

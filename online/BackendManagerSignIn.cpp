@@ -400,7 +400,8 @@ void BackendManager::OnFacebookLinked() {
         {std::string(MyPlayerData::PlayerName), game.nameMy},
         {std::string(MyPlayerData::AvatarIndexKey), "fb"},
     };
-    if (GameObject* avatar = game.myAvatarWidget.Get()) {
+    // The social picture may still be on its way: the menu shows it when it arrives (FacebookManager).
+    if (GameObject* avatar = game.myAvatarWidget.Get(); avatar != nullptr && !game.facebookAvatar.empty()) {
         if (auto* image = avatar->GetComponent<Image>()) {
             image->sprite = game.facebookAvatar;
         }

@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kCancelDelaySeconds = 3.0;
 constexpr const char* kCancelInvoke = "cancelGameInvoke";
+constexpr const char* kHideNews = "HideNews";
+constexpr double kNewsSeconds = 4.0;
 
 using ui::Show;
 
@@ -84,6 +86,7 @@ void ControlAvatars::reset() {
         Show(OppoProgressBar[seat], seatUsed);
     }
     Show(longTimeMessage, false);
+    Show(newsMessage, false);
     Show(FailedToJoinRoomWindow, false);
     Show(matchPlayersCanvas, true);
 }
@@ -220,6 +223,21 @@ void ControlAvatars::showLongTimeMessage() {
 
 void ControlAvatars::hideLongTimeMessage() {
     Show(longTimeMessage, false);
+}
+
+bool ControlAvatars::Showing() const {
+    const GameObject* screen = matchPlayersCanvas.Get();
+    return screen != nullptr && screen->activeInHierarchy();
+}
+
+void ControlAvatars::ShowNews(const std::string& text) {
+    if (Text* label = newsText.Get()) {
+        label->text = text;
+    }
+    Show(longTimeMessage, false);
+    Show(newsMessage, true);
+    CancelInvoke(kHideNews);
+    Invoke(kHideNews, kNewsSeconds, [this] { Show(newsMessage, false); });
 }
 
 void SetMyData::MatchPlayer() {

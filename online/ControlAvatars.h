@@ -36,6 +36,10 @@ class ControlAvatars : public Behaviour {
     std::array<Handle<GameObject>, kSeats> InviteToJoinButtons;
     Handle<GameObject> matchPlayersCanvas;
     Handle<GameObject> longTimeMessage;
+    // A short piece of news for the waiting player (what became of a challenge), in the place of
+    // longTimeMessage, for a few seconds.
+    Handle<GameObject> newsMessage;
+    Handle<Text> newsText;
     // Nothing sets it: the one-opponent versus animation it would start is not part of this game.
     bool foundPlayer = false;
 
@@ -52,6 +56,9 @@ class ControlAvatars : public Behaviour {
     void CancelWaitingForPlayer();
     void showLongTimeMessage();
     void hideLongTimeMessage();
+    // Whether the screen is up; the news shown on it for a few seconds.
+    bool Showing() const;
+    void ShowNews(const std::string& text);
 
     // The text the share sheet gets for `code`.
     static std::string ShareText(const std::string& code);

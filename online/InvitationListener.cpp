@@ -2,10 +2,11 @@
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
+#include "online/AccountScreens.h"
 #include "online/BackendManager.h"
-#include "online/ControlAvatars.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/TextFields.h"
 
 namespace tiravel {
 
@@ -70,10 +71,17 @@ void InvitationListener::hideDialog(const std::string& answer) {
     answer_ = answer;
     shown_ = false;
     Play("InvitationDialogHide");
+    GameManager& game = GameManager::Instance();
     if (answer != kAccepted) {
+        if (BackendManager* backend = game.backendManager.Get()) {
+            backend->DeclineChallenge(senderPlayerId, roomName);
+        }
         return;
     }
-    GameManager& game = GameManager::Instance();
+    // Checked before the room the player waits in is left for it.
+    if (!CanPayTheStake()) {
+        return;
+    }
     game.type = MyGameType::Private;
     game.JoinedByID = true;
     IRealtimeClient* realtime = engine().services().realtime;
@@ -85,21 +93,28 @@ void InvitationListener::hideDialog(const std::string& answer) {
     JoinRoom(answer);
 }
 
+void InvitationListener::Expire() {
+    answer_.clear();
+    shown_ = false;
+    Play("InvitationDialogHide");
+}
+
+bool InvitationListener::CanPayTheStake() const {
+    const auto stake = ParseNumber<int>(senderID);
+    if (stake && GameManager::Instance().myPlayerData.GetCoins() >= *stake) {
+        return true;
+    }
+    Log::Info("Not enough coins for the challenge's stake of {}", senderID);
+    if (IMenuScreen* menu = GameManager::Instance().menuScreen.Get()) {
+        menu->TellNotEnoughCoins();
+    }
+    return false;
+}
+
 void InvitationListener::OnConnectedToMaster() {
     if (!Joined && leftRoom) {
         Joined = true;
         JoinRoom(answer_);
-    }
-}
-
-// The menu's screen when there is one (SetMyData shows the avatar and resets it), else the bare controller.
-void InvitationListener::OpenMatchmakingScreen() {
-    GameManager& game = GameManager::Instance();
-    GameObject* root = game.matchPlayerObject.Get();
-    if (auto* screen = root != nullptr ? root->GetComponent<SetMyData>() : nullptr) {
-        screen->MatchPlayer();
-    } else if (ControlAvatars* controller = game.controlAvatars.Get()) {
-        controller->reset();
     }
 }
 
@@ -112,11 +127,14 @@ void InvitationListener::JoinRoom(const std::string& answer) {
     if (backend == nullptr) {
         return;
     }
+    if (!CanPayTheStake()) {
+        return;
+    }
     // OnLeftRoom cleared the set-up: this is still an accepted challenge.
     game.type = MyGameType::Private;
     game.JoinedByID = true;
-    backend->JoinPrivateRoom(roomName);
-    OpenMatchmakingScreen();
+    backend->JoinPrivateRoom(roomName, true);
+    BackendManager::OpenMatchmakingScreen();
     Log::Info("Joined by id!");
 }
 

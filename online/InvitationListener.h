@@ -24,6 +24,8 @@ class InvitationListener : public Behaviour, public IRealtimeCallbacks {
     // The challenge's stake as text (shown only), and the room to join.
     std::string senderID;
     std::string roomName;
+    // The backend id of the friend who sent the challenge, told when it is declined.
+    std::string senderPlayerId;
     std::string type;
     bool leftRoom = false;
     bool Joined = false;
@@ -35,6 +37,8 @@ class InvitationListener : public Behaviour, public IRealtimeCallbacks {
     void JoinRoom(const std::string& answer);
     // Whether the dialog waits for an answer.
     bool Shown() const { return shown_; }
+    // The challenge's room is gone: the dialog closes unanswered.
+    void Expire();
 
     void OnConnectedToMaster() override;
     static constexpr const char* kAccepted = "accepted";
@@ -46,7 +50,8 @@ class InvitationListener : public Behaviour, public IRealtimeCallbacks {
 
   private:
     void Play(const char* animation);
-    static void OpenMatchmakingScreen();
+    // Whether the player's coins cover the challenge's stake; shows the not-enough-coins dialog if not.
+    bool CanPayTheStake() const;
 
     std::string answer_;
     bool shown_ = false;

@@ -11,9 +11,7 @@ namespace tiravel {
 namespace {
 
 constexpr std::string_view kFacebookLoggedType = "Facebook";
-constexpr std::string_view kFacebookAvatar = "fb";
 constexpr std::string_view kLoggedTypeKey = "LoggedType";
-constexpr std::string_view kAvatarUrlKey = "PlayerAvatarUrl";
 constexpr std::size_t kChallengeFields = 4;
 
 template <typename T>
@@ -93,6 +91,35 @@ OpponentRecord ReadOpponentRecord(const UserDataMap& record, int avatarCount) {
 
 std::string ChallengeText(const std::string& senderName, int stake, const std::string& roomCode) {
     return std::string(kChallengeTag) + ";" + senderName + ";" + std::to_string(stake) + ";" + roomCode;
+}
+
+namespace {
+
+constexpr std::string_view kDeclinedTag = "PRIVATE_CHALLENGE_DECLINED";
+constexpr std::string_view kExpiredTag = "PRIVATE_CHALLENGE_EXPIRED";
+
+}  // namespace
+
+std::string ChallengeNewsText(ChallengeNews news, const std::string& tellerName,
+                              const std::string& roomCode) {
+    const std::string_view tag = news == ChallengeNews::Declined ? kDeclinedTag : kExpiredTag;
+    return std::string(tag) + ";" + tellerName + ";" + roomCode;
+}
+
+// The name may hold ";": the code is what follows the last one.
+std::optional<ChallengeNewsMessage> ParseChallengeNews(std::string_view message) {
+    const std::size_t first = message.find(';');
+    const std::size_t last = message.rfind(';');
+    if (first == std::string_view::npos || first == last) {
+        return std::nullopt;
+    }
+    const std::string_view tag = message.substr(0, first);
+    if (tag != kDeclinedTag && tag != kExpiredTag) {
+        return std::nullopt;
+    }
+    return ChallengeNewsMessage{tag == kDeclinedTag ? ChallengeNews::Declined : ChallengeNews::Expired,
+                                std::string(message.substr(first + 1, last - first - 1)),
+                                std::string(message.substr(last + 1))};
 }
 
 std::optional<Challenge> ParseChallenge(std::string_view message) {

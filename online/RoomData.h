@@ -27,6 +27,10 @@ RoomSetup ReadRoomSetup(const RoomProperties& properties);
 std::string MatchFilter(MyGameMode mode, MyGameType type, int stake);
 
 // A seat's name and picture from the opponent's record.
+// A record's "AvatarIndex" for a player who shows the social picture, and the key of that picture's address.
+inline constexpr std::string_view kFacebookAvatar = "fb";
+inline constexpr std::string_view kAvatarUrlKey = "PlayerAvatarUrl";
+
 struct OpponentRecord {
     std::string name;  // "PlayerName", or the default for a record without one
     bool facebookPicture = false;
@@ -48,6 +52,18 @@ inline constexpr std::string_view kChallengeTag = "INVITE_TO_PLAY_PRIVATE";
 std::string ChallengeText(const std::string& senderName, int stake, const std::string& roomCode);
 // Nothing for a message without the tag, with fewer than four fields or a stake that is not a number.
 std::optional<Challenge> ParseChallenge(std::string_view message);
+
+// What one side of a challenge tells the other afterwards: the challenged friend declined it, or its room
+// is gone. "PRIVATE_CHALLENGE_DECLINED" or "PRIVATE_CHALLENGE_EXPIRED", the teller's name, the room code.
+enum class ChallengeNews { Declined, Expired };
+struct ChallengeNewsMessage {
+    ChallengeNews news = ChallengeNews::Declined;
+    std::string tellerName;
+    std::string roomCode;
+};
+std::string ChallengeNewsText(ChallengeNews news, const std::string& tellerName, const std::string& roomCode);
+// Nothing for any other message.
+std::optional<ChallengeNewsMessage> ParseChallengeNews(std::string_view message);
 
 // Whether `stake` is one of the table stakes.
 bool IsTableStake(int stake);

@@ -393,6 +393,12 @@ void BuildButtons(Builder& b, GameObject& screen, ControlAvatars& control, SetMy
     b.Label(longWait, "Text", "matchLongWait", 34, art::kPanelText, {0, -3}, {860, 70}, true);
     longWait.SetActive(false);
     control.longTimeMessage = &longWait;
+    // Between the room code and the buttons; room for a long name on a second line.
+    GameObject& news = Place(screen.CreateChild("News"), {0, 630}, {900, 100});
+    AddImage(news, art::Bubble(), art::kPanel.WithAlpha(240)).raycastTarget = false;
+    control.newsText = &Builder::Plain(news, "Text", "", 28, art::kPanelText, {0, -2}, {870, 94}, true);
+    news.SetActive(false);
+    control.newsMessage = &news;
 }
 
 void BuildJoinFailed(Builder& b, GameObject& screen, ControlAvatars& control) {

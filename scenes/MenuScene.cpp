@@ -341,7 +341,6 @@ void BuildCodeDialog(Builder& b) {
     Button& join = b.TextButton(panel, "Join", "join", {0, 310}, {560, 160}, art::kConfirm, 58);
     join.onClick.AddListener([&dialog] { dialog.JoinByRoomID(); });
     dialog.joinButton = &join.gameObject();
-    dialog.GameConfiguration = b.canvas().Find(MenuScene::kConfiguration);
     if (GameObject* enterCode = b.canvas().Find(MenuScene::kEnterCode)) {
         MenuWindow* codeWindow = window.GetComponent<MenuWindow>();
         OnClick(*enterCode, [codeWindow] { codeWindow->Open(); });
@@ -535,6 +534,7 @@ void BuildFriends(Builder& b, InitMenuScript& menu) {
     auto& friends = window.AddComponent<FacebookFriendsMenu>();
     friends.friendsMenu = &window;
     friends.texts = [](std::string_view key) { return Language::Tr(key); };
+    friends.openPrivateTable = [&menu] { menu.ShowGameConfiguration(3); };
     InputField& filter = b.Field(panel, "Filter", "filterHint", {0, -570}, {860, 120}, 20);
     filter.gameObject().AddComponent<FriendsFilteringScript>();
     friends.filterInputField = &filter;

@@ -55,8 +55,21 @@ void FriendsFilteringScript::Awake() {
     });
 }
 
+// Counted in characters of the UTF-8 text: a byte that continues a character is never a character of its own.
 std::string FacebookFriendsMenu::ShortName(const std::string& name) {
-    return name.size() >= kShortNameFrom ? name.substr(0, kShortNameKeep) + "..." : name;
+    const auto startsCharacter = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+    std::size_t characters = 0;
+    std::size_t keepBytes = name.size();
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        if (!startsCharacter(name[at])) {
+            continue;
+        }
+        if (characters == kShortNameKeep) {
+            keepBytes = at;
+        }
+        ++characters;
+    }
+    return characters >= kShortNameFrom ? name.substr(0, keepBytes) + "..." : name;
 }
 
 void FacebookFriendsMenu::Awake() {
@@ -75,6 +88,8 @@ void FacebookFriendsMenu::LoadBackendFriends() {
     backendManager = GameManager::Instance().backendManager;
     if (GameObject* window = friendsMenu.Get()) {
         window->SetActive(true);
+        // Over whatever asked for it, the matchmaking screen of a private table too.
+        window->SetAsLastSibling();
     }
     BackendManager* loader = backendManager.Get();
     if (loader == nullptr || engine().services().backend == nullptr) {
@@ -133,6 +148,7 @@ void FacebookFriendsMenu::addBackendFriends(const std::vector<std::string>& ids,
             challenge->GetComponent<Button>()->onClick.AddListener([this, id] { ChallengeFriend(id); });
         }
         if (auto* remove = row.Find("DeleteFriend")) {
+            remove->SetActive(!socialFriendIds.contains(id));
             remove->GetComponent<Button>()->onClick.RemoveAllListeners();
             remove->GetComponent<Button>()->onClick.AddListener([this, id, rowHandle] {
                 if (GameObject* target = rowHandle.Get()) {
@@ -202,7 +218,7 @@ void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, Image& image,
     Handle<FacebookFriendsMenu> self(this);
     backend->GetUserData(
         id,
-        [self, target, shown](const UserDataMap& record) {
+        [self, target, shown, id](const UserDataMap& record) {
             FacebookFriendsMenu* menu = self.Get();
             Image* picture = target.Get();
             if (menu == nullptr || picture == nullptr) {
@@ -221,6 +237,11 @@ void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, Image& image,
             // not one of the built-in avatars, the row shows the first avatar.
             picture->sprite =
                 menu->playersAvatars[MyPlayerData::BuiltInAvatarIndex(value, menu->playersAvatars.size())];
+            const auto address = record.find(std::string(kAvatarUrlKey));
+            GameObject* row = menu->RowOf(id);
+            if (value == kFacebookAvatar && address != record.end() && row != nullptr) {
+                menu->LoadPicture(address->second.value, *row);
+            }
         },
         [](const BackendError& error) { Log::Warn("Data updated error {}", error.message); });
 }
@@ -348,6 +369,7 @@ void FacebookFriendsMenu::RemoveFriend(const std::string& id, GameObject& row) {
     }
     if (GameObject* dialog = confirmDialog.Get()) {
         dialog->SetActive(true);
+        dialog->SetAsLastSibling();
     }
 }
 
@@ -361,15 +383,33 @@ void FacebookFriendsMenu::removeFriendRequest(const std::string& id, GameObject&
         return;
     }
     Handle<GameObject> rowHandle(&row);
+    Handle<FacebookFriendsMenu> self(this);
     backend->RemoveFriend(
         id,
-        [rowHandle] {
+        [self, rowHandle] {
             Log::Info("Removed friend successfully");
-            if (GameObject* target = rowHandle.Get()) {
-                target->SetActive(false);
+            FacebookFriendsMenu* menu = self.Get();
+            GameObject* target = rowHandle.Get();
+            if (menu == nullptr || target == nullptr) {
+                return;
+            }
+            // The row goes, and the rows below move up into its place.
+            std::erase_if(menu->friendsObjects,
+                          [target](const Handle<GameObject>& row) { return row.Get() == target; });
+            menu->engine().Destroy(target);
+            if (auto* scroll = menu->list ? menu->list->GetComponent<ScrollList>() : nullptr) {
+                scroll->Layout();
+            }
+            if (menu->friendsObjects.empty()) {
+                menu->ShowMessage(menu->texts("friendsEmpty"));
             }
         },
-        [](const BackendError& error) { Log::Warn("Error removing friend: {}", error.errorName); });
+        [self](const BackendError& error) {
+            Log::Warn("Error removing friend: {}", error.errorName);
+            if (FacebookFriendsMenu* menu = self.Get()) {
+                menu->ShowMessage(menu->texts("removeFailed"));
+            }
+        });
 }
 
 // A game request to the one friend; the server rewards it once per invited friend. The answer may come
@@ -392,17 +432,35 @@ void FacebookFriendsMenu::InviteFriend(const std::string& id) {
     });
 }
 
+GameObject* FacebookFriendsMenu::RowOf(const std::string& id) const {
+    for (const Handle<GameObject>& handle : friendsObjects) {
+        GameObject* row = handle.Get();
+        const auto* script = row ? row->GetComponent<BackendFriendScript>() : nullptr;
+        if (script != nullptr && script->backendFriendID == id) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+// A challenge names the player's open private room; with none, the player first chooses the table (its
+// mode and a stake the player can pay) and the challenge goes once that room is open.
 void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
     Log::Info("Challenge friend: {}", id);
     GameManager& game = GameManager::Instance();
-    IChatClient* chat = game.chatClient;
-    if (chat == nullptr) {
+    BackendManager* backend = game.backendManager.Get();
+    if (game.chatClient == nullptr || backend == nullptr) {
         ShowMessage(texts("codeNoServer"));
         return;
     }
+    const GameObject* row = RowOf(id);
+    const std::string name = row != nullptr ? RowName(*row) : id;
     hideFriends();
-    chat->SendPrivateMessage(id, ChallengeText(game.nameMy, game.payoutCoins, game.privateRoomID));
-    Log::Info("Send invitation to: {}", id);
+    const bool roomOpen = backend->OwnsOpenPrivateRoom();
+    backend->ChallengeFriendToTable(id, name);
+    if (!roomOpen && openPrivateTable) {
+        openPrivateTable();
+    }
 }
 
 }  // namespace tiravel

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "online/AccountScreens.h"
@@ -79,13 +80,20 @@ class FacebookFriendsMenu : public Behaviour, public IFriendsWindow {
         return std::string(key);
     };
 
-    // A name of 14 or more characters as its first 12 and "...".
+    // The friends of the social friendships among the backend rows: their rows offer no removal, which
+    // only the social network can do.
+    std::set<std::string> socialFriendIds;
+    // Opens the private table's configuration, for a challenge made with no room of the player's open.
+    std::function<void()> openPrivateTable;
+
+    // A name of 14 or more characters as its first 12 and "..." (characters, not bytes).
     static std::string ShortName(const std::string& name);
 
     // Opens the window with its spinner and has BackendManager load the backend friends list into it.
     void LoadBackendFriends();
     // The friends list could not be loaded: the window says so.
     void FriendsListFailed() override;
+    void SetSocialFriends(std::set<std::string> ids) override { socialFriendIds = std::move(ids); }
 
     void addBackendFriends(const std::vector<std::string>& ids, const std::vector<std::string>& names,
                            const std::vector<std::string>& unused) override;
@@ -115,6 +123,8 @@ class FacebookFriendsMenu : public Behaviour, public IFriendsWindow {
     // Whether a row showing `name` passes the filter field's text.
     bool ShownByFilter(const std::string& name) const;
     static std::string RowName(const GameObject& row);
+    // The backend row of friend `id`, or nothing.
+    GameObject* RowOf(const std::string& id) const;
 
     // The social friends listed since the window opened: a second load of the list adds nobody twice.
     std::set<std::string> socialFriendsListed_;

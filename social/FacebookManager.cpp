@@ -337,6 +337,12 @@ void FacebookManager::loadImageMy(const std::string& url) {
         GameManager& game = GameManager::Instance();
         game.avatarMy = portrait;
         game.facebookAvatar = portrait;
+        // A link made in the menu: its avatar shows the picture now, not at the next start.
+        if (GameObject* avatar = game.myAvatarWidget.Get()) {
+            if (auto* image = avatar->GetComponent<Image>()) {
+                image->sprite = portrait;
+            }
+        }
     });
 }
 

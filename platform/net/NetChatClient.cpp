@@ -101,13 +101,17 @@ bool NetChatClient::RequestReported(std::string_view op, json args) {
     }
     connection_->Request(op, std::move(args), [this, op = std::string(op)](const RpcReply& reply) {
         if (reply.error) {
-            const std::string line =
-                "chat " + op + " failed: " + reply.error->name + " (" + reply.error->message + ")";
-            spdlog::warn("{}", line);
-            Queue([line](IChatListener& listener) { listener.DebugReturn(line); });
+            ReportFailure(op, *reply.error);
         }
     });
     return true;
+}
+
+void NetChatClient::ReportFailure(std::string_view op, const RpcError& error) {
+    const std::string line =
+        "chat " + std::string(op) + " failed: " + error.name + " (" + error.message + ")";
+    spdlog::warn("{}", line);
+    Queue([line](IChatListener& listener) { listener.DebugReturn(line); });
 }
 
 bool NetChatClient::SetOnlineStatus(int status) {
@@ -123,7 +127,22 @@ bool NetChatClient::RemoveFriends(const std::vector<std::string>& userIds) {
 }
 
 bool NetChatClient::SendPrivateMessage(const std::string& target, const std::string& message) {
-    return RequestReported(wire::ChatOp::kSendPrivateMessage, {{"target", target}, {"message", message}});
+    if (!connected_) {
+        return false;
+    }
+    connection_->Request(wire::ChatOp::kSendPrivateMessage, {{"target", target}, {"message", message}},
+                         [this, target](const RpcReply& reply) {
+                             if (reply.error) {
+                                 ReportFailure(wire::ChatOp::kSendPrivateMessage, *reply.error);
+                                 return;
+                             }
+                             const bool delivered =
+                                 reply.result.is_object() && reply.result.value("delivered", false);
+                             Queue([target, delivered](IChatListener& listener) {
+                                 listener.OnPrivateMessageDelivered(target, delivered);
+                             });
+                         });
+    return true;
 }
 
 void NetChatClient::OnPush(const std::string& push, const json& data) {

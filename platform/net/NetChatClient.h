@@ -39,6 +39,7 @@ class NetChatClient final : public Object, public IChatClient {
     void Lost(const RpcError& cause);
     // Sends a request whose refusal is only worth a debug line.
     bool RequestReported(std::string_view op, nlohmann::json args);
+    void ReportFailure(std::string_view op, const RpcError& error);
 
     NetworkThread& thread_;
     MainThreadDispatcher& dispatcher_;

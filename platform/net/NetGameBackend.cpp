@@ -203,8 +203,9 @@ void NetGameBackend::GetFriendsList(bool includeSocialFriends,
         [onSuccess = std::move(onSuccess)](const json& result) {
             std::vector<FriendInfo> friends;
             for (const json& listed : result.at("friends")) {
-                friends.push_back(
-                    {listed.at("playerId").get<std::string>(), listed.value("displayName", std::string())});
+                friends.push_back({listed.at("playerId").get<std::string>(),
+                                   listed.value("displayName", std::string()),
+                                   listed.value("source", std::string()) == "social"});
             }
             if (onSuccess) {
                 onSuccess(friends);

@@ -40,6 +40,8 @@ class IChatListener {
                                 const std::string& message) = 0;
     virtual void OnPrivateMessage(const std::string& sender, const std::string& message,
                                   const std::string& channelName) = 0;
+    // The service's answer to a private message to `target`: whether the target was online to receive it.
+    virtual void OnPrivateMessageDelivered(const std::string& /*target*/, bool /*delivered*/) {}
     virtual void DebugReturn(const std::string& /*message*/) {}
 };
 

@@ -45,6 +45,8 @@ struct LoginResult {
 struct FriendInfo {
     std::string playerId;
     std::string displayName;
+    // A friend of the social friendships, not one added in the game: only the social network removes them.
+    bool social = false;
 };
 
 // What a wallet operation of the server answered. `values` holds the new values of the user-data keys it

@@ -85,7 +85,7 @@ TEST(LaunchOptions, TheEmbeddedServersInfoLinesGoToTheLogFileAndOnlyItsWarningsT
         ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
     spdlog::default_logger()->flush();
     std::stringstream file;
-    file << std::ifstream(folder / "tiravel" / "tiravel.log").rdbuf();
+    file << std::ifstream(folder / "tiravel" / "default.log").rdbuf();  // the default profile's log
     unsetenv("XDG_STATE_HOME");
     Log::Configure({spdlog::level::info, std::nullopt});
     std::filesystem::remove_all(folder);

@@ -18,8 +18,10 @@
 #include "platform/Widgets.h"
 #include "platform/net/NetServices.h"
 #include "platform/sdl/SdlPictureDecoder.h"
+#include "scenes/ChallengeDialog.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoginSplash.h"
+#include "scenes/MatchmakingScreen.h"
 #include "scenes/MenuScene.h"
 #include "social/FacebookFriendsMenu.h"
 #include "tests/app/ServerSceneFixture.h"
@@ -80,8 +82,10 @@ class OtherPlayer {
                 backend.UpdateDisplayName(
                     playerId, [] {}, nullptr);
                 backend.UpdateUserData(
-                    {{std::string(MyPlayerData::PlayerName), name}}, UserDataVisibility::Public, [] {},
-                    nullptr);
+                    {{std::string(MyPlayerData::PlayerName), name},
+                     {"LoggedType", "Guest"},
+                     {std::string(MyPlayerData::AvatarIndexKey), "2"}},
+                    UserDataVisibility::Public, [] {}, nullptr);
                 backend.GetRealtimeToken(
                     StaticStrings::RealtimeAppID, [this](const std::string& issued) { token = issued; },
                     nullptr);
@@ -258,6 +262,47 @@ TEST_F(MenuSceneServer, TheCodeDialogSaysWhyARoomIsRefusedAndLeavesItOnce) {
     EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Classic) << "a refused room's mode is not taken";
 }
 
+// A code that finds no table, then the real one: the room's owner takes the first seat on the screen the
+// joiner sees, the joiner can cancel, and a public table afterwards is a public table again, of its own mode.
+TEST_F(MenuSceneServer, ACodeJoinAfterAFailedOneSeatsTheOwnerOffersCancelAndLeavesNoPrivateStateBehind) {
+    SignInBoth();
+    OpenPrivateRoom("20202020", 500, "Master", 4);
+    Press(MenuScene::kPrivateTableButton);
+    Press(MenuScene::kEnterCode);
+    TypeCode("00000002");
+    Press(MenuScene::kCodeJoin);
+    ASSERT_TRUE(RunUntil([&] { return Shown(MenuScene::kCodeFailed); }));
+
+    TypeCode("20202020");
+    Press(MenuScene::kCodeJoin);
+    const auto screen = [](std::string_view path) {
+        return std::string(MatchmakingScreen::kRoot) + "/" + std::string(path);
+    };
+    const std::string ownerSeat = screen(MatchmakingScreen::Place(0));
+    ASSERT_TRUE(RunUntil([&] { return Shown(ownerSeat + "/Avatar"); })) << "the owner is seated";
+    Settle();
+    EXPECT_EQ(Part(ownerSeat + "/Plate/Name").GetComponent<Text>()->text, "Bea");
+    EXPECT_FALSE(Shown(ownerSeat + "/Searching"));
+    EXPECT_TRUE(Shown(screen(MatchmakingScreen::kLeaveButton))) << "a joiner can cancel";
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Master);
+    EXPECT_EQ(GameManager::Instance().backendManager->lastRoomFailure, "");
+
+    Press(screen(MatchmakingScreen::kLeaveButton));
+    IRealtimeClient& realtime = *engine.services().realtime;
+    ASSERT_TRUE(RunUntil([&] { return !realtime.InRoom() && realtime.InLobby(); }));
+    Settle();
+    Press(MenuScene::kConfigurationClose);
+    Press(MenuScene::kPlayOnlineButton);
+    Press(MenuScene::kBeginnerTable);
+    ASSERT_TRUE(RunUntil([&] { return realtime.InRoom(); }));
+    const RoomProperties properties = realtime.RoomCustomProperties();
+    ASSERT_TRUE(properties.contains("m"));
+    EXPECT_EQ(std::get<std::string>(properties.at("m")), "ClassicTwoPlayer500")
+        << "the quick table's own mode, not the private room's";
+    EXPECT_FALSE(GameManager::Instance().JoinedByID);
+    EXPECT_FALSE(Shown(screen(MatchmakingScreen::kStartButton)));
+}
+
 // The owner of a private room leaves just as this player leaves the room too (the match is over, or the
 // player cancelled); this device hears of the owner only after its own leave. That is no news to the player.
 TEST_F(MenuSceneServer, APlayerLeavingAPrivateRoomAsItsOwnerLeavesIsNotToldTheOwnerLeft) {
@@ -307,7 +352,7 @@ TEST_F(MenuSceneServer, TheProfileSaveReachesTheRecordAnotherPlayerReads) {
     EXPECT_EQ(seen["AvatarIndex"].value, "3");
 }
 
-TEST_F(MenuSceneServer, TheFriendsWindowFollowsAFriendsPresenceAndChallengesThatFriend) {
+TEST_F(MenuSceneServer, TheFriendsWindowFollowsAFriendsPresence) {
     SignInBoth();
     bool added = false;
     engine.services().backend->AddFriend(
@@ -337,13 +382,115 @@ TEST_F(MenuSceneServer, TheFriendsWindowFollowsAFriendsPresenceAndChallengesThat
     ASSERT_TRUE(RunUntil([&] { return other->chat.connected; }));
     other->Chat().SetOnlineStatus(ChatUserStatus::Online);
     ASSERT_TRUE(RunUntil([&] { return status() == "Online"; }));
-    GameManager::Instance().payoutCoins = 2000;
-    GameManager::Instance().privateRoomID = "48151623";
-    Press(*bea.Find("InviteFriendButton"));
+}
+
+// Friends -> PLAY with no table open: the player chooses the private table first, and the challenge names
+// that room at its stake. From the table, INVITE opens the friends window over the matchmaking screen; a
+// friend offline, a friend declining and the room closing are each told.
+TEST_F(MenuSceneServer, AChallengeNamesTheRoomThePlayerOpenedAndItsSenderHearsWhatBecameOfIt) {
+    SignInBoth();
+    bool added = false;
+    engine.services().backend->AddFriend(
+        other->playerId, [&] { added = true; }, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return added; }));
+    other->GoOnline();
+    ASSERT_TRUE(RunUntil([&] { return other->chat.connected; }));
+    const auto challengeBea = [&] {
+        GameObject& content = *Part(MenuScene::kFriendsList).Find("Content");
+        EXPECT_TRUE(RunUntil([&] { return content.childCount() == 1 && content.GetChild(0).activeSelf(); }));
+        Press(*content.GetChild(0).Find("InviteFriendButton"));
+    };
+    // What the player waiting at the table is told.
+    const auto news = [&] {
+        return Part(std::string(MatchmakingScreen::kRoot) + "/Screen/News/Text").GetComponent<Text>()->text;
+    };
+
+    Press(MenuScene::kFriendsButton);
+    challengeBea();
+    ASSERT_TRUE(Shown(MenuScene::kConfiguration)) << "the table is chosen first";
+    EXPECT_TRUE(other->chat.messages.empty()) << "no challenge without a room";
+    Press(MenuScene::kStakePlus);
+    Press(MenuScene::kOnlinePlay);
+    IRealtimeClient& realtime = *engine.services().realtime;
     ASSERT_TRUE(RunUntil([&] { return !other->chat.messages.empty(); }));
-    EXPECT_EQ(other->chat.messages[0],
-              "INVITE_TO_PLAY_PRIVATE;" + GameManager::Instance().nameMy + ";2000;48151623");
-    EXPECT_FALSE(Shown(MenuScene::kFriends));
+    ASSERT_TRUE(realtime.InRoom());
+    const std::string code = realtime.RoomName();
+    EXPECT_EQ(other->chat.messages[0], "INVITE_TO_PLAY_PRIVATE;" + GameManager::Instance().nameMy + ";" +
+                                           std::to_string(StaticStrings::bidValues[1]) + ";" + code);
+
+    const std::string invite = std::string(MatchmakingScreen::kRoot) + "/" + MatchmakingScreen::Place(0) +
+                               "/" + std::string(MatchmakingScreen::kInvite);
+    Press(invite);
+    GameObject& canvas = *engine.Find(MenuScene::kCanvas);
+    EXPECT_EQ(Part(MenuScene::kFriends).GetSiblingIndex(), static_cast<int>(canvas.childCount()) - 1)
+        << "the friends window opens over the matchmaking screen";
+    other->chat.messages.clear();
+    challengeBea();
+    ASSERT_TRUE(RunUntil([&] { return !other->chat.messages.empty(); }));
+    other->Chat().SendPrivateMessage(BackendManager::BackendId, "PRIVATE_CHALLENGE_DECLINED;Bea;" + code);
+    ASSERT_TRUE(RunUntil([&] { return news() == "Bea declined your challenge."; })) << news();
+
+    other->GoOffline();
+    Press(invite);
+    challengeBea();
+    ASSERT_TRUE(RunUntil([&] { return news() == "Bea is offline: your challenge did not reach them."; }))
+        << news();
+
+    other->GoOnline();
+    ASSERT_TRUE(RunUntil([&] { return other->chat.connected; }));
+    Press(invite);
+    other->chat.messages.clear();
+    challengeBea();
+    ASSERT_TRUE(RunUntil([&] { return other->chat.messages.size() == 1; }));
+    Press(std::string(MatchmakingScreen::kRoot) + "/" + std::string(MatchmakingScreen::kLeaveButton));
+    ASSERT_TRUE(RunUntil([&] { return other->chat.messages.size() == 2; })) << "the room's end is told";
+    EXPECT_EQ(other->chat.messages[1],
+              "PRIVATE_CHALLENGE_EXPIRED;" + GameManager::Instance().nameMy + ";" + code);
+}
+
+// The challenged side: a challenge whose room closes is withdrawn from the dialog, one accepted after its
+// room went says it expired, one above the player's coins is not joined, and a declined one is told back.
+TEST_F(MenuSceneServer, AChallengedPlayerIsToldOfAnExpiredChallengeAndJoinsNoRoomItCannotPay) {
+    SignInBoth();
+    other->GoOnline();
+    ASSERT_TRUE(RunUntil([&] { return other->chat.connected; }));
+    GameObject& dialog = Part(ChallengeDialog::kRoot);
+    const auto dialogShown = [&] { return dialog.Find(ChallengeDialog::kWindow)->activeSelf(); };
+    const auto challenge = [&](int stake, const std::string& code) {
+        other->Chat().SendPrivateMessage(BackendManager::BackendId,
+                                         "INVITE_TO_PLAY_PRIVATE;Bea;" + std::to_string(stake) + ";" + code);
+        EXPECT_TRUE(RunUntil(dialogShown));
+        Settle();
+    };
+    IRealtimeClient& realtime = *engine.services().realtime;
+
+    challenge(500, "11223344");
+    other->Chat().SendPrivateMessage(BackendManager::BackendId, "PRIVATE_CHALLENGE_EXPIRED;Bea;11223344");
+    ASSERT_TRUE(RunUntil([&] { return !dialogShown(); })) << "the dialog closes unanswered";
+    EXPECT_EQ(Part(MenuScene::kNotice).GetComponent<Text>()->text,
+              "Bea closed the table: the challenge has expired.");
+
+    challenge(500, "11223344");
+    Press(*dialog.Find(ChallengeDialog::kAccept));
+    const std::string failed =
+        std::string(MatchmakingScreen::kRoot) + "/" + std::string(MatchmakingScreen::kJoinFailed);
+    ASSERT_TRUE(RunUntil([&] { return Shown(failed); }));
+    EXPECT_EQ(Part(failed + "/Panel/Text").GetComponent<Text>()->text,
+              "This challenge has expired: its table is gone.");
+    Press(failed + "/Panel/Ok");
+
+    challenge(250000, "55667788");
+    Press(*dialog.Find(ChallengeDialog::kAccept));
+    EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins));
+    EXPECT_FALSE(realtime.InRoom());
+    Press(MenuScene::kNotEnoughCoinsOk);
+
+    other->chat.messages.clear();
+    challenge(500, "99887766");
+    Press(*dialog.Find(ChallengeDialog::kDecline));
+    ASSERT_TRUE(RunUntil([&] { return !other->chat.messages.empty(); }));
+    EXPECT_EQ(other->chat.messages.back(),
+              "PRIVATE_CHALLENGE_DECLINED;" + GameManager::Instance().nameMy + ";99887766");
 }
 
 }  // namespace

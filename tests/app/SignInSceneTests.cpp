@@ -258,6 +258,12 @@ TEST_F(SignInScene, LinkingTheSocialAccountTakesItsNameAndPictureAndOnlyThenStor
     EXPECT_EQ(record.at("AvatarIndex").value, "fb");
     EXPECT_EQ(record.at("PlayerName").value, "Chloe Martin");
     EXPECT_EQ(record.at("FacebookID").value, "1003");
+    // The menu's avatar shows the social picture at once, not a blank square until the next start.
+    const Image& avatar = *engine.Find(MenuScene::kCanvas)
+                               ->Find(std::string(MenuScene::kAvatarButton) + "/Picture")
+                               ->GetComponent<Image>();
+    ASSERT_TRUE(RunUntil([&] { return avatar.sprite.pixels != nullptr; }));
+    EXPECT_EQ(avatar.sprite, GameManager::Instance().facebookAvatar);
 
     GameManager::Instance().backendManager->LinkFacebookAccount();
     RunUntil([] { return false; }, 300ms);

@@ -328,7 +328,7 @@ void InMemoryBackend::GetFriendsList(bool includeSocialFriends,
             }
             std::vector<FriendInfo> friends;
             for (const auto& id : ids) {
-                friends.push_back({id, store_.FindAccount(id)->displayName});
+                friends.push_back({id, store_.FindAccount(id)->displayName, !account.friends.contains(id)});
             }
             return friends;
         },

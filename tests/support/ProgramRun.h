@@ -78,6 +78,12 @@ class ChildProgram {
         return Reap();
     }
 
+    // What the program printed until now, while it runs.
+    std::string OutputSoFar() {
+        std::lock_guard lock(mutex_);
+        return result_.output;
+    }
+
     // Waits for the program's end, however long it takes.
     ProgramResult Wait() {
         {
@@ -132,17 +138,16 @@ class ChildProgram {
     // On the reader thread: the output until the program closes it, then the wait for its exit. The exited
     // program is left unreaped, so its id stays its own (and a late kill harmless) until Reap.
     void Collect(int output) {
-        std::string text;
         char buffer[4096];
         for (ssize_t n; (n = read(output, buffer, sizeof buffer)) > 0;) {
-            text.append(buffer, static_cast<std::size_t>(n));
+            std::lock_guard lock(mutex_);
+            result_.output.append(buffer, static_cast<std::size_t>(n));
         }
         close(output);
         siginfo_t info{};
         while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
         }
         std::lock_guard lock(mutex_);
-        result_.output = std::move(text);
         exited_ = true;
         ended_.notify_all();
     }

@@ -15,6 +15,7 @@
 #include "core/GameManager.h"
 #include "match/GameGUIController.h"
 #include "match/LockstepChecker.h"
+#include "menus/EnterPrivateCodeDialogController.h"
 #include "online/BackendManager.h"
 #include "platform/Widgets.h"
 #include "scenes/ChallengeDialog.h"
@@ -105,6 +106,21 @@ class MatchmakingWindow : public testing::ServerWindowTest {
             {"XDG_STATE_HOME", (home / "state").string()},
             {"XDG_RUNTIME_DIR", (folder / "run").string()}};
         other_.emplace(TIRAVEL_PROGRAM, words, environment);
+    }
+
+    // The code of the private room the other game opened (the first line it prints), or "" after `bound`.
+    std::string OtherGamesRoomCode(std::chrono::milliseconds bound) {
+        const auto end = Clock::now() + bound;
+        while (Clock::now() < end) {
+            std::istringstream lines(other_->OutputSoFar());
+            for (std::string line; std::getline(lines, line);) {
+                if (EnterPrivateCodeDialogController::IsRoomCode(line)) {
+                    return line;
+                }
+            }
+            RunPaced([] { return false; }, 100ms);
+        }
+        return {};
     }
 
     // The other game's last JSON line once it has ended.
@@ -215,6 +231,15 @@ TEST_P(MatchmakingWindow, APrivateTablesOwnerSeesTheCodeTheInvitesAndStartAndLea
         << "nobody to play with yet";
     Screenshot("matchmaking-private-owner");
 
+    // A friend challenged from the table who is offline: the owner is told on the screen.
+    GameManager::Instance().backendManager->ChallengeFriendToTable("0000000000000000",
+                                                                   "Alexandra Smith-Okafor");
+    ASSERT_TRUE(RunPaced([&] { return ScreenShows("Screen/News"); }, 5s));
+    EXPECT_EQ(ScreenPart("Screen/News/Text").GetComponent<Text>()->text,
+              "Alexandra Smith-Okafor is offline: your challenge did not reach them.");
+    Settle();
+    Screenshot("matchmaking-private-owner-friend-offline");
+
     Click(ScreenPart(MatchmakingScreen::kShareButton));
     EXPECT_TRUE(ScreenShows("Screen/RoomCode/Copied"));
     Click(ScreenPart(MatchmakingScreen::kLeaveButton));
@@ -268,6 +293,34 @@ TEST_P(MatchmakingWindow, AnAcceptedChallengeJoinsTheFriendsPrivateTableAndThePl
     EXPECT_FALSE(ScreenShows(MatchmakingScreen::kStartButton));
     Screenshot("matchmaking-private-joined");
     EXPECT_EQ(PlayTheSameMatchAsTheOtherGame().size(), 2u) << "a private table gets no computer players";
+}
+
+// The other game opens a private table; after a code that finds nothing, the window types its code, sees
+// the owner in the first seat with its Leave button, and the owner starts the match for the two of them,
+// played to its end, the owner's mode included.
+TEST_P(MatchmakingWindow, APrivateTableJoinedByCodeShowsItsOwnerAndTheTwoPlayItOut) {
+    StartOtherGame({"--private-create", "Master", "500", "--start-with", "2"});
+    const std::string code = OtherGamesRoomCode(30s);
+    ASSERT_EQ(code.size(), 8u) << "the other game opened its table";
+    Click(MenuPart(MenuScene::kPrivateTableButton));
+    Settle();
+    Click(MenuPart(MenuScene::kEnterCode));
+    Settle();
+    Type(MenuPart(MenuScene::kCodeField), code == "00000002" ? "00000003" : "00000002");
+    Click(MenuPart(MenuScene::kCodeJoin));
+    ASSERT_TRUE(RunPaced([&] { return CanvasShows(MenuScene::kCanvas, MenuScene::kCodeFailed); }, 10s));
+    Screenshot("private-code-not-found");
+    MenuPart(MenuScene::kCodeField).GetComponent<InputField>()->SetText("");
+    Type(MenuPart(MenuScene::kCodeField), code);
+    Click(MenuPart(MenuScene::kCodeJoin));
+    ASSERT_TRUE(RunPaced([&] { return InRoom() && SeatTaken(0); }, 10s)) << "the owner is seated";
+    Settle();
+    EXPECT_TRUE(ScreenShows(MatchmakingScreen::kLeaveButton)) << "a joiner can leave";
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::kRoomCode));
+    EXPECT_FALSE(ScreenShows(MatchmakingScreen::Place(1) + "/Avatar"));
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Master);
+    Screenshot("matchmaking-private-code-joined");
+    EXPECT_EQ(PlayTheSameMatchAsTheOtherGame().size(), 2u) << "the two of them, no computer players";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MatchmakingWindow, ::testing::ValuesIn(testing::kPhoneSizes),

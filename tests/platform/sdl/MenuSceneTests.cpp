@@ -16,6 +16,7 @@
 #include "platform/services/Application.h"
 #include "platform/services/ChatClient.h"
 #include "platform/services/LocalNotifications.h"
+#include "platform/services/PictureDownloader.h"
 #include "platform/services/UrlOpener.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
@@ -62,6 +63,18 @@ class RecordingChat : public IChatClient {
         return true;
     }
     std::vector<std::pair<std::string, std::string>> sent;
+};
+
+// Pictures by address, as the download hands them over: each address asked is remembered and answered with
+// the same picture.
+class RecordingPictures : public IPictureDownloader {
+  public:
+    void Download(const std::string& address, std::function<void(const Sprite&)> onLoaded) override {
+        asked.push_back(address);
+        onLoaded(picture);
+    }
+    std::vector<std::string> asked;
+    Sprite picture{"downloaded", std::make_shared<PixelImage>()};
 };
 
 // A player's device: its engine, its settings file, its connection to the shared backend and rooms.
@@ -374,6 +387,19 @@ TEST_F(MenuSceneTest, NegativeCoinsShowAsStoredAndLetNoStakeThrough) {
     EXPECT_TRUE(Shown(MenuScene::kNotEnoughCoins));
 }
 
+// Two players choosing the Beginner table meet whatever mode each last chose on a configuration screen.
+TEST_F(MenuSceneTest, AQuickTablePlaysItsOwnModeWhateverTheConfigurationLeft) {
+    Press(MenuScene::kPlayOnlineButton);
+    Press(MenuScene::kTwoPlayerTables);
+    Press(MenuScene::kMasterToggle);
+    ASSERT_EQ(GameManager::Instance().mode, MyGameMode::Master);
+    Press(MenuScene::kConfigurationClose);
+    Press(MenuScene::kBeginnerTable);
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Classic);
+    EXPECT_EQ(GameManager::Instance().type, MyGameType::TwoPlayer);
+    EXPECT_EQ(GameManager::Instance().payoutCoins, 500);
+}
+
 TEST_F(MenuSceneTest, OnlinePlayWithoutMatchmakingSaysSoInsteadOfPretending) {
     Press(MenuScene::kPlayOnlineButton);
     Press(MenuScene::kTwoPlayerTables);
@@ -587,15 +613,101 @@ TEST_F(MenuSceneTest, TheFriendsWindowListsFriendsWithTheirPresenceAndChallenges
     EXPECT_TRUE(alexandra.activeSelf());
     EXPECT_FALSE(content.GetChild(1).activeSelf());
 
-    GameManager::Instance().payoutCoins = 2000;
-    GameManager::Instance().privateRoomID = "48151623";
+    // No private table of the player's is open: PLAY first opens one's configuration, and nothing is sent.
     device->driver.Click(alexandra.Find("InviteFriendButton")->WorldPosition());
     Advance(0.4);
-    ASSERT_EQ(chat.sent.size(), 1u);
-    EXPECT_EQ(chat.sent[0].first, friendId);
-    EXPECT_EQ(chat.sent[0].second, "INVITE_TO_PLAY_PRIVATE;player-one;2000;48151623");
+    EXPECT_TRUE(chat.sent.empty());
     EXPECT_FALSE(Shown(MenuScene::kFriends));
+    EXPECT_TRUE(Shown(MenuScene::kConfiguration));
+    EXPECT_EQ(GameManager::Instance().type, MyGameType::Private);
     GameManager::Instance().chatClient = nullptr;
+}
+
+// The picture a friend shows: the built-in avatar of the record's index, or the social picture of a friend
+// whose record says "fb", downloaded from its address.
+TEST_F(MenuSceneTest, AFriendWithTheSocialPictureShowsThePictureDownloaded) {
+    Device other(store, hub, {}, 7);
+    const std::string friendId = other.SignIn("Alexandra Smith", 100);
+    other.backend.UpdateUserData(
+        {{std::string(MyPlayerData::AvatarIndexKey), "fb"},
+         {"PlayerAvatarUrl", "http://127.0.0.1:9/alexandra.png"}},
+        UserDataVisibility::Public, [] {}, nullptr);
+    other.driver.Advance(0.05);
+    device->backend.AddFriend(
+        friendId, [] {}, nullptr);
+    Advance(0.05);
+    RecordingPictures pictures;
+    engine().services().pictures = &pictures;
+
+    Press(MenuScene::kFriendsButton);
+    Advance(0.2);
+    GameObject& content = *Part(MenuScene::kFriendsList).Find("Content");
+    ASSERT_EQ(content.childCount(), 1u);
+    EXPECT_EQ(pictures.asked, (std::vector<std::string>{"http://127.0.0.1:9/alexandra.png"}));
+    EXPECT_EQ(content.GetChild(0).Find("Avatar/FriendAvatar")->GetComponent<Image>()->sprite,
+              pictures.picture);
+    engine().services().pictures = nullptr;
+}
+
+// Removing a friend takes the row away and the rows below move up into its place; a friend of the social
+// friendships offers no removal, which only the social network can make.
+TEST_F(MenuSceneTest, ARemovedFriendLeavesNoGapAndASocialFriendOffersNoRemoval) {
+    Device alexandra(store, hub, {}, 7);
+    Device bob(store, hub, {}, 8);
+    Device chloe(store, hub, {}, 9);
+    for (const std::string& id : {alexandra.SignIn("Alexandra", 100), bob.SignIn("Bob", 100)}) {
+        device->backend.AddFriend(
+            id, [] {}, nullptr);
+    }
+    const std::string chloeId = chloe.SignIn("Chloe", 100);
+    store.FindAccount(playerId)->socialUserId = "1001";
+    store.FindAccount(chloeId)->socialUserId = "1003";
+    store.AddSocialFriendship("1001", "1003");
+    Advance(0.05);
+
+    Press(MenuScene::kFriendsButton);
+    Advance(0.2);
+    GameObject& content = *Part(MenuScene::kFriendsList).Find("Content");
+    ASSERT_EQ(content.childCount(), 3u);
+    const auto rowNamed = [&](const std::string& name) -> GameObject& {
+        for (std::size_t i = 0; i < content.childCount(); ++i) {
+            if (content.GetChild(i).Find("FriendName")->GetComponent<Text>()->text == name) {
+                return content.GetChild(i);
+            }
+        }
+        ADD_FAILURE() << "no row of " << name;
+        return content.GetChild(0);
+    };
+    const auto heights = [&] {
+        std::vector<float> rows;
+        for (std::size_t i = 0; i < content.childCount(); ++i) {
+            if (content.GetChild(i).activeSelf()) {
+                rows.push_back(content.GetChild(i).WorldPosition().y);
+            }
+        }
+        std::ranges::sort(rows);
+        return rows;
+    };
+    EXPECT_FALSE(rowNamed("Chloe").Find("DeleteFriend")->activeSelf());
+    EXPECT_TRUE(rowNamed("Bob").Find("DeleteFriend")->activeSelf());
+    const std::vector<float> before = heights();
+
+    // The first row that can be removed has a row below it: Chloe's or the other backend friend's.
+    GameObject* removed = nullptr;
+    for (std::size_t i = 0; i < content.childCount() && removed == nullptr; ++i) {
+        if (content.GetChild(i).Find("DeleteFriend")->activeSelf()) {
+            removed = &content.GetChild(i);
+        }
+    }
+    ASSERT_NE(removed, nullptr);
+    device->driver.Click(removed->Find("DeleteFriend")->WorldPosition());
+    Advance(0.4);
+    Press("ConfirmRemove/Panel/Confirm");
+    Advance(0.2);
+    ASSERT_EQ(content.childCount(), 2u) << "the removed friend's row is gone";
+    EXPECT_EQ(heights(), std::vector<float>(before.begin(), before.begin() + 2)) << "no gap is left";
+    Type(MenuScene::kFriendsFilter, "o");
+    EXPECT_EQ(heights().size(), 2u) << "the filter brings no removed row back";
 }
 
 TEST_F(MenuSceneTest, TheRatePromptComesEveryEighthMatchUntilThePlayerRated) {

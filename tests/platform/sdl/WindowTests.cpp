@@ -213,11 +213,11 @@ void MenuScreens::VisitEveryScreen() {
     Click(MenuPart(MenuScene::kEditNameButton));
     Save("change-name");
     Escape();
-    // Two friends on a backend of their own, one of them online.
+    // Two friends on a backend of their own, one of them online, and one of the social friendships.
     tiravel::testing::InMemoryBackendStore store;
     tiravel::testing::InMemoryBackend me(store, engine.dispatcher());
     std::vector<std::string> ids;
-    for (const char* name : {"me", "Alexandra Smith", "Bob"}) {
+    for (const char* name : {"me", "Alexandra Smith", "Bob", "Chloe Martin"}) {
         tiravel::testing::InMemoryBackend other(store, engine.dispatcher());
         other.LoginWithCustomId(
             "7A3F1", name, true, [&](const LoginResult& r) { ids.push_back(r.playerId); }, nullptr);
@@ -229,6 +229,9 @@ void MenuScreens::VisitEveryScreen() {
             UserDataVisibility::Public, [] {}, nullptr);
         Frames(1);
     }
+    store.FindAccount(ids[0])->socialUserId = "1001";
+    store.FindAccount(ids[3])->socialUserId = "1003";
+    store.AddSocialFriendship("1001", "1003");
     me.LoginWithCustomId(
         "7A3F1", "me", false, [](const LoginResult&) {}, nullptr);
     Frames(1);
