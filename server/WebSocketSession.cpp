@@ -5,7 +5,11 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <unistd.h>
+
 #include <cstring>
+
+#include "server/EventLoops.h"
 
 namespace tiravel::server {
 
@@ -77,6 +81,17 @@ const SharedText& EmptyText() {
     return empty;
 }
 
+net::io_context& ContextOf(const net::any_io_executor& executor) {
+    const auto* context = executor.target<net::io_context::executor_type>();
+    if (context == nullptr) {
+        throw std::logic_error("a WebSocket connection lives on an io_context's loop");
+    }
+    return context->context();
+}
+
+// The connections of this thread's loop with something to write once its current handler is done.
+thread_local std::vector<std::shared_ptr<WebSocketSession>> pendingWrites;
+
 }  // namespace
 
 std::string RemoteAddress(const beast::tcp_stream& stream) {
@@ -115,13 +130,13 @@ void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_v
 WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::string endpoint, Service& service,
                                    const ServerLimits& limits, SessionTracker& tracker,
                                    HeartbeatWheel& heartbeats)
-    : executor(stream.get_executor()),
-      socket(executor),
+    : loop(&ContextOf(stream.get_executor())),
+      socket(Loop()),
       endpoint(std::move(endpoint)),
       service(service),
       limits(limits),
       tracker(tracker),
-      heartbeats(heartbeats),
+      heartbeats(&heartbeats),
       connectionId(tracker.NextConnectionId()),
       peerAddress(RemoteAddress(stream)),
       rateLimiter(limits.requestsPerSecond, limits.requestBurst),
@@ -143,8 +158,24 @@ void WebSocketSession::Start(HttpRequest upgrade) {
                             beast::bind_front_handler(&WebSocketSession::OnAccept, shared_from_this()));
 }
 
+template <typename Work>
+void WebSocketSession::Dispatch(Work&& work) {
+    if (OnLoop()) {
+        work();
+    } else {
+        Post(std::forward<Work>(work));
+    }
+}
+
+template <typename Work>
+void WebSocketSession::Post(Work&& work) {
+    net::post(Loop(), [self = shared_from_this(), work = std::forward<Work>(work)]() mutable {
+        self->Dispatch(std::move(work));
+    });
+}
+
 void WebSocketSession::SetIdleTimeout(std::chrono::seconds timeout) {
-    net::dispatch(executor, [self = shared_from_this(), timeout] {
+    Dispatch([self = shared_from_this(), timeout] {
         self->idleTimeout = timeout;
         if (self->opened && !self->finished && !self->closeScheduled) {
             self->ScheduleHeartbeat(HeartbeatWheel::kTick);  // the check works out when the next one is due
@@ -171,6 +202,59 @@ void WebSocketSession::OnAccept(beast::error_code error) {
     ReadNext();
 }
 
+// The socket goes from one epoll set to the other as it is (its descriptor stays open), its queue and
+// state with it. Its wait for data ends with the old loop (the handler sees the loop has changed and
+// leaves the connection alone); the heartbeat is the new loop's. Everything posted to the old loop for this
+// connection meanwhile is sent on (Post).
+void WebSocketSession::MoveTo(const net::any_io_executor& target, std::function<void()> then) {
+    EventLoop* to = EventLoop::Of(target);
+    if (to == nullptr || &to->Context() == &Loop() || !opened || finished || socketClosed || !inFlight.empty()) {
+        Post(std::move(then));
+        return;
+    }
+    boost::system::error_code error;
+    const net::ip::tcp protocol = socket.local_endpoint(error).protocol();
+    if (error) {
+        Post(std::move(then));
+        return;
+    }
+    HeartbeatWheel::Forget(*this);
+    heartbeats = &to->Heartbeats();
+    const auto handle = socket.release(error);
+    loop.store(&to->Context(), std::memory_order_release);
+    if (error) {
+        socketClosed = true;  // the read side notices nothing more: the heartbeat ends it on the new loop
+    }
+    net::post(to->Context(), [self = shared_from_this(), handle, protocol, then = std::move(then)] {
+        self->Arrive(handle, protocol);
+        then();
+    });
+}
+
+void WebSocketSession::Arrive(net::ip::tcp::socket::native_handle_type handle, net::ip::tcp protocol) {
+    boost::system::error_code error;
+    socket = net::ip::tcp::socket(Loop());
+    if (!socketClosed) {
+        socket.assign(protocol, handle, error);
+    }
+    if (socketClosed || error) {
+        if (error) {
+            ::close(handle);
+        }
+        socketClosed = false;
+        CloseSocket();
+        Finish();
+        return;
+    }
+    socket.non_blocking(true, error);
+    ScheduleHeartbeat(HeartbeatWheel::kTick);  // the check works out when the next one is due
+    if (!queued.empty() && !writerActive) {
+        writerActive = true;
+        WriteSoon();
+    }
+    ReadNext();
+}
+
 // ---- reading
 
 // A wait for readability, then one non-blocking read into the thread's buffer (OnReadable): an
@@ -180,7 +264,11 @@ void WebSocketSession::OnAccept(beast::error_code error) {
 // the loop's next turn, after the other connections had theirs.
 void WebSocketSession::ReadNext() {
     socket.async_wait(net::socket_base::wait_read,
-                      beast::bind_front_handler(&WebSocketSession::OnReadable, shared_from_this()));
+                      [self = shared_from_this(), waitingOn = &Loop()](beast::error_code error) {
+                          if (&self->Loop() == waitingOn) {
+                              self->OnReadable(error);
+                          }
+                      });
 }
 
 void WebSocketSession::OnReadable(beast::error_code error) {
@@ -332,11 +420,8 @@ bool WebSocketSession::HandleFrame(bool fin, Opcode opcode, std::string_view pay
 }
 
 void WebSocketSession::HandleMessage(std::string_view text) {
-    {
-        const std::lock_guard lock(queueMutex);
-        if (closeQueued) {
-            return;
-        }
+    if (closeQueued) {
+        return;
     }
     HandleRequestMessage(shared_from_this(), text, service, rateLimiter, limits);
 }
@@ -344,12 +429,7 @@ void WebSocketSession::HandleMessage(std::string_view text) {
 // The peer closes: answer its close frame (unless we began the closing) and end the connection.
 void WebSocketSession::HandleClose(std::string_view payload) {
     closeReceived = true;
-    bool answered = false;
-    {
-        const std::lock_guard lock(queueMutex);
-        answered = closeQueued;
-    }
-    if (answered) {
+    if (closeQueued) {
         CloseSocket();
         return;
     }
@@ -367,7 +447,13 @@ void WebSocketSession::Send(std::string text) {
 }
 
 void WebSocketSession::SendShared(SharedText text) {
-    Enqueue(Opcode::Text, std::move(text));
+    if (OnLoop()) {
+        Enqueue(Opcode::Text, std::move(text));
+    } else {
+        Post([self = shared_from_this(), text = std::move(text)]() mutable {
+            self->Enqueue(Opcode::Text, std::move(text));
+        });
+    }
 }
 
 void WebSocketSession::Enqueue(Opcode opcode, SharedText payload) {
@@ -388,36 +474,25 @@ void WebSocketSession::Enqueue(Opcode opcode, SharedText payload) {
         }
         frame.headerSize = 10;
     }
-    bool wake = false;
-    bool overflowed = false;
-    {
-        const std::lock_guard lock(queueMutex);
-        if (closeQueued || finished) {
-            return;
-        }
-        if (queued.size() >= limits.maxQueuedOutgoingMessages ||
-            queuedBytes + length > limits.maxQueuedOutgoingBytes) {
-            // Not kept up: what waits is dropped, the client is told why in the close frame, and the
-            // connection ends as soon as that frame is out.
-            overflowed = true;
-            queued.clear();
-            std::vector<OutgoingFrame>().swap(queued);
-            queuedBytes = 0;
-            dropAfterWrite = true;
-        } else {
-            queuedBytes += length;
-            queued.push_back(std::move(frame));
-            wake = !std::exchange(writerActive, true);
-        }
+    if (closeQueued || finished) {
+        return;
     }
-    if (overflowed) {
+    if (queued.size() >= limits.maxQueuedOutgoingMessages ||
+        queuedBytes + length > limits.maxQueuedOutgoingBytes) {
+        // Not kept up: what waits is dropped, the client is told why in the close frame, and the
+        // connection ends as soon as that frame is out.
+        std::vector<OutgoingFrame>().swap(queued);
+        queuedBytes = 0;
+        dropAfterWrite = true;
         spdlog::warn("connection {} from {} does not read its messages; closing it", connectionId,
                      peerAddress);
         QueueClose(kClosePolicyViolation, "send queue full");
         return;
     }
-    if (wake) {
-        net::post(executor, [self = shared_from_this()] { self->WriteQueued(); });
+    queuedBytes += length;
+    queued.push_back(std::move(frame));
+    if (!std::exchange(writerActive, true)) {
+        WriteSoon();
     }
 }
 
@@ -430,27 +505,35 @@ void WebSocketSession::QueueClose(std::uint16_t code, std::string_view reason) {
     OutgoingFrame frame{std::make_shared<const std::string>(std::move(payload)), {}, 2};
     frame.header[0] = 0x80 | static_cast<std::uint8_t>(Opcode::Close);
     frame.header[1] = static_cast<std::uint8_t>(length);
-    bool wake = false;
-    {
-        const std::lock_guard lock(queueMutex);
-        if (closeQueued || finished) {
-            return;
-        }
-        closeQueued = true;
-        closeQueuedAt = Clock::now();
-        queued.push_back(std::move(frame));
-        wake = !std::exchange(writerActive, true);
+    if (closeQueued || finished) {
+        return;
     }
-    if (wake) {
-        net::post(executor, [self = shared_from_this()] { self->WriteQueued(); });
+    closeQueued = true;
+    closeQueuedAt = Clock::now();
+    queued.push_back(std::move(frame));
+    if (!std::exchange(writerActive, true)) {
+        WriteSoon();
     }
     // A peer that neither reads nor answers is dropped once the grace is over.
-    net::dispatch(executor, [self = shared_from_this()] {
-        self->closeScheduled = true;
-        if (!self->finished) {
-            self->ScheduleHeartbeat(kCloseGrace);
-        }
-    });
+    closeScheduled = true;
+    ScheduleHeartbeat(kCloseGrace);
+}
+
+void WebSocketSession::WriteSoon() {
+    if (pendingWrites.empty()) {
+        net::post(Loop(), &WebSocketSession::WritePending);
+    }
+    pendingWrites.push_back(shared_from_this());
+}
+
+void WebSocketSession::WritePending() {
+    thread_local std::vector<std::shared_ptr<WebSocketSession>> writing;
+    writing.swap(pendingWrites);
+    for (const std::shared_ptr<WebSocketSession>& session : writing) {
+        // One that moved to another loop meanwhile writes there.
+        session->Dispatch([session] { session->WriteQueued(); });
+    }
+    writing.clear();
 }
 
 // On the event loop: everything queued so far leaves in one write.
@@ -458,18 +541,15 @@ void WebSocketSession::WriteQueued() {
     if (socketClosed) {
         return;
     }
-    {
-        const std::lock_guard lock(queueMutex);
-        if (queued.size() <= kMostFramesPerWrite) {
-            inFlight.swap(queued);
-        } else {
-            inFlight.assign(std::make_move_iterator(queued.begin()),
-                            std::make_move_iterator(queued.begin() + kMostFramesPerWrite));
-            queued.erase(queued.begin(), queued.begin() + kMostFramesPerWrite);
-        }
-        for (const OutgoingFrame& frame : inFlight) {
-            queuedBytes -= std::min(queuedBytes, frame.payload->size());
-        }
+    if (queued.size() <= kMostFramesPerWrite) {
+        inFlight.swap(queued);
+    } else {
+        inFlight.assign(std::make_move_iterator(queued.begin()),
+                        std::make_move_iterator(queued.begin() + kMostFramesPerWrite));
+        queued.erase(queued.begin(), queued.begin() + kMostFramesPerWrite);
+    }
+    for (const OutgoingFrame& frame : inFlight) {
+        queuedBytes -= std::min(queuedBytes, frame.payload->size());
     }
     gathered.clear();
     for (const OutgoingFrame& frame : inFlight) {
@@ -516,30 +596,24 @@ void WebSocketSession::OnWrite(beast::error_code error, std::size_t) {
         CloseSocket();
         return;
     }
-    bool more = false;
-    bool dropping = false;
-    {
-        const std::lock_guard lock(queueMutex);
-        more = !queued.empty();
-        writerActive = more;
-        dropping = dropAfterWrite;
-    }
+    const bool more = !queued.empty();
+    writerActive = more;
     if (closeWritten && closeReceived) {
         CloseSocket();
-    } else if (closeWritten && dropping) {
+    } else if (closeWritten && dropAfterWrite) {
         // Told; what the peer still sends is read and ignored until it goes or the grace ends, so the
         // close frame is not lost to a reset.
         beast::error_code ignored;
         socket.shutdown(net::socket_base::shutdown_send, ignored);
     } else if (more) {
-        net::post(executor, [self = shared_from_this()] { self->WriteQueued(); });
+        WriteSoon();
     }
 }
 
 // ---- closing
 
 void WebSocketSession::Close(std::string_view reason) {
-    net::dispatch(executor, [self = shared_from_this(), reason = std::string(reason)] {
+    Dispatch([self = shared_from_this(), reason = std::string(reason)] {
         if (self->finished) {
             return;
         }
@@ -553,7 +627,7 @@ void WebSocketSession::Close(std::string_view reason) {
 }
 
 void WebSocketSession::Abort() {
-    net::dispatch(executor, [self = shared_from_this()] { self->CloseSocket(); });
+    Dispatch([self = shared_from_this()] { self->CloseSocket(); });
 }
 
 void WebSocketSession::CloseSocket() {
@@ -574,17 +648,14 @@ void WebSocketSession::Finish() {
         return;
     }
     CloseSocket();
-    {
-        const std::lock_guard lock(queueMutex);
-        finished = true;
-        std::vector<OutgoingFrame>().swap(queued);
-        queuedBytes = 0;
-    }
+    finished = true;
+    std::vector<OutgoingFrame>().swap(queued);
+    queuedBytes = 0;
     if (!opened) {
         return;
     }
     HeartbeatWheel::Forget(*this);
-    heartbeats.NoteClosed();
+    heartbeats->NoteClosed();
     tracker.Remove(connectionId);
     spdlog::debug("connection {} closed", connectionId);
     service.OnClose(shared_from_this());
@@ -606,15 +677,8 @@ void WebSocketSession::CheckHeartbeat() {
         return;
     }
     const auto now = Clock::now();
-    std::optional<Clock::time_point> closingSince;
-    {
-        const std::lock_guard lock(queueMutex);
-        if (closeQueued) {
-            closingSince = closeQueuedAt;
-        }
-    }
-    if (closingSince) {
-        if (now - *closingSince >= kCloseGrace) {
+    if (closeQueued) {
+        if (now - closeQueuedAt >= kCloseGrace) {
             CloseSocket();
         } else {
             ScheduleHeartbeat(HeartbeatWheel::kTick);
@@ -649,35 +713,30 @@ std::chrono::milliseconds WebSocketSession::PingDelay() const {
 void WebSocketSession::Ping() {
     static constexpr std::array<std::uint8_t, 2> kPingFrame{0x80 | static_cast<std::uint8_t>(Opcode::Ping),
                                                             0};
-    {
-        const std::lock_guard lock(queueMutex);
-        if (closeQueued || finished) {
+    if (closeQueued || finished) {
+        return;
+    }
+    if (!writerActive) {
+        beast::error_code error;
+        const std::size_t written = socket.send(net::buffer(kPingFrame), 0, error);
+        if (written == kPingFrame.size()) {
             return;
         }
-        if (!writerActive) {
-            beast::error_code error;
-            const std::size_t written = socket.send(net::buffer(kPingFrame), 0, error);
-            if (written == kPingFrame.size()) {
-                return;
-            }
-            if (written != 0 ||
-                (error && error != net::error::would_block && error != net::error::try_again)) {
-                // A frame cut in two or a failing socket: the read side notices and ends the connection.
-                CloseSocket();
-                return;
-            }
+        if (written != 0 || (error && error != net::error::would_block && error != net::error::try_again)) {
+            // A frame cut in two or a failing socket: the read side notices and ends the connection.
+            CloseSocket();
+            return;
         }
     }
     Enqueue(Opcode::Ping, EmptyText());
 }
 
 void WebSocketSession::ScheduleHeartbeat(std::chrono::milliseconds delay) {
-    heartbeats.Schedule(*this, delay);
+    heartbeats->Schedule(*this, delay);
 }
 
 // Between bursts the queues keep their room for the next one; once the connection is quiet they go.
 void WebSocketSession::ReleaseIdleBuffers() {
-    const std::lock_guard lock(queueMutex);
     if (writerActive) {
         return;
     }

@@ -34,6 +34,8 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
     void LeaveLobby(std::uint64_t requestId);
     void EnterRoom(std::uint64_t requestId,
                    const std::function<void(RoomEntrant, RoomEntryHandler)>& attempt);
+    // On the session's loop: brings the connection over to a room's loop, then enters there.
+    void ComeTo(const boost::asio::any_io_executor& loop, std::function<void()> enter);
     void Entered(std::shared_ptr<RoomHost> host);
     void LeaveRoom(std::uint64_t requestId);
     void RaiseEvent(RaiseEventCommand event);
@@ -58,7 +60,8 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
     std::shared_ptr<RoomHost> room;
     RequestRateLimiter eventBudget;
     std::chrono::milliseconds backgroundTimeout;
-    boost::asio::steady_timer backgroundTimer;
+    // Only while paused: made on the loop the session is on then.
+    std::optional<boost::asio::steady_timer> backgroundTimer;
 };
 
 }  // namespace tiravel::server
