@@ -1,12 +1,11 @@
 #include "server/WebSocketSession.h"
 
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "server/EventLoops.h"
@@ -208,7 +207,8 @@ void WebSocketSession::OnAccept(beast::error_code error) {
 // connection meanwhile is sent on (Post).
 void WebSocketSession::MoveTo(const net::any_io_executor& target, std::function<void()> then) {
     EventLoop* to = EventLoop::Of(target);
-    if (to == nullptr || &to->Context() == &Loop() || !opened || finished || socketClosed || !inFlight.empty()) {
+    if (to == nullptr || &to->Context() == &Loop() || !opened || finished || socketClosed ||
+        !inFlight.empty()) {
         Post(std::move(then));
         return;
     }

@@ -159,7 +159,9 @@ void RealtimePeer::EnterRoom(std::uint64_t requestId,
 // A paused connection's keep-alive timer runs on this loop, so it stays; either way the room is entered
 // on the room's own loop.
 void RealtimePeer::ComeTo(const boost::asio::any_io_executor& loop, std::function<void()> enter) {
-    auto enterThere = [loop, enter = std::move(enter)]() mutable { boost::asio::dispatch(loop, std::move(enter)); };
+    auto enterThere = [loop, enter = std::move(enter)]() mutable {
+        boost::asio::dispatch(loop, std::move(enter));
+    };
     if (backgroundTimer) {
         enterThere();
         return;
