@@ -99,8 +99,88 @@ std::string RemoteAddress(const beast::tcp_stream& stream) {
     return error ? std::string("unknown") : remote.address().to_string();
 }
 
+std::optional<PlainRequest> ReadPlainRequest(std::string_view text) {
+    constexpr std::string_view kIdKey = R"({"id":)";
+    constexpr std::string_view kOpKey = R"(,"op":")";
+    constexpr std::string_view kArgsKey = R"(,"args":)";
+    // The largest id a client may use (2^53-1) has 16 digits.
+    constexpr std::uint64_t kLargestId = (std::uint64_t{1} << 53) - 1;
+    constexpr std::size_t kMostIdDigits = 16;
+    if (!text.starts_with(kIdKey) || !text.ends_with('}')) {
+        return std::nullopt;
+    }
+    std::size_t at = kIdKey.size();
+    const std::size_t digitsFrom = at;
+    PlainRequest request;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - digitsFrom < kMostIdDigits) {
+        request.id = request.id * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+    }
+    const std::size_t digits = at - digitsFrom;
+    if (digits == 0 || (digits > 1 && text[digitsFrom] == '0') || request.id > kLargestId ||
+        text.substr(at, kOpKey.size()) != kOpKey) {
+        return std::nullopt;
+    }
+    at += kOpKey.size();
+    const std::size_t opEnd = text.find_first_of("\"\\", at);
+    if (opEnd == std::string_view::npos || text[opEnd] != '"' || opEnd == at) {
+        return std::nullopt;
+    }
+    request.op = text.substr(at, opEnd - at);
+    at = opEnd + 1;
+    if (at == text.size() - 1) {
+        return request;
+    }
+    if (text.substr(at, kArgsKey.size()) != kArgsKey) {
+        return std::nullopt;
+    }
+    request.args = text.substr(at + kArgsKey.size(), text.size() - 1 - at - kArgsKey.size());
+    if (!request.args.starts_with('{') || !request.args.ends_with('}')) {
+        return std::nullopt;
+    }
+    return request;
+}
+
+namespace {
+
+// Takes a request from the connection's allowance; a refusal is answered.
+bool Admit(const std::shared_ptr<Session>& session, std::uint64_t id, RequestRateLimiter& allowance,
+           const ServerLimits& limits) {
+    if (allowance.TryTake()) {
+        return true;
+    }
+    session->ReplyError(id, ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
+                                         {{"requestsPerSecond", limits.requestsPerSecond}}));
+    return false;
+}
+
+// Has `serve` handle request `id`; a failure is answered with an error reply.
+template <typename Work>
+void Serve(const std::shared_ptr<Session>& session, std::uint64_t id, Work&& work) {
+    try {
+        work();
+    } catch (const ServiceError& error) {
+        session->ReplyError(id, error);
+    } catch (const std::exception& error) {
+        spdlog::error("{} request {} on connection {} failed: {}", session->Endpoint(), id,
+                      session->ConnectionId(), error.what());
+        session->ReplyError(id, ServiceError(ErrorCode::InternalError, "internal server error"));
+    }
+}
+
+}  // namespace
+
 void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_view text, Service& service,
                           RequestRateLimiter& allowance, const ServerLimits& limits) {
+    if (const std::optional<PlainRequest> plain = ReadPlainRequest(text)) {
+        bool taken = true;  // a throw means the service had taken it
+        Serve(session, plain->id, [&] {
+            taken = service.OnPlainRequest(session, *plain,
+                                           [&] { return Admit(session, plain->id, allowance, limits); });
+        });
+        if (taken) {
+            return;
+        }
+    }
     Request request;
     try {
         request = MessageCodec::DecodeRequest(text);
@@ -108,21 +188,9 @@ void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_v
         session->ReplyError(error.RequestId(), error);
         return;
     }
-    if (!allowance.TryTake()) {
-        session->ReplyError(request.id,
-                            ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
-                                         {{"requestsPerSecond", limits.requestsPerSecond}}));
-        return;
-    }
     const std::uint64_t id = request.id;
-    try {
-        service.OnRequest(session, std::move(request));
-    } catch (const ServiceError& error) {
-        session->ReplyError(id, error);
-    } catch (const std::exception& error) {
-        spdlog::error("{} request {} on connection {} failed: {}", session->Endpoint(), id,
-                      session->ConnectionId(), error.what());
-        session->ReplyError(id, ServiceError(ErrorCode::InternalError, "internal server error"));
+    if (Admit(session, id, allowance, limits)) {
+        Serve(session, id, [&] { service.OnRequest(session, std::move(request)); });
     }
 }
 

@@ -26,9 +26,13 @@ namespace tiravel::server {
 // The peer's address of an accepted connection, "unknown" once it has gone.
 std::string RemoteAddress(const boost::beast::tcp_stream& stream);
 
+// Reads {"id":N,"op":"name","args":{...}} written without spaces or escapes; nullopt for anything else,
+// which the general decoding then reads (and judges) in full.
+std::optional<PlainRequest> ReadPlainRequest(std::string_view text);
+
 // What every WebSocket connection does with a text message: decodes the request, takes it from the
 // connection's request allowance and hands it to the service; a refusal or a failure is answered with an
-// error reply on `session`.
+// error reply on `session`. A request in plain form is first offered to the service as it is.
 void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_view text, Service& service,
                           RequestRateLimiter& allowance, const ServerLimits& limits);
 

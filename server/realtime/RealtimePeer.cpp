@@ -98,6 +98,15 @@ void RealtimePeer::Handle(const Request& request) {
     }
 }
 
+void RealtimePeer::HandleEvent(std::uint64_t requestId, RaiseEventCommand event) {
+    RequireConnected();
+    try {
+        RaiseEvent(std::move(event));
+    } catch (const Refusal& refusal) {
+        Refuse(requestId, refusal.error, false);
+    }
+}
+
 void RealtimePeer::Connect(const ConnectCommand& command, std::uint64_t requestId) {
     if (userId) {
         throw Refusal{RoomErrors::kNotAllowed};

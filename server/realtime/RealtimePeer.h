@@ -25,6 +25,8 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
                  TokenCheck tokenCheck);
 
     void Handle(const Request& request);
+    // A relayed event read straight from its text: handled as Handle handles a decoded one.
+    void HandleEvent(std::uint64_t requestId, RaiseEventCommand event);
     // The connection is gone: leave the lobby and the room, as if the client had.
     void Close();
 

@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "wire/WireNames.h"
+
 namespace tiravel::server {
 
 RealtimeService::RealtimeService(boost::asio::any_io_executor executor, RealtimeSettings settings,
@@ -41,6 +43,22 @@ void RealtimeService::OnRequest(const std::shared_ptr<Session>& session, Request
     if (auto* peer = static_cast<RealtimePeer*>(session->serviceState.get())) {
         peer->Handle(request);
     }
+}
+
+bool RealtimeService::OnPlainRequest(const std::shared_ptr<Session>& session, const PlainRequest& request,
+                                     const std::function<bool()>& admit) {
+    if (request.op != wire::RealtimeOp::kRaiseEvent) {
+        return false;
+    }
+    std::optional<RaiseEventCommand> event = ReadPlainRaiseEvent(request.args, settings.limits);
+    if (!event) {
+        return false;
+    }
+    auto* peer = static_cast<RealtimePeer*>(session->serviceState.get());
+    if (admit() && peer != nullptr) {
+        peer->HandleEvent(request.id, std::move(*event));
+    }
+    return true;
 }
 
 // The peer holds its session: dropping it here ends the cycle.

@@ -23,6 +23,9 @@ class RealtimeService final : public Service, public RoomWitness {
 
     void OnOpen(const std::shared_ptr<Session>& session) override;
     void OnRequest(const std::shared_ptr<Session>& session, Request request) override;
+    // A relayed event, the bulk of the traffic.
+    bool OnPlainRequest(const std::shared_ptr<Session>& session, const PlainRequest& request,
+                        const std::function<bool()>& admit) override;
     void OnClose(const std::shared_ptr<Session>& session) override;
 
   private:
