@@ -269,11 +269,19 @@ void WebSocketSession::OnAccept(beast::error_code error) {
     ReadNext();
 }
 
-// The socket goes from one epoll set to the other as it is (its descriptor stays open), its queue and
-// state with it. Its wait for data ends with the old loop (the handler sees the loop has changed and
-// leaves the connection alone); the heartbeat is the new loop's. Everything posted to the old loop for this
-// connection meanwhile is sent on (Post).
+// Once the handler running now is done (it may be this connection's read, with more frames to go), the
+// socket goes from one epoll set to the other as it is (its descriptor stays open), its queue and state
+// with it. Its wait for data ends with the old loop (the handler sees the loop has changed and leaves the
+// connection alone); the heartbeat is the new loop's. What was posted to the old loop for this connection
+// is sent on from there (Post), so messages from other threads that cross the move may swap places; a
+// realtime connection moves when it enters a room, when nothing but lobby listings comes to it that way.
 void WebSocketSession::MoveTo(const net::any_io_executor& target, std::function<void()> then) {
+    Post([self = shared_from_this(), target, then = std::move(then)]() mutable {
+        self->MoveNow(target, std::move(then));
+    });
+}
+
+void WebSocketSession::MoveNow(const net::any_io_executor& target, std::function<void()> then) {
     EventLoop* to = EventLoop::Of(target);
     if (to == nullptr || &to->Context() == &Loop() || !opened || finished || socketClosed ||
         !inFlight.empty()) {

@@ -103,6 +103,7 @@ class WebSocketSession final : public Session,
     void Dispatch(Work&& work);
     template <typename Work>
     void Post(Work&& work);
+    void MoveNow(const boost::asio::any_io_executor& target, std::function<void()> then);
     // On the new loop: takes the socket over and reads on.
     void Arrive(boost::asio::ip::tcp::socket::native_handle_type handle, boost::asio::ip::tcp protocol);
 
