@@ -328,23 +328,33 @@ void WebSocketSession::Arrive(net::ip::tcp::socket::native_handle_type handle, n
         writerActive = true;
         WriteSoon();
     }
-    ReadNext();
+    // The read that was under way on the old loop goes on here (ReadNext).
 }
 
 // ---- reading
 
-// A wait for readability, then one non-blocking read into the thread's buffer (OnReadable): an
-// asynchronous read into a buffer of the connection's own would try the socket again at once after every
-// completion, a second read that finds nothing for nearly every event, and would hold that buffer for the
-// connection's life. The wait re-arms the socket's registration, so what one read left behind wakes it at
-// the loop's next turn, after the other connections had theirs.
+// An asynchronous read of one byte into the connection's own, then one non-blocking read of the rest into
+// the thread's buffer (OnReadable), so that an idle connection holds no buffer. The reactor tries the
+// socket first and only then waits for its edge, which is armed once for the socket's life: a wait for
+// readability instead would re-arm the registration (an epoll_ctl) for every read. What one read left
+// behind is found by the next one's try, which completes at the loop's next turn, after the other
+// connections had theirs. The read under way when the connection moves ends on the old loop, which hands
+// what it got (or the reading itself) over to the new one.
 void WebSocketSession::ReadNext() {
-    socket.async_wait(net::socket_base::wait_read,
-                      [self = shared_from_this(), waitingOn = &Loop()](beast::error_code error) {
-                          if (&self->Loop() == waitingOn) {
-                              self->OnReadable(error);
-                          }
-                      });
+    socket.async_receive(net::buffer(&firstByte, 1), [self = shared_from_this(), readingOn = &Loop()](
+                                                         beast::error_code error, std::size_t) {
+        if (&self->Loop() == readingOn) {
+            self->OnReadable(error);
+        } else {
+            self->Post([self, error] {
+                if (error == net::error::operation_aborted) {
+                    self->ReadNext();
+                } else {
+                    self->OnReadable(error);
+                }
+            });
+        }
+    });
 }
 
 void WebSocketSession::OnReadable(beast::error_code error) {
@@ -353,10 +363,11 @@ void WebSocketSession::OnReadable(beast::error_code error) {
         return;
     }
     thread_local std::array<char, kReadBufferBytes> buffer;
-    const std::size_t bytes = socket.read_some(net::buffer(buffer), error);
+    buffer[0] = firstByte;
+    std::size_t bytes = 1 + socket.read_some(net::buffer(buffer.data() + 1, buffer.size() - 1), error);
     if (error == net::error::would_block || error == net::error::try_again) {
-        ReadNext();
-        return;
+        error = {};
+        bytes = 1;
     }
     if (error) {
         if (error != net::error::eof) {
