@@ -333,41 +333,46 @@ void WebSocketSession::Arrive(net::ip::tcp::socket::native_handle_type handle, n
 
 // ---- reading
 
-// An asynchronous read of one byte into the connection's own, then one non-blocking read of the rest into
-// the thread's buffer (OnReadable), so that an idle connection holds no buffer. The reactor tries the
-// socket first and only then waits for its edge, which is armed once for the socket's life: a wait for
-// readability instead would re-arm the registration (an epoll_ctl) for every read. What one read left
-// behind is found by the next one's try, which completes at the loop's next turn, after the other
-// connections had theirs. The read under way when the connection moves ends on the old loop, which hands
-// what it got (or the reading itself) over to the new one.
+// An asynchronous read into the connection's few bytes of its own, which hold a relayed event's frame
+// whole; only when they fill up is the rest read at once into the thread's buffer (OnReadable). The
+// reactor tries the socket first and only then waits for its edge, which is armed once for the socket's
+// life: a wait for readability instead would re-arm the registration (an epoll_ctl) for every read. What
+// one read left behind is found by the next one's try, which completes at the loop's next turn, after
+// the other connections had theirs. The read under way when the connection moves ends on the old loop,
+// which hands what it got (or the reading itself) over to the new one.
 void WebSocketSession::ReadNext() {
-    socket.async_receive(net::buffer(&firstByte, 1), [self = shared_from_this(), readingOn = &Loop()](
-                                                         beast::error_code error, std::size_t) {
+    socket.async_receive(net::buffer(firstBytes), [self = shared_from_this(), readingOn = &Loop()](
+                                                      beast::error_code error, std::size_t got) {
         if (&self->Loop() == readingOn) {
-            self->OnReadable(error);
+            self->OnReadable(error, got);
         } else {
-            self->Post([self, error] {
+            self->Post([self, error, got] {
                 if (error == net::error::operation_aborted) {
                     self->ReadNext();
                 } else {
-                    self->OnReadable(error);
+                    self->OnReadable(error, got);
                 }
             });
         }
     });
 }
 
-void WebSocketSession::OnReadable(beast::error_code error) {
+void WebSocketSession::OnReadable(beast::error_code error, std::size_t got) {
     if (error || socketClosed) {
         Finish();
         return;
     }
-    thread_local std::array<char, kReadBufferBytes> buffer;
-    buffer[0] = firstByte;
-    std::size_t bytes = 1 + socket.read_some(net::buffer(buffer.data() + 1, buffer.size() - 1), error);
-    if (error == net::error::would_block || error == net::error::try_again) {
-        error = {};
-        bytes = 1;
+    char* data = firstBytes.data();
+    std::size_t bytes = got;
+    if (got == firstBytes.size()) {
+        // There may be more: it follows in the thread's buffer.
+        thread_local std::array<char, kReadBufferBytes> buffer;
+        std::memcpy(buffer.data(), firstBytes.data(), got);
+        bytes += socket.read_some(net::buffer(buffer.data() + got, buffer.size() - got), error);
+        data = buffer.data();
+        if (error == net::error::would_block || error == net::error::try_again) {
+            error = {};
+        }
     }
     if (error) {
         if (error != net::error::eof) {
@@ -385,10 +390,10 @@ void WebSocketSession::OnReadable(beast::error_code error) {
     if (closeReceived) {
         // Nothing after a close frame counts.
     } else if (unparsed.empty()) {
-        const std::size_t used = ParseFrames(buffer.data(), bytes);
-        unparsed.assign(buffer.data() + used, bytes - used);
+        const std::size_t used = ParseFrames(data, bytes);
+        unparsed.assign(data + used, bytes - used);
     } else {
-        unparsed.append(buffer.data(), bytes);
+        unparsed.append(data, bytes);
         const std::size_t used = ParseFrames(unparsed.data(), unparsed.size());
         unparsed.erase(0, used);
     }

@@ -41,8 +41,8 @@ void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_v
 //
 // The handshake is Beast's; after it the connection speaks the frames itself, because a relay lives
 // on its writes: everything queued while a write is under way leaves in the next single write, a
-// shared message is framed without being copied, and an idle connection holds no buffer: it reads one
-// byte into its own and the rest at once into its thread's buffer. The send queue is
+// shared message is framed without being copied, and an idle connection holds no buffer but a few
+// bytes: what does not fit there is read at once into its thread's buffer. The send queue is
 // bounded in messages and bytes: a client that does not keep up is told with a close frame
 // ("1008 send queue full") and dropped. Heartbeats come from its event loop's HeartbeatWheel.
 //
@@ -110,7 +110,7 @@ class WebSocketSession final : public Session,
     void OnAccept(boost::beast::error_code error);
     void ReadNext();
     // The socket has data (or has ended): reads it and reads on.
-    void OnReadable(boost::beast::error_code error);
+    void OnReadable(boost::beast::error_code error, std::size_t got);
     // Reads every whole frame of `data`; returns how many bytes it used (the rest waits for more).
     std::size_t ParseFrames(char* data, std::size_t size);
     bool HandleFrame(bool fin, Opcode opcode, std::string_view payload);
@@ -153,7 +153,8 @@ class WebSocketSession final : public Session,
     RequestRateLimiter rateLimiter;
 
     // Touched on the event loop only.
-    char firstByte = 0;    // what the asynchronous read takes; the rest is read at once (OnReadable)
+    // What the asynchronous read takes: a relayed event's frame fits (OnReadable).
+    std::array<char, 128> firstBytes{};
     std::string unparsed;  // the start of a frame still arriving; empty (no memory) between frames
     std::string message;   // a fragmented message being put together
     std::optional<Opcode> messageOpcode;
