@@ -35,7 +35,9 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
         self->room.Welcome(connectionId, entrant.requestId, created);
         self->ReportListing();
     };
-    if (relocate) {
+    // The opener is on the room's loop already, and must be in before the searchers that may find the room
+    // in the directory meanwhile: it enters straight away.
+    if (relocate && !created) {
         relocate(loop, std::move(enter));
     } else {
         net::dispatch(loop, std::move(enter));
