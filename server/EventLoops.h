@@ -43,7 +43,8 @@ class EventLoop {
 };
 
 // The server's network threads, one event loop each. A connection is handed to one of them when it is
-// accepted and stays there for its whole life; the first loop also runs the services' own strands.
+// accepted and stays there unless it moves to meet the others of its room (Session::MoveTo); the first
+// loop also runs the services' own strands.
 class EventLoops {
   public:
     explicit EventLoops(unsigned count);
