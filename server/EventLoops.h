@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <memory>
@@ -17,8 +18,13 @@ namespace tiravel::server {
 class EventLoop {
   public:
     EventLoop();
+    ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
+
+    // The loop whose context `executor` runs on; null for an executor of no EventLoop (a strand's, a
+    // test's own context). Thread-safe; for the rare move of a connection, not for every message.
+    static EventLoop* Of(const boost::asio::any_io_executor& executor);
 
     boost::asio::io_context& Context() { return io; }
     HeartbeatWheel& Heartbeats() { return heartbeats; }
@@ -37,7 +43,8 @@ class EventLoop {
 };
 
 // The server's network threads, one event loop each. A connection is handed to one of them when it is
-// accepted and stays there for its whole life; the first loop also runs the services' own strands.
+// accepted and stays there unless it moves to meet the others of its room (Session::MoveTo); the first
+// loop also runs the services' own strands.
 class EventLoops {
   public:
     explicit EventLoops(unsigned count);

@@ -13,9 +13,9 @@
 
 namespace tiravel::server {
 
-// Accepts TCP connections on one address and hands each to the next event loop in turn, where it lives
-// until it closes, with its HTTP session: plain, or TLS when the listener has a TLS context (wss:// and
-// https://).
+// Accepts TCP connections on one address and hands each to the next event loop in turn, with its HTTP
+// session: plain, or TLS when the listener has a TLS context (wss:// and https://). A realtime
+// connection moves on to its room's loop once it enters one.
 //
 // Accepting runs on a thread of its own, which sleeps between connections. Asio keeps a socket's reactor
 // state for the next socket as long as the process lives, and it is made on the thread that accepts: made

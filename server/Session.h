@@ -1,8 +1,10 @@
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/post.hpp>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -48,6 +50,17 @@ class Session {
     virtual boost::asio::any_io_executor Executor() = 0;
     // How long a peer that answers no ping may stay connected. Thread-safe.
     virtual void SetIdleTimeout(std::chrono::seconds timeout) = 0;
+    // On the session's loop: moves the connection onto the event loop that runs `target`, so that it
+    // meets the connections it talks to most without a hop between threads, then runs `then` on the
+    // session's loop, the new one or (when it cannot move, as here) the old one.
+    virtual void MoveTo(const boost::asio::any_io_executor& target, std::function<void()> then) {
+        (void)target;
+        boost::asio::post(Executor(), std::move(then));
+    }
+
+    // What the connection's service keeps about it, such as a realtime connection's peer: set when the
+    // service opens it, then used and dropped on the session's loop only.
+    std::shared_ptr<void> serviceState;
 
     void Reply(std::uint64_t requestId, const nlohmann::json& result) {
         Send(MessageCodec::EncodeResult(requestId, result));

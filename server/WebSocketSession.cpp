@@ -1,11 +1,14 @@
 #include "server/WebSocketSession.h"
 
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <cstring>
+
+#include "server/EventLoops.h"
 
 namespace tiravel::server {
 
@@ -77,6 +80,17 @@ const SharedText& EmptyText() {
     return empty;
 }
 
+net::io_context& ContextOf(const net::any_io_executor& executor) {
+    const auto* context = executor.target<net::io_context::executor_type>();
+    if (context == nullptr) {
+        throw std::logic_error("a WebSocket connection lives on an io_context's loop");
+    }
+    return context->context();
+}
+
+// The connections of this thread's loop with something to write once its current handler is done.
+thread_local std::vector<std::shared_ptr<WebSocketSession>> pendingWrites;
+
 }  // namespace
 
 std::string RemoteAddress(const beast::tcp_stream& stream) {
@@ -85,24 +99,65 @@ std::string RemoteAddress(const beast::tcp_stream& stream) {
     return error ? std::string("unknown") : remote.address().to_string();
 }
 
-void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_view text, Service& service,
-                          RequestRateLimiter& allowance, const ServerLimits& limits) {
-    Request request;
-    try {
-        request = MessageCodec::DecodeRequest(text);
-    } catch (const DecodeError& error) {
-        session->ReplyError(error.RequestId(), error);
-        return;
+std::optional<PlainRequest> ReadPlainRequest(std::string_view text) {
+    constexpr std::string_view kIdKey = R"({"id":)";
+    constexpr std::string_view kOpKey = R"(,"op":")";
+    constexpr std::string_view kArgsKey = R"(,"args":)";
+    // The largest id a client may use (2^53-1) has 16 digits.
+    constexpr std::uint64_t kLargestId = (std::uint64_t{1} << 53) - 1;
+    constexpr std::size_t kMostIdDigits = 16;
+    if (!text.starts_with(kIdKey) || !text.ends_with('}')) {
+        return std::nullopt;
     }
-    if (!allowance.TryTake()) {
-        session->ReplyError(request.id,
-                            ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
+    std::size_t at = kIdKey.size();
+    const std::size_t digitsFrom = at;
+    PlainRequest request;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - digitsFrom < kMostIdDigits) {
+        request.id = request.id * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+    }
+    const std::size_t digits = at - digitsFrom;
+    if (digits == 0 || (digits > 1 && text[digitsFrom] == '0') || request.id > kLargestId ||
+        text.substr(at, kOpKey.size()) != kOpKey) {
+        return std::nullopt;
+    }
+    at += kOpKey.size();
+    const std::size_t opEnd = text.find_first_of("\"\\", at);
+    if (opEnd == std::string_view::npos || text[opEnd] != '"' || opEnd == at) {
+        return std::nullopt;
+    }
+    request.op = text.substr(at, opEnd - at);
+    at = opEnd + 1;
+    if (at == text.size() - 1) {
+        return request;
+    }
+    if (text.substr(at, kArgsKey.size()) != kArgsKey) {
+        return std::nullopt;
+    }
+    request.args = text.substr(at + kArgsKey.size(), text.size() - 1 - at - kArgsKey.size());
+    if (!request.args.starts_with('{') || !request.args.ends_with('}')) {
+        return std::nullopt;
+    }
+    return request;
+}
+
+namespace {
+
+// Takes a request from the connection's allowance; a refusal is answered.
+bool Admit(const std::shared_ptr<Session>& session, std::uint64_t id, RequestRateLimiter& allowance,
+           const ServerLimits& limits) {
+    if (allowance.TryTake()) {
+        return true;
+    }
+    session->ReplyError(id, ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
                                          {{"requestsPerSecond", limits.requestsPerSecond}}));
-        return;
-    }
-    const std::uint64_t id = request.id;
+    return false;
+}
+
+// Has `serve` handle request `id`; a failure is answered with an error reply.
+template <typename Work>
+void Serve(const std::shared_ptr<Session>& session, std::uint64_t id, Work&& work) {
     try {
-        service.OnRequest(session, std::move(request));
+        work();
     } catch (const ServiceError& error) {
         session->ReplyError(id, error);
     } catch (const std::exception& error) {
@@ -112,16 +167,43 @@ void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_v
     }
 }
 
+}  // namespace
+
+void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_view text, Service& service,
+                          RequestRateLimiter& allowance, const ServerLimits& limits) {
+    if (const std::optional<PlainRequest> plain = ReadPlainRequest(text)) {
+        bool taken = true;  // a throw means the service had taken it
+        Serve(session, plain->id, [&] {
+            taken = service.OnPlainRequest(session, *plain,
+                                           [&] { return Admit(session, plain->id, allowance, limits); });
+        });
+        if (taken) {
+            return;
+        }
+    }
+    Request request;
+    try {
+        request = MessageCodec::DecodeRequest(text);
+    } catch (const DecodeError& error) {
+        session->ReplyError(error.RequestId(), error);
+        return;
+    }
+    const std::uint64_t id = request.id;
+    if (Admit(session, id, allowance, limits)) {
+        Serve(session, id, [&] { service.OnRequest(session, std::move(request)); });
+    }
+}
+
 WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::string endpoint, Service& service,
                                    const ServerLimits& limits, SessionTracker& tracker,
                                    HeartbeatWheel& heartbeats)
-    : executor(stream.get_executor()),
-      socket(executor),
+    : loop(&ContextOf(stream.get_executor())),
+      socket(Loop()),
       endpoint(std::move(endpoint)),
       service(service),
       limits(limits),
       tracker(tracker),
-      heartbeats(heartbeats),
+      heartbeats(&heartbeats),
       connectionId(tracker.NextConnectionId()),
       peerAddress(RemoteAddress(stream)),
       rateLimiter(limits.requestsPerSecond, limits.requestBurst),
@@ -143,8 +225,24 @@ void WebSocketSession::Start(HttpRequest upgrade) {
                             beast::bind_front_handler(&WebSocketSession::OnAccept, shared_from_this()));
 }
 
+template <typename Work>
+void WebSocketSession::Dispatch(Work&& work) {
+    if (OnLoop()) {
+        work();
+    } else {
+        Post(std::forward<Work>(work));
+    }
+}
+
+template <typename Work>
+void WebSocketSession::Post(Work&& work) {
+    net::post(Loop(), [self = shared_from_this(), work = std::forward<Work>(work)]() mutable {
+        self->Dispatch(std::move(work));
+    });
+}
+
 void WebSocketSession::SetIdleTimeout(std::chrono::seconds timeout) {
-    net::dispatch(executor, [self = shared_from_this(), timeout] {
+    Dispatch([self = shared_from_this(), timeout] {
         self->idleTimeout = timeout;
         if (self->opened && !self->finished && !self->closeScheduled) {
             self->ScheduleHeartbeat(HeartbeatWheel::kTick);  // the check works out when the next one is due
@@ -171,28 +269,110 @@ void WebSocketSession::OnAccept(beast::error_code error) {
     ReadNext();
 }
 
-// ---- reading
-
-// A wait for readability, then one non-blocking read into the thread's buffer (OnReadable): an
-// asynchronous read into a buffer of the connection's own would try the socket again at once after every
-// completion, a second read that finds nothing for nearly every event, and would hold that buffer for the
-// connection's life. The wait re-arms the socket's registration, so what one read left behind wakes it at
-// the loop's next turn, after the other connections had theirs.
-void WebSocketSession::ReadNext() {
-    socket.async_wait(net::socket_base::wait_read,
-                      beast::bind_front_handler(&WebSocketSession::OnReadable, shared_from_this()));
+// Once the handler running now is done (it may be this connection's read, with more frames to go), the
+// socket goes from one epoll set to the other as it is (its descriptor stays open), its queue and state
+// with it. Its wait for data ends with the old loop (the handler sees the loop has changed and leaves the
+// connection alone); the heartbeat is the new loop's. What was posted to the old loop for this connection
+// is sent on from there (Post), so messages from other threads that cross the move may swap places; a
+// realtime connection moves when it enters a room, when nothing but lobby listings comes to it that way.
+void WebSocketSession::MoveTo(const net::any_io_executor& target, std::function<void()> then) {
+    Post([self = shared_from_this(), target, then = std::move(then)]() mutable {
+        self->MoveNow(target, std::move(then));
+    });
 }
 
-void WebSocketSession::OnReadable(beast::error_code error) {
+void WebSocketSession::MoveNow(const net::any_io_executor& target, std::function<void()> then) {
+    EventLoop* to = EventLoop::Of(target);
+    if (to == nullptr || &to->Context() == &Loop() || !opened || finished || socketClosed ||
+        !inFlight.empty()) {
+        Post(std::move(then));
+        return;
+    }
+    boost::system::error_code error;
+    const net::ip::tcp protocol = socket.local_endpoint(error).protocol();
+    if (error) {
+        Post(std::move(then));
+        return;
+    }
+    HeartbeatWheel::Forget(*this);
+    heartbeats = &to->Heartbeats();
+    const auto handle = socket.release(error);
+    loop.store(&to->Context(), std::memory_order_release);
+    if (error) {
+        socketClosed = true;  // the read side notices nothing more: the heartbeat ends it on the new loop
+    }
+    net::post(to->Context(), [self = shared_from_this(), handle, protocol, then = std::move(then)] {
+        self->Arrive(handle, protocol);
+        then();
+    });
+}
+
+void WebSocketSession::Arrive(net::ip::tcp::socket::native_handle_type handle, net::ip::tcp protocol) {
+    boost::system::error_code error;
+    socket = net::ip::tcp::socket(Loop());
+    if (!socketClosed) {
+        socket.assign(protocol, handle, error);
+    }
+    if (socketClosed || error) {
+        if (error) {
+            ::close(handle);
+        }
+        socketClosed = false;
+        CloseSocket();
+        Finish();
+        return;
+    }
+    socket.non_blocking(true, error);
+    ScheduleHeartbeat(HeartbeatWheel::kTick);  // the check works out when the next one is due
+    if (!queued.empty() && !writerActive) {
+        writerActive = true;
+        WriteSoon();
+    }
+    // The read that was under way on the old loop goes on here (ReadNext).
+}
+
+// ---- reading
+
+// An asynchronous read into the connection's few bytes of its own, which hold a relayed event's frame
+// whole; only when they fill up is the rest read at once into the thread's buffer (OnReadable). The
+// reactor tries the socket first and only then waits for its edge, which is armed once for the socket's
+// life: a wait for readability instead would re-arm the registration (an epoll_ctl) for every read. What
+// one read left behind is found by the next one's try, which completes at the loop's next turn, after
+// the other connections had theirs. The read under way when the connection moves ends on the old loop,
+// which hands what it got (or the reading itself) over to the new one.
+void WebSocketSession::ReadNext() {
+    socket.async_receive(net::buffer(firstBytes), [self = shared_from_this(), readingOn = &Loop()](
+                                                      beast::error_code error, std::size_t got) {
+        if (&self->Loop() == readingOn) {
+            self->OnReadable(error, got);
+        } else {
+            self->Post([self, error, got] {
+                if (error == net::error::operation_aborted) {
+                    self->ReadNext();
+                } else {
+                    self->OnReadable(error, got);
+                }
+            });
+        }
+    });
+}
+
+void WebSocketSession::OnReadable(beast::error_code error, std::size_t got) {
     if (error || socketClosed) {
         Finish();
         return;
     }
-    thread_local std::array<char, kReadBufferBytes> buffer;
-    const std::size_t bytes = socket.read_some(net::buffer(buffer), error);
-    if (error == net::error::would_block || error == net::error::try_again) {
-        ReadNext();
-        return;
+    char* data = firstBytes.data();
+    std::size_t bytes = got;
+    if (got == firstBytes.size()) {
+        // There may be more: it follows in the thread's buffer.
+        thread_local std::array<char, kReadBufferBytes> buffer;
+        std::memcpy(buffer.data(), firstBytes.data(), got);
+        bytes += socket.read_some(net::buffer(buffer.data() + got, buffer.size() - got), error);
+        data = buffer.data();
+        if (error == net::error::would_block || error == net::error::try_again) {
+            error = {};
+        }
     }
     if (error) {
         if (error != net::error::eof) {
@@ -210,10 +390,10 @@ void WebSocketSession::OnReadable(beast::error_code error) {
     if (closeReceived) {
         // Nothing after a close frame counts.
     } else if (unparsed.empty()) {
-        const std::size_t used = ParseFrames(buffer.data(), bytes);
-        unparsed.assign(buffer.data() + used, bytes - used);
+        const std::size_t used = ParseFrames(data, bytes);
+        unparsed.assign(data + used, bytes - used);
     } else {
-        unparsed.append(buffer.data(), bytes);
+        unparsed.append(data, bytes);
         const std::size_t used = ParseFrames(unparsed.data(), unparsed.size());
         unparsed.erase(0, used);
     }
@@ -332,11 +512,8 @@ bool WebSocketSession::HandleFrame(bool fin, Opcode opcode, std::string_view pay
 }
 
 void WebSocketSession::HandleMessage(std::string_view text) {
-    {
-        const std::lock_guard lock(queueMutex);
-        if (closeQueued) {
-            return;
-        }
+    if (closeQueued) {
+        return;
     }
     HandleRequestMessage(shared_from_this(), text, service, rateLimiter, limits);
 }
@@ -344,12 +521,7 @@ void WebSocketSession::HandleMessage(std::string_view text) {
 // The peer closes: answer its close frame (unless we began the closing) and end the connection.
 void WebSocketSession::HandleClose(std::string_view payload) {
     closeReceived = true;
-    bool answered = false;
-    {
-        const std::lock_guard lock(queueMutex);
-        answered = closeQueued;
-    }
-    if (answered) {
+    if (closeQueued) {
         CloseSocket();
         return;
     }
@@ -367,7 +539,13 @@ void WebSocketSession::Send(std::string text) {
 }
 
 void WebSocketSession::SendShared(SharedText text) {
-    Enqueue(Opcode::Text, std::move(text));
+    if (OnLoop()) {
+        Enqueue(Opcode::Text, std::move(text));
+    } else {
+        Post([self = shared_from_this(), text = std::move(text)]() mutable {
+            self->Enqueue(Opcode::Text, std::move(text));
+        });
+    }
 }
 
 void WebSocketSession::Enqueue(Opcode opcode, SharedText payload) {
@@ -388,36 +566,25 @@ void WebSocketSession::Enqueue(Opcode opcode, SharedText payload) {
         }
         frame.headerSize = 10;
     }
-    bool wake = false;
-    bool overflowed = false;
-    {
-        const std::lock_guard lock(queueMutex);
-        if (closeQueued || finished) {
-            return;
-        }
-        if (queued.size() >= limits.maxQueuedOutgoingMessages ||
-            queuedBytes + length > limits.maxQueuedOutgoingBytes) {
-            // Not kept up: what waits is dropped, the client is told why in the close frame, and the
-            // connection ends as soon as that frame is out.
-            overflowed = true;
-            queued.clear();
-            std::vector<OutgoingFrame>().swap(queued);
-            queuedBytes = 0;
-            dropAfterWrite = true;
-        } else {
-            queuedBytes += length;
-            queued.push_back(std::move(frame));
-            wake = !std::exchange(writerActive, true);
-        }
+    if (closeQueued || finished) {
+        return;
     }
-    if (overflowed) {
+    if (queued.size() >= limits.maxQueuedOutgoingMessages ||
+        queuedBytes + length > limits.maxQueuedOutgoingBytes) {
+        // Not kept up: what waits is dropped, the client is told why in the close frame, and the
+        // connection ends as soon as that frame is out.
+        std::vector<OutgoingFrame>().swap(queued);
+        queuedBytes = 0;
+        dropAfterWrite = true;
         spdlog::warn("connection {} from {} does not read its messages; closing it", connectionId,
                      peerAddress);
         QueueClose(kClosePolicyViolation, "send queue full");
         return;
     }
-    if (wake) {
-        net::post(executor, [self = shared_from_this()] { self->WriteQueued(); });
+    queuedBytes += length;
+    queued.push_back(std::move(frame));
+    if (!std::exchange(writerActive, true)) {
+        WriteSoon();
     }
 }
 
@@ -430,27 +597,35 @@ void WebSocketSession::QueueClose(std::uint16_t code, std::string_view reason) {
     OutgoingFrame frame{std::make_shared<const std::string>(std::move(payload)), {}, 2};
     frame.header[0] = 0x80 | static_cast<std::uint8_t>(Opcode::Close);
     frame.header[1] = static_cast<std::uint8_t>(length);
-    bool wake = false;
-    {
-        const std::lock_guard lock(queueMutex);
-        if (closeQueued || finished) {
-            return;
-        }
-        closeQueued = true;
-        closeQueuedAt = Clock::now();
-        queued.push_back(std::move(frame));
-        wake = !std::exchange(writerActive, true);
+    if (closeQueued || finished) {
+        return;
     }
-    if (wake) {
-        net::post(executor, [self = shared_from_this()] { self->WriteQueued(); });
+    closeQueued = true;
+    closeQueuedAt = Clock::now();
+    queued.push_back(std::move(frame));
+    if (!std::exchange(writerActive, true)) {
+        WriteSoon();
     }
     // A peer that neither reads nor answers is dropped once the grace is over.
-    net::dispatch(executor, [self = shared_from_this()] {
-        self->closeScheduled = true;
-        if (!self->finished) {
-            self->ScheduleHeartbeat(kCloseGrace);
-        }
-    });
+    closeScheduled = true;
+    ScheduleHeartbeat(kCloseGrace);
+}
+
+void WebSocketSession::WriteSoon() {
+    if (pendingWrites.empty()) {
+        net::post(Loop(), &WebSocketSession::WritePending);
+    }
+    pendingWrites.push_back(shared_from_this());
+}
+
+void WebSocketSession::WritePending() {
+    thread_local std::vector<std::shared_ptr<WebSocketSession>> writing;
+    writing.swap(pendingWrites);
+    for (const std::shared_ptr<WebSocketSession>& session : writing) {
+        // One that moved to another loop meanwhile writes there.
+        session->Dispatch([session] { session->WriteQueued(); });
+    }
+    writing.clear();
 }
 
 // On the event loop: everything queued so far leaves in one write.
@@ -458,18 +633,15 @@ void WebSocketSession::WriteQueued() {
     if (socketClosed) {
         return;
     }
-    {
-        const std::lock_guard lock(queueMutex);
-        if (queued.size() <= kMostFramesPerWrite) {
-            inFlight.swap(queued);
-        } else {
-            inFlight.assign(std::make_move_iterator(queued.begin()),
-                            std::make_move_iterator(queued.begin() + kMostFramesPerWrite));
-            queued.erase(queued.begin(), queued.begin() + kMostFramesPerWrite);
-        }
-        for (const OutgoingFrame& frame : inFlight) {
-            queuedBytes -= std::min(queuedBytes, frame.payload->size());
-        }
+    if (queued.size() <= kMostFramesPerWrite) {
+        inFlight.swap(queued);
+    } else {
+        inFlight.assign(std::make_move_iterator(queued.begin()),
+                        std::make_move_iterator(queued.begin() + kMostFramesPerWrite));
+        queued.erase(queued.begin(), queued.begin() + kMostFramesPerWrite);
+    }
+    for (const OutgoingFrame& frame : inFlight) {
+        queuedBytes -= std::min(queuedBytes, frame.payload->size());
     }
     gathered.clear();
     for (const OutgoingFrame& frame : inFlight) {
@@ -516,30 +688,24 @@ void WebSocketSession::OnWrite(beast::error_code error, std::size_t) {
         CloseSocket();
         return;
     }
-    bool more = false;
-    bool dropping = false;
-    {
-        const std::lock_guard lock(queueMutex);
-        more = !queued.empty();
-        writerActive = more;
-        dropping = dropAfterWrite;
-    }
+    const bool more = !queued.empty();
+    writerActive = more;
     if (closeWritten && closeReceived) {
         CloseSocket();
-    } else if (closeWritten && dropping) {
+    } else if (closeWritten && dropAfterWrite) {
         // Told; what the peer still sends is read and ignored until it goes or the grace ends, so the
         // close frame is not lost to a reset.
         beast::error_code ignored;
         socket.shutdown(net::socket_base::shutdown_send, ignored);
     } else if (more) {
-        net::post(executor, [self = shared_from_this()] { self->WriteQueued(); });
+        WriteSoon();
     }
 }
 
 // ---- closing
 
 void WebSocketSession::Close(std::string_view reason) {
-    net::dispatch(executor, [self = shared_from_this(), reason = std::string(reason)] {
+    Dispatch([self = shared_from_this(), reason = std::string(reason)] {
         if (self->finished) {
             return;
         }
@@ -553,7 +719,7 @@ void WebSocketSession::Close(std::string_view reason) {
 }
 
 void WebSocketSession::Abort() {
-    net::dispatch(executor, [self = shared_from_this()] { self->CloseSocket(); });
+    Dispatch([self = shared_from_this()] { self->CloseSocket(); });
 }
 
 void WebSocketSession::CloseSocket() {
@@ -574,17 +740,14 @@ void WebSocketSession::Finish() {
         return;
     }
     CloseSocket();
-    {
-        const std::lock_guard lock(queueMutex);
-        finished = true;
-        std::vector<OutgoingFrame>().swap(queued);
-        queuedBytes = 0;
-    }
+    finished = true;
+    std::vector<OutgoingFrame>().swap(queued);
+    queuedBytes = 0;
     if (!opened) {
         return;
     }
     HeartbeatWheel::Forget(*this);
-    heartbeats.NoteClosed();
+    heartbeats->NoteClosed();
     tracker.Remove(connectionId);
     spdlog::debug("connection {} closed", connectionId);
     service.OnClose(shared_from_this());
@@ -606,15 +769,8 @@ void WebSocketSession::CheckHeartbeat() {
         return;
     }
     const auto now = Clock::now();
-    std::optional<Clock::time_point> closingSince;
-    {
-        const std::lock_guard lock(queueMutex);
-        if (closeQueued) {
-            closingSince = closeQueuedAt;
-        }
-    }
-    if (closingSince) {
-        if (now - *closingSince >= kCloseGrace) {
+    if (closeQueued) {
+        if (now - closeQueuedAt >= kCloseGrace) {
             CloseSocket();
         } else {
             ScheduleHeartbeat(HeartbeatWheel::kTick);
@@ -649,35 +805,30 @@ std::chrono::milliseconds WebSocketSession::PingDelay() const {
 void WebSocketSession::Ping() {
     static constexpr std::array<std::uint8_t, 2> kPingFrame{0x80 | static_cast<std::uint8_t>(Opcode::Ping),
                                                             0};
-    {
-        const std::lock_guard lock(queueMutex);
-        if (closeQueued || finished) {
+    if (closeQueued || finished) {
+        return;
+    }
+    if (!writerActive) {
+        beast::error_code error;
+        const std::size_t written = socket.send(net::buffer(kPingFrame), 0, error);
+        if (written == kPingFrame.size()) {
             return;
         }
-        if (!writerActive) {
-            beast::error_code error;
-            const std::size_t written = socket.send(net::buffer(kPingFrame), 0, error);
-            if (written == kPingFrame.size()) {
-                return;
-            }
-            if (written != 0 ||
-                (error && error != net::error::would_block && error != net::error::try_again)) {
-                // A frame cut in two or a failing socket: the read side notices and ends the connection.
-                CloseSocket();
-                return;
-            }
+        if (written != 0 || (error && error != net::error::would_block && error != net::error::try_again)) {
+            // A frame cut in two or a failing socket: the read side notices and ends the connection.
+            CloseSocket();
+            return;
         }
     }
     Enqueue(Opcode::Ping, EmptyText());
 }
 
 void WebSocketSession::ScheduleHeartbeat(std::chrono::milliseconds delay) {
-    heartbeats.Schedule(*this, delay);
+    heartbeats->Schedule(*this, delay);
 }
 
 // Between bursts the queues keep their room for the next one; once the connection is quiet they go.
 void WebSocketSession::ReleaseIdleBuffers() {
-    const std::lock_guard lock(queueMutex);
     if (writerActive) {
         return;
     }

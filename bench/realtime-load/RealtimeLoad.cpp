@@ -1,8 +1,8 @@
 // tiravel-realtime-load: N rooms of four clients on a tiravel-server in a child process, every client
 // sending events at a steady rate. Prints the server's memory per connection at the requested
 // connection counts, its CPU while every connection sits idle in its room, then for every rate the relayed
-// deliveries per second, the delivery latency percentiles and the server's CPU under the load, and at last
-// its memory once every client has gone.
+// deliveries per second, the delivery latency percentiles and the server's CPU under the load, the highest
+// of those rates whose p99 stayed under 5 ms, and at last its memory once every client has gone.
 //
 //   tiravel-realtime-load [--connections 10000] [--memory-at 1000,10000] [--rate 10 or 2,3,4 (one run each)]
 //                         [--seconds 20]
@@ -130,6 +130,37 @@ void KeepOffCores(const std::vector<int>& serverCores) {
     }
 }
 
+// The bound of "the highest rate with p99 under 5 ms".
+constexpr double kP99BoundMilliseconds = 5.0;
+
+// What one rate's run gave.
+struct RunResult {
+    double rate = 0;
+    double deliveredPerSecond = 0;
+    double expectedPerSecond = 0;
+    double p99Milliseconds = 0;
+};
+
+// The highest delivered rate of a run that kept up (95 % of the expected deliveries) with its p99 under
+// the bound.
+void PrintRateUnderBound(const std::vector<RunResult>& runs) {
+    const RunResult* best = nullptr;
+    for (const RunResult& run : runs) {
+        const bool keptUp = run.deliveredPerSecond >= 0.95 * run.expectedPerSecond;
+        if (keptUp && run.p99Milliseconds < kP99BoundMilliseconds &&
+            (best == nullptr || run.deliveredPerSecond > best->deliveredPerSecond)) {
+            best = &run;
+        }
+    }
+    if (best == nullptr) {
+        std::printf("highest rate with p99 < %.0f ms: none of the rates run\n", kP99BoundMilliseconds);
+    } else {
+        std::printf(
+            "highest rate with p99 < %.0f ms: %.0f deliveries/s (%.1f events/s per client, p99 %.3f ms)\n",
+            kP99BoundMilliseconds, best->deliveredPerSecond, best->rate, best->p99Milliseconds);
+    }
+}
+
 SteadyClock::duration Seconds(double seconds) {
     return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
 }
@@ -174,7 +205,7 @@ class Load {
 
     // Has every loaded client send `rate` events a second for the measured time, then prints what was
     // delivered and how late.
-    void Run(double rate) {
+    RunResult Run(double rate) {
         loadedClients =
             options.loadRooms == 0 ? clients.size() : std::min(options.loadRooms * 4, clients.size());
         const auto measureFrom = SteadyClock::now() + Seconds(options.warmup);
@@ -189,7 +220,7 @@ class Load {
         const double cpuShare = (server.CpuSeconds() - cpuBefore) / options.seconds;
         const std::size_t residentAtEnd = server.ResidentBytes();
         std::this_thread::sleep_until(until + std::chrono::seconds(2));
-        Report(rate, TakeCounts(), cpuShare, residentAtEnd);
+        return Report(rate, TakeCounts(), cpuShare, residentAtEnd);
     }
 
     // Every connection seated and silent: what the heartbeats and the idle connections cost.
@@ -223,7 +254,8 @@ class Load {
         return all;
     }
 
-    void Report(double rate, LoadClient::Counts counts, double cpuShare, std::size_t residentAtEnd) const {
+    RunResult Report(double rate, LoadClient::Counts counts, double cpuShare,
+                     std::size_t residentAtEnd) const {
         std::vector<std::uint32_t>& latencies = counts.latenciesMicroseconds;
         std::sort(latencies.begin(), latencies.end());
         const auto at = [&](double fraction) {
@@ -243,6 +275,12 @@ class Load {
                     at(0.999), latencies.empty() ? 0.0 : latencies.back() / 1000.0);
         std::printf("  server CPU under the load: %.1f%% of a core; its memory at the end: %.1f MiB\n",
                     cpuShare * 100.0, static_cast<double>(residentAtEnd) / 1048576.0);
+        if (!latencies.empty()) {
+            std::printf("  server CPU per delivery: %.2f us\n",
+                        cpuShare * 1e6 * options.seconds / static_cast<double>(latencies.size()));
+        }
+        return RunResult{rate, static_cast<double>(latencies.size()) / options.seconds,
+                         static_cast<double>(loadedClients) * rate * 3, at(0.99)};
     }
 
     // Once the client threads have stopped: every client goes at once, and the server's memory is looked
@@ -369,9 +407,11 @@ int Main(int argc, char** argv) {
                     checkpoint, resident / 1048576.0, (resident - idle) / 1024.0 / checkpoint);
     }
     load.MeasureIdle();
+    std::vector<RunResult> runs;
     for (const double rate : options.rates) {
-        load.Run(rate);
+        runs.push_back(load.Run(rate));
     }
+    PrintRateUnderBound(runs);
     io.stop();
     for (std::thread& thread : threads) {
         thread.join();

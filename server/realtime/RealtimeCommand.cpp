@@ -1,5 +1,6 @@
 #include "server/realtime/RealtimeCommand.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "server/OperationTable.h"
@@ -199,6 +200,35 @@ const OperationDecoders<RealtimeCommand, RealtimeLimits>& Decoders() {
 
 RealtimeCommand DecodeRealtimeCommand(const Request& request, const RealtimeLimits& limits) {
     return DecodeOperation(Decoders(), request, limits);
+}
+
+std::optional<RaiseEventCommand> ReadPlainRaiseEvent(std::string_view args, const RealtimeLimits& limits) {
+    constexpr std::string_view kCodeKey = R"({"code":)";
+    constexpr std::string_view kContentKey = R"(,"content":")";
+    constexpr std::string_view kEnd = R"("})";
+    constexpr std::size_t kMostCodeDigits = 3;
+    if (!args.starts_with(kCodeKey) || !args.ends_with(kEnd)) {
+        return std::nullopt;
+    }
+    std::size_t at = kCodeKey.size();
+    unsigned code = 0;
+    while (at < args.size() && args[at] >= '0' && args[at] <= '9' && at - kCodeKey.size() < kMostCodeDigits) {
+        code = code * 10 + static_cast<unsigned>(args[at++] - '0');
+    }
+    const std::size_t digits = at - kCodeKey.size();
+    if (digits == 0 || (digits > 1 && args[kCodeKey.size()] == '0') || code > 255 ||
+        args.substr(at, kContentKey.size()) != kContentKey) {
+        return std::nullopt;
+    }
+    at += kContentKey.size();
+    if (at > args.size() - kEnd.size()) {
+        return std::nullopt;
+    }
+    const std::string_view content = args.substr(at, args.size() - kEnd.size() - at);
+    if (!IsPlainJsonText(content) || content.size() > limits.maxEventStringLength) {
+        return std::nullopt;
+    }
+    return RaiseEventCommand{static_cast<std::uint8_t>(code), std::string(content)};
 }
 
 }  // namespace tiravel::server

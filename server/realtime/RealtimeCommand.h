@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "server/MessageCodec.h"
@@ -66,5 +67,10 @@ using RealtimeCommand =
 // Turns the arguments of a /realtime request into a command, checking every type and bound. Throws
 // ServiceError (UnknownOperation, InvalidArguments, DataLimitExceeded) for anything else.
 RealtimeCommand DecodeRealtimeCommand(const Request& request, const RealtimeLimits& limits);
+
+// The arguments of a relayed event as clients write them, {"code":N,"content":"text"} without spaces or
+// escapes, read without a JSON document; nullopt for any other form (and anything DecodeRealtimeCommand
+// would refuse), which then goes through it.
+std::optional<RaiseEventCommand> ReadPlainRaiseEvent(std::string_view args, const RealtimeLimits& limits);
 
 }  // namespace tiravel::server

@@ -1,5 +1,6 @@
 #include "server/realtime/RealtimeJson.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -65,6 +66,23 @@ nlohmann::json ContentToJson(const EventContent& content) {
                                  [](std::int32_t number) { return nlohmann::json(number); },
                                  [](const std::string& text) { return nlohmann::json(text); }},
                       content);
+}
+
+bool IsPlainJsonText(std::string_view text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+}
+
+// Plain text (what clients send) is copied between quotes; anything else is escaped by the JSON library.
+void AppendContentJson(std::string& out, const EventContent& content) {
+    const auto* text = std::get_if<std::string>(&content);
+    if (text != nullptr && IsPlainJsonText(*text)) {
+        out += '"';
+        out += *text;
+        out += '"';
+        return;
+    }
+    out += ContentToJson(content).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 nlohmann::json ListingToJson(const RoomListing& listing) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "server/realtime/RealtimeLimits.h"
 #include "server/realtime/RealtimeTypes.h"
@@ -10,6 +11,10 @@ namespace tiravel::server {
 // The JSON forms of properties, event contents and lobby listings on the /realtime endpoint.
 nlohmann::json PropertiesToJson(const RoomProperties& properties);
 nlohmann::json ContentToJson(const EventContent& content);
+// Whether `text` stands in a JSON string as it is: no quote, backslash or control character.
+bool IsPlainJsonText(std::string_view text);
+// Appends an event's content to a JSON text as its value.
+void AppendContentJson(std::string& out, const EventContent& content);
 nlohmann::json ListingToJson(const RoomListing& listing);
 
 // Reads a properties object: string keys, values that are strings or 32-bit integers, within the limits.

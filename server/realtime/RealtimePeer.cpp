@@ -2,6 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+
 #include "server/Overloaded.h"
 #include "server/ServiceError.h"
 #include "wire/WireNames.h"
@@ -24,8 +27,7 @@ RealtimePeer::RealtimePeer(std::shared_ptr<Session> session, RoomHub& hub, const
       settings(settings),
       tokenCheck(std::move(tokenCheck)),
       eventBudget(settings.limits.eventsPerSecond, settings.limits.eventBurst),
-      backgroundTimeout(settings.defaultBackgroundTimeout),
-      backgroundTimer(this->session->Executor()) {}
+      backgroundTimeout(settings.defaultBackgroundTimeout) {}
 
 void RealtimePeer::Handle(const Request& request) {
     const std::uint64_t id = request.id;
@@ -96,6 +98,15 @@ void RealtimePeer::Handle(const Request& request) {
     }
 }
 
+void RealtimePeer::HandleEvent(std::uint64_t requestId, RaiseEventCommand event) {
+    RequireConnected();
+    try {
+        RaiseEvent(std::move(event));
+    } catch (const Refusal& refusal) {
+        Refuse(requestId, refusal.error, false);
+    }
+}
+
 void RealtimePeer::Connect(const ConnectCommand& command, std::uint64_t requestId) {
     if (userId) {
         throw Refusal{RoomErrors::kNotAllowed};
@@ -142,8 +153,29 @@ void RealtimePeer::EnterRoom(std::uint64_t requestId,
     RequireConnected();
     RequireOutsideRoom();
     entering = true;
-    attempt(Entrant(requestId),
+    RoomEntrant entrant = Entrant(requestId);
+    // While entering, the connection stays where it is until the room calls it over.
+    entrant.relocate = [self = shared_from_this()](const boost::asio::any_io_executor& loop,
+                                                   std::function<void()> enter) {
+        boost::asio::post(self->session->Executor(), [self, loop, enter = std::move(enter)]() mutable {
+            self->ComeTo(loop, std::move(enter));
+        });
+    };
+    attempt(std::move(entrant),
             [self = shared_from_this()](std::shared_ptr<RoomHost> host) { self->Entered(std::move(host)); });
+}
+
+// A paused connection's keep-alive timer runs on this loop, so it stays; either way the room is entered
+// on the room's own loop.
+void RealtimePeer::ComeTo(const boost::asio::any_io_executor& loop, std::function<void()> enter) {
+    auto enterThere = [loop, enter = std::move(enter)]() mutable {
+        boost::asio::dispatch(loop, std::move(enter));
+    };
+    if (backgroundTimer) {
+        enterThere();
+        return;
+    }
+    session->MoveTo(loop, std::move(enterThere));
 }
 
 void RealtimePeer::Entered(std::shared_ptr<RoomHost> host) {
@@ -180,13 +212,14 @@ void RealtimePeer::RaiseEvent(RaiseEventCommand event) {
 // connection is dropped, which takes it out of its room like any other drop.
 void RealtimePeer::SetPaused(bool paused, std::uint64_t requestId) {
     RequireConnected();
-    backgroundTimer.cancel();
+    backgroundTimer.reset();
     // An app in the background may not answer heartbeats: its keep-alive decides, not the idle timeout.
     const auto keepAlive = std::chrono::ceil<std::chrono::seconds>(backgroundTimeout);
     session->SetIdleTimeout(paused ? std::max(settings.idleTimeout, keepAlive) : settings.idleTimeout);
     if (paused) {
-        backgroundTimer.expires_after(backgroundTimeout);
-        backgroundTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+        backgroundTimer.emplace(session->Executor());
+        backgroundTimer->expires_after(backgroundTimeout);
+        backgroundTimer->async_wait([self = shared_from_this()](const boost::system::error_code& error) {
             if (!error && !self->closed) {
                 spdlog::debug("realtime connection {} stayed in the background too long",
                               self->session->ConnectionId());
@@ -202,7 +235,7 @@ void RealtimePeer::Close() {
         return;
     }
     closed = true;
-    backgroundTimer.cancel();
+    backgroundTimer.reset();
     if (inLobby) {
         hub.LeaveLobby(gameVersion, session->ConnectionId());
         inLobby = false;

@@ -25,6 +25,8 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
                  TokenCheck tokenCheck);
 
     void Handle(const Request& request);
+    // A relayed event read straight from its text: handled as Handle handles a decoded one.
+    void HandleEvent(std::uint64_t requestId, RaiseEventCommand event);
     // The connection is gone: leave the lobby and the room, as if the client had.
     void Close();
 
@@ -34,6 +36,8 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
     void LeaveLobby(std::uint64_t requestId);
     void EnterRoom(std::uint64_t requestId,
                    const std::function<void(RoomEntrant, RoomEntryHandler)>& attempt);
+    // On the session's loop: brings the connection over to a room's loop, then enters there.
+    void ComeTo(const boost::asio::any_io_executor& loop, std::function<void()> enter);
     void Entered(std::shared_ptr<RoomHost> host);
     void LeaveRoom(std::uint64_t requestId);
     void RaiseEvent(RaiseEventCommand event);
@@ -58,7 +62,8 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
     std::shared_ptr<RoomHost> room;
     RequestRateLimiter eventBudget;
     std::chrono::milliseconds backgroundTimeout;
-    boost::asio::steady_timer backgroundTimer;
+    // Only while paused: made on the loop the session is on then.
+    std::optional<boost::asio::steady_timer> backgroundTimer;
 };
 
 }  // namespace tiravel::server

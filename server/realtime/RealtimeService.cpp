@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "wire/WireNames.h"
+
 namespace tiravel::server {
 
 RealtimeService::RealtimeService(boost::asio::any_io_executor executor, RealtimeSettings settings,
@@ -34,35 +36,37 @@ std::optional<WitnessedRoom> RealtimeService::FindRoom(const std::string& roomNa
 
 void RealtimeService::OnOpen(const std::shared_ptr<Session>& session) {
     session->SetIdleTimeout(settings.idleTimeout);
-    auto peer = std::make_shared<RealtimePeer>(session, hub, settings, tokenCheck);
-    const std::lock_guard lock(peersMutex);
-    peers.insert_or_assign(session->ConnectionId(), std::move(peer));
+    session->serviceState = std::make_shared<RealtimePeer>(session, hub, settings, tokenCheck);
 }
 
 void RealtimeService::OnRequest(const std::shared_ptr<Session>& session, Request request) {
-    if (const auto peer = PeerOf(*session)) {
+    if (auto* peer = static_cast<RealtimePeer*>(session->serviceState.get())) {
         peer->Handle(request);
     }
 }
 
-void RealtimeService::OnClose(const std::shared_ptr<Session>& session) {
-    std::shared_ptr<RealtimePeer> peer;
-    {
-        const std::lock_guard lock(peersMutex);
-        const auto found = peers.find(session->ConnectionId());
-        if (found == peers.end()) {
-            return;
-        }
-        peer = std::move(found->second);
-        peers.erase(found);
+bool RealtimeService::OnPlainRequest(const std::shared_ptr<Session>& session, const PlainRequest& request,
+                                     const std::function<bool()>& admit) {
+    if (request.op != wire::RealtimeOp::kRaiseEvent) {
+        return false;
     }
-    peer->Close();
+    std::optional<RaiseEventCommand> event = ReadPlainRaiseEvent(request.args, settings.limits);
+    if (!event) {
+        return false;
+    }
+    auto* peer = static_cast<RealtimePeer*>(session->serviceState.get());
+    if (admit() && peer != nullptr) {
+        peer->HandleEvent(request.id, std::move(*event));
+    }
+    return true;
 }
 
-std::shared_ptr<RealtimePeer> RealtimeService::PeerOf(const Session& session) {
-    const std::lock_guard lock(peersMutex);
-    const auto found = peers.find(session.ConnectionId());
-    return found == peers.end() ? nullptr : found->second;
+// The peer holds its session: dropping it here ends the cycle.
+void RealtimeService::OnClose(const std::shared_ptr<Session>& session) {
+    const auto peer = std::static_pointer_cast<RealtimePeer>(std::exchange(session->serviceState, nullptr));
+    if (peer != nullptr) {
+        peer->Close();
+    }
 }
 
 }  // namespace tiravel::server

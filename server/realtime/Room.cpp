@@ -20,7 +20,7 @@ std::string EventPush(const RaiseEventCommand& event, int sender) {
     std::string push = R"({"data":{"code":)";
     push += std::to_string(event.code);
     push += R"(,"content":)";
-    push += ContentToJson(event.content).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    AppendContentJson(push, event.content);
     push += R"(,"sender":)";
     push += std::to_string(sender);
     push += R"(},"push":")";

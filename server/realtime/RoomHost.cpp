@@ -12,11 +12,14 @@ namespace net = boost::asio;
 RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string gameVersion, Room room)
     : hub(hub), loop(std::move(executor)), gameVersion(std::move(gameVersion)), room(std::move(room)) {}
 
+// The entrant comes over to the room's loop first, so that its events reach the others (and theirs reach
+// it) without a hop between threads.
 void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProperties> expected,
                      RoomEntryHandler entered, std::function<void(const RoomError&)> refused) {
-    net::dispatch(loop, [self = shared_from_this(), entrant = std::move(entrant), created,
-                         expected = std::move(expected), entered = std::move(entered),
-                         refused = std::move(refused)]() mutable {
+    RoomRelocation relocate = std::move(entrant.relocate);
+    auto enter = [self = shared_from_this(), entrant = std::move(entrant), created,
+                  expected = std::move(expected), entered = std::move(entered),
+                  refused = std::move(refused)]() mutable {
         if (expected && !RandomJoinMayEnter(self->room.Listing(), *expected)) {
             refused(RoomErrors::kNoMatchFound);
             return;
@@ -31,7 +34,14 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
         net::post(entrant.session->Executor(), [entered = std::move(entered), self] { entered(self); });
         self->room.Welcome(connectionId, entrant.requestId, created);
         self->ReportListing();
-    });
+    };
+    // The opener is on the room's loop already, and must be in before the searchers that may find the room
+    // in the directory meanwhile: it enters straight away.
+    if (relocate && !created) {
+        relocate(loop, std::move(enter));
+    } else {
+        net::dispatch(loop, std::move(enter));
+    }
 }
 
 void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {

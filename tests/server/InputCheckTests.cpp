@@ -4,15 +4,55 @@
 #include "server/CommandLine.h"
 #include "server/OpaqueToken.h"
 #include "server/RequestRateLimiter.h"
+#include "server/WebSocketSession.h"
 #include "server/WebText.h"
 #include "tests/server/ServerFixture.h"
 
 // What the server checks of outside input before any service sees it: its command line, form and URL
-// text, opaque tokens, and the attempt and request limiters.
+// text, opaque tokens, the attempt and request limiters, and requests read in their plain form.
 namespace tiravel::server::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A request read in plain form is the request the general decoding reads; anything it is unsure of is
+// left to the general decoding (which may refuse it).
+TEST(PlainRequestTest, ReadsWhatTheDecodingReadsAndLeavesTheRestToIt) {
+    struct Case {
+        std::string text;
+        bool plain;
+    };
+    const std::vector<Case> cases = {
+        {R"({"id":7,"op":"ping"})", true},
+        {R"({"id":0,"op":"raiseEvent","args":{"code":1,"content":"12.5|x"}})", true},
+        {R"({"id":9007199254740991,"op":"x","args":{}})", true},
+        {R"({"id":1,"op":"x","args":{"a":{"b":[1,2]}}})", true},
+        {R"({"id":9007199254740992,"op":"x"})", false},
+        {R"({"id":99999999999999999999,"op":"x"})", false},
+        {R"({"id":007,"op":"x"})", false},
+        {R"({"id":-1,"op":"x"})", false},
+        {R"({"id":1,"op":""})", false},
+        {R"({"id":1,"op":"a\"b"})", false},
+        {R"({"op":"x","id":1})", false},
+        {R"({"id":1, "op":"x"})", false},
+        {R"({"id":1,"op":"x","args":[]})", false},
+        {R"({"id":1,"op":"x","args":{}} )", false},
+        {R"({"id":1,"op":"x"}})", false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.text);
+        const std::optional<PlainRequest> plain = ReadPlainRequest(each.text);
+        ASSERT_EQ(plain.has_value(), each.plain);
+        if (!plain) {
+            continue;
+        }
+        const Request decoded = MessageCodec::DecodeRequest(each.text);
+        EXPECT_EQ(plain->id, decoded.id);
+        EXPECT_EQ(plain->op, decoded.op);
+        EXPECT_EQ(plain->args.empty() ? nlohmann::json::object() : nlohmann::json::parse(plain->args),
+                  decoded.args);
+    }
+}
 
 TEST(CommandLineTest, ReadsEveryServeOption) {
     const CommandLine line =

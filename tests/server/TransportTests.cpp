@@ -53,6 +53,45 @@ class EchoService final : public Service {
     std::vector<std::thread> repliers;
 };
 
+// The thread a handler runs on, as text a reply can carry.
+std::string ThisThread() {
+    return std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+}
+
+// A service whose connections tell which thread serves them and can move to the first one's loop.
+class MoverService final : public Service {
+  public:
+    void OnOpen(const std::shared_ptr<Session>& session) override {
+        const std::lock_guard lock(mutex);
+        if (first == nullptr) {
+            first = session;
+        }
+    }
+
+    void OnRequest(const std::shared_ptr<Session>& session, Request request) override {
+        if (request.op == "where") {
+            session->Reply(request.id, {{"thread", ThisThread()}});
+        } else if (request.op == "follow") {
+            // Queued before the move, written after it.
+            session->Push("leaving", json::object());
+            session->MoveTo(FirstLoop(), [session, id = request.id] {
+                session->Reply(id, {{"thread", ThisThread()}});
+            });
+        } else {
+            session->Reply(request.id, request.args);
+        }
+    }
+
+  private:
+    boost::asio::any_io_executor FirstLoop() {
+        const std::lock_guard lock(mutex);
+        return first->Executor();
+    }
+
+    std::mutex mutex;
+    std::shared_ptr<Session> first;
+};
+
 // A WebSocket peer spoken by hand, so that it can answer the server's pings for a while and then stop.
 class HandPeer {
   public:
@@ -110,6 +149,7 @@ class TransportTest : public ::testing::Test {
         config.limits = limits;
         server = std::make_unique<Server>(config);
         server->Endpoints().Register("/echo", std::make_shared<EchoService>());
+        server->Endpoints().Register("/mover", std::make_shared<MoverService>());
         server->Context().pages.Add("/hello", [](const HttpRequest& request, HttpRespond respond) {
             respond(HttpRouter::MakeResponse(request, boost::beast::http::status::ok, "text/plain", "hello"));
         });
@@ -121,6 +161,44 @@ class TransportTest : public ::testing::Test {
     testing::TestDatabase database{"sqlite"};
     std::unique_ptr<Server> server;
 };
+
+// A connection moved to another loop loses nothing on the way: what it queued before leaves first, the
+// requests sent while it moved are answered in order, and from then on the other loop serves it.
+TEST_F(TransportTest, AConnectionMovedToAnotherLoopLosesNothingAndIsServedThere) {
+    StartServer();
+    WebSocketTestClient first(server->Port(), "/mover");
+    const json home = first.Call("where")["result"]["thread"];
+    std::vector<std::unique_ptr<WebSocketTestClient>> others;
+    WebSocketTestClient* mover = nullptr;
+    while (mover == nullptr && others.size() < 4) {
+        others.push_back(std::make_unique<WebSocketTestClient>(server->Port(), "/mover"));
+        if (others.back()->Call("where")["result"]["thread"] != home) {
+            mover = others.back().get();
+        }
+    }
+    ASSERT_NE(mover, nullptr) << "the listener hands connections to both loops";
+
+    constexpr int kEchoes = 20;
+    mover->SendText(json{{"id", 0}, {"op", "follow"}}.dump());
+    for (int id = 1; id <= kEchoes; ++id) {
+        mover->SendText(json{{"id", id}, {"op", "echo"}, {"args", {{"n", id}}}}.dump());
+    }
+    EXPECT_EQ(mover->Receive().value()["push"], "leaving");
+    int lastEcho = 0;
+    bool moved = false;
+    for (int i = 0; i <= kEchoes; ++i) {
+        const json reply = mover->Receive().value();
+        if (reply["id"] == 0) {
+            EXPECT_EQ(reply["result"]["thread"], home);
+            moved = true;
+        } else {
+            EXPECT_EQ(reply["result"]["n"], ++lastEcho);
+        }
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(lastEcho, kEchoes);
+    EXPECT_EQ(mover->Call("where")["result"]["thread"], home);
+}
 
 TEST_F(TransportTest, RepliesCarryTheRequestIdAndPushesComeFirst) {
     StartServer();

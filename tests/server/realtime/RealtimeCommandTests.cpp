@@ -35,6 +35,45 @@ TEST(RealtimeCommandTest, ReadsRoomOptionsEventsAndPropertiesWithTheirTypes) {
     EXPECT_EQ(std::get<RaiseEventCommand>(Decode("raiseEvent", {{"code", 171}})).content, EventContent());
 }
 
+// An event's arguments read in plain form give the command the decoding gives; any other form, and
+// anything the decoding refuses, is left to it.
+TEST(RealtimeCommandTest, ThePlainFormOfAnEventReadsAsItsDecodingAndTheRestIsLeftToIt) {
+    RealtimeLimits limits;
+    limits.maxEventStringLength = 8;
+    struct Case {
+        std::string args;
+        bool plain;
+    };
+    const std::vector<Case> cases = {
+        {R"({"code":1,"content":"12.5|x"})", true},
+        {R"({"code":0,"content":""})", true},
+        {R"({"code":255,"content":"ü;D"})", true},
+        {R"({"code":1,"content":"12345678"})", true},
+        {R"({"code":1,"content":"123456789"})", false},
+        {R"({"code":256,"content":"a"})", false},
+        {R"({"code":1000,"content":"a"})", false},
+        {R"({"code":01,"content":"a"})", false},
+        {R"({"code":1,"content":"a\"b"})", false},
+        {R"({"code":1,"content":"a\\b"})", false},
+        {R"({"code":1,"content":5})", false},
+        {R"({"code":1})", false},
+        {R"({"content":"a","code":1})", false},
+        {R"({"code":1,"content":"})", false},
+        {R"({"code":1,"content":"a","sender":2})", false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.args);
+        const std::optional<RaiseEventCommand> plain = ReadPlainRaiseEvent(each.args, limits);
+        ASSERT_EQ(plain.has_value(), each.plain);
+        if (plain) {
+            const auto decoded =
+                std::get<RaiseEventCommand>(Decode("raiseEvent", json::parse(each.args), limits));
+            EXPECT_EQ(plain->code, decoded.code);
+            EXPECT_EQ(plain->content, decoded.content);
+        }
+    }
+}
+
 TEST(RealtimeCommandTest, RefusesWrongTypesAndValuesOutOfRange) {
     struct Case {
         const char* what;

@@ -220,6 +220,9 @@ TEST_F(RealtimeServiceTest, EventsReachTheOthersInOrderStampedWithTheTrueSender)
     }
     bob->SendText(EventRaise(179, 0));
     bob->SendText(json{{"id", 0}, {"op", "raiseEvent"}, {"args", {{"code", 174}}}}.dump());
+    // The form clients write, read without the general decoding, and the same with an escape, which is not.
+    bob->SendText(R"({"id":8,"op":"raiseEvent","args":{"code":51,"content":"3.5|ü"}})");
+    bob->SendText(R"({"id":9,"op":"raiseEvent","args":{"code":51,"content":"a\"b"}})");
     for (WebSocketTestClient* other : {ann.get(), cat.get()}) {
         for (int i = 0; i < kEvents; ++i) {
             const json event = other->NextPush("event").value()["data"];
@@ -229,6 +232,9 @@ TEST_F(RealtimeServiceTest, EventsReachTheOthersInOrderStampedWithTheTrueSender)
         }
         EXPECT_EQ(other->NextPush("event").value()["data"]["content"], 0);
         EXPECT_TRUE(other->NextPush("event").value()["data"]["content"].is_null());
+        EXPECT_EQ(other->NextPush("event").value()["data"],
+                  json({{"code", 51}, {"content", "3.5|ü"}, {"sender", bobActor}}));
+        EXPECT_EQ(other->NextPush("event").value()["data"]["content"], "a\"b");
     }
     // The sender never receives its own events.
     bob->Ok("ping");
@@ -250,6 +256,10 @@ TEST_F(RealtimeServiceTest, NothingIsAcceptedOutsideARoom) {
     auto ann = Player("ann");
     const json event = ann->Call("raiseEvent", {{"code", 50}, {"content", "6;0"}});
     EXPECT_EQ(ErrorCodeOf(event), -3);
+    ann->SendText(R"({"id":77,"op":"raiseEvent","args":{"code":50,"content":"6;0"}})");
+    const json plainEvent = ann->Receive().value();
+    EXPECT_EQ(plainEvent["id"], 77);
+    EXPECT_EQ(ErrorCodeOf(plainEvent), -3);
     EXPECT_EQ(ErrorCodeOf(ann->Call("setRoomProperties", {{"properties", {{"x", 1}}}})), -3);
     EXPECT_EQ(ErrorCodeOf(ann->Call("setRoomFlags", {{"isOpen", false}})), -3);
     EXPECT_EQ(ErrorCodeOf(ann->Call("leaveRoom")), -3);
