@@ -47,6 +47,11 @@ bool Secrets::VerifyPassword(const std::string& encodedHash, std::string_view pa
     return crypto_pwhash_str_verify(encodedHash.c_str(), password.data(), password.size()) == 0;
 }
 
+void Secrets::RandomFill(std::span<std::uint8_t> bytes) {
+    EnsureSodium();
+    randombytes_buf(bytes.data(), bytes.size());
+}
+
 std::string Secrets::RandomHex(std::size_t bytes) {
     std::vector<unsigned char> random = RandomBytes(bytes);
     return ToHex(random.data(), random.size());

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ class Secrets {
     static std::string HashPassword(std::string_view password);
     static bool VerifyPassword(const std::string& encodedHash, std::string_view password);
 
+    // Fills `bytes` from the CSPRNG.
+    static void RandomFill(std::span<std::uint8_t> bytes);
     // `bytes` bytes from the CSPRNG, as lower-case hexadecimal / unpadded base64url.
     static std::string RandomHex(std::size_t bytes);
     static std::string RandomBase64Url(std::size_t bytes);
