@@ -206,6 +206,10 @@ struct WholeMatch {
     const char* what;
 };
 
+void PrintTo(const WholeMatch& match, std::ostream* out) {
+    *out << match.what;
+}
+
 class WholeMatchTest : public testing::TestWithParam<WholeMatch> {};
 
 TEST_P(WholeMatchTest, EndsWithEveryPlaceByTheRecordAndEveryRollProvedByTheRevealedSeed) {
