@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <utility>
 
-
 namespace tiravel::server {
 namespace {
 
@@ -102,6 +101,20 @@ std::string Joined(std::initializer_list<int> fields) {
     return text;
 }
 
+std::string NonceRefusalText(MatchDice::NonceRefusal refusal) {
+    switch (refusal) {
+        case MatchDice::NonceRefusal::NotAHumanSeat:
+            return "not a human seat";
+        case MatchDice::NonceRefusal::AlreadyGiven:
+            return "the seat gave its nonce";
+        case MatchDice::NonceRefusal::BadSize:
+            return "a nonce has 1 to 64 bytes";
+        case MatchDice::NonceRefusal::TooLate:
+            return "the first roll came before it";
+    }
+    return {};
+}
+
 MatchReferee::Answer Refuse(MatchReferee::Refusal reason, std::string detail) {
     return {{}, MatchReferee::Refused{reason, std::move(detail)}};
 }
@@ -176,9 +189,7 @@ MatchReferee::Answer MatchReferee::TakeNonce(int actor, std::span<const std::uin
         return {{}, refused};
     }
     if (const auto refusal = dice_.TakeNonce(*seat, nonce)) {
-        static constexpr const char* kWhy[] = {"not a human seat", "the seat gave its nonce",
-                                               "a nonce has 1 to 64 bytes", "the first roll came before it"};
-        return Refuse(Refusal::NonceRefused, kWhy[static_cast<int>(*refusal)]);
+        return Refuse(Refusal::NonceRefused, NonceRefusalText(*refusal));
     }
     evidence_.nonces = dice_.Nonces();
     return {};
@@ -270,6 +281,29 @@ MatchReferee::Answer MatchReferee::CheckDigest(int actor, int turn, int seat, in
                                                  Joined({expectedSeat, expectedDigest}));
     }
     return {};
+}
+
+MatchReferee::Answer MatchReferee::Leave(int actor, Time now) {
+    Answer answer = Advance(now);
+    std::optional<int> seat;
+    if (auto refused = CheckActor(actor, seat)) {
+        answer.refused = refused;
+        return answer;
+    }
+    if (!board_.Seat(*seat).playing) {
+        return answer;  // a finished seat keeps its place
+    }
+    for (int pawn = 0; pawn < rules::kPawnsPerSeat; ++pawn) {
+        rules::SendToYard(board_, *seat, pawn);
+    }
+    rules::Leave(board_, *seat);
+    if (rules::SeatsPlaying(board_) <= 1) {
+        PlaceLastSeat();
+        Finish(false, answer);
+    } else if (started_ && *seat == board_.current) {
+        EndCurrentTurn(now, answer);
+    }
+    return answer;
 }
 
 // ---- the clock
@@ -394,6 +428,16 @@ void MatchReferee::BeginTurn(Time at, Answer& answer) {
     }
     phase_ = Phase::AwaitRoll;
     due_ = at + (IsComputer(board_.current) ? NextComputerDelay() : setup_.turnTime + kLatencyAllowance);
+}
+
+// The last seat playing takes the next place (the rules place it themselves only after a finish).
+void MatchReferee::PlaceLastSeat() {
+    for (int seat = 0; seat < board_.seatCount; ++seat) {
+        if (board_.Seat(seat).playing) {
+            board_.Seat(seat).playing = false;
+            board_.places[static_cast<std::size_t>(board_.placeCount++)] = static_cast<std::int8_t>(seat);
+        }
+    }
 }
 
 void MatchReferee::Finish(bool stalemate, Answer& answer) {

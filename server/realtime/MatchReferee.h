@@ -90,7 +90,8 @@ class MatchReferee {
         Refusal reason = Refusal::NotASeat;
         std::string detail;
     };
-    // What the room sends: the announcements to the members, or the refusal to the sender alone.
+    // What the room sends: the announcements to the members, and a refusal to the sender alone. A refused
+    // request can still come with announcements: what fell due on the clock before it was judged.
     struct Answer {
         std::vector<Announcement> announcements;
         std::optional<Refused> refused;
@@ -123,6 +124,10 @@ class MatchReferee {
     // The board digest a client computed when turn `turn` began.
     Answer CheckDigest(int actor, int turn, int seat, int digest);
 
+    // The seat's player left the room: its pawns go back to the yard, it takes no place, and a turn it held
+    // passes on. When a single seat is left playing, that seat takes the next place and the match ends.
+    Answer Leave(int actor, Time now);
+
     // Plays every computer step and ends every turn whose deadline is at or before `now`.
     Answer Advance(Time now);
 
@@ -149,6 +154,7 @@ class MatchReferee {
     void Moved(int seat, int pawn, Time at, Answer& answer);
     void BeginTurn(Time at, Answer& answer);
     void EndCurrentTurn(Time at, Answer& answer);
+    void PlaceLastSeat();
     void Finish(bool stalemate, Answer& answer);
     void AnnounceFinishes(const rules::MoveResult& move, Answer& answer) const;
     void PlayComputerStep(Time at, Answer& answer);

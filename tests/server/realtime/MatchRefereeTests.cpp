@@ -474,6 +474,38 @@ TEST(MatchRefereeTest, TheFirstSeatIsDrawnWithoutBias) {
     EXPECT_EQ(Referee(Match(Mode::Classic, seats), Bytes({254})).FirstSeat(), 2);
 }
 
+// ---- leavers
+
+TEST(MatchRefereeTest, ALeaverHoldingTheTurnPassesItOnAndIsSkippedAfter) {
+    Referee referee(Match(Mode::Classic, {Human("ann", 1), Human("bob", 2), Human("cid", 3)}), Bytes({0}));
+    referee.Start(kStart);
+    referee.RollSuperDice(1, 6, kStart);
+    referee.Move(1, 0, 0, 6, kStart);
+
+    const Referee::Answer left = referee.Leave(1, kStart + 1s);
+    EXPECT_EQ(Events(left), (std::vector<Referee::RoomEvent>{{172, "1;0", Referee::kServerActor, true}}));
+    EXPECT_EQ(referee.Board().Pawn(0, 0).position, rules::kYard) << "a leaver's pawns go back to the yard";
+    EXPECT_FALSE(referee.Board().Seat(0).playing);
+    EXPECT_EQ(referee.Board().current, 1);
+    ASSERT_FALSE(referee.EndTurn(2, 2, kStart + 2s).refused);
+    ASSERT_FALSE(referee.EndTurn(3, 3, kStart + 3s).refused);
+    EXPECT_EQ(referee.Board().current, 1) << "the leaver's seat is skipped";
+    EXPECT_EQ(referee.RequestRoll(1, kStart + 4s).refused->reason, Refusal::NotYourTurn);
+    EXPECT_FALSE(referee.Outcome());
+}
+
+TEST(MatchRefereeTest, TheLastSeatPlayingTakesTheNextPlaceAndTheLeaverNone) {
+    Referee referee = TwoHumans();
+    referee.Start(kStart);
+    const Referee::Answer left = referee.Leave(2, kStart + 1s);
+    const Referee::Result first{{0}, false};
+    EXPECT_EQ(referee.Outcome(), first);
+    ASSERT_EQ(left.announcements.size(), 2u);
+    EXPECT_EQ(std::get<Referee::Result>(left.announcements[0]), first);
+    EXPECT_EQ(std::get<Referee::SeedRevealed>(left.announcements[1]).seed, referee.Evidence().seed);
+    EXPECT_TRUE(rules::VerifyDice(referee.Evidence()).Passed());
+}
+
 // ---- digests
 
 TEST(MatchRefereeTest, ADigestThatDiffersNamesTheClient) {
