@@ -1,6 +1,7 @@
 #include "server/realtime/MatchReferee.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <stdexcept>
 #include <utility>

@@ -106,7 +106,10 @@ class ReplayingClient {
 
   private:
     void Replay(const Referee::RoomEvent& event) {
-        const std::vector<int> fields = Fields(event.code == 178 ? "0" : event.content);
+        if (event.code != 50 && event.code != 51 && event.code != 172) {
+            return;  // a finish: the places come with the result
+        }
+        const std::vector<int> fields = Fields(event.content);
         switch (event.code) {
             case 50: {
                 roll_ = fields[0];
@@ -126,8 +129,6 @@ class ReplayingClient {
                 ASSERT_EQ(fields[1], board_.current) << "a turn end for a seat whose turn it is not";
                 rules::PassTurn(board_);
                 owes_ = Owes::Roll;
-                return;
-            default:
                 return;
         }
     }
