@@ -7,6 +7,8 @@
 #include <boost/asio/write.hpp>
 #include <cstring>
 
+#include "server/Metrics.h"
+
 namespace tiravel::server {
 
 namespace beast = boost::beast;
@@ -95,6 +97,7 @@ void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_v
         return;
     }
     if (!allowance.TryTake()) {
+        Metrics().errors.For(ErrorName(ErrorCode::TooManyRequests)).Add();
         session->ReplyError(request.id,
                             ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
                                          {{"requestsPerSecond", limits.requestsPerSecond}}));
@@ -104,8 +107,10 @@ void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_v
     try {
         service.OnRequest(session, std::move(request));
     } catch (const ServiceError& error) {
+        Metrics().errors.For(ErrorName(error.Code())).Add();
         session->ReplyError(id, error);
     } catch (const std::exception& error) {
+        Metrics().errors.For(ErrorName(ErrorCode::InternalError)).Add();
         spdlog::error("{} request {} on connection {} failed: {}", session->Endpoint(), id,
                       session->ConnectionId(), error.what());
         session->ReplyError(id, ServiceError(ErrorCode::InternalError, "internal server error"));

@@ -64,6 +64,9 @@ inline constexpr RoomError kServerFull{"ServerFull", 32757, "No more rooms on th
 inline constexpr RoomError kUnsupportedVersion{"UnsupportedGameVersion", 32756,
                                                "This game version is not served here"};
 inline constexpr RoomError kInvalidAppId{"InvalidAppId", 32755, "Unknown application id"};
+inline constexpr RoomError kServerDraining{"ServerDraining", 32754,
+                                           "This server is draining for a restart: it opens and fills no new "
+                                           "tables, try again on another"};
 inline constexpr RoomError kNotAllowed{"OperationNotAllowedInCurrentState", -3,
                                        "Operation not allowed in the current state"};
 }  // namespace RoomErrors
