@@ -76,7 +76,8 @@ std::uint16_t Server::Port() const {
 
 bool Server::DatabaseAnswers() {
     try {
-        database->Transact(TransactionMode::Read, [](SqlTransaction& transaction) { transaction.Query("SELECT 1"); });
+        database->Transact(TransactionMode::Read,
+                           [](SqlTransaction& transaction) { transaction.Query("SELECT 1"); });
         return true;
     } catch (const std::exception& error) {
         spdlog::warn("database check failed: {}", error.what());

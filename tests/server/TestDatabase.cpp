@@ -63,6 +63,10 @@ TestDatabase::TestDatabase(const std::string& kind) : kind(kind) {
     url = WithDatabaseName(PostgresAdminUrl(), postgresName);
 }
 
+void TestDatabase::DropInUse() {
+    RunAdminStatement("DROP DATABASE " + postgresName + " WITH (FORCE)");
+}
+
 TestDatabase::~TestDatabase() {
     if (!postgresName.empty()) {
         try {

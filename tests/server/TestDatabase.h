@@ -29,6 +29,8 @@ class TestDatabase {
     TestDatabase& operator=(const TestDatabase&) = delete;
 
     const std::string& Url() const { return url; }
+    // Takes a PostgreSQL database away under the servers using it: dropped, their connections cut.
+    void DropInUse();
 
     // Whether tests of `kind` can run here. PostgreSQL needs TIRAVEL_TEST_POSTGRES_URL.
     static bool Available(const std::string& kind);
