@@ -111,9 +111,4 @@ std::string ServerMetrics::Render() const {
     return out.Text();
 }
 
-ServerMetrics& Metrics() {
-    static ServerMetrics metrics;
-    return metrics;
-}
-
 }  // namespace tiravel::server

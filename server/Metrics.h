@@ -131,7 +131,14 @@ struct ServerMetrics {
     std::string Render() const;
 };
 
-ServerMetrics& Metrics();
+namespace detail {
+// Constant-initialised, so that a hot path reaches it without a guard for its construction.
+inline constinit ServerMetrics processMetrics;
+}  // namespace detail
+
+inline ServerMetrics& Metrics() {
+    return detail::processMetrics;
+}
 
 // Times a scope into a histogram.
 class LatencyTimer {
