@@ -275,7 +275,7 @@ std::string CommandLine::Usage() {
     return R"(tiravel-server: the game backend, social-login stand-in, realtime rooms and chat of Tiravel.
 
 Usage:
-  tiravel-server [OPTIONS]                      run the server until SIGINT or SIGTERM
+  tiravel-server [OPTIONS]                      run the server; SIGTERM drains it, SIGINT stops it
   tiravel-server social COMMAND [--db URL]      edit the social stand-in's identities and friendships
 
 Options:
@@ -308,7 +308,8 @@ Options:
   --log-level LEVEL         trace, debug, info, warn, error, critical, off (default info)
   --log-format FORMAT       text, or json: one object a line with time, level and message
   --admin-listen HOST:PORT  the operator's address: /metrics, /healthz, /readyz (default 127.0.0.1 and
-                            the port after --listen's; port 0 picks one); never the players' port
+                            the port after --listen's, or a free one when that is taken); never the
+                            players' port
   --drain-seconds N         on SIGTERM, how long running rooms may go on while no new ones open, before
                             the server stops anyway (default 600)
   --config FILE             a TOML file of these options, without their "--" (db = "sqlite:x.db",

@@ -86,9 +86,8 @@ class Exposition {
 
 std::string ServerMetrics::Render() const {
     Exposition out;
-    out.Gauge("tiravel_connections_open", "WebSocket and HTTP connections open now.",
-              connectionsOpen.Value());
-    out.Counter("tiravel_connections_accepted_total", "Connections accepted since the start.",
+    out.Gauge("tiravel_connections_open", "WebSocket connections open now.", connectionsOpen.Value());
+    out.Counter("tiravel_connections_accepted_total", "WebSocket connections opened since the start.",
                 connectionsAccepted.Value());
     out.Gauge("tiravel_rooms_open", "Realtime rooms open now.", roomsOpen.Value());
     out.Counter("tiravel_rooms_opened_total", "Realtime rooms opened since the start.", roomsOpened.Value());

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 #include "server/AdminListener.h"
 #include "server/CommandLine.h"
@@ -132,16 +133,30 @@ void Drain(StopSignals& signals, std::chrono::seconds limit) {
     }
 }
 
+// On the address asked for; the default one (the port after the players') gives way to a free port
+// when something else holds it, since nobody named it.
+std::unique_ptr<AdminListener> OpenAdminListener(const CommandLine& line, AdminListener::Probes probes) {
+    try {
+        return std::make_unique<AdminListener>(line.adminHost, line.AdminPort(), probes);
+    } catch (const boost::system::system_error& error) {
+        if (line.adminPort) {
+            throw;
+        }
+        spdlog::warn("admin port {} is taken ({}); using a free one", line.AdminPort(), error.what());
+        return std::make_unique<AdminListener>(line.adminHost, 0, std::move(probes));
+    }
+}
+
 int Serve(const CommandLine& line) {
     StopSignals signals;
     RaiseOpenFileLimit();
     Server server(line.config);
     InstallServices(server);
-    AdminListener admin(line.adminHost, line.AdminPort(),
-                        {[&server] { return server.DatabaseAnswers(); },
-                         [] { return Metrics().draining.load(std::memory_order_relaxed); }});
+    const std::unique_ptr<AdminListener> admin =
+        OpenAdminListener(line, {[&server] { return server.DatabaseAnswers(); },
+                                 [] { return Metrics().draining.load(std::memory_order_relaxed); }});
     server.Start();
-    admin.Start();
+    admin->Start();
 
     const int signal = signals.Next();
     spdlog::info("signal {} received", signal);
@@ -150,7 +165,7 @@ int Serve(const CommandLine& line) {
     }
     spdlog::info("shutting down");
     server.Stop();
-    admin.Stop();
+    admin->Stop();
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/error.hpp>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -15,6 +17,7 @@
 namespace tiravel::server::testing {
 namespace {
 
+namespace beast = boost::beast;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -284,6 +287,41 @@ TEST(ServerDrain, StopsAtTheDrainLimitWithARoomStillOpen) {
     server.Send(SIGTERM);
     EXPECT_EQ(server.Exit(10s), 0) << server.Log();
     EXPECT_NE(server.Log().find("drain over with 1 rooms open"), std::string::npos) << server.Log();
+}
+
+// The default admin address is the port after the players'; when something else holds it the server
+// starts anyway, on a free one. A port asked for by name is not given up.
+TEST(AdminAddress, ATakenDefaultPortGivesWayToAFreeOneButANamedOneStopsTheStart) {
+    namespace net = boost::asio;
+    net::io_context io;
+    net::ip::tcp::acceptor holder(io, {net::ip::make_address("127.0.0.1"), 0});
+    const std::uint16_t taken = holder.local_endpoint().port();
+    {
+        // The players' port just below the one held: free unless something else took it meanwhile.
+        beast::error_code error;
+        net::ip::tcp::acceptor probe(io);
+        probe.open(net::ip::tcp::v4());
+        probe.bind({net::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(taken - 1)}, error);
+        if (error) {
+            GTEST_SKIP() << "port " << taken - 1 << " is in use";
+        }
+    }
+    TestDatabase database("sqlite");
+    TemporaryDirectory directory;
+    const std::string players = "127.0.0.1:" + std::to_string(taken - 1);
+    {
+        ServerProcess server(database.Url(), directory.Path(), {"--listen", players});
+        EXPECT_NE(server.AdminPort(), 0);
+        EXPECT_NE(server.AdminPort(), taken);
+        EXPECT_EQ(HttpGet(server.AdminPort(), "/healthz").status, 200);
+    }
+    tiravel::testing::ChildProgram named(
+        TIRAVEL_SERVER_PROGRAM,
+        {"--listen", players, "--db", database.Url(), "--outbox", (directory.Path() / "outbox").string(),
+         "--admin-listen", "127.0.0.1:" + std::to_string(taken)});
+    const auto ended = named.WaitFor(10s);
+    ASSERT_TRUE(ended.has_value()) << "started on a named admin port that was taken";
+    EXPECT_EQ(ended->exitCode, 1) << ended->output;
 }
 
 TEST(JsonLogLines, EveryLineIsAnObjectWithTimeLevelAndMessage) {
