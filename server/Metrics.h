@@ -69,7 +69,7 @@ class LabelledSeries {
         if (Series* found = Find(name, now)) {
             return *found;
         }
-        if (now == kCapacity - 1 || name.size() >= sizeof(Entry::name)) {
+        if (now >= kCapacity - 1 || name.size() >= sizeof(Entry::name)) {
             name = "other";  // the last slot, kept for it
             if (Series* found = Find(name, now)) {
                 return *found;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "server/CommandLine.h"
+#include "server/Metrics.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/support/ProgramRun.h"
@@ -104,6 +105,22 @@ TEST(ConfigFile, AMissingFileOrABadKeyStopsTheProgramWithExitCodeTwo) {
         EXPECT_EQ(result.exitCode, 2) << result.output;
         EXPECT_NE(result.output.find(says), std::string::npos) << result.output;
     }
+}
+
+// Names past the table's capacity, and names too long for it, are counted together under "other".
+TEST(LabelledSeries, NamesBeyondTheCapacityOrTooLongAreCountedUnderOther) {
+    auto series = std::make_unique<LabelledSeries<Counter, 8>>();
+    for (int i = 0; i < 20; ++i) {
+        series->For("name-" + std::to_string(i)).Add();
+    }
+    series->For(std::string(200, 'x')).Add();
+    series->For("name-3").Add();
+    std::map<std::string, std::uint64_t> counted;
+    series->ForEach(
+        [&](std::string_view name, const Counter& counter) { counted[std::string(name)] = counter.Value(); });
+    EXPECT_EQ(counted.size(), 8u);
+    EXPECT_EQ(counted["name-3"], 2u);
+    EXPECT_EQ(counted["other"], 20u - 7u + 1u);
 }
 
 // A scrape of /metrics: each sample by its name and labels, and the declared type of each family.
