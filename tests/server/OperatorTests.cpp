@@ -152,17 +152,27 @@ struct Scrape {
     }
 };
 
+// A guest signed in on /backend and connected to /realtime.
+struct Player {
+    std::string id;
+    std::unique_ptr<WebSocketTestClient> backend;
+    std::unique_ptr<WebSocketTestClient> realtime;
+
+    Player(std::uint16_t port, const std::string& customId)
+        : backend(std::make_unique<WebSocketTestClient>(port, "/backend")),
+          realtime(std::make_unique<WebSocketTestClient>(port, "/realtime")) {
+        id = ServerFixture::SignInGuest(*backend, customId);
+        const std::string token =
+            backend->Ok("getRealtimeToken", {{"appId", ServerFixture::kRealtimeAppId}}).value("token", "");
+        realtime->Ok("connect", {{"appId", ServerFixture::kRealtimeAppId},
+                                 {"gameVersion", "1.4"},
+                                 {"userId", id},
+                                 {"auth", {{"username", id}, {"Token", token}}}});
+    }
+};
+
 std::unique_ptr<WebSocketTestClient> RealtimePlayer(std::uint16_t port, const std::string& customId) {
-    WebSocketTestClient backend(port, "/backend");
-    const std::string playerId = ServerFixture::SignInGuest(backend, customId);
-    const std::string token =
-        backend.Ok("getRealtimeToken", {{"appId", ServerFixture::kRealtimeAppId}}).value("token", "");
-    auto client = std::make_unique<WebSocketTestClient>(port, "/realtime");
-    client->Ok("connect", {{"appId", ServerFixture::kRealtimeAppId},
-                           {"gameVersion", "1.4"},
-                           {"userId", playerId},
-                           {"auth", {{"username", playerId}, {"Token", token}}}});
-    return client;
+    return std::move(Player(port, customId).realtime);
 }
 
 std::string RaiseEvent(int code) {
@@ -180,7 +190,7 @@ class OperatorProcessTest : public ::testing::TestWithParam<std::string> {
     TemporaryDirectory directory;
 };
 
-TEST_P(OperatorProcessTest, MetricsCountRequestsRoomsAndRelayedEventsInPrometheusText) {
+TEST_P(OperatorProcessTest, MetricsCountRequestsRoomsMatchesAndRelayedEventsInPrometheusText) {
     ServerProcess server(database->Url(), directory.Path());
     ASSERT_NE(server.AdminPort(), 0);
     const Scrape before(server.AdminPort());
@@ -197,22 +207,33 @@ TEST_P(OperatorProcessTest, MetricsCountRequestsRoomsAndRelayedEventsInPrometheu
         EXPECT_EQ(before.types.count(name) ? before.types.at(name) : "none", type) << name;
     }
 
-    auto ann = RealtimePlayer(server.Port(), "ann");
-    auto bob = RealtimePlayer(server.Port(), "bob");
-    EXPECT_EQ(bob->Call("joinRoom", {{"name", "no-such-room"}}).at("error").at("name"), "GameDoesNotExist");
-    const std::string room = ann->Ok("createRoom", {{"maxPlayers", 4}})["room"].value("name", "");
-    bob->Ok("joinRoom", {{"name", room}});
+    Player ann(server.Port(), "ann");
+    Player bob(server.Port(), "bob");
+    EXPECT_EQ(bob.realtime->Call("joinRoom", {{"name", "no-such-room"}}).at("error").at("name"),
+              "GameDoesNotExist");
+    ann.realtime->Ok(
+        "createRoom",
+        {{"name", "table"}, {"maxPlayers", 4}, {"customProperties", {{"m", "ClassicTwoPlayer500"}}}});
+    bob.realtime->Ok("joinRoom", {{"name", "table"}});
+    const std::string matchId = ann.backend->Ok("stake", {{"room", "table"}}).value("matchId", "");
+    bob.backend->Ok("stake", {{"room", "table"}});
     constexpr int kEvents = 7;
     for (int i = 0; i < kEvents; ++i) {
-        ann->SendText(RaiseEvent(50));
+        ann.realtime->SendText(RaiseEvent(50));
     }
     for (int i = 0; i < kEvents; ++i) {
-        ASSERT_TRUE(bob->NextPush("event").has_value());
+        ASSERT_TRUE(bob.realtime->NextPush("event").has_value());
+    }
+    EXPECT_EQ(Scrape(server.AdminPort())["tiravel_matches_running"], 1);
+    for (Player* player : {&ann, &bob}) {
+        player->backend->Ok("settle", {{"matchId", matchId}, {"order", {ann.id, bob.id}}});
     }
 
     const Scrape after(server.AdminPort());
     EXPECT_EQ(after["tiravel_rooms_open"], 1);
-    EXPECT_EQ(after["tiravel_connections_open"], 2);  // the two backend connections have closed
+    EXPECT_EQ(after["tiravel_matches_running"], 0);
+    EXPECT_EQ(after["tiravel_matches_finished_total"], 1);
+    EXPECT_EQ(after["tiravel_connections_open"], 4);
     EXPECT_EQ(after["tiravel_connections_accepted_total"] - before["tiravel_connections_accepted_total"], 4);
     EXPECT_EQ(after["tiravel_events_relayed_total"], kEvents);
     EXPECT_EQ(after["tiravel_event_deliveries_total"], kEvents);
