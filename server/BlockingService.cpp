@@ -5,6 +5,8 @@
 #include <boost/asio/post.hpp>
 #include <optional>
 
+#include "server/Metrics.h"
+
 namespace tiravel::server {
 
 void BlockingService::OnOpen(const std::shared_ptr<Session>& session) {
@@ -31,15 +33,21 @@ void BlockingService::OnRequest(const std::shared_ptr<Session>& session, Request
     if (!lane) {
         return;  // the connection is closing
     }
-    boost::asio::post(*lane, [this, session, request = std::move(request)] {
+    // Timed from here, so that the wait for a free database thread counts too.
+    LatencyHistogram* latency = &Metrics().requestLatency.For(request.op);
+    const auto received = std::chrono::steady_clock::now();
+    boost::asio::post(*lane, [this, session, request = std::move(request), latency, received] {
         try {
             session->Reply(request.id, Run(*session, request));
         } catch (const ServiceError& error) {
+            Metrics().errors.For(ErrorName(error.Code())).Add();
             session->ReplyError(request.id, error);
         } catch (const std::exception& error) {
             spdlog::error("{} {} failed: {}", session->Endpoint(), request.op, error.what());
+            Metrics().errors.For(ErrorName(ErrorCode::InternalError)).Add();
             session->ReplyError(request.id, ServiceError(ErrorCode::InternalError, "internal server error"));
         }
+        latency->Observe(std::chrono::steady_clock::now() - received);
     });
 }
 

@@ -7,7 +7,11 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
+#include <tuple>
+
+#include "server/ConfigFile.h"
 
 namespace tiravel::server {
 
@@ -24,17 +28,26 @@ Number ParseNumber(const std::string& option, const std::string& text, Number lo
     return value;
 }
 
-void ParseListen(const std::string& text, ServerConfig& config) {
+std::pair<std::string, std::uint16_t> ParseAddress(const std::string& option, const std::string& text) {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0) {
-        throw std::invalid_argument("--listen needs HOST:PORT, not \"" + text + "\"");
+        throw std::invalid_argument(option + " needs HOST:PORT, not \"" + text + "\"");
     }
     std::string host = text.substr(0, colon);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);  // [::1]:7350
     }
-    config.listenHost = host;
-    config.listenPort = ParseNumber<std::uint16_t>("--listen", text.substr(colon + 1), 0, 65535);
+    return {host, ParseNumber<std::uint16_t>(option, text.substr(colon + 1), 0, 65535)};
+}
+
+CommandLine::LogFormat ParseLogFormat(const std::string& text) {
+    if (text == "text") {
+        return CommandLine::LogFormat::Text;
+    }
+    if (text == "json") {
+        return CommandLine::LogFormat::Json;
+    }
+    throw std::invalid_argument("--log-format: unknown format \"" + text + "\" (use text or json)");
 }
 
 // sqlite:PATH, postgresql://... (or postgres://...), or a plain file path that SQLite opens; any other
@@ -77,8 +90,24 @@ using Setter = std::function<void(const std::string& value, CommandLine& line)>;
 
 const std::map<std::string, Setter>& Options() {
     static const std::map<std::string, Setter> options = {
-        {"--listen", [](const std::string& v, CommandLine& l) { ParseListen(v, l.config); }},
-        {"--db", [](const std::string& v, CommandLine& l) { l.config.databaseUrl = DatabaseUrl(v); }},
+        {"--listen",
+         [](const std::string& v, CommandLine& l) {
+             std::tie(l.config.listenHost, l.config.listenPort) = ParseAddress("--listen", v);
+         }},
+        {"--admin-listen",
+         [](const std::string& v, CommandLine& l) {
+             std::tie(l.adminHost, l.adminPort) = ParseAddress("--admin-listen", v);
+         }},
+        {"--log-format", [](const std::string& v, CommandLine& l) { l.logFormat = ParseLogFormat(v); }},
+        {"--drain-seconds",
+         [](const std::string& v, CommandLine& l) {
+             l.drainTime = std::chrono::seconds(ParseNumber("--drain-seconds", v, 0, 86400));
+         }},
+        {"--db",
+         [](const std::string& v, CommandLine& l) {
+             l.config.databaseUrl = DatabaseUrl(v);
+             l.databaseNamed = true;
+         }},
         {"--outbox", [](const std::string& v, CommandLine& l) { l.config.outboxDirectory = v; }},
         {"--title-id", [](const std::string& v, CommandLine& l) { l.config.titleId = v; }},
         {"--realtime-app-id", [](const std::string& v, CommandLine& l) { l.config.realtimeAppId = v; }},
@@ -123,16 +152,101 @@ const std::map<std::string, Setter>& Options() {
     return options;
 }
 
+// The options that take a number: a config file gives them as whole numbers, every other one as a string.
+bool TakesNumber(const std::string& option) {
+    static const std::set<std::string> numbers = {
+        "--ad-video-seconds",    "--threads",          "--db-threads",    "--max-message-bytes",
+        "--requests-per-second", "--sign-in-attempts", "--drain-seconds",
+    };
+    return numbers.contains(option);
+}
+
+constexpr std::string_view kConfigOption = "--config";
+
+// A config file's keys are the long options without their dashes ("db", "log-level"), each with the
+// value the option takes: a string, a whole number, or true/false for a switch.
+void ApplyConfigFile(const std::string& path, CommandLine& line) {
+    for (const ConfigSetting& setting : ReadConfigFile(path)) {
+        const std::string option = "--" + setting.key;
+        const std::string where = path + ":" + std::to_string(setting.line) + ": \"" + setting.key + "\"";
+        if (const auto standIn = StandIns().find(option); standIn != StandIns().end()) {
+            const bool* on = std::get_if<bool>(&setting.value);
+            if (on == nullptr) {
+                throw std::invalid_argument(where + " must be true or false");
+            }
+            line.config.*standIn->second = *on;
+            continue;
+        }
+        const auto found = Options().find(option);
+        if (found == Options().end()) {
+            throw std::invalid_argument(path + ":" + std::to_string(setting.line) + ": unknown key \"" +
+                                        setting.key + "\" (the keys are the options of --help without --)");
+        }
+        std::string value;
+        if (TakesNumber(option)) {
+            const std::int64_t* number = std::get_if<std::int64_t>(&setting.value);
+            if (number == nullptr) {
+                throw std::invalid_argument(where + " must be a whole number");
+            }
+            value = std::to_string(*number);
+        } else {
+            const std::string* text = std::get_if<std::string>(&setting.value);
+            if (text == nullptr) {
+                throw std::invalid_argument(where + " must be a string");
+            }
+            value = *text;
+        }
+        try {
+            found->second(value, line);
+        } catch (const std::invalid_argument& error) {
+            throw std::invalid_argument(where + ": " + error.what());
+        }
+    }
+}
+
+void ApplyConfigFileArgument(const std::vector<std::string>& arguments, CommandLine& line) {
+    const auto config = std::find(arguments.begin(), arguments.end(), kConfigOption);
+    if (config == arguments.end()) {
+        return;
+    }
+    if (config + 1 == arguments.end()) {
+        throw std::invalid_argument(std::string(kConfigOption) + " needs a value");
+    }
+    ApplyConfigFile(*(config + 1), line);
+}
+
+void CheckAddresses(const CommandLine& line) {
+    if (line.config.tlsCertificateFile.empty() != line.config.tlsKeyFile.empty()) {
+        throw std::invalid_argument("--tls-cert and --tls-key go together");
+    }
+    // Any host: 0.0.0.0 and 127.0.0.1 on one port overlap.
+    if (line.adminPort && *line.adminPort != 0 && *line.adminPort == line.config.listenPort) {
+        throw std::invalid_argument("--admin-listen needs a port of its own, not the players' port " +
+                                    std::to_string(line.config.listenPort) + " of --listen");
+    }
+}
+
 }  // namespace
+
+std::uint16_t CommandLine::AdminPort() const {
+    if (adminPort) {
+        return *adminPort;
+    }
+    return config.listenPort == 0 || config.listenPort == 65535 ? 0 : config.listenPort + 1;
+}
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
     CommandLine line;
     line.config.titleId = build::kBackendTitleId;
     line.config.realtimeAppId = build::kRealtimeAppId;
     line.config.chatAppId = build::kChatAppId;
-    bool databaseNamed = false;
+    ApplyConfigFileArgument(arguments, line);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
+        if (word == kConfigOption) {
+            ++i;  // read first
+            continue;
+        }
         if (word == "--help" || word == "-h") {
             line.mode = Mode::Help;
             return line;
@@ -151,7 +265,6 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
                 throw std::invalid_argument(word + " needs a value");
             }
             option->second(arguments[++i], line);
-            databaseNamed = databaseNamed || word == "--db";
         } else if (line.mode == Mode::Social && !word.starts_with("--")) {
             line.socialCommand.push_back(word);
         } else {
@@ -160,13 +273,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
     }
     // The default database is the server's; a social command without --db would make an empty one in
     // the working directory and edit or list that instead.
-    if (line.mode == Mode::Social && !databaseNamed) {
+    if (line.mode == Mode::Social && !line.databaseNamed) {
         throw std::invalid_argument(
             "social commands edit the database a server runs on: name it with --db URL");
     }
-    if (line.config.tlsCertificateFile.empty() != line.config.tlsKeyFile.empty()) {
-        throw std::invalid_argument("--tls-cert and --tls-key go together");
-    }
+    CheckAddresses(line);
     return line;
 }
 
@@ -174,7 +285,7 @@ std::string CommandLine::Usage() {
     return R"(tiravel-server: the game backend, social-login stand-in, realtime rooms and chat of Tiravel.
 
 Usage:
-  tiravel-server [OPTIONS]                      run the server until SIGINT or SIGTERM
+  tiravel-server [OPTIONS]                      run the server; SIGTERM drains it, SIGINT stops it
   tiravel-server social COMMAND --db URL        edit the social stand-in's identities and friendships
 
 Options:
@@ -206,6 +317,14 @@ Options:
   --requests-per-second N   requests per connection per second; bursts of ten times that (default 50)
   --sign-in-attempts N      sign-in requests per address per 15 minutes (default 60)
   --log-level LEVEL         trace, debug, info, warn, error, critical, off (default info)
+  --log-format FORMAT       text, or json: one object a line with time, level and message
+  --admin-listen HOST:PORT  the operator's address: /metrics, /healthz, /readyz (default 127.0.0.1 and
+                            the port after --listen's, or a free one when that is taken); never the
+                            players' port
+  --drain-seconds N         on SIGTERM, how long running rooms may go on while no new ones open, before
+                            the server stops anyway (default 600)
+  --config FILE             a TOML file of these options, without their "--" (db = "sqlite:x.db",
+                            threads = 4, social-stand-in = true); the command line overrides it
   --help                    this text
 
 Social commands:

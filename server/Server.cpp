@@ -9,6 +9,7 @@
 #include "server/Migrations.h"
 #include "server/ProcessLimits.h"
 #include "server/SqlStorage.h"
+#include "server/TimedDatabase.h"
 
 namespace tiravel::server {
 
@@ -47,7 +48,8 @@ Server::Server(ServerConfig config) : Server(std::move(config), DefaultClock()) 
 
 Server::Server(ServerConfig configuration, const Clock& clock)
     : config(std::move(configuration)),
-      database(OpenDatabase(config.databaseUrl, std::max(1u, config.databaseThreads))),
+      database(std::make_unique<TimedDatabase>(
+          OpenDatabase(config.databaseUrl, std::max(1u, config.databaseThreads)))),
       tokens(clock, config.limits.realtimeTokenLifetime),
       loops(NetworkThreadCount(config.networkThreads)),
       blockingWork(std::max(1u, config.databaseThreads)) {
@@ -70,6 +72,17 @@ Server::~Server() {
 
 std::uint16_t Server::Port() const {
     return listener->Port();
+}
+
+bool Server::DatabaseAnswers() {
+    try {
+        database->Transact(TransactionMode::Read,
+                           [](SqlTransaction& transaction) { transaction.Query("SELECT 1"); });
+        return true;
+    } catch (const std::exception& error) {
+        spdlog::warn("database check failed: {}", error.what());
+        return false;
+    }
 }
 
 void Server::Start() {

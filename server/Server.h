@@ -35,6 +35,8 @@ class Server {
     ServerContext& Context() { return *context; }
     EndpointRegistry& Endpoints() { return endpoints; }
     std::uint16_t Port() const;
+    // One round trip to the database; false (and a warning logged) when it fails.
+    bool DatabaseAnswers();
 
     void Start();
     void Stop();

@@ -2,16 +2,22 @@
 
 #include <vector>
 
+#include "server/Metrics.h"
+
 namespace tiravel::server {
 
 void SessionTracker::Add(const std::shared_ptr<Session>& session) {
     std::lock_guard lock(mutex);
     sessions[session->ConnectionId()] = session;
+    Metrics().connectionsAccepted.Add();
+    Metrics().connectionsOpen.Add(1);
 }
 
 void SessionTracker::Remove(std::uint64_t connectionId) {
     std::lock_guard lock(mutex);
-    sessions.erase(connectionId);
+    if (sessions.erase(connectionId) > 0) {
+        Metrics().connectionsOpen.Add(-1);
+    }
     if (sessions.empty()) {
         emptied.notify_all();
     }

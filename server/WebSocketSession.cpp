@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "server/EventLoops.h"
+#include "server/Metrics.h"
 
 namespace tiravel::server {
 
@@ -148,6 +149,7 @@ bool Admit(const std::shared_ptr<Session>& session, std::uint64_t id, RequestRat
     if (allowance.TryTake()) {
         return true;
     }
+    Metrics().errors.For(ErrorName(ErrorCode::TooManyRequests)).Add();
     session->ReplyError(id, ServiceError(ErrorCode::TooManyRequests, "too many requests on this connection",
                                          {{"requestsPerSecond", limits.requestsPerSecond}}));
     return false;
@@ -159,8 +161,10 @@ void Serve(const std::shared_ptr<Session>& session, std::uint64_t id, Work&& wor
     try {
         work();
     } catch (const ServiceError& error) {
+        Metrics().errors.For(ErrorName(error.Code())).Add();
         session->ReplyError(id, error);
     } catch (const std::exception& error) {
+        Metrics().errors.For(ErrorName(ErrorCode::InternalError)).Add();
         spdlog::error("{} request {} on connection {} failed: {}", session->Endpoint(), id,
                       session->ConnectionId(), error.what());
         session->ReplyError(id, ServiceError(ErrorCode::InternalError, "internal server error"));

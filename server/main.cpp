@@ -2,11 +2,17 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <csignal>
+#include <functional>
 #include <iostream>
+#include <memory>
 
+#include "server/AdminListener.h"
 #include "server/CommandLine.h"
 #include "server/Database.h"
+#include "server/JsonLogLines.h"
+#include "server/Metrics.h"
 #include "server/Migrations.h"
 #include "server/ProcessLimits.h"
 #include "server/Server.h"
@@ -56,19 +62,110 @@ int RunSocialCommand(const CommandLine& line) {
     return 0;
 }
 
+// SIGINT and SIGTERM, waited for on the main thread.
+class StopSignals {
+  public:
+    StopSignals() : signals(io, SIGINT, SIGTERM) {}
+
+    int Next() {
+        int received = 0;
+        signals.async_wait([&received](const boost::system::error_code& error, int signal) {
+            if (!error) {
+                received = signal;
+            }
+        });
+        io.restart();
+        io.run();
+        return received;
+    }
+
+    // Waits until `done` holds (checked every 100 ms), the time is up or another signal comes; false
+    // unless `done` held.
+    template <class Done>
+    bool WaitFor(Done done, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        bool interrupted = false;
+        signals.async_wait([&interrupted](const boost::system::error_code& error, int signal) {
+            if (!error) {
+                interrupted = true;
+                spdlog::info("signal {} during the drain: stopping now", signal);
+            }
+        });
+        boost::asio::steady_timer poll(io);
+        bool held = false;
+        std::function<void()> check = [&] {
+            if (interrupted) {
+                return;
+            }
+            held = done();
+            if (held || std::chrono::steady_clock::now() >= deadline) {
+                signals.cancel();
+                return;
+            }
+            poll.expires_after(std::chrono::milliseconds(100));
+            poll.async_wait([&check](const boost::system::error_code& error) {
+                if (!error) {
+                    check();
+                }
+            });
+        };
+        io.restart();
+        check();
+        io.run();
+        return held;
+    }
+
+  private:
+    boost::asio::io_context io;
+    boost::asio::signal_set signals;
+};
+
+// Opens no new tables, lets the running rooms end by themselves, within the limit.
+void Drain(StopSignals& signals, std::chrono::seconds limit) {
+    ServerMetrics& metrics = Metrics();
+    metrics.draining = true;
+    spdlog::info("SIGTERM: draining, {} rooms open; no new rooms, stopping when they end or in {} s",
+                 metrics.roomsOpen.Value(), limit.count());
+    if (signals.WaitFor([&metrics] { return metrics.roomsOpen.Value() <= 0; }, limit)) {
+        spdlog::info("drained: every room has ended");
+    } else {
+        spdlog::warn("drain over with {} rooms open", metrics.roomsOpen.Value());
+    }
+}
+
+// On the address asked for; the default one (the port after the players') gives way to a free port
+// when something else holds it, since nobody named it.
+std::unique_ptr<AdminListener> OpenAdminListener(const CommandLine& line, AdminListener::Probes probes) {
+    try {
+        return std::make_unique<AdminListener>(line.adminHost, line.AdminPort(), probes);
+    } catch (const boost::system::system_error& error) {
+        if (line.adminPort) {
+            throw;
+        }
+        spdlog::warn("admin port {} is taken ({}); using a free one", line.AdminPort(), error.what());
+        return std::make_unique<AdminListener>(line.adminHost, 0, std::move(probes));
+    }
+}
+
 int Serve(const CommandLine& line) {
-    boost::asio::io_context signals;
-    boost::asio::signal_set stopSignals(signals, SIGINT, SIGTERM);
+    StopSignals signals;
     RaiseOpenFileLimit();
     Server server(line.config);
     InstallServices(server);
+    const std::unique_ptr<AdminListener> admin =
+        OpenAdminListener(line, {[&server] { return server.DatabaseAnswers(); },
+                                 [] { return Metrics().draining.load(std::memory_order_relaxed); }});
     server.Start();
+    admin->Start();
 
-    stopSignals.async_wait([](const boost::system::error_code&, int signal) {
-        spdlog::info("signal {} received, shutting down", signal);
-    });
-    signals.run();
+    const int signal = signals.Next();
+    spdlog::info("signal {} received", signal);
+    if (signal == SIGTERM) {
+        Drain(signals, line.drainTime);
+    }
+    spdlog::info("shutting down");
     server.Stop();
+    admin->Stop();
     return 0;
 }
 
@@ -78,6 +175,9 @@ int main(int argc, char** argv) {
     try {
         const CommandLine line = CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
         spdlog::set_level(spdlog::level::from_str(line.logLevel));
+        if (line.logFormat == CommandLine::LogFormat::Json) {
+            UseJsonLogLines();
+        }
         switch (line.mode) {
             case CommandLine::Mode::Help:
                 std::cout << CommandLine::Usage();

@@ -65,6 +65,9 @@ inline constexpr RoomError kUnsupportedVersion{"UnsupportedGameVersion", 32756,
                                                "This game version is not served here"};
 inline constexpr RoomError kInvalidAppId{"InvalidAppId", 32755, "Unknown application id"};
 inline constexpr RoomError kRoomLimitReached{"RoomLimitReached", 32754, "This account holds its most rooms"};
+inline constexpr RoomError kServerDraining{"ServerDraining", 32753,
+                                           "This server is draining for a restart: it opens and fills no new "
+                                           "tables, try again on another"};
 inline constexpr RoomError kNotAllowed{"OperationNotAllowedInCurrentState", -3,
                                        "Operation not allowed in the current state"};
 }  // namespace RoomErrors

@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "server/AdminListener.h"
+#include "server/Metrics.h"
 #include "server/Server.h"
 #include "server/Services.h"
 
@@ -48,11 +54,14 @@ void WriteAll(int fd, const std::string& text) {
         config.databaseThreads = 1;
         server::Server server(config);
         server::InstallServices(server);
-        std::string handover = std::to_string(server.Port()) + "\n";
+        server::AdminListener admin("127.0.0.1", 0,
+                                    {[&server] { return server.DatabaseAnswers(); }, [] { return false; }});
+        std::string handover = std::to_string(server.Port()) + " " + std::to_string(admin.Port()) + "\n";
         for (const std::string& playerId : playerIds) {
             handover += server.Context().tokens.IssueRealtimeToken(playerId, LoadServer::kAppId).token + "\n";
         }
         server.Start();
+        admin.Start();
         WriteAll(toParent, handover);
         ::close(toParent);
         char ignored;
@@ -107,7 +116,8 @@ LoadServer::LoadServer(unsigned networkThreads, const std::vector<int>& cores,
     if (line == std::string::npos) {
         throw std::runtime_error("the server process did not start");
     }
-    port = static_cast<std::uint16_t>(std::stoi(text.substr(0, line)));
+    std::istringstream ports(text.substr(0, line));
+    ports >> port >> adminPort;
     for (std::size_t start = line + 1; (line = text.find('\n', start)) != std::string::npos;
          start = line + 1) {
         tokens.push_back(text.substr(start, line - start));
@@ -115,6 +125,26 @@ LoadServer::LoadServer(unsigned networkThreads, const std::vector<int>& cores,
     if (tokens.size() != playerIds.size()) {
         throw std::runtime_error("the server process handed over too few tokens");
     }
+}
+
+double LoadServer::Metric(const std::string& sample) const {
+    namespace beast = boost::beast;
+    namespace http = beast::http;
+    boost::asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), adminPort));
+    http::request<http::empty_body> request(http::verb::get, "/metrics", 11);
+    http::write(stream, request);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response);
+    std::istringstream lines(response.body());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(sample + " ")) {
+            return std::stod(line.substr(sample.size() + 1));
+        }
+    }
+    throw std::runtime_error("no " + sample + " in the server's /metrics");
 }
 
 LoadServer::~LoadServer() {

@@ -23,6 +23,8 @@ class LoadServer {
     LoadServer& operator=(const LoadServer&) = delete;
 
     std::uint16_t Port() const { return port; }
+    // A sample of the server's /metrics, scraped from its admin address as an operator would.
+    double Metric(const std::string& sample) const;
     const std::vector<std::string>& Tokens() const { return tokens; }
     // The server process's resident memory in bytes.
     std::size_t ResidentBytes() const;
@@ -33,6 +35,7 @@ class LoadServer {
     pid_t child = -1;
     int stopWrite = -1;  // closing it tells the child to stop
     std::uint16_t port = 0;
+    std::uint16_t adminPort = 0;
     std::vector<std::string> tokens;
 };
 

@@ -210,17 +210,38 @@ class Load {
             options.loadRooms == 0 ? clients.size() : std::min(options.loadRooms * 4, clients.size());
         const auto measureFrom = SteadyClock::now() + Seconds(options.warmup);
         const auto until = measureFrom + Seconds(options.seconds);
+        const ServerCounts atStart = ScrapeCounts();
         for (std::size_t i = 0; i < loadedClients; ++i) {
             clients[i]->SendEvents(rate, measureFrom, until);
         }
         Churn(options.churn);
         std::this_thread::sleep_until(measureFrom);
+        const ServerCounts atMeasure = ScrapeCounts();
         const double cpuBefore = server.CpuSeconds();
         std::this_thread::sleep_until(until);
         const double cpuShare = (server.CpuSeconds() - cpuBefore) / options.seconds;
         const std::size_t residentAtEnd = server.ResidentBytes();
         std::this_thread::sleep_until(until + std::chrono::seconds(2));
-        return Report(rate, TakeCounts(), cpuShare, residentAtEnd);
+        const ServerCounts atEnd = ScrapeCounts();
+        const LoadClient::Counts counts = TakeCounts();
+        const RunResult result = Report(rate, counts, cpuShare, residentAtEnd);
+        std::printf(
+            "  server's /metrics over the run: %.0f events relayed (clients sent %llu), %.0f deliveries"
+            " (%.0f after the warm-up; the clients timed %zu)\n",
+            atEnd.events - atStart.events, static_cast<unsigned long long>(counts.sent),
+            atEnd.deliveries - atStart.deliveries, atEnd.deliveries - atMeasure.deliveries,
+            counts.latenciesMicroseconds.size());
+        return result;
+    }
+
+    struct ServerCounts {
+        double events = 0;
+        double deliveries = 0;
+    };
+
+    ServerCounts ScrapeCounts() const {
+        return {server.Metric("tiravel_events_relayed_total"),
+                server.Metric("tiravel_event_deliveries_total")};
     }
 
     // Every connection seated and silent: what the heartbeats and the idle connections cost.

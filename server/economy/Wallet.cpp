@@ -6,6 +6,7 @@
 #include <charconv>
 #include <set>
 
+#include "server/Metrics.h"
 #include "server/Secrets.h"
 #include "server/ServiceError.h"
 #include "server/economy/EconomyKeys.h"
@@ -334,7 +335,9 @@ json Wallet::StakeRoom(const std::string& playerId, const std::string& roomName)
     json answer = Stake(
         playerId, MatchRecord{room->matchId, roomName, table->gameType, table->seats, table->stake, kOpen});
     const std::lock_guard lock(openRoomMatchesMutex);
-    openRoomMatches.insert(room->matchId);
+    if (openRoomMatches.insert(room->matchId).second) {
+        Metrics().matchesStarted.Add();
+    }
     return answer;
 }
 
@@ -442,7 +445,9 @@ std::string Wallet::SettleIfComplete(EconomyTransaction& transaction, const Matc
     transaction.LockPlayers(reports->stakers);
     {
         const std::lock_guard lock(openRoomMatchesMutex);
-        openRoomMatches.erase(match.matchId);
+        if (openRoomMatches.erase(match.matchId) > 0) {
+            Metrics().matchesFinished.Add();
+        }
         strandedMatches.erase(match.matchId);
     }
     const auto conclude = [&](const std::string& state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/MessageCodec.h"
+#include "server/Metrics.h"
 #include "server/Secrets.h"
 #include "server/realtime/RealtimeJson.h"
 
@@ -124,6 +125,8 @@ void Room::Relay(std::uint64_t connectionId, const RaiseEventCommand& event) {
         return;
     }
     SendToOthers(connectionId, EventPush(event, sender->actorNumber));
+    Metrics().eventsRelayed.Add();
+    Metrics().eventDeliveries.Add(members.size() - 1);
 }
 
 void Room::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, const RoomProperties& changed) {

@@ -4,6 +4,8 @@
 #include <boost/asio/post.hpp>
 #include <cstdio>
 
+#include "server/Metrics.h"
+
 namespace tiravel::server {
 
 namespace net = boost::asio;
@@ -22,7 +24,19 @@ void RoomHub::LeaveLobby(const std::string& gameVersion, std::uint64_t connectio
     net::post(strand, [this, gameVersion, connectionId] { directory.LeaveLobby(gameVersion, connectionId); });
 }
 
+// A draining server lets its running rooms finish but opens and fills no new table.
+bool RoomHub::RefusedWhileDraining(const RoomEntrant& entrant, const RoomEntryHandler& done) {
+    if (!Metrics().draining.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    Refuse(entrant, RoomErrors::kServerDraining, done);
+    return true;
+}
+
 void RoomHub::CreateRoom(RoomEntrant entrant, CreateRoomCommand command, RoomEntryHandler done) {
+    if (RefusedWhileDraining(entrant, done)) {
+        return;
+    }
     net::post(strand, [this, entrant = std::move(entrant), command = std::move(command),
                        done = std::move(done)]() mutable {
         OpenRoom(std::move(entrant), std::move(command.name), std::move(command.options), std::move(done));
@@ -55,6 +69,8 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
     directory.Add(version, listing, host);
     openers.emplace(host.get(), entrant.userId);
     ++roomsOpenedBy[entrant.userId];
+    Metrics().roomsOpen.Add(1);
+    Metrics().roomsOpened.Add();
     FlushSoon();
     host->Enter(entrant, true, std::nullopt, done,
                 [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
@@ -74,6 +90,9 @@ void RoomHub::JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler d
 }
 
 void RoomHub::JoinRandomRoom(RoomEntrant entrant, RoomProperties expected, RoomEntryHandler done) {
+    if (RefusedWhileDraining(entrant, done)) {
+        return;
+    }
     auto search = std::make_shared<RoomSearch>(RoomSearch{std::move(entrant),
                                                           std::move(expected),
                                                           std::nullopt,
@@ -85,6 +104,9 @@ void RoomHub::JoinRandomRoom(RoomEntrant entrant, RoomProperties expected, RoomE
 
 void RoomHub::JoinOrCreateRoom(RoomEntrant entrant, RoomProperties expected, RoomOptions options,
                                RoomEntryHandler done) {
+    if (RefusedWhileDraining(entrant, done)) {
+        return;
+    }
     auto search = std::make_shared<RoomSearch>(RoomSearch{std::move(entrant),
                                                           std::move(expected),
                                                           std::move(options),
@@ -125,6 +147,7 @@ std::shared_ptr<RoomHost> RoomHub::NextCandidate(const RoomSearch& search) const
 }
 
 void RoomHub::Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done) {
+    Metrics().errors.For(error.name).Add();
     net::post(entrant.session->Executor(), [done] { done(nullptr); });
     entrant.session->Send(EncodeRoomError(entrant.requestId, error));
 }
@@ -141,6 +164,7 @@ void RoomHub::RoomEnded(const std::string& gameVersion, const std::string& name,
     net::post(strand, [this, gameVersion, name, host = std::move(host)] {
         directory.Remove(gameVersion, name, host.get());
         ForgetOpener(host.get());
+        Metrics().roomsOpen.Add(-1);
         FlushSoon();
     });
 }

@@ -66,6 +66,7 @@ class RoomHub {
     };
 
     void Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done);
+    bool RefusedWhileDraining(const RoomEntrant& entrant, const RoomEntryHandler& done);
     void OpenRoom(RoomEntrant entrant, std::string name, RoomOptions options, RoomEntryHandler done);
     void Search(std::shared_ptr<RoomSearch> search);
     std::shared_ptr<RoomHost> NextCandidate(const RoomSearch& search) const;

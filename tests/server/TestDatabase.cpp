@@ -89,6 +89,10 @@ void TestDatabase::MakeReadOnly() {
     RunAdminStatement("ALTER DATABASE " + postgresName + " SET default_transaction_read_only = on");
 }
 
+void TestDatabase::DropInUse() {
+    RunAdminStatement("DROP DATABASE " + postgresName + " WITH (FORCE)");
+}
+
 TestDatabase::~TestDatabase() {
     if (!postgresName.empty()) {
         try {

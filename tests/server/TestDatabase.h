@@ -40,6 +40,8 @@ class TestDatabase {
     void AllowConnections(bool allowed);
     // PostgreSQL: new sessions on the database accept no writes, as on a standby.
     void MakeReadOnly();
+    // Takes a PostgreSQL database away under the servers using it: dropped, their connections cut.
+    void DropInUse();
 
     // Whether tests of `kind` can run here. PostgreSQL needs TIRAVEL_TEST_POSTGRES_URL.
     static bool Available(const std::string& kind);
