@@ -64,7 +64,7 @@ void GameFinishWindowController::ShowStalemate() {
     if (notice) {
         notice->SetActive(true);
         if (auto* label = notice->GetComponent<Text>()) {
-            label->text = kStalemateText;
+            label->text = stalemateText;
         }
     }
 }

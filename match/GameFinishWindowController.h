@@ -29,6 +29,8 @@ class GameFinishWindowController : public Behaviour {
     Handle<GameObject> notice;
 
     static constexpr const char* kStalemateText = "No pawn can move any more";
+    // The stalemate's notice in the player's language; the board scene installs it.
+    std::string stalemateText = kStalemateText;
 
     void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
                     const std::vector<std::shared_ptr<PlayerObject>>& others, int first, int second);

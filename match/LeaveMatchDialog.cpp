@@ -1,17 +1,28 @@
 #include "match/LeaveMatchDialog.h"
 
+#include <string_view>
+
 #include "core/GameManager.h"
 #include "match/GameGUIController.h"
 #include "platform/UiHelpers.h"
 
 namespace tiravel {
 
-std::string LeaveMatchDialog::Question(int stake) {
-    std::string text = "Leave the match?";
+std::string LeaveMatchDialog::Question(int stake, const Wording& wording) {
+    std::string text = wording.leave;
     if (stake > 0) {
-        text += " Your stake of " + std::to_string(stake) + " coins is lost.";
+        std::string stakeLost = wording.stakeLost;
+        constexpr std::string_view kCoins = "{coins}";
+        if (const auto at = stakeLost.find(kCoins); at != std::string::npos) {
+            stakeLost.replace(at, kCoins.size(), std::to_string(stake));
+        }
+        text += " " + stakeLost;
     }
     return text;
+}
+
+std::string LeaveMatchDialog::Question(int stake) {
+    return Question(stake, Wording{});
 }
 
 void LeaveMatchDialog::Ask() {
@@ -23,7 +34,7 @@ void LeaveMatchDialog::Ask() {
         return;
     }
     if (question) {
-        question->text = Question(GameManager::Instance().payoutCoins);
+        question->text = Question(GameManager::Instance().payoutCoins, wording);
     }
     ui::Show(window, true);
 }

@@ -20,8 +20,17 @@ class LeaveMatchDialog : public Behaviour {
     Handle<Text> question;
     Handle<GameGUIController> flow;
 
+    // The question's two sentences, "{coins}" standing for the stake; the board scene installs the
+    // player's language.
+    struct Wording {
+        std::string leave = "Leave the match?";
+        std::string stakeLost = "Your stake of {coins} coins is lost.";
+    };
+    Wording wording;
+
     // "Leave the match? Your stake of 500 coins is lost.", without the stake sentence when nothing was
     // staked.
+    static std::string Question(int stake, const Wording& wording);
     static std::string Question(int stake);
 
     void Ask();

@@ -315,6 +315,7 @@ class Builder {
         GameObject& window = Window(canvas, "GameFinishWindow", {960, 1200});
         auto& results = window.AddComponent<GameFinishWindowController>();
         results.Window = &window;
+        results.stalemateText = Tr("stalemate");
         Label(window, "Title", {0, -520}, {900, 90}, Tr("resultsTitle"), 56);
         for (int row = 0; row < kResultRows; ++row) {
             const float y = -360.0f + 190.0f * static_cast<float>(row);
@@ -445,8 +446,10 @@ class Builder {
         auto& dialog = window.AddComponent<LeaveMatchDialog>();
         dialog.window = &window;
         dialog.flow = flow_;
-        dialog.question = Label(window, "Question", {0, -80}, {780, 180}, LeaveMatchDialog::Question(0), 42)
-                              .GetComponent<Text>();
+        dialog.wording = {Tr("leaveQuestion"), Tr("leaveStakeLost")};
+        dialog.question =
+            Label(window, "Question", {0, -80}, {780, 180}, LeaveMatchDialog::Question(0, dialog.wording), 42)
+                .GetComponent<Text>();
         PushButton(window, "YesButton", {-200, 120}, {300, 110}, Tr("leaveYes"),
                    BindTo(dialog, &LeaveMatchDialog::Yes), art::SlotColor(1));
         PushButton(window, "NoButton", {200, 120}, {300, 110}, Tr("leaveNo"),

@@ -263,6 +263,15 @@ TEST_P(FrenchMatchScreenPictures, AreSavedAtPhoneSizes) {
     Frames(5);
     EXPECT_EQ(Flow()->firstPrizeObject->Find("Caption")->GetComponent<Text>()->text, "1ER PRIX");
     ASSERT_TRUE(SaveScreenshot("match-fr-" + size + ".png"));
+    PressKey(SDLK_ESCAPE);
+    Settle();
+    GameObject* leave = engine.Find("GameCanvas")->Find("LeaveDialog");
+    ASSERT_TRUE(leave != nullptr && leave->activeSelf());
+    EXPECT_EQ(leave->Find("Question")->GetComponent<Text>()->text,
+              "Quitter la partie ? Votre mise de 500 pièces est perdue.");
+    ASSERT_TRUE(SaveScreenshot("match-fr-" + size + "-leave.png"));
+    PressKey(SDLK_ESCAPE);
+    Settle();
     Autoplay autoplay(0.2);
     ASSERT_TRUE(RunWhile([&] { return !Flow()->FinishWindowActive; }, 3600, &autoplay));
     Frames(5);
