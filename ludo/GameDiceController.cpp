@@ -141,6 +141,9 @@ void GameDiceController::EnableShot() {
         button->interactable = true;
     }
     ui::Show(arrowObject, true);
+    // Where to tap to roll, for a script that plays as the player would.
+    const Vec2 at = gameObject().WorldPosition();
+    Log::Debug("Dice ready at {:.0f},{:.0f}", at.x, at.y);
 }
 
 void GameDiceController::DisableShot() {

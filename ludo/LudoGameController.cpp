@@ -178,6 +178,14 @@ void LudoGameController::ChooseMove(const rules::MatchState& board, const rules:
         if (LudoPawnController* chosen = pawnAt(rules::ChooseComputerMove(board, movable, roll).pawn)) {
             movePawn(*chosen, true);
         }
+        return;
+    }
+    // Where the offered pawns are on the screen, for a script that taps one as the player would.
+    for (const int index : movable.List()) {
+        if (const LudoPawnController* pawn = pawnAt(index)) {
+            const Vec2 at = pawn->gameObject().WorldPosition();
+            Log::Debug("Pawn {} offered at {:.0f},{:.0f}", index, at.x, at.y);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/StaticStrings.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
+#include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/UiHelpers.h"
 
@@ -41,8 +42,10 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     if (Window) {
         Window->SetActive(true);
     }
+    std::string order;
     for (std::size_t r = 0; r < finished.size(); ++r) {
         ShowRow(r, *finished[r]);
+        order += (order.empty() ? "" : " ") + finished[r]->id;
     }
     for (std::size_t j = 0; j < others.size(); ++j) {
         const std::size_t r = finished.size() + j;
@@ -56,7 +59,10 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
         if (others.size() >= 2 || stalemate_) {
             Show(At(placeIndicators, r), false);
         }
+        order += (order.empty() ? "" : " ") + others[j]->id;
     }
+    // The rows from the top, so that the devices of one match can be compared.
+    Log::Debug("Results shown, finishing order: {}", order);
 }
 
 void GameFinishWindowController::ShowStalemate() {
