@@ -179,16 +179,7 @@ std::string RaiseEvent(int code) {
     return json{{"id", 0}, {"op", "raiseEvent"}, {"args", {{"code", code}, {"content", "6;0"}}}}.dump();
 }
 
-class OperatorProcessTest : public ::testing::TestWithParam<std::string> {
-  protected:
-    void SetUp() override {
-        TIRAVEL_REQUIRE_DATABASE(GetParam());
-        database = std::make_unique<TestDatabase>(GetParam());
-    }
-
-    std::unique_ptr<TestDatabase> database;
-    TemporaryDirectory directory;
-};
+class OperatorProcessTest : public ServerProcessTest {};
 
 TEST_P(OperatorProcessTest, MetricsCountRequestsRoomsMatchesAndRelayedEventsInPrometheusText) {
     ServerProcess server(database->Url(), directory.Path());

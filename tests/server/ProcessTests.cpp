@@ -28,16 +28,7 @@ TEST(ServerCommandLine, RefusesAnUnknownDatabaseOrLogLevelWithExitCodeTwo) {
     }
 }
 
-class ProcessTest : public ::testing::TestWithParam<std::string> {
-  protected:
-    void SetUp() override {
-        TIRAVEL_REQUIRE_DATABASE(GetParam());
-        database = std::make_unique<TestDatabase>(GetParam());
-    }
-
-    std::unique_ptr<TestDatabase> database;
-    TemporaryDirectory directory;
-};
+class ProcessTest : public ServerProcessTest {};
 
 TEST_P(ProcessTest, AcknowledgedWritesSurviveAKillMinusNine) {
     std::string playerId;

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/server/TestDatabase.h"
 
 namespace tiravel::server::testing {
 
@@ -41,6 +45,18 @@ class ServerProcess {
     pid_t pid = 0;
     std::uint16_t port = 0;
     std::uint16_t adminPort = 0;
+};
+
+// Tests of a server process on each kind of database, each with a fresh database and data folder.
+class ServerProcessTest : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        TIRAVEL_REQUIRE_DATABASE(GetParam());
+        database = std::make_unique<TestDatabase>(GetParam());
+    }
+
+    std::unique_ptr<TestDatabase> database;
+    TemporaryDirectory directory;
 };
 
 }  // namespace tiravel::server::testing
