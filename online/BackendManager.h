@@ -293,6 +293,9 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     bool IsFromMaster(int sender) const;
     bool IsMaster() const;
 
+    // Asks the backend for a realtime token; the answer reaches this manager only while it exists.
+    void RequestRealtimeToken(void (*onToken)(BackendManager&, const std::string&),
+                              void (*onError)(BackendManager&, const BackendError&));
     void ConnectRealtime(const std::string& token);
     void StartReconnecting();
     void ScheduleReconnect();

@@ -78,20 +78,27 @@ void BackendManager::ReleaseServices() {
 }
 
 void BackendManager::GetRealtimeToken() {
+    RequestRealtimeToken(
+        [](BackendManager& me, const std::string& token) { me.OnRealtimeTokenReceived(token); },
+        [](BackendManager& me, const BackendError& error) { me.OnBackendError(error); });
+}
+
+void BackendManager::RequestRealtimeToken(void (*onToken)(BackendManager&, const std::string&),
+                                          void (*onError)(BackendManager&, const BackendError&)) {
     IGameBackend* backend = Backend();
     if (backend == nullptr) {
         return;
     }
     backend->GetRealtimeToken(
         Trimmed(StaticStrings::RealtimeAppID),
-        [self = Self()](const std::string& token) {
+        [self = Self(), onToken](const std::string& token) {
             if (BackendManager* me = self.Get()) {
-                me->OnRealtimeTokenReceived(token);
+                onToken(*me, token);
             }
         },
-        [self = Self()](const BackendError& error) {
+        [self = Self(), onError](const BackendError& error) {
             if (BackendManager* me = self.Get()) {
-                me->OnBackendError(error);
+                onError(*me, error);
             }
         });
 }
@@ -202,21 +209,16 @@ void BackendManager::ShowReconnecting() {
 
 // A fresh token first: the old one died with the server if it restarted.
 void BackendManager::TryReconnecting() {
-    IGameBackend* backend = Backend();
-    if (backend == nullptr) {
-        return;
-    }
-    backend->GetRealtimeToken(
-        Trimmed(StaticStrings::RealtimeAppID),
-        [self = Self()](const std::string& token) {
-            if (BackendManager* me = self.Get(); me != nullptr && me->reconnecting_) {
-                me->ConnectRealtime(token);
+    RequestRealtimeToken(
+        [](BackendManager& me, const std::string& token) {
+            if (me.reconnecting_) {
+                me.ConnectRealtime(token);
             }
         },
-        [self = Self()](const BackendError& error) {
-            if (BackendManager* me = self.Get(); me != nullptr && me->reconnecting_) {
+        [](BackendManager& me, const BackendError& error) {
+            if (me.reconnecting_) {
                 Log::Info("The server is still out of reach: {}", error.message);
-                me->ScheduleReconnect();
+                me.ScheduleReconnect();
             }
         });
 }
