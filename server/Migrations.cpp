@@ -13,7 +13,7 @@ namespace {
 using Step = std::vector<std::string_view>;
 
 // Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 5> kSteps = {
+const std::array<Step, 6> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -138,6 +138,33 @@ const std::array<Step, 5> kSteps = {
         "UPDATE friends SET position = (SELECT COUNT(*) FROM friends earlier"
         " WHERE earlier.player_id = friends.player_id AND (earlier.added_at < friends.added_at"
         " OR (earlier.added_at = friends.added_at AND earlier.friend_id <= friends.friend_id)))",
+    },
+    // The records of refereed matches: how each began and every event it sent, written as it goes, so
+    // that a restarted server resumes the match. The dice's seed and what rebuilds the referee sit in a
+    // table of their own that no record read touches.
+    Step{
+        "CREATE TABLE match_records ("
+        " match_id TEXT PRIMARY KEY,"
+        " room_name TEXT NOT NULL,"
+        " epoch BIGINT NOT NULL,"
+        " start TEXT NOT NULL,"
+        " state TEXT NOT NULL,"
+        " result TEXT,"
+        " created_at BIGINT NOT NULL,"
+        " updated_at BIGINT NOT NULL)",
+        "CREATE INDEX match_records_by_state ON match_records (state, created_at)",
+        "CREATE TABLE match_record_events ("
+        " match_id TEXT NOT NULL REFERENCES match_records(match_id),"
+        " n BIGINT NOT NULL,"
+        " code BIGINT NOT NULL,"
+        " content_kind TEXT NOT NULL,"
+        " content TEXT NOT NULL,"
+        " sender BIGINT NOT NULL,"
+        " PRIMARY KEY (match_id, n))",
+        "CREATE TABLE match_secrets ("
+        " match_id TEXT PRIMARY KEY REFERENCES match_records(match_id),"
+        " seed TEXT NOT NULL,"
+        " referee_source TEXT NOT NULL)",
     },
 };
 

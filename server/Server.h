@@ -8,6 +8,7 @@
 #include "server/EndpointRegistry.h"
 #include "server/EventLoops.h"
 #include "server/HttpRouter.h"
+#include "server/MatchRecords.h"
 #include "server/ServerConfig.h"
 #include "server/ServerContext.h"
 #include "server/SessionTracker.h"
@@ -45,6 +46,7 @@ class Server {
     ServerConfig config;
     std::unique_ptr<SqlDatabase> database;
     std::unique_ptr<Storage> storage;
+    std::unique_ptr<MatchRecords> matchRecords;
     TokenService tokens;
     EventLoops loops;
     boost::asio::thread_pool blockingWork;

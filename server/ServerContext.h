@@ -6,6 +6,7 @@
 
 #include "server/Clock.h"
 #include "server/HttpRouter.h"
+#include "server/MatchRecords.h"
 #include "server/ServerConfig.h"
 #include "server/Storage.h"
 #include "server/TokenService.h"
@@ -28,6 +29,8 @@ struct ServerContext {
     std::string publicUrl;
     // Where the realtime service vouches for its rooms to the wallet.
     RoomWitnessBoard& rooms;
+    // The records of refereed matches, as they are played.
+    MatchRecords& matchRecords;
 };
 
 }  // namespace tiravel::server
