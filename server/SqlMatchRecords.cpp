@@ -1,6 +1,7 @@
 #include "server/SqlMatchRecords.h"
 
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "server/Overloaded.h"
 
@@ -78,43 +79,94 @@ wire::EventContent ContentFrom(const std::string& kind, const std::string& text)
     return std::monostate{};
 }
 
-void WriteBatch(SqlTransaction& sql, const MatchRecordBatch& batch, std::int64_t now) {
-    if (batch.opening) {
-        const MatchRecordStart& start = batch.opening->start;
-        sql.Query(
-            "INSERT INTO match_records (match_id, room_name, epoch, start, state, created_at, updated_at)"
-            " VALUES ($1, $2, $3, $4, $5, $6, $6) ON CONFLICT DO NOTHING",
-            {batch.matchId, start.roomName, start.epoch, StartText(start), std::string(kOpen), now});
-        sql.Query(
-            "INSERT INTO match_secrets (match_id, seed, referee_source) VALUES ($1, $2, $3)"
-            " ON CONFLICT DO NOTHING",
-            {batch.matchId, batch.opening->secret.seed, batch.opening->secret.refereeSource});
+// Rows per INSERT statement: six parameters each stay well within both engines' limits.
+constexpr std::size_t kEventRowsPerStatement = 500;
+
+void InsertOpening(SqlTransaction& sql, const std::string& matchId, const MatchOpening& opening,
+                   std::int64_t now) {
+    const MatchRecordStart& start = opening.start;
+    sql.Query(
+        "INSERT INTO match_records (match_id, room_name, epoch, start, state, created_at, updated_at)"
+        " VALUES ($1, $2, $3, $4, $5, $6, $6) ON CONFLICT DO NOTHING",
+        {matchId, start.roomName, start.epoch, StartText(start), std::string(kOpen), now});
+    sql.Query(
+        "INSERT INTO match_secrets (match_id, seed, referee_source) VALUES ($1, $2, $3) ON CONFLICT DO "
+        "NOTHING",
+        {matchId, opening.secret.seed, opening.secret.refereeSource});
+}
+
+// The events of every batch, many rows to a statement: a statement's round trip, not its rows, is what a
+// commit of many rooms' events spends its time on.
+void InsertEvents(SqlTransaction& sql, std::span<const MatchRecordBatch> batches) {
+    std::string statement;
+    std::vector<SqlValue> params;
+    const auto flush = [&] {
+        if (!params.empty()) {
+            sql.Query(statement + " ON CONFLICT DO NOTHING", params);
+            params.clear();
+        }
+    };
+    for (const MatchRecordBatch& batch : batches) {
+        for (const MatchRecordEvent& event : batch.events) {
+            if (params.empty()) {
+                statement =
+                    "INSERT INTO match_record_events (match_id, n, code, content_kind, content, sender) "
+                    "VALUES ";
+            } else {
+                statement += ", ";
+            }
+            const std::size_t first = params.size() + 1;
+            statement += "($" + std::to_string(first);
+            for (std::size_t i = 1; i < 6; ++i) {
+                statement += ", $" + std::to_string(first + i);
+            }
+            statement += ")";
+            params.insert(params.end(),
+                          {batch.matchId, event.number, std::int64_t{event.code}, ContentKind(event.content),
+                           ContentText(event.content), std::int64_t{event.sender}});
+            if (params.size() >= kEventRowsPerStatement * 6) {
+                flush();
+            }
+        }
     }
-    for (const MatchRecordEvent& event : batch.events) {
-        sql.Query(
-            "INSERT INTO match_record_events (match_id, n, code, content_kind, content, sender)"
-            " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING",
-            {batch.matchId, event.number, std::int64_t{event.code}, ContentKind(event.content),
-             ContentText(event.content), std::int64_t{event.sender}});
+    flush();
+}
+
+void WriteBatches(SqlTransaction& sql, std::span<const MatchRecordBatch> batches, std::int64_t now) {
+    for (const MatchRecordBatch& batch : batches) {
+        if (batch.opening) {
+            InsertOpening(sql, batch.matchId, *batch.opening, now);
+        }
     }
-    if (batch.result) {
-        sql.Query("UPDATE match_records SET state = $2, result = $3, updated_at = $4 WHERE match_id = $1",
-                  {batch.matchId, std::string(kClosed), *batch.result, now});
+    InsertEvents(sql, batches);
+    for (const MatchRecordBatch& batch : batches) {
+        if (batch.result) {
+            sql.Query("UPDATE match_records SET state = $2, result = $3, updated_at = $4 WHERE match_id = $1",
+                      {batch.matchId, std::string(kClosed), *batch.result, now});
+        }
     }
 }
 
 }  // namespace
 
-// Each batch in a savepoint of its own, so that one the database refuses leaves the others' standing.
+// All batches together first; when the database refuses that, each batch again in a savepoint of its own,
+// so that the one it refuses leaves the others standing.
 std::vector<std::optional<std::string>> SqlMatchRecords::Write(const std::vector<MatchRecordBatch>& batches,
                                                                std::int64_t now) {
-    std::vector<std::optional<std::string>> refusals;
+    std::vector<std::optional<std::string>> refusals(batches.size());
+    try {
+        database.Transact(TransactionMode::Write,
+                          [&](SqlTransaction& sql) { WriteBatches(sql, batches, now); });
+        return refusals;
+    } catch (const std::exception&) {
+        // told apart below
+    }
     database.Transact(TransactionMode::Write, [&](SqlTransaction& sql) {
         refusals.assign(batches.size(), std::nullopt);
         for (std::size_t i = 0; i < batches.size(); ++i) {
             sql.Query("SAVEPOINT match_batch");
             try {
-                WriteBatch(sql, batches[i], now);
+                WriteBatches(sql, std::span(batches).subspan(i, 1), now);
             } catch (const std::exception& error) {
                 refusals[i] = error.what();
                 sql.Query("ROLLBACK TO SAVEPOINT match_batch");

@@ -42,7 +42,8 @@ Usage: tiravel-match-record-load [OPTIONS]
   --rooms N          rooms (default 250)
   --rate N           events per second per room (default 4: a four-seat match's rolls, moves,
                      turn ends and digests)
-  --seconds N        measured seconds (default 10)
+  --seconds N        measured seconds (default 10), after one second of warm-up (the
+                     database connections open, every room writes its opening)
   --loops N          room event loops (default 4)
   --db-threads N     database connections and worker threads (default 8, the server's default)
   --help             this text
@@ -104,17 +105,24 @@ MatchOpening OpeningOf(const std::string& matchId) {
     return MatchOpening{std::move(start), MatchSecret{Secrets::RandomHex(32), Secrets::RandomHex(40)}};
 }
 
-void SendEvents(Room& room, Steady::duration interval, Steady::time_point end, int counter) {
-    if (Steady::now() >= end) {
+// Measured from `measured.first` until `measured.second`.
+using Span = std::pair<Steady::time_point, Steady::time_point>;
+
+void SendEvents(Room& room, Steady::duration interval, Span measured, int counter) {
+    const Steady::time_point handedOver = Steady::now();
+    if (handedOver >= measured.second) {
         return;
     }
-    const Steady::time_point handedOver = Steady::now();
     room.writer->Append(51, std::string("1;0;") + std::to_string(counter % 6 + 1), 1,
-                        [&room, handedOver] { room.waits.push_back(Steady::now() - handedOver); });
+                        [&room, handedOver, measured] {
+                            if (handedOver >= measured.first) {
+                                room.waits.push_back(Steady::now() - handedOver);
+                            }
+                        });
     room.timer->expires_at(handedOver + interval);
-    room.timer->async_wait([&room, interval, end, counter](const boost::system::error_code& error) {
+    room.timer->async_wait([&room, interval, measured, counter](const boost::system::error_code& error) {
         if (!error) {
-            SendEvents(room, interval, end, counter + 1);
+            SendEvents(room, interval, measured, counter + 1);
         }
     });
 }
@@ -154,7 +162,8 @@ int main(int argc, char** argv) try {
     const std::string run = Secrets::RandomHex(4);
     const auto interval =
         std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / options.rate));
-    const Steady::time_point end = Steady::now() + std::chrono::seconds(options.seconds);
+    const Steady::time_point warmedUp = Steady::now() + std::chrono::seconds(1);
+    const Span measured{warmedUp, warmedUp + std::chrono::seconds(options.seconds)};
     const auto journal = MatchRecordJournal::Create(records, clock, workers.get_executor());
     std::vector<Room> rooms(static_cast<std::size_t>(options.rooms));
     for (std::size_t i = 0; i < rooms.size(); ++i) {
@@ -165,10 +174,17 @@ int main(int argc, char** argv) try {
             room.writer = MatchRecordWriter::Create(journal, matchId, 0, loop.get_executor());
             room.timer = std::make_unique<net::steady_timer>(loop);
             room.writer->Open(OpeningOf(matchId), [] {});
-            SendEvents(room, interval, end, 0);
+            // Matches start at any moment, not all at once: each room's first event falls within the
+            // first interval.
+            room.timer->expires_after(interval * static_cast<long>(i) / static_cast<long>(rooms.size()));
+            room.timer->async_wait([&room, interval, measured](const boost::system::error_code& error) {
+                if (!error) {
+                    SendEvents(room, interval, measured, 0);
+                }
+            });
         });
     }
-    std::this_thread::sleep_for(std::chrono::seconds(options.seconds) + std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(options.seconds) + std::chrono::seconds(3));
     guards.clear();
     for (std::thread& thread : threads) {
         thread.join();
@@ -176,10 +192,8 @@ int main(int argc, char** argv) try {
     workers.join();
 
     std::vector<Steady::duration> waits;
-    Steady::duration longest{};
     for (const Room& room : rooms) {
         waits.insert(waits.end(), room.waits.begin(), room.waits.end());
-        longest = std::max(longest, room.writer->LongestWait());
     }
     std::sort(waits.begin(), waits.end());
     const auto percentile = [&](double p) {
@@ -192,7 +206,8 @@ int main(int argc, char** argv) try {
               << "events committed " << waits.size() << " ("
               << static_cast<double>(waits.size()) / options.seconds << "/s)\n"
               << "wait before sending, ms: p50 " << percentile(0.5) << ", p99 " << percentile(0.99)
-              << ", p99.9 " << percentile(0.999) << ", longest " << Milliseconds(longest) << "\n";
+              << ", p99.9 " << percentile(0.999) << ", longest "
+              << (waits.empty() ? 0.0 : Milliseconds(waits.back())) << "\n";
     if (!temporary.empty()) {
         std::filesystem::remove_all(temporary);
     }

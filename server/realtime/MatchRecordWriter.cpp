@@ -32,18 +32,18 @@ MatchRecordWriter::MatchRecordWriter(std::shared_ptr<MatchRecordJournal> journal
       lastNumber(lastNumber) {}
 
 void MatchRecordWriter::Open(MatchOpening opening, Committed committed) {
-    HandOver(Part{std::move(opening), std::nullopt, std::nullopt, std::move(committed), Steady::now()});
+    HandOver(Part{std::move(opening), std::nullopt, std::nullopt, std::move(committed)});
 }
 
 std::int64_t MatchRecordWriter::Append(int code, wire::EventContent content, int sender,
                                        Committed committed) {
     MatchRecordEvent event{++lastNumber, code, std::move(content), sender};
-    HandOver(Part{std::nullopt, std::move(event), std::nullopt, std::move(committed), Steady::now()});
+    HandOver(Part{std::nullopt, std::move(event), std::nullopt, std::move(committed)});
     return lastNumber;
 }
 
 void MatchRecordWriter::Close(std::string result, Committed committed) {
-    HandOver(Part{std::nullopt, std::nullopt, std::move(result), std::move(committed), Steady::now()});
+    HandOver(Part{std::nullopt, std::nullopt, std::move(result), std::move(committed)});
 }
 
 void MatchRecordWriter::HandOver(Part part) {
@@ -95,7 +95,7 @@ void MatchRecordWriter::InFlightWritten(const std::optional<std::string>& failur
     spdlog::warn("the record of match {} was not written ({}); trying again in {} ms", matchId, *failure,
                  std::chrono::duration_cast<std::chrono::milliseconds>(retryPause).count());
     retryTimer.expires_after(retryPause);
-    retryPause = std::min<Steady::duration>(retryPause * 2, kLongestRetryPause);
+    retryPause = std::min<std::chrono::steady_clock::duration>(retryPause * 2, kLongestRetryPause);
     retryTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
         if (!error) {
             self->WriteInFlight();
@@ -104,9 +104,7 @@ void MatchRecordWriter::InFlightWritten(const std::optional<std::string>& failur
 }
 
 void MatchRecordWriter::RunCallbacks(std::vector<Part> committed) {
-    const Steady::time_point now = Steady::now();
     for (Part& part : committed) {
-        longestWait = std::max(longestWait, now - part.handedOver);
         if (part.committed) {
             part.committed();
         }

@@ -22,7 +22,6 @@ namespace tiravel::server {
 class MatchRecordWriter : public std::enable_shared_from_this<MatchRecordWriter> {
   public:
     using Committed = std::function<void()>;
-    using Steady = std::chrono::steady_clock;
 
     // `lastNumber`: the number of the last event the record holds (0 for a match that starts now).
     static std::shared_ptr<MatchRecordWriter> Create(std::shared_ptr<MatchRecordJournal> journal,
@@ -36,16 +35,12 @@ class MatchRecordWriter : public std::enable_shared_from_this<MatchRecordWriter>
     // The record's last part: nothing may be appended after it.
     void Close(std::string result, Committed committed);
 
-    // The longest time so far from a part being handed over to its callback.
-    Steady::duration LongestWait() const { return longestWait; }
-
   private:
     struct Part {
         std::optional<MatchOpening> opening;
         std::optional<MatchRecordEvent> event;
         std::optional<std::string> result;
         Committed committed;
-        Steady::time_point handedOver;
     };
 
     MatchRecordWriter(std::shared_ptr<MatchRecordJournal> journal, std::string matchId,
@@ -64,8 +59,7 @@ class MatchRecordWriter : public std::enable_shared_from_this<MatchRecordWriter>
     bool closed = false;
     std::vector<Part> waiting;   // handed over while a batch was being committed
     std::vector<Part> inFlight;  // the batch being committed
-    Steady::duration retryPause{};
-    Steady::duration longestWait{};
+    std::chrono::steady_clock::duration retryPause{};
 };
 
 }  // namespace tiravel::server
