@@ -23,7 +23,7 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     // `executor` runs one handler at a time (a session's Executor()). A game room is refereed when
     // `matches` says how.
     RoomHost(RoomHub& hub, boost::asio::any_io_executor executor, std::string gameVersion, Room room,
-             const MatchSettings* matches);
+             const MatchSettings* matches = nullptr);
 
     const std::string& GameVersion() const { return gameVersion; }
 

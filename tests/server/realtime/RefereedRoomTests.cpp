@@ -71,7 +71,8 @@ class SeatClient {
     }
 
     std::int64_t LedgerCoins() {
-        for (const json& row : backend.Ok("getLedger")["rows"]) {
+        const json ledger = backend.Ok("getLedger");
+        for (const json& row : ledger["rows"]) {
             if (row["key"] == "Coins") {
                 return row["balance"].get<std::int64_t>();
             }
