@@ -46,6 +46,18 @@ void MatchRecordWriter::Close(std::string result, Committed committed) {
     HandOver(Part{std::nullopt, std::nullopt, std::move(result), std::move(committed)});
 }
 
+void MatchRecordWriter::AfterCommitted(Committed then) {
+    // Behind the last part handed over, in the batch that carries it.
+    Part last{std::nullopt, std::nullopt, std::nullopt, std::move(then)};
+    if (!waiting.empty()) {
+        waiting.push_back(std::move(last));
+    } else if (!inFlight.empty()) {
+        inFlight.push_back(std::move(last));
+    } else {
+        last.committed();
+    }
+}
+
 void MatchRecordWriter::HandOver(Part part) {
     if (closed) {
         throw std::logic_error("the record of match " + matchId + " is closed");

@@ -34,6 +34,8 @@ class MatchRecordWriter : public std::enable_shared_from_this<MatchRecordWriter>
     std::int64_t Append(int code, wire::EventContent content, int sender, Committed committed);
     // The record's last part: nothing may be appended after it.
     void Close(std::string result, Committed committed);
+    // Runs `then` once everything handed over before it is committed: at once when nothing waits.
+    void AfterCommitted(Committed then);
 
   private:
     struct Part {

@@ -52,9 +52,19 @@ std::optional<std::int64_t> PlainDecimal(std::string_view text) {
     return value;
 }
 
+constexpr std::array<std::pair<std::string_view, rules::Mode>, 3> kModes{
+    {{"Classic", rules::Mode::Classic}, {"Master", rules::Mode::Master}, {"Quick", rules::Mode::Quick}}};
+
+std::string_view ModeName(rules::Mode mode) {
+    for (const auto& [modeName, named] : kModes) {
+        if (named == mode) {
+            return modeName;
+        }
+    }
+    return "Classic";
+}
+
 std::optional<rules::Mode> ModeNamed(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, rules::Mode>, 3> kModes{
-        {{"Classic", rules::Mode::Classic}, {"Master", rules::Mode::Master}, {"Quick", rules::Mode::Quick}}};
     for (const auto& [modeName, mode] : kModes) {
         if (name == modeName) {
             return mode;
@@ -304,28 +314,35 @@ void MatchTable::StartMatch(int startEvent) {
     for (int slot = static_cast<int>(staked.humanIds.size()) - 1; slot <= staked.seats - 2; ++slot) {
         seatIds.push_back(std::string(kComputerPrefix) + std::to_string(slot));
     }
-    std::sort(seatIds.begin(), seatIds.end(), [](const std::string& a, const std::string& b) {
-        return a.compare(b) < 0;
-    });
+    std::sort(seatIds.begin(), seatIds.end(),
+              [](const std::string& a, const std::string& b) { return a.compare(b) < 0; });
     MatchReferee::Setup setup{room.MatchId(), plan->mode, {}, staked.stake, settings.turnTime};
     for (const std::string& id : seatIds) {
         // A human who left while the stakes were taken keeps a seat that leaves at the first turn.
         const auto human = stakedActors.find(id);
-        setup.seats.push_back(human == stakedActors.end() ? MatchReferee::Seat{id, true, MatchReferee::kServerActor}
-                                                          : MatchReferee::Seat{id, false, human->second});
+        setup.seats.push_back(human == stakedActors.end()
+                                  ? MatchReferee::Seat{id, true, MatchReferee::kServerActor}
+                                  : MatchReferee::Seat{id, false, human->second});
     }
-    referee = std::make_unique<MatchReferee>(std::move(setup), Secrets::RandomFill);
+    // What the referee draws is kept with the record, so that a restarted server can rebuild it.
+    std::vector<std::uint8_t> drawn;
+    referee = std::make_unique<MatchReferee>(std::move(setup), [&drawn](std::span<std::uint8_t> bytes) {
+        Secrets::RandomFill(bytes);
+        drawn.insert(drawn.end(), bytes.begin(), bytes.end());
+    });
     std::string joined;
     for (const std::string& id : seatIds) {
         joined += (joined.empty() ? "" : ";") + id;
     }
     using namespace wire::RoomProperty;
-    room.SetServerProperties({{std::string(kFirstPlayer), referee->FirstSeat()},
+    RoomProperties properties{{std::string(kFirstPlayer), referee->FirstSeat()},
                               {std::string(kBotMoves), referee->DelaysText()},
                               {std::string(kSeatIds), joined},
                               {std::string(kMatchId), room.MatchId()},
-                              {std::string(kDiceCommitment), rules::HexText(referee->Commitment())}});
-    room.Announce(startEvent, std::monostate{}, MatchReferee::kServerActor, std::nullopt);
+                              {std::string(kDiceCommitment), rules::HexText(referee->Commitment())}};
+    OpenRecord(properties, drawn);
+    AfterRecorded([this, properties] { room.SetServerProperties(properties); });
+    Send(startEvent, std::monostate{}, MatchReferee::kServerActor, std::nullopt);
     stage = Stage::Ready;
     if (EveryHumanReady()) {
         BeginFirstTurn();
@@ -335,11 +352,10 @@ void MatchTable::StartMatch(int startEvent) {
 }
 
 bool MatchTable::EveryHumanReady() const {
-    return std::all_of(referee->Match().seats.begin(), referee->Match().seats.end(),
-                       [&](const MatchReferee::Seat& seat) {
-                           return seat.computer || ready.contains(seat.actor) ||
-                                  leftBeforeFirstTurn.contains(seat.actor);
-                       });
+    return std::all_of(
+        referee->Match().seats.begin(), referee->Match().seats.end(), [&](const MatchReferee::Seat& seat) {
+            return seat.computer || ready.contains(seat.actor) || leftBeforeFirstTurn.contains(seat.actor);
+        });
 }
 
 void MatchTable::BeginFirstTurn() {
@@ -414,7 +430,7 @@ void MatchTable::Raise(std::uint64_t connectionId, const RaiseEventCommand& even
         case kFinishedEvent:
             return;  // the server's own
         case kReadyEvent:
-            room.Relay(connectionId, event);
+            Relay(*sender, event);
             ready.insert(sender->actorNumber);
             if (stage == Stage::Ready && EveryHumanReady()) {
                 BeginFirstTurn();
@@ -429,8 +445,17 @@ void MatchTable::Raise(std::uint64_t connectionId, const RaiseEventCommand& even
             Judge(*sender, event);
             return;
         default:
-            room.Relay(connectionId, event);
+            Relay(*sender, event);
     }
+}
+
+// Once the match has begun, whatever a member says in it is part of its record.
+void MatchTable::Relay(const Room::Member& sender, const RaiseEventCommand& event) {
+    if (record == nullptr) {
+        room.Relay(sender.connectionId, event);
+        return;
+    }
+    Send(event.code, event.content, sender.actorNumber, sender.actorNumber);
 }
 
 void MatchTable::Judge(const Room::Member& sender, const RaiseEventCommand& event) {
@@ -509,9 +534,8 @@ void MatchTable::SuperDice(const Room::Member& sender, int value) {
         return;
     }
     const std::string reference = "superdice:" + room.MatchId() + ":" + std::to_string(referee->TurnNumber());
-    OffLoop([bank = settings.bank, player = sender.userId, reference] {
-                return bank->SpendSuperDice(player, reference);
-            },
+    OffLoop([bank = settings.bank, player = sender.userId,
+             reference] { return bank->SpendSuperDice(player, reference); },
             [this, actor, value](std::optional<bool> spent) {
                 if (!spent || !*spent) {
                     Refuse(actor, kRollEvent, "InsufficientBalance", "no super dice to spend");
@@ -529,8 +553,8 @@ void MatchTable::Deliver(const MatchReferee::Answer& answer, std::optional<int> 
                            const int sender =
                                event.code == kFinishedEvent ? MatchReferee::kServerActor : event.sender;
                            const bool everyone = event.toSenderToo || sender == MatchReferee::kServerActor;
-                           room.Announce(event.code, event.content, sender,
-                                         everyone ? std::nullopt : std::optional<int>(sender));
+                           Send(event.code, event.content, sender,
+                                everyone ? std::nullopt : std::optional<int>(sender));
                        },
                        [&](const MatchReferee::Result& outcome) { result = outcome; },
                        [&](const MatchReferee::SeedRevealed& revealed) { Announced(*result, revealed.seed); },
@@ -543,9 +567,49 @@ void MatchTable::Deliver(const MatchReferee::Answer& answer, std::optional<int> 
     ScheduleReferee();
 }
 
-void MatchTable::Refuse(int actorNumber, int code, const std::string& error, const std::string& detail) const {
-    room.PushTo(actorNumber, wire::RealtimePush::kEventRefused,
-                {{"code", code}, {"error", error}, {"detail", detail}});
+// After what the room sent before it, so that the sender reads the refusal where it fell in the match.
+void MatchTable::Refuse(int actorNumber, int code, const std::string& error, const std::string& detail) {
+    AfterRecorded(
+        [this, actorNumber, refusal = nlohmann::json{{"code", code}, {"error", error}, {"detail", detail}}] {
+            room.PushTo(actorNumber, wire::RealtimePush::kEventRefused, refusal);
+        });
+}
+
+// ---- the record
+
+void MatchTable::OpenRecord(const RoomProperties& properties,
+                            const std::vector<std::uint8_t>& refereeSource) {
+    if (!settings.records) {
+        return;
+    }
+    MatchRecordStart start{room.MatchId(), room.Name(), 1,         std::string(ModeName(plan->mode)),
+                           staked.stake,   {},          properties};
+    for (const MatchReferee::Seat& seat : referee->Match().seats) {
+        start.seats.push_back({seat.name, seat.computer, seat.actor});
+    }
+    record = MatchRecordWriter::Create(settings.records, room.MatchId(), 0, host.loop);
+    record->Open({std::move(start), {rules::HexText(referee->SecretSeed()), rules::HexText(refereeSource)}},
+                 nullptr);
+}
+
+void MatchTable::Send(int code, const EventContent& content, int sender, std::optional<int> exceptActor) {
+    if (record == nullptr) {
+        room.Announce(code, content, sender, exceptActor);
+        return;
+    }
+    auto event = std::make_shared<MatchRecordEvent>(MatchRecordEvent{0, code, content, sender});
+    event->number = record->Append(code, content, sender, [this, hold = host.hold(), event, exceptActor] {
+        room.Announce(event->code, event->content, event->sender, exceptActor);
+        sent.push_back(*event);
+    });
+}
+
+void MatchTable::AfterRecorded(std::function<void()> then) {
+    if (record == nullptr) {
+        then();
+        return;
+    }
+    record->AfterCommitted([hold = host.hold(), then = std::move(then)] { then(); });
 }
 
 // ---- the end
@@ -560,12 +624,21 @@ void MatchTable::Announced(const MatchReferee::Result& outcome, const rules::Dic
     for (const rules::DiceNonce& nonce : referee->Evidence().nonces) {
         nonces.push_back({{"seat", nonce.seat}, {"nonce", rules::HexText(nonce.bytes)}});
     }
-    room.PushToAll(wire::RealtimePush::kMatchResult, {{"matchId", room.MatchId()},
-                                                      {"places", places},
-                                                      {"stalemate", outcome.stalemate},
-                                                      {"seed", rules::HexText(seed)},
-                                                      {"nonces", nonces}});
-    Settle();
+    nlohmann::json announced{{"matchId", room.MatchId()},
+                             {"places", places},
+                             {"stalemate", outcome.stalemate},
+                             {"seed", rules::HexText(seed)},
+                             {"nonces", nonces}};
+    // The record closes with the result before anyone hears of it, and the match is paid from it.
+    const auto tell = [this, announced] {
+        room.PushToAll(wire::RealtimePush::kMatchResult, announced);
+        Settle();
+    };
+    if (record == nullptr) {
+        tell();
+        return;
+    }
+    record->Close(announced.dump(), [hold = host.hold(), tell] { tell(); });
 }
 
 void MatchTable::Settle() {
@@ -573,18 +646,19 @@ void MatchTable::Settle() {
     for (const int seat : result->places) {
         record.places.push_back(seatIds[static_cast<std::size_t>(seat)]);
     }
-    settings.bank->Settle(std::move(record), [this, hold = host.hold(), loop = host.loop](
-                                                 const RefereedSettlement& settlement) {
-        net::post(loop, [this, hold, settlement] { Settled(settlement); });
-    });
+    settings.bank->Settle(std::move(record),
+                          [this, hold = host.hold(), loop = host.loop](const RefereedSettlement& settlement) {
+                              net::post(loop, [this, hold, settlement] { Settled(settlement); });
+                          });
 }
 
 // Each human still in the room learns its new values once they are durable.
 void MatchTable::Settled(const RefereedSettlement& settlement) {
     for (const SettledPlayer& player : settlement.players) {
         if (const Room::Member* member = room.FindPlayer(player.playerId)) {
-            room.PushTo(member->actorNumber, wire::RealtimePush::kMatchSettled,
-                        {{"matchId", settlement.matchId}, {"state", settlement.state}, {"values", player.values}});
+            room.PushTo(
+                member->actorNumber, wire::RealtimePush::kMatchSettled,
+                {{"matchId", settlement.matchId}, {"state", settlement.state}, {"values", player.values}});
         }
     }
 }
@@ -599,8 +673,8 @@ void MatchTable::After(std::chrono::milliseconds wait, std::function<void()> the
 void MatchTable::At(MatchClock::Time due, std::function<void()> then) {
     const std::uint64_t generation = ++timerGeneration;
     timer.expires_after(settings.clock.RealDelay(due));
-    timer.async_wait([this, hold = host.hold(), generation, then = std::move(then)](
-                         const boost::system::error_code& error) {
+    timer.async_wait([this, hold = host.hold(), generation,
+                      then = std::move(then)](const boost::system::error_code& error) {
         if (!error && generation == timerGeneration) {
             then();
         }
@@ -626,9 +700,8 @@ void MatchTable::OffLoop(Work work, Then then) {
         } catch (const std::exception& error) {
             spdlog::error("a refereed match's wallet call failed: {}", error.what());
         }
-        net::post(loop, [hold = std::move(hold), answer = std::move(answer), then = std::move(then)]() mutable {
-            then(std::move(answer));
-        });
+        net::post(loop, [hold = std::move(hold), answer = std::move(answer),
+                         then = std::move(then)]() mutable { then(std::move(answer)); });
     });
 }
 

@@ -15,6 +15,8 @@
 
 #include "server/realtime/MatchBank.h"
 #include "server/realtime/MatchClock.h"
+#include "server/realtime/MatchRecordJournal.h"
+#include "server/realtime/MatchRecordWriter.h"
 #include "server/realtime/MatchReferee.h"
 #include "server/realtime/RealtimeCommand.h"
 #include "server/realtime/Room.h"
@@ -28,6 +30,8 @@ struct MatchSettings {
     // Where the wallet's calls run, and the wallet; a room without them is relayed, never refereed.
     boost::asio::thread_pool* blockingWork = nullptr;
     std::shared_ptr<MatchBank> bank;
+    // Where the matches' records are written; without it a match is played unrecorded.
+    std::shared_ptr<MatchRecordJournal> records;
 };
 
 // The match of a game room, from the wait for its seats to its settlement: the server decides the start,
@@ -80,7 +84,13 @@ class MatchTable {
     void Judge(const Room::Member& sender, const RaiseEventCommand& event);
     void SuperDice(const Room::Member& sender, int value);
     void Deliver(const MatchReferee::Answer& answer, std::optional<int> requester, int code);
-    void Refuse(int actorNumber, int code, const std::string& error, const std::string& detail) const;
+    void Refuse(int actorNumber, int code, const std::string& error, const std::string& detail);
+    // Sends a match event to every member (but `exceptActor`) once the record holds it.
+    void Send(int code, const EventContent& content, int sender, std::optional<int> exceptActor);
+    // Runs `then` on the room's loop once everything sent before it is in the record.
+    void AfterRecorded(std::function<void()> then);
+    void OpenRecord(const RoomProperties& properties, const std::vector<std::uint8_t>& refereeSource);
+    void Relay(const Room::Member& sender, const RaiseEventCommand& event);
     void Announced(const MatchReferee::Result& result, const rules::DiceSeed& seed);
     void Settle();
     void Settled(const RefereedSettlement& settlement);
@@ -103,12 +113,15 @@ class MatchTable {
     RefereedMatch staked;
     std::map<std::string, int> stakedActors;  // the humans at the start by player id: their actor numbers
     std::vector<std::string> seatIds;
-    bool startsFull = false;  // the start waits for a full table, not for the computers' entrance
+    bool startsFull = false;            // the start waits for a full table, not for the computers' entrance
     std::set<int> ready;                // actor numbers whose 179 came
     std::set<int> leftBeforeFirstTurn;  // human seats' actors gone between the stake and the first turn
-    std::vector<std::string> leavers;  // human seats' players who left before the end
+    std::vector<std::string> leavers;   // human seats' players who left before the end
     std::optional<MatchReferee::Result> result;
     bool ended = false;
+    std::shared_ptr<MatchRecordWriter> record;  // from the start to the result
+    // The match's events as the room sent them, numbered as the record holds them.
+    std::vector<MatchRecordEvent> sent;
 };
 
 }  // namespace tiravel::server
