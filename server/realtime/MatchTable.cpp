@@ -10,6 +10,7 @@
 
 #include "server/Overloaded.h"
 #include "server/Secrets.h"
+#include "server/realtime/RealtimeJson.h"
 #include "wire/WireNames.h"
 
 namespace tiravel::server {
@@ -340,7 +341,11 @@ void MatchTable::StartMatch(int startEvent) {
                               {std::string(kSeatIds), joined},
                               {std::string(kMatchId), room.MatchId()},
                               {std::string(kDiceCommitment), rules::HexText(referee->Commitment())}};
+    startProperties = properties;
     OpenRecord(properties, drawn);
+    if (settings.running) {
+        settings.running->Started(room.MatchId(), room.Name(), staked.humanIds, host.handle());
+    }
     AfterRecorded([this, properties] { room.SetServerProperties(properties); });
     Send(startEvent, std::monostate{}, MatchReferee::kServerActor, std::nullopt);
     stage = Stage::Ready;
@@ -393,12 +398,70 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
             }
             return;
         case Stage::Playing:
+            away.erase(actorNumber);
             leavers.push_back(userId);
             Deliver(referee->Leave(actorNumber, settings.clock.Now()), std::nullopt, 0);
             return;
         case Stage::Over:
             return;
     }
+}
+
+bool MatchTable::Away(const Room::Member& member) {
+    const bool seated =
+        stakedActors.contains(member.userId) && !leftBeforeFirstTurn.contains(member.actorNumber);
+    if ((stage != Stage::Ready && stage != Stage::Playing) || !seated) {
+        return false;
+    }
+    const std::uint64_t lostConnection = member.connectionId;
+    auto& timer = away[member.actorNumber];
+    timer = std::make_unique<net::steady_timer>(host.loop, settings.awayAllowance);
+    timer->async_wait([this, hold = host.hold(), actor = member.actorNumber,
+                       lostConnection](const boost::system::error_code& error) {
+        const Room::Member* stillAway = room.Find(lostConnection);
+        if (!error && stillAway != nullptr && away.contains(actor)) {
+            away.erase(actor);
+            host.drop(lostConnection);
+        }
+    });
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(settings.awayAllowance).count();
+    AfterRecorded([this,
+                   player = nlohmann::json{{"actorNumber", member.actorNumber},
+                                           {"name", member.userId},
+                                           {"userId", member.userId}},
+                   seconds] {
+        room.PushToAll(wire::RealtimePush::kPlayerAway, {{"player", player}, {"seconds", seconds}});
+    });
+    return true;
+}
+
+std::optional<RoomError> MatchTable::Rejoin(const RoomEntrant& entrant) {
+    const auto seat = stakedActors.find(entrant.userId);
+    const bool left = std::find(leavers.begin(), leavers.end(), entrant.userId) != leavers.end();
+    if (stage == Stage::Over) {
+        return RoomErrors::kMatchOver;
+    }
+    if (referee == nullptr || seat == stakedActors.end() || left) {
+        return RoomErrors::kNotInMatch;
+    }
+    // Everything sent so far is in `sent`; whatever the record still holds back goes out to the new
+    // connection as it is committed, so the record and the live events meet with no gap and no repeat.
+    if (!room.Reseat(seat->second, entrant.session, entrant.removed, entrant.requestId, RecordJson())) {
+        return RoomErrors::kNotInMatch;
+    }
+    away.erase(seat->second);
+    return std::nullopt;
+}
+
+nlohmann::json MatchTable::RecordJson() const {
+    nlohmann::json events = nlohmann::json::array();
+    for (const MatchRecordEvent& event : sent) {
+        events.push_back({{"n", event.number},
+                          {"code", event.code},
+                          {"content", ContentToJson(event.content)},
+                          {"sender", event.sender}});
+    }
+    return {{"events", std::move(events)}, {"properties", PropertiesToJson(startProperties)}};
 }
 
 void MatchTable::RoomEnded() {
@@ -616,6 +679,9 @@ void MatchTable::AfterRecorded(std::function<void()> then) {
 
 void MatchTable::Announced(const MatchReferee::Result& outcome, const rules::DiceSeed& seed) {
     stage = Stage::Over;
+    if (settings.running) {
+        settings.running->Over(room.MatchId());
+    }
     nlohmann::json places = nlohmann::json::array();
     for (const int seat : outcome.places) {
         places.push_back(seatIds[static_cast<std::size_t>(seat)]);

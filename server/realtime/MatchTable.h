@@ -20,6 +20,8 @@
 #include "server/realtime/MatchReferee.h"
 #include "server/realtime/RealtimeCommand.h"
 #include "server/realtime/Room.h"
+#include "server/realtime/RoomEntrant.h"
+#include "server/realtime/RunningMatches.h"
 
 namespace tiravel::server {
 
@@ -32,6 +34,10 @@ struct MatchSettings {
     std::shared_ptr<MatchBank> bank;
     // Where the matches' records are written; without it a match is played unrecorded.
     std::shared_ptr<MatchRecordJournal> records;
+    // The matches under way, for the players who come back to theirs.
+    std::shared_ptr<RunningMatches> running;
+    // How long a started match keeps the seat of a member whose connection dropped.
+    std::chrono::milliseconds awayAllowance{60000};
 };
 
 // The match of a game room, from the wait for its seats to its settlement: the server decides the start,
@@ -46,6 +52,10 @@ class MatchTable {
         boost::asio::any_io_executor loop;
         std::function<std::shared_ptr<void>()> hold;
         std::function<void()> listingChanged;
+        // The room as the running matches list it.
+        std::function<std::weak_ptr<RoomHost>()> handle;
+        // Takes a member out as a lost connection does, once its seat is no longer kept.
+        std::function<void(std::uint64_t connectionId)> drop;
     };
 
     // A table for a room created with these properties, or null when the room is not a game room.
@@ -64,6 +74,12 @@ class MatchTable {
     void Arrived();
     // A member left or dropped (after the others heard of it).
     void Left(int actorNumber, const std::string& userId);
+    // A member's connection dropped: true when the member keeps its seat a while (a started match's human
+    // seat) and the others hear it is away; false when it leaves now.
+    bool Away(const Room::Member& member);
+    // The entrant takes its seat back with its new connection: it is answered with the room and the record
+    // so far, then hears every event after it. Nothing when it is back, else why not.
+    std::optional<RoomError> Rejoin(const RoomEntrant& entrant);
     // An event a member raised: judged, dropped or relayed.
     void Raise(std::uint64_t connectionId, const RaiseEventCommand& event);
     // The room has ended: its clocks stop; a settlement under way still completes.
@@ -89,6 +105,7 @@ class MatchTable {
     void Send(int code, const EventContent& content, int sender, std::optional<int> exceptActor);
     // Runs `then` on the room's loop once everything sent before it is in the record.
     void AfterRecorded(std::function<void()> then);
+    nlohmann::json RecordJson() const;
     void OpenRecord(const RoomProperties& properties, const std::vector<std::uint8_t>& refereeSource);
     void Relay(const Room::Member& sender, const RaiseEventCommand& event);
     void Announced(const MatchReferee::Result& result, const rules::DiceSeed& seed);
@@ -122,6 +139,9 @@ class MatchTable {
     std::shared_ptr<MatchRecordWriter> record;  // from the start to the result
     // The match's events as the room sent them, numbered as the record holds them.
     std::vector<MatchRecordEvent> sent;
+    RoomProperties startProperties;
+    // The human seats whose connection dropped, by actor number: each leaves when its timer fires.
+    std::map<int, std::unique_ptr<boost::asio::steady_timer>> away;
 };
 
 }  // namespace tiravel::server

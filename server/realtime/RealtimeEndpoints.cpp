@@ -15,6 +15,8 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
     settings.matches.clock = MatchClock(context.config.matchClockRate);
     settings.matches.blockingWork = &context.blockingWork;
     settings.matches.bank = std::make_shared<WalletMatchBank>(context.rooms, context.blockingWork);
+    settings.matches.running = std::make_shared<RunningMatches>();
+    settings.matches.awayAllowance = context.config.awayAllowance;
     settings.matches.records =
         MatchRecordJournal::Create(context.matchRecords, context.clock, context.blockingWork.get_executor());
     endpoints.Register(std::string(wire::kRealtimePath),

@@ -91,6 +91,7 @@ void RealtimePeer::Handle(const Request& request) {
                        },
                        [&](const SetPausedCommand& pause) { SetPaused(pause.paused, id); },
                        [&](const PingCommand&) { session->Reply(id, nlohmann::json::object()); },
+                       [&](const RejoinMatchCommand& rejoin) { RejoinMatch(rejoin.matchId, id); },
                    },
                    command);
     } catch (const Refusal& refusal) {
@@ -129,7 +130,26 @@ void RealtimePeer::Connect(const ConnectCommand& command, std::uint64_t requestI
     }
     userId = command.userId;
     gameVersion = command.gameVersion;
-    session->Reply(requestId, {{"userId", *userId}});
+    nlohmann::json reply{{"userId", *userId}};
+    // A player back after losing its connection learns of the match that keeps its seat.
+    if (settings.matches.running) {
+        if (const auto seat = settings.matches.running->SeatOf(*userId)) {
+            reply["match"] = {{"room", seat->room}, {"matchId", seat->matchId}};
+        }
+    }
+    session->Reply(requestId, reply);
+}
+
+void RealtimePeer::RejoinMatch(const std::string& matchId, std::uint64_t requestId) {
+    const std::shared_ptr<RoomHost> host =
+        settings.matches.running ? settings.matches.running->HostOf(matchId) : nullptr;
+    if (host == nullptr) {
+        RequireConnected();
+        throw Refusal{RoomErrors::kNotInMatch};
+    }
+    EnterRoom(requestId, [host](RoomEntrant entrant, RoomEntryHandler done) {
+        host->Rejoin(std::move(entrant), std::move(done));
+    });
 }
 
 void RealtimePeer::JoinLobby(std::uint64_t requestId) {

@@ -93,6 +93,23 @@ void Room::Welcome(std::uint64_t connectionId, std::uint64_t requestId, bool cre
                                           {{"player", PlayerJson(entered->actorNumber, entered->userId)}}));
 }
 
+bool Room::Reseat(int actorNumber, std::shared_ptr<Session> session, std::function<void()> removed,
+                  std::uint64_t requestId, const nlohmann::json& record) {
+    const auto seat = std::find_if(members.begin(), members.end(),
+                                   [&](const Member& member) { return member.actorNumber == actorNumber; });
+    if (seat == members.end()) {
+        return false;
+    }
+    seat->connectionId = session->ConnectionId();
+    seat->session = std::move(session);
+    seat->removed = std::move(removed);
+    seat->session->Reply(requestId, {{"room", StateFor(*seat)}, {"record", record}});
+    SendToOthers(seat->connectionId,
+                 MessageCodec::EncodePush(wire::RealtimePush::kPlayerReturned,
+                                          {{"player", PlayerJson(seat->actorNumber, seat->userId)}}));
+    return true;
+}
+
 bool Room::Remove(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
     const auto leaving = std::find_if(members.begin(), members.end(), [&](const Member& member) {
         return member.connectionId == connectionId;

@@ -71,6 +71,11 @@ class Room {
     void SetServerProperties(const RoomProperties& changed);
     // Opens and shows the room, or closes and hides it.
     void SetAccess(bool openAndVisible);
+    // The seat of `actorNumber` goes on with a new connection (its old one lost): the member is told it is
+    // back (the reply to `requestId`: the whole room and `record`), the others get "playerReturned". False
+    // when no member has that actor number.
+    bool Reseat(int actorNumber, std::shared_ptr<Session> session, std::function<void()> removed,
+                std::uint64_t requestId, const nlohmann::json& record);
     // Takes the player out with the push `removedFromRoom` (`data`), then `connectedToMaster`; the others
     // see `playerLeft`. False when not a member.
     bool Expel(const std::string& userId, const nlohmann::json& data);

@@ -1,9 +1,8 @@
 #include "server/realtime/RoomHost.h"
 
+#include <algorithm>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
-
-#include <algorithm>
 
 #include "server/ServiceError.h"
 #include "server/realtime/RoomHub.h"
@@ -16,10 +15,12 @@ RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string game
                    const MatchSettings* matches)
     : hub(hub), loop(std::move(executor)), gameVersion(std::move(gameVersion)), room(std::move(room)) {
     if (matches != nullptr) {
-        table = MatchTable::ForRoom(this->room.Listing().customProperties, this->room,
-                                    {loop, [this] { return std::shared_ptr<void>(shared_from_this()); },
-                                     [this] { ReportListing(); }},
-                                    *matches);
+        table = MatchTable::ForRoom(
+            this->room.Listing().customProperties, this->room,
+            {loop, [this] { return std::shared_ptr<void>(shared_from_this()); }, [this] { ReportListing(); },
+             [this] { return weak_from_this(); },
+             [this](std::uint64_t connectionId) { RemoveMember(connectionId, std::nullopt); }},
+            *matches);
     }
 }
 
@@ -35,7 +36,8 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
             refused(RoomErrors::kNoMatchFound);
             return;
         }
-        if (const auto refusal = self->room.Admit(entrant.session, entrant.userId, created, entrant.removed)) {
+        if (const auto refusal =
+                self->room.Admit(entrant.session, entrant.userId, created, entrant.removed)) {
             refused(*refusal);
             return;
         }
@@ -61,19 +63,47 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
 void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId] {
         const Room::Member* member = self->room.Find(connectionId);
-        const std::optional<std::pair<int, std::string>> leaver =
-            member == nullptr ? std::nullopt : std::optional(std::pair(member->actorNumber, member->userId));
-        if (self->room.Remove(connectionId, requestId)) {
-            self->hub.MemberLeft(self->room.MatchId(), leaver->second);
-            if (self->table != nullptr) {
-                self->table->Left(leaver->first, leaver->second);
-                if (self->room.Ended()) {
-                    self->table->RoomEnded();
-                }
-            }
-            self->ReportListing();
+        if (!requestId && member != nullptr && self->table != nullptr && self->table->Away(*member)) {
+            return;
         }
+        self->RemoveMember(connectionId, requestId);
     });
+}
+
+void RoomHost::RemoveMember(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
+    const Room::Member* member = room.Find(connectionId);
+    const std::optional<std::pair<int, std::string>> leaver =
+        member == nullptr ? std::nullopt : std::optional(std::pair(member->actorNumber, member->userId));
+    if (room.Remove(connectionId, requestId)) {
+        hub.MemberLeft(room.MatchId(), leaver->second);
+        if (table != nullptr) {
+            table->Left(leaver->first, leaver->second);
+            if (room.Ended()) {
+                table->RoomEnded();
+            }
+        }
+        ReportListing();
+    }
+}
+
+void RoomHost::Rejoin(RoomEntrant entrant, RoomEntryHandler entered) {
+    RoomRelocation relocate = std::move(entrant.relocate);
+    auto rejoin = [self = shared_from_this(), entrant = std::move(entrant), entered = std::move(entered)] {
+        const std::optional<RoomError> refusal =
+            self->table == nullptr ? std::optional(RoomErrors::kNotInMatch) : self->table->Rejoin(entrant);
+        if (refusal) {
+            net::post(entrant.session->Executor(), [entered] { entered(nullptr); });
+            entrant.session->Send(EncodeRoomError(entrant.requestId, *refusal));
+            return;
+        }
+        self->hub.LeaveLobby(self->gameVersion, entrant.session->ConnectionId());
+        net::post(entrant.session->Executor(), [entered, self] { entered(self); });
+    };
+    if (relocate) {
+        relocate(loop, std::move(rejoin));
+    } else {
+        net::dispatch(loop, std::move(rejoin));
+    }
 }
 
 void RoomHost::Relay(std::uint64_t connectionId, RaiseEventCommand event) {

@@ -53,21 +53,25 @@ class SeatClient {
         const std::string token =
             backend.Ok("getRealtimeToken", {{"appId", ServerFixture::kRealtimeAppId}})["token"];
         realtime.emplace(port, "/realtime");
-        realtime->Ok("connect", {{"appId", ServerFixture::kRealtimeAppId},
-                                 {"gameVersion", "1.4"},
-                                 {"userId", id},
-                                 {"auth", {{"username", id}, {"Token", token}}}});
+        connected = realtime->Ok("connect", {{"appId", ServerFixture::kRealtimeAppId},
+                                             {"gameVersion", "1.4"},
+                                             {"userId", id},
+                                             {"auth", {{"username", id}, {"Token", token}}}});
     }
 
     // Events are paced within the connection's allowance, as the game's client paces them.
     void Raise(int code, const json& content) {
+        if (replaying) {
+            return;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (now < nextSend) {
             std::this_thread::sleep_until(nextSend);
         }
         nextSend = std::chrono::steady_clock::now() + 70ms;
-        realtime->SendText(json{{"id", nextId++}, {"op", "raiseEvent"}, {"args", {{"code", code}, {"content", content}}}}
-                               .dump());
+        realtime->SendText(
+            json{{"id", nextId++}, {"op", "raiseEvent"}, {"args", {{"code", code}, {"content", content}}}}
+                .dump());
     }
 
     std::int64_t LedgerCoins() {
@@ -79,7 +83,9 @@ class SeatClient {
         }
         return -1;
     }
-    std::int64_t Coins() { return std::stoll(backend.Ok("getUserData")["data"]["Coins"]["value"].get<std::string>()); }
+    std::int64_t Coins() {
+        return std::stoll(backend.Ok("getUserData")["data"]["Coins"]["value"].get<std::string>());
+    }
 
     // Waits for the server's start: its properties, then `startEvent`; sends the nonce and the ready.
     void AwaitStart(int startEvent) {
@@ -101,6 +107,42 @@ class SeatClient {
 
     // Follows the match to its result, playing this seat; returns the matchResult push.
     json PlayToTheEnd(const std::string& mode) {
+        SetUpBoard(mode);
+        BeginTurn();
+        return PlayOn();
+    }
+
+    // Back in the match after a lost connection (the reply of rejoinMatch): the board is rebuilt from the
+    // record without a word to the room, then the seat plays on from its next turn to the result.
+    json ResumeToTheEnd(const json& rejoined, const std::string& mode) {
+        properties = rejoined["record"]["properties"];
+        seats = Split(properties["sd"]);
+        mySeat = static_cast<int>(std::find(seats.begin(), seats.end(), id) - seats.begin());
+        SetUpBoard(mode);
+        replaying = true;
+        BeginTurn();
+        for (const json& event : rejoined["record"]["events"]) {
+            Follow(event);
+        }
+        replaying = false;
+        return PlayOn();
+    }
+
+    WebSocketTestClient backend;
+    std::string id;
+    std::optional<WebSocketTestClient> realtime;
+    json connected;  // the reply to connect
+    json properties = json::object();
+    std::vector<std::string> seats;
+    int mySeat = -1;
+    std::string nonce = "00112233445566778899aabbccddeeff";
+    std::vector<json> refusals;
+    std::vector<json> otherPushes;  // what came beside the events, refusals and the result
+    rules::DiceEvidence dice;
+    std::array<std::uint32_t, 2> rollIndex{};
+
+  private:
+    void SetUpBoard(const std::string& mode) {
         std::array<int, 4> places{};
         std::array<bool, 4> computers{};
         const std::array<int, 4> facing{0, 2, 1, 3};
@@ -114,7 +156,9 @@ class SeatClient {
                                  properties["fp"].get<int>(),
                                  {},
                                  {}});
-        BeginTurn();
+    }
+
+    json PlayOn() {
         while (const std::optional<json> message = realtime->Receive()) {
             const std::string push = message->value("push", "");
             if (push == "matchResult") {
@@ -124,29 +168,20 @@ class SeatClient {
                 refusals.push_back((*message)["data"]);
             } else if (push == "event") {
                 Follow((*message)["data"]);
+            } else if (!push.empty()) {
+                otherPushes.push_back(*message);
             }
         }
         ADD_FAILURE() << "no result came";
         return nullptr;
     }
 
-    WebSocketTestClient backend;
-    std::string id;
-    std::optional<WebSocketTestClient> realtime;
-    json properties = json::object();
-    std::vector<std::string> seats;
-    int mySeat = -1;
-    std::string nonce = "00112233445566778899aabbccddeeff";
-    std::vector<json> refusals;
-    rules::DiceEvidence dice;
-    std::array<std::uint32_t, 2> rollIndex{};
-
-  private:
     void Follow(const json& event) {
         const int code = event["code"];
         if (code == 50) {
             const std::vector<int> roll = Numbers(event["content"]);
-            const auto stream = computersSeat(roll[1]) ? rules::DiceStream::Computer : rules::DiceStream::Human;
+            const auto stream =
+                computersSeat(roll[1]) ? rules::DiceStream::Computer : rules::DiceStream::Human;
             dice.rolls.push_back({stream, rollIndex[static_cast<std::size_t>(stream)]++, roll[0]});
             Rolled(roll[1], roll[0]);
         } else if (code == 51) {
@@ -161,7 +196,8 @@ class SeatClient {
 
     void Rolled(int seat, int value) {
         const rules::RollResult result = rules::Roll(board, value);
-        if (seat != mySeat) {
+        // Replaying, the seat's own move and turn end come from the record like everyone's.
+        if (seat != mySeat || replaying) {
             return;
         }
         if (result.outcome != rules::RollOutcome::Choose) {
@@ -206,6 +242,7 @@ class SeatClient {
     std::uint64_t nextId = 1;
     rules::MatchState board;
     int turn = 0;
+    bool replaying = false;
 };
 
 // Drops messages until the event `code` comes; false when it does not.
@@ -317,7 +354,8 @@ TEST_P(UnhurriedRefereedRoomTest, ForgedOutOfTurnAndLateEventsAreRefusedToTheirS
     ASSERT_TRUE(AwaitEvent(mover, 172));
     mover.Raise(172, "1;" + std::to_string(mover.mySeat));
     EXPECT_EQ(refusalOf(mover, 172), "WrongTurn");
-    EXPECT_EQ(ann.realtime->ErrorName("setRoomProperties", {{"properties", {{"fp", 0}}}}), "InvalidArguments");
+    EXPECT_EQ(ann.realtime->ErrorName("setRoomProperties", {{"properties", {{"fp", 0}}}}),
+              "InvalidArguments");
 }
 
 TEST_P(RefereedRoomTest, AStalledPlayersTurnIsEndedByTheServerAtItsDeadline) {
@@ -365,8 +403,94 @@ TEST_P(RefereedRoomTest, ASeatThatCannotPayIsRemovedBeforeTheStartAndNobodyIsSta
     ben.realtime->Ok("joinRoom", {{"name", "60606060"}});
 }
 
+bool HasPush(const std::vector<json>& pushes, const std::string& name, const std::string& player) {
+    return std::any_of(pushes.begin(), pushes.end(), [&](const json& push) {
+        return push["push"] == name && push["data"]["player"]["userId"] == player;
+    });
+}
+
+TEST_P(RefereedRoomTest, ADroppedPlayerKeepsItsSeatAndRejoinsFromTheRecordToFinishTheMatchInIt) {
+    SeatClient ann = Guest("ann");
+    SeatClient ben = Guest("ben");
+    StartPrivateRoom(ann, ben, "70707070");
+    ann.AwaitStart(171);
+    ben.AwaitStart(171);
+    const std::string matchId = ann.properties["mi"];
+    json benResult;
+    std::thread benPlays([&] { benResult = ben.PlayToTheEnd("Classic"); });
+    ann.realtime.reset();  // the connection is lost, as a phone's in a tunnel
+    // About a minute of the match's clock: Ann's steps time out while Ben plays.
+    std::this_thread::sleep_for(1200ms);
+
+    SeatClient back = Guest("ann");
+    EXPECT_EQ(back.connected["match"], (json{{"room", "70707070"}, {"matchId", matchId}}));
+    const json rejoined = back.realtime->Ok("rejoinMatch", {{"matchId", matchId}});
+    EXPECT_EQ(rejoined["room"]["actorNumber"], 1) << "the seat keeps the actor number it had";
+    const json& events = rejoined["record"]["events"];
+    ASSERT_FALSE(events.empty());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i]["n"], i + 1);
+    }
+    const json result = back.ResumeToTheEnd(rejoined, "Classic");
+    benPlays.join();
+
+    EXPECT_TRUE(back.refusals.empty())
+        << "the rebuilt board is the server's: " << back.refusals.front().dump();
+    EXPECT_EQ(result, benResult);
+    ASSERT_EQ(result["places"].size(), 2u);
+    EXPECT_TRUE(result["places"][0] == ann.id || result["places"][1] == ann.id)
+        << "Ann finished in the match";
+    EXPECT_EQ(rejoined.dump().find(result["seed"].get<std::string>()), std::string::npos)
+        << "the record of a running match holds no seed";
+    ASSERT_TRUE(HasPush(ben.otherPushes, "playerAway", ann.id));
+    EXPECT_TRUE(HasPush(ben.otherPushes, "playerReturned", ann.id));
+    EXPECT_FALSE(HasPush(ben.otherPushes, "playerLeft", ann.id));
+    const auto away = std::find_if(ben.otherPushes.begin(), ben.otherPushes.end(),
+                                   [](const json& push) { return push["push"] == "playerAway"; });
+    EXPECT_EQ((*away)["data"]["seconds"], 60);
+    const std::optional<json> settled = back.realtime->NextPush("matchSettled");
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(std::stoll((*settled)["data"]["values"]["Coins"].get<std::string>()), back.LedgerCoins());
+}
+
+// Away seats leave after a second, not a minute.
+class ShortAwayRefereedRoomTest : public RefereedRoomTest {
+  protected:
+    void Configure(ServerConfig& config) override {
+        RefereedRoomTest::Configure(config);
+        config.awayAllowance = 1s;
+    }
+};
+
+TEST_P(ShortAwayRefereedRoomTest, APlayerWhoDoesNotComeBackInTimeLeavesAndCannotRejoin) {
+    SeatClient ann = Guest("ann");
+    SeatClient ben = Guest("ben");
+    StartPrivateRoom(ann, ben, "80808080");
+    ann.AwaitStart(171);
+    ben.AwaitStart(171);
+    const std::string matchId = ann.properties["mi"];
+    ann.realtime.reset();
+    const auto dropped = std::chrono::steady_clock::now();
+
+    const std::optional<json> away = ben.realtime->NextPush("playerAway");
+    ASSERT_TRUE(away);
+    EXPECT_EQ((*away)["data"]["player"]["userId"], ann.id);
+    EXPECT_EQ((*away)["data"]["seconds"], 1);
+    const std::optional<json> left = ben.realtime->NextPush("playerLeft");
+    ASSERT_TRUE(left);
+    EXPECT_GE(std::chrono::steady_clock::now() - dropped, 1s - 100ms);
+    const std::optional<json> result = ben.realtime->NextPush("matchResult");
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["data"]["places"], json::array({ben.id})) << "the leaver took no place";
+
+    SeatClient late = Guest("ann");
+    EXPECT_FALSE(late.connected.contains("match"));
+    EXPECT_EQ(late.realtime->ErrorName("rejoinMatch", {{"matchId", matchId}}), "NotInMatch");
+}
+
 TIRAVEL_ON_EVERY_DATABASE(RefereedRoomTest);
 TIRAVEL_ON_EVERY_DATABASE(UnhurriedRefereedRoomTest);
+TIRAVEL_ON_EVERY_DATABASE(ShortAwayRefereedRoomTest);
 
 }  // namespace
 }  // namespace tiravel::server::testing
