@@ -63,7 +63,7 @@ Server::Server(ServerConfig configuration, const Clock& clock)
                                           MakeTlsContext(config));
     context = std::make_unique<ServerContext>(
         ServerContext{config, clock, tokens, *storage, loops.First().Context(), blockingWork, pages,
-                      config.PublicUrl(listener->Port()), rooms, *matchRecords});
+                      config.PublicUrl(listener->Port()), rooms, *matchRecords, runningMatches});
     spdlog::info("tiravel-server on {}:{} with database {}{}", config.listenHost, listener->Port(),
                  RedactDatabaseUrl(config.databaseUrl), config.ServesTls() ? ", TLS" : "");
 }

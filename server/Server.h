@@ -9,6 +9,7 @@
 #include "server/EventLoops.h"
 #include "server/HttpRouter.h"
 #include "server/MatchRecords.h"
+#include "server/RunningMatches.h"
 #include "server/ServerConfig.h"
 #include "server/ServerContext.h"
 #include "server/SessionTracker.h"
@@ -47,6 +48,7 @@ class Server {
     std::unique_ptr<SqlDatabase> database;
     std::unique_ptr<Storage> storage;
     std::unique_ptr<MatchRecords> matchRecords;
+    RunningMatches runningMatches;
     TokenService tokens;
     EventLoops loops;
     boost::asio::thread_pool blockingWork;

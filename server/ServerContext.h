@@ -7,6 +7,7 @@
 #include "server/Clock.h"
 #include "server/HttpRouter.h"
 #include "server/MatchRecords.h"
+#include "server/RunningMatches.h"
 #include "server/ServerConfig.h"
 #include "server/Storage.h"
 #include "server/TokenService.h"
@@ -31,6 +32,7 @@ struct ServerContext {
     RoomWitnessBoard& rooms;
     // The records of refereed matches, as they are played.
     MatchRecords& matchRecords;
+    RunningMatches& runningMatches;
 };
 
 }  // namespace tiravel::server

@@ -31,6 +31,8 @@ inline constexpr std::string_view kSetPaused = "setPaused";
 inline constexpr std::string_view kPing = "ping";
 // Refereed rooms: back into the player's own running match, its connection replacing the one it lost.
 inline constexpr std::string_view kRejoinMatch = "rejoinMatch";
+// Refereed rooms: a friend's running match, heard from its record on without a seat.
+inline constexpr std::string_view kWatchMatch = "watchMatch";
 }  // namespace RealtimeOp
 
 // The pushes of /realtime, as the "push" of a server message.
@@ -85,6 +87,7 @@ inline constexpr RoomError kServerDraining{"ServerDraining", 32753,
 // Refereed rooms: the player holds no seat in a running match of that id (the number is the backend's).
 inline constexpr RoomError kNotInMatch{"NotInMatch", 1083, "No running match of yours has this id"};
 inline constexpr RoomError kMatchOver{"MatchOver", 32752, "The match is over"};
+inline constexpr RoomError kNotFriends{"NotFriends", 32751, "Only a friend's match can be watched"};
 inline constexpr RoomError kNotAllowed{"OperationNotAllowedInCurrentState", -3,
                                        "Operation not allowed in the current state"};
 }  // namespace RoomErrors

@@ -453,6 +453,17 @@ std::optional<RoomError> MatchTable::Rejoin(const RoomEntrant& entrant) {
     return std::nullopt;
 }
 
+std::optional<RoomError> MatchTable::Watch(const RoomEntrant& entrant) {
+    if (referee == nullptr || stage == Stage::Over) {
+        return RoomErrors::kNotInMatch;
+    }
+    if (room.WatcherCount() >= kMostWatchers) {
+        return RoomErrors::kRoomFull;
+    }
+    room.AddWatcher(entrant.session, entrant.removed, entrant.requestId, RecordJson());
+    return std::nullopt;
+}
+
 nlohmann::json MatchTable::RecordJson() const {
     nlohmann::json events = nlohmann::json::array();
     for (const MatchRecordEvent& event : sent) {
@@ -478,6 +489,10 @@ void MatchTable::RoomEnded() {
 void MatchTable::Raise(std::uint64_t connectionId, const RaiseEventCommand& event) {
     const Room::Member* sender = room.Find(connectionId);
     if (sender == nullptr) {
+        // A watcher holds no seat: it says nothing in the room, chat included.
+        room.PushToWatcher(
+            connectionId, wire::RealtimePush::kEventRefused,
+            {{"code", event.code}, {"error", "NotASeat"}, {"detail", "a watcher sends nothing"}});
         return;
     }
     switch (event.code) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "server/RunningMatches.h"
 #include "server/realtime/MatchBank.h"
 #include "server/realtime/MatchClock.h"
 #include "server/realtime/MatchRecordJournal.h"
@@ -21,7 +22,6 @@
 #include "server/realtime/RealtimeCommand.h"
 #include "server/realtime/Room.h"
 #include "server/realtime/RoomEntrant.h"
-#include "server/realtime/RunningMatches.h"
 
 namespace tiravel::server {
 
@@ -35,7 +35,9 @@ struct MatchSettings {
     // Where the matches' records are written; without it a match is played unrecorded.
     std::shared_ptr<MatchRecordJournal> records;
     // The matches under way, for the players who come back to theirs.
-    std::shared_ptr<RunningMatches> running;
+    RunningMatches* running = nullptr;
+    // Whether the second player is in the first's friends list; blocks on the database.
+    std::function<bool(const std::string& player, const std::string& friendId)> areFriends;
     // How long a started match keeps the seat of a member whose connection dropped.
     std::chrono::milliseconds awayAllowance{60000};
 };
@@ -80,6 +82,10 @@ class MatchTable {
     // The entrant takes its seat back with its new connection: it is answered with the room and the record
     // so far, then hears every event after it. Nothing when it is back, else why not.
     std::optional<RoomError> Rejoin(const RoomEntrant& entrant);
+    // The entrant watches the match without a seat: answered as a rejoin is, then it hears everything the
+    // room sends to all. Nothing when it watches, else why not.
+    std::optional<RoomError> Watch(const RoomEntrant& entrant);
+    static constexpr std::size_t kMostWatchers = 8;
     // An event a member raised: judged, dropped or relayed.
     void Raise(std::uint64_t connectionId, const RaiseEventCommand& event);
     // The room has ended: its clocks stop; a settlement under way still completes.

@@ -162,6 +162,10 @@ const OperationDecoders<RealtimeCommand, RealtimeLimits>& Decoders() {
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
              return RejoinMatchCommand{String(args, "matchId", limits.maxRoomNameLength)};
          }},
+        {std::string(wire::RealtimeOp::kWatchMatch),
+         [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
+             return WatchMatchCommand{String(args, "userId", limits.maxRoomNameLength)};
+         }},
         {std::string(wire::RealtimeOp::kJoinRoom),
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
              return JoinRoomCommand{String(args, "name", limits.maxRoomNameLength)};

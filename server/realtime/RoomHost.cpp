@@ -62,6 +62,9 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
 
 void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId] {
+        if (self->room.RemoveWatcher(connectionId, requestId)) {
+            return;
+        }
         const Room::Member* member = self->room.Find(connectionId);
         if (!requestId && member != nullptr && self->table != nullptr && self->table->Away(*member)) {
             return;
@@ -87,10 +90,22 @@ void RoomHost::RemoveMember(std::uint64_t connectionId, std::optional<std::uint6
 }
 
 void RoomHost::Rejoin(RoomEntrant entrant, RoomEntryHandler entered) {
+    ComeBack(std::move(entrant), std::move(entered),
+             [](MatchTable& table, const RoomEntrant& rejoining) { return table.Rejoin(rejoining); });
+}
+
+void RoomHost::Watch(RoomEntrant entrant, RoomEntryHandler entered) {
+    ComeBack(std::move(entrant), std::move(entered),
+             [](MatchTable& table, const RoomEntrant& watcher) { return table.Watch(watcher); });
+}
+
+void RoomHost::ComeBack(RoomEntrant entrant, RoomEntryHandler entered,
+                        std::function<std::optional<RoomError>(MatchTable&, const RoomEntrant&)> admit) {
     RoomRelocation relocate = std::move(entrant.relocate);
-    auto rejoin = [self = shared_from_this(), entrant = std::move(entrant), entered = std::move(entered)] {
+    auto rejoin = [self = shared_from_this(), entrant = std::move(entrant), entered = std::move(entered),
+                   admit = std::move(admit)] {
         const std::optional<RoomError> refusal =
-            self->table == nullptr ? std::optional(RoomErrors::kNotInMatch) : self->table->Rejoin(entrant);
+            self->table == nullptr ? std::optional(RoomErrors::kNotInMatch) : admit(*self->table, entrant);
         if (refusal) {
             net::post(entrant.session->Executor(), [entered] { entered(nullptr); });
             entrant.session->Send(EncodeRoomError(entrant.requestId, *refusal));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "rules/DiceProof.h"
 #include "rules/Rules.h"
+#include "server/realtime/RealtimeJson.h"
 #include "tests/server/ServerFixture.h"
 
 namespace tiravel::server::testing {
@@ -486,6 +488,85 @@ TEST_P(ShortAwayRefereedRoomTest, APlayerWhoDoesNotComeBackInTimeLeavesAndCannot
     SeatClient late = Guest("ann");
     EXPECT_FALSE(late.connected.contains("match"));
     EXPECT_EQ(late.realtime->ErrorName("rejoinMatch", {{"matchId", matchId}}), "NotInMatch");
+}
+
+// What a watcher heard of the match: the record it was given, then the live events, as the record keeps them.
+// Its refusals go to `refusals`, the result to `result`.
+json HeardEvents(const json& watched, WebSocketTestClient& watcher, json& result,
+                 std::vector<json>& refusals) {
+    json heard = json::array();
+    for (const json& event : watched["record"]["events"]) {
+        heard.push_back(
+            {{"code", event["code"]}, {"content", event["content"]}, {"sender", event["sender"]}});
+    }
+    while (const std::optional<json> message = watcher.Receive()) {
+        if (message->value("push", "") == "matchResult") {
+            result = (*message)["data"];
+            break;
+        }
+        if (message->value("push", "") == "event") {
+            heard.push_back((*message)["data"]);
+        }
+        if (message->value("push", "") == "eventRefused") {
+            refusals.push_back((*message)["data"]);
+        }
+    }
+    return heard;
+}
+
+TEST_P(RefereedRoomTest, AFriendWatchesFromTheRecordOnWithoutASeatAndNobodyElseCan) {
+    SeatClient ann = Guest("ann");
+    SeatClient ben = Guest("ben");
+    SeatClient carl = Guest("carl");
+    SeatClient dora = Guest("dora");
+    carl.backend.Ok("addFriend", {{"playerId", ann.id}});
+    StartPrivateRoom(ann, ben, "90909090");
+    ann.AwaitStart(171);
+    ben.AwaitStart(171);
+    json annResult;
+    std::thread annPlays([&] { annResult = ann.PlayToTheEnd("Classic"); });
+    std::thread benPlays([&] { ben.PlayToTheEnd("Classic"); });
+    std::this_thread::sleep_for(300ms);
+
+    const json friends = carl.backend.Ok("getFriends")["friends"];
+    ASSERT_EQ(friends.size(), 1u);
+    EXPECT_EQ(friends[0]["watchable"], true) << "a friend in a running match can be watched";
+    EXPECT_EQ(dora.realtime->ErrorName("watchMatch", {{"userId", ann.id}}), "NotFriends");
+    const json watched = carl.realtime->Ok("watchMatch", {{"userId", ann.id}});
+    EXPECT_EQ(watched["room"]["actorNumber"], 0);
+    EXPECT_EQ(watched["room"]["players"].size(), 2u) << "a watcher is no player";
+    std::vector<std::unique_ptr<SeatClient>> watchers;
+    for (int i = 0; i < 7; ++i) {
+        watchers.push_back(std::make_unique<SeatClient>(Port(), "watcher-" + std::to_string(i)));
+        watchers.back()->backend.Ok("addFriend", {{"playerId", ben.id}});
+        watchers.back()->realtime->Ok("watchMatch", {{"userId", ben.id}});
+    }
+    SeatClient ninth = Guest("ninth");
+    ninth.backend.Ok("addFriend", {{"playerId", ben.id}});
+    EXPECT_EQ(ninth.realtime->ErrorName("watchMatch", {{"userId", ben.id}}), "GameFull")
+        << "8 watchers at most";
+    watchers.clear();
+    carl.Raise(192, "hello");
+    json result;
+    std::vector<json> refusals;
+    const json heard = HeardEvents(watched, *carl.realtime, result, refusals);
+    annPlays.join();
+    benPlays.join();
+
+    EXPECT_EQ(result, annResult);
+    EXPECT_EQ(watched.dump().find(result["seed"].get<std::string>()), std::string::npos);
+    const std::optional<RecordedMatch> record = Records().Load(ann.properties["mi"]);
+    ASSERT_TRUE(record.has_value());
+    json recorded = json::array();
+    for (const MatchRecordEvent& event : record->events) {
+        recorded.push_back(
+            {{"code", event.code}, {"content", ContentToJson(event.content)}, {"sender", event.sender}});
+    }
+    EXPECT_EQ(heard, recorded) << "the record and the live events meet with no gap and no repeat, and the "
+                                  "room sent nothing the record lacks";
+    EXPECT_NE(record->result, std::nullopt);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0]["error"], "NotASeat") << "a watcher says nothing in the room, chat included";
 }
 
 TIRAVEL_ON_EVERY_DATABASE(RefereedRoomTest);

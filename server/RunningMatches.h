@@ -12,7 +12,8 @@ namespace tiravel::server {
 class RoomHost;
 
 // The refereed matches under way on this server, from their start to their result: which room holds each,
-// and which match each player holds a seat in. Thread-safe: every connection asks it.
+// and which match each player holds a seat in (for a player's return, and for its friends who would
+// watch). Thread-safe: every connection asks it.
 class RunningMatches {
   public:
     struct Seat {

@@ -1,4 +1,4 @@
-#include "server/realtime/RunningMatches.h"
+#include "server/RunningMatches.h"
 
 namespace tiravel::server {
 
