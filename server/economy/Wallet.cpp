@@ -25,7 +25,7 @@ const std::string kSettled = "settled";
 const std::string kRefunded = "refunded";
 // The once-only operations a refereed match's end stores per staker, under the match as reference.
 constexpr std::string_view kStakeOperation = "stake";
-constexpr std::string_view kSettleOperation = "settle";
+constexpr std::string_view kSettleOperation = "settleByRecord";
 constexpr std::string_view kRefundOperation = "refund";
 
 struct Table {
