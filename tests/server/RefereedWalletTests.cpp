@@ -279,6 +279,16 @@ TEST_P(RefereedMatchWalletTest, TheRecordPaysItsPlacesToTheStakersOnce) {
          {"cat"},
          {{"ann", 3000}, {"ben", 3000}, {"cat", 0}},
          {}},
+        {"two humans in a stalemate without a place get their stakes back",
+         "QuickTwoPlayer2000",
+         2,
+         2000,
+         {"ann", "ben"},
+         {},
+         true,
+         {},
+         {{"ann", 2000}, {"ben", 2000}},
+         {{"ann", "TwoPlayerWins 0"}}},
         {"a winner's prize leaves nothing to share",
          "MasterFourPlayer2000",
          4,
@@ -467,7 +477,11 @@ TEST_P(SettlementOutageTest, ASettlementIsRetriedWithGrowingPausesUntilDurableAn
 
     Fail();
     queue.Submit({"m1", {ann, ben}, false, {ann, ben}, {}}, [&](const RefereedSettlement& settlement) {
-        reportedCoins = settlement.players[0].values["Coins"];
+        for (const SettledPlayer& player : settlement.players) {
+            if (player.playerId == ann) {
+                reportedCoins = player.values["Coins"];
+            }
+        }
         ++reported;
     });
     EXPECT_FALSE(queue.WaitUntilIdle(400ms)) << "no settlement while the database fails";
