@@ -48,6 +48,7 @@ class SettlementQueue {
     void Run();
     // Settles `pending` until durable or stopping; false when stopping first.
     bool SettleDurably(const Pending& pending);
+    void Report(const Pending& pending, const RefereedSettlement& settlement);
 
     Wallet& wallet;
     const SettlementBackoff backoff;
