@@ -249,6 +249,9 @@ void MatchTable::SetOpen(bool open) {
 // Starting is staking: no match begins before every human seat has paid.
 void MatchTable::TakeStakes(int startEvent) {
     stage = Stage::Staking;
+    ready.clear();
+    leftBeforeFirstTurn.clear();
+    leavers.clear();
     staked = RefereedMatch{room.MatchId(), room.Name(), plan->filter, plan->seats, plan->stake, {}};
     stakedActors.clear();
     for (const Room::Member& member : room.Members()) {
@@ -262,7 +265,7 @@ void MatchTable::TakeStakes(int startEvent) {
             [this, startEvent](std::optional<std::vector<SeatStake>> stakes) {
                 if (stakes) {
                     Staked(startEvent, *stakes);
-                } else if (!ended) {
+                } else if (!room.Ended()) {
                     SetOpen(true);  // the database failed: the room waits and tries again
                     StartWaiting();
                 }
@@ -377,7 +380,10 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
             }
             return;
         case Stage::Playing:
-            leavers.push_back(userId);
+            // A seat that finished keeps its place; any other takes none.
+            if (StillPlaying(actorNumber)) {
+                leavers.push_back(userId);
+            }
             Deliver(referee->Leave(actorNumber, settings.clock.Now()), std::nullopt, 0);
             return;
         case Stage::Over:
@@ -385,8 +391,15 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
     }
 }
 
+bool MatchTable::StillPlaying(int actorNumber) const {
+    const auto& seats = referee->Match().seats;
+    const auto seat = std::find_if(seats.begin(), seats.end(), [&](const MatchReferee::Seat& each) {
+        return !each.computer && each.actor == actorNumber;
+    });
+    return seat != seats.end() && referee->Board().Seat(static_cast<int>(seat - seats.begin())).playing;
+}
+
 void MatchTable::RoomEnded() {
-    ended = true;
     // With nobody left to play, the clocks still run the match out so that it settles by its record.
     if (stage == Stage::Waiting || stage == Stage::Filling) {
         ++timerGeneration;
