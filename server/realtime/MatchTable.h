@@ -104,11 +104,13 @@ class MatchTable {
     RefereedMatch staked;
     std::map<std::string, int> stakedActors;  // the humans at the start by player id: their actor numbers
     std::vector<std::string> seatIds;
-    bool startsFull = false;  // the start waits for a full table, not for the computers' entrance
+    bool startsFull = false;            // the start waits for a full table, not for the computers' entrance
     std::set<int> ready;                // actor numbers whose 179 came
     std::set<int> leftBeforeFirstTurn;  // human seats' actors gone between the stake and the first turn
-    std::vector<std::string> leavers;  // human seats' players who left before the end
+    std::vector<std::string> leavers;   // human seats' players who left before the end
     std::optional<MatchReferee::Result> result;
+    bool superDiceOnItsWay = false;  // its SuperSix is being spent
+    int superDiceSpent = 0;
 };
 
 }  // namespace tiravel::server
