@@ -10,6 +10,7 @@
 #include "rules/DiceProof.h"
 #include "rules/Rules.h"
 #include "tests/server/ServerFixture.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server::testing {
 namespace {
@@ -59,13 +60,21 @@ class SeatClient {
                                  {"auth", {{"username", id}, {"Token", token}}}});
     }
 
-    // Events are paced within the connection's allowance, as the game's client paces them.
+    // Events are paced within the connection's allowance (a bucket, kept a little below the server's), as the
+    // game's client paces them.
     void Raise(int code, const json& content) {
+        using Seconds = std::chrono::duration<double>;
+        constexpr double kPerSecond = wire::kEventsPerSecond - 1.0;
         const auto now = std::chrono::steady_clock::now();
-        if (now < nextSend) {
-            std::this_thread::sleep_until(nextSend);
+        allowance =
+            std::min(wire::kEventBurst - 1.0, allowance + Seconds(now - refilled).count() * kPerSecond);
+        refilled = now;
+        if (allowance < 1.0) {
+            std::this_thread::sleep_for(Seconds((1.0 - allowance) / kPerSecond));
+            refilled = std::chrono::steady_clock::now();
+            allowance = 1.0;
         }
-        nextSend = std::chrono::steady_clock::now() + 70ms;
+        allowance -= 1.0;
         realtime->SendText(
             json{{"id", nextId++}, {"op", "raiseEvent"}, {"args", {{"code", code}, {"content", content}}}}
                 .dump());
@@ -206,7 +215,8 @@ class SeatClient {
         }
     }
 
-    std::chrono::steady_clock::time_point nextSend{};
+    double allowance = 0.0;
+    std::chrono::steady_clock::time_point refilled = std::chrono::steady_clock::now();
     std::uint64_t nextId = 1;
     rules::MatchState board;
     int turn = 0;
