@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "server/Database.h"
+#include "server/Metrics.h"
 #include "server/Migrations.h"
 #include "server/ServiceError.h"
 #include "server/SqlStorage.h"
@@ -202,6 +203,22 @@ TEST_P(RefereedMatchWalletTest, AStakeThatOneSeatCannotPayTakesNobodysAndThatMat
                   std::vector{StakeOutcome::StakeNotAllowed})
             << table << " " << seats << " " << stake;
     }
+}
+
+// The operator's gauge of running matches: started by a room's stakes, ended by its settlement.
+TEST_P(RefereedMatchWalletTest, AMatchCountsAsRunningFromItsStakesToItsSettlement) {
+    const std::string ann = Guest("ann");
+    const std::string ben = Guest("ben");
+    const std::uint64_t started = Metrics().matchesStarted.Value();
+    const std::uint64_t finished = Metrics().matchesFinished.Value();
+    Stake("m1", "ClassicTwoPlayer500", 2, 500, {ann, ben});
+    Stake("m1", "ClassicTwoPlayer500", 2, 500, {ann, ben});
+    Stake("m2", "ClassicTwoPlayer10000", 2, 10000, {ann, ben});
+    EXPECT_EQ(Metrics().matchesStarted.Value() - started, 1u) << "once, and not for a refused stake";
+    for (int settlement = 0; settlement < 2; ++settlement) {
+        wallet->SettleRefereedMatch({"m1", {ann, ben}, false, {ann, ben}, {}});
+    }
+    EXPECT_EQ(Metrics().matchesFinished.Value() - finished, 1u);
 }
 
 struct RecordCase {
