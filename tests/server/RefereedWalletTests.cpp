@@ -433,6 +433,30 @@ TEST_P(RefereedMatchWalletTest, AMatchOpenAtStartUpIsRefundedOnceAndEndsRefunded
         << "an offline match is the player's own and waits for its report";
 }
 
+// Two server processes on one database: one's start refunds nothing of the other's running matches,
+// but a process that stops being seen has lost its rooms, and the other refunds their matches.
+TEST_P(RefereedMatchWalletTest, TheMatchesOfAnotherLiveRunStayOpenAndThoseOfALostRunAreRefunded) {
+    const std::string ann = Guest("ann");
+    const std::string ben = Guest("ben");
+    Stake("theirs", "ClassicTwoPlayer500", 2, 500, {ann, ben});
+    Wallet other(*storage, Catalogue::Shipped(), clock, board);
+    EXPECT_EQ(Coins(ann), 1500) << "the first run is alive";
+
+    clock.Advance(Wallet::kRunLease - 1s);
+    wallet->KeepRunAlive();
+    clock.Advance(2s);
+    other.KeepRunAlive();
+    EXPECT_EQ(Coins(ann), 1500) << "seen within its lease";
+
+    clock.Advance(Wallet::kRunLease);
+    other.KeepRunAlive();
+    EXPECT_EQ(Coins(ann), 2000);
+    EXPECT_EQ(RowsOf(ann, "theirs").back(), "refund Coins 500");
+    EXPECT_EQ(wallet->SettleRefereedMatch({"theirs", {ann, ben}, false, {ann, ben}, {}}).state, "refunded")
+        << "its result, if it comes after all, pays nothing";
+    EXPECT_EQ(Coins(ann), 2000);
+}
+
 // A settlement the database fails: PostgreSQL refuses every connection (its sessions cut, as when it
 // stops); SQLite's file sits on a small tmpfs, filled up.
 class SettlementOutageTest : public RefereedMatchWalletTest {
