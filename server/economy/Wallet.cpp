@@ -515,13 +515,13 @@ json Wallet::Settle(const std::string& playerId, const std::string& matchId,
         }
         std::string state = match->state;
         differingRecord.reset();
-        if (!me->report && state == kOpen) {
+        if (!me->report) {
             transaction.SetReport(matchId, playerId, report.Text());
-            if (match->roomName.empty()) {
+            if (state == kOpen && match->roomName.empty()) {
                 state = SettleOffline(transaction, *match, playerId, report, catalogue, Today());
+            } else if (state == kSettled) {
+                differingRecord = DifferingRecord(transaction, playerId, matchId, report);
             }
-        } else if (!me->report && state == kSettled) {
-            differingRecord = DifferingRecord(transaction, playerId, matchId, report);
         }
         json values = json::object();
         for (std::string_view key : {EconomyKeys::kCoins, EconomyKeys::kTotalEarnings,

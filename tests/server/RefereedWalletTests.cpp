@@ -381,6 +381,8 @@ TEST_P(RefereedMatchWalletTest, AReportOnlyConfirmsAndOneThatDiffersIsLoggedWith
     EXPECT_EQ(confirmed["values"]["Coins"], "2500");
     EXPECT_EQ(confirmed["values"]["TwoPlayerWins"], "1");
     EXPECT_TRUE(log.Matching(ben + " reported").empty()) << "a report that agrees is no news";
+    EXPECT_TRUE(wallet->Settle(ben, "m1", {ann, ben}, false)["repeated"].get<bool>());
+    EXPECT_TRUE(log.Matching(ben + " reported").empty()) << "only a player's first report counts";
     EXPECT_TRUE(wallet->Settle(ann, "m1", {ben}, false)["repeated"].get<bool>());
 
     const std::string cat = Guest("cat");
