@@ -20,8 +20,9 @@ bool WorthRetrying(const std::exception& error) {
 
 }  // namespace
 
-SettlementQueue::SettlementQueue(Wallet& wallet, SettlementBackoff backoff)
-    : wallet(wallet), backoff(backoff), worker([this] { Run(); }) {}
+SettlementQueue::SettlementQueue(Wallet& wallet, SettlementBackoff backoff,
+                                 std::chrono::milliseconds keepAliveEvery)
+    : wallet(wallet), backoff(backoff), keepAliveEvery(keepAliveEvery), worker([this] { Run(); }) {}
 
 SettlementQueue::~SettlementQueue() {
     {
@@ -50,11 +51,19 @@ bool SettlementQueue::WaitUntilIdle(std::chrono::milliseconds most) {
 }
 
 void SettlementQueue::Run() {
+    auto nextKeepAlive = std::chrono::steady_clock::now() + keepAliveEvery;
     std::unique_lock lock(mutex);
-    while (true) {
-        changed.wait(lock, [this] { return stopping || !queue.empty(); });
-        if (stopping) {
-            return;
+    while (!stopping) {
+        if (std::chrono::steady_clock::now() >= nextKeepAlive) {
+            lock.unlock();
+            KeepRunAlive();
+            lock.lock();
+            nextKeepAlive = std::chrono::steady_clock::now() + keepAliveEvery;
+            continue;
+        }
+        if (queue.empty()) {
+            changed.wait_until(lock, nextKeepAlive, [this] { return stopping || !queue.empty(); });
+            continue;
         }
         const Pending pending = queue.front();  // stays queued (and so not idle) until durable
         lock.unlock();
@@ -65,6 +74,14 @@ void SettlementQueue::Run() {
         }
         queue.pop_front();
         changed.notify_all();
+    }
+}
+
+void SettlementQueue::KeepRunAlive() {
+    try {
+        wallet.KeepRunAlive();
+    } catch (const std::exception& error) {
+        spdlog::warn("the server's run could not be marked alive: {}", error.what());
     }
 }
 

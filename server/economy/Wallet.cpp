@@ -242,8 +242,19 @@ Wallet::Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWi
       catalogue(std::move(catalogue)),
       clock(clock),
       rooms(rooms),
-      signers(std::move(signers)) {
-    RefundOpenRoomMatches();
+      signers(std::move(signers)),
+      runId(Secrets::RandomHex(8)) {
+    KeepRunAlive();
+}
+
+Wallet::~Wallet() {
+    try {
+        storage.TransactEconomy(clock.NowMilliseconds(),
+                                [this](EconomyTransaction& transaction) { transaction.ForgetRun(runId); });
+    } catch (const std::exception& error) {
+        spdlog::warn("run {} could not sign off ({}); its matches wait for its lease to end", runId,
+                     error.what());
+    }
 }
 
 std::int64_t Wallet::Today() const {
@@ -311,7 +322,7 @@ json Wallet::StakeRoom(const std::string& playerId, const std::string& roomName)
 
 json Wallet::StakeOffline(const std::string& playerId, const std::string& reference, int seats) {
     const MatchRecord proposed{
-        "offline-" + playerId + "-" + reference, "", "Offline", seats, catalogue.offlineStake, kOpen};
+        "offline-" + playerId + "-" + reference, "", "Offline", seats, catalogue.offlineStake, kOpen, ""};
     json answer;
     storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
         // The match first, then the player, as settling does: two transactions never wait for each other.
@@ -360,8 +371,8 @@ std::vector<SeatStake> Wallet::StakeRefereedMatch(const RefereedMatch& match) {
                      match.roomName, match.table, match.seats, match.stake);
         return stakes;
     }
-    const MatchRecord proposed{match.matchId, match.roomName, table->gameType,
-                               table->seats,  table->stake,   kOpen};
+    const MatchRecord proposed{match.matchId, match.roomName, table->gameType, table->seats, table->stake,
+                               kOpen,         runId};
     const auto refused = [&stakes] {
         return std::any_of(stakes.begin(), stakes.end(),
                            [](const SeatStake& stake) { return stake.outcome != StakeOutcome::Staked; });
@@ -447,11 +458,14 @@ RefereedSettlement Wallet::SettleRefereedMatch(const RefereedResult& result) {
     return settlement;
 }
 
-void Wallet::RefundOpenRoomMatches() {
-    std::vector<std::string> open;
-    storage.TransactEconomy(clock.NowMilliseconds(),
-                            [&](EconomyTransaction& transaction) { open = transaction.OpenRoomMatches(); });
-    for (const std::string& matchId : open) {
+void Wallet::KeepRunAlive() {
+    const std::int64_t now = clock.NowMilliseconds();
+    std::vector<std::string> orphaned;
+    storage.TransactEconomy(now, [&](EconomyTransaction& transaction) {
+        transaction.MarkRunSeen(runId);
+        orphaned = transaction.OrphanedRoomMatches(now - std::chrono::milliseconds(kRunLease).count());
+    });
+    for (const std::string& matchId : orphaned) {
         RefundRefereedMatch(matchId);
     }
 }
@@ -478,8 +492,8 @@ void Wallet::RefundRefereedMatch(const std::string& matchId) {
         stake = match->stake;
     });
     if (refunded > 0) {
-        spdlog::info("match {} refunded: {} stakes of {} went back, its room's record is lost", matchId,
-                     refunded, stake);
+        spdlog::info("match {} refunded: {} stakes of {} went back, its room and record lost with its run",
+                     matchId, refunded, stake);
     }
 }
 
@@ -501,13 +515,13 @@ json Wallet::Settle(const std::string& playerId, const std::string& matchId,
         }
         std::string state = match->state;
         differingRecord.reset();
-        if (!me->report && state == kOpen) {
+        if (!me->report) {
             transaction.SetReport(matchId, playerId, report.Text());
-            if (match->roomName.empty()) {
+            if (state == kOpen && match->roomName.empty()) {
                 state = SettleOffline(transaction, *match, playerId, report, catalogue, Today());
+            } else if (state == kSettled) {
+                differingRecord = DifferingRecord(transaction, playerId, matchId, report);
             }
-        } else if (!me->report && state == kSettled) {
-            differingRecord = DifferingRecord(transaction, playerId, matchId, report);
         }
         json values = json::object();
         for (std::string_view key : {EconomyKeys::kCoins, EconomyKeys::kTotalEarnings,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -31,8 +32,16 @@ class Wallet {
         std::optional<SignatureCheck> adverts;
     };
 
+    // How long a server run may go unseen before its open room matches count as lost with it.
+    static constexpr std::chrono::seconds kRunLease{60};
+
+    // Starts a run of its own: refunds the open room matches of runs that are gone.
     Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWitnessBoard& rooms,
            Signers signers = {});
+    // The run stops: its open room matches are left to the next run that looks.
+    ~Wallet();
+    Wallet(const Wallet&) = delete;
+    Wallet& operator=(const Wallet&) = delete;
 
     const Catalogue& Prices() const { return catalogue; }
 
@@ -55,6 +64,9 @@ class Wallet {
                           const std::vector<std::string>& order, bool stalemate);
     // Gives every staker of a refereed match its stake back, once, unless the match has ended.
     void RefundRefereedMatch(const std::string& matchId);
+    // Marks this run as living, and refunds the open room matches of runs that are gone (another server
+    // process that died, with its rooms). Call it well within kRunLease, from blocking work.
+    void KeepRunAlive();
 
     nlohmann::json BuyPack(const std::string& playerId, std::string_view listKey, std::int64_t index,
                            const std::string& reference);
@@ -84,9 +96,6 @@ class Wallet {
                              const std::string& playerId);
     std::vector<SeatStake> TakeStakes(EconomyTransaction& transaction, const MatchRecord& proposed,
                                       const std::vector<std::string>& humanIds);
-    // A refereed match still open when the server starts lost its room and its record with the run
-    // that held them: its stakes go back.
-    void RefundOpenRoomMatches();
     std::int64_t Today() const;
     // The fields of a document `signer` signed for the player; refused when forged, altered or another's.
     static nlohmann::json SignedFor(const std::string& playerId, const std::optional<SignatureCheck>& signer,
@@ -97,6 +106,8 @@ class Wallet {
     const Clock& clock;
     RoomWitnessBoard& rooms;
     const Signers signers;
+    // This run's own id, which its room matches carry.
+    const std::string runId;
 };
 
 }  // namespace tiravel::server

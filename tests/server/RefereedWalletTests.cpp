@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "server/Database.h"
+#include "server/Metrics.h"
 #include "server/Migrations.h"
 #include "server/ServiceError.h"
 #include "server/SqlStorage.h"
@@ -204,6 +205,22 @@ TEST_P(RefereedMatchWalletTest, AStakeThatOneSeatCannotPayTakesNobodysAndThatMat
     }
 }
 
+// The operator's gauge of running matches: started by a room's stakes, ended by its settlement.
+TEST_P(RefereedMatchWalletTest, AMatchCountsAsRunningFromItsStakesToItsSettlement) {
+    const std::string ann = Guest("ann");
+    const std::string ben = Guest("ben");
+    const std::uint64_t started = Metrics().matchesStarted.Value();
+    const std::uint64_t finished = Metrics().matchesFinished.Value();
+    Stake("m1", "ClassicTwoPlayer500", 2, 500, {ann, ben});
+    Stake("m1", "ClassicTwoPlayer500", 2, 500, {ann, ben});
+    Stake("m2", "ClassicTwoPlayer10000", 2, 10000, {ann, ben});
+    EXPECT_EQ(Metrics().matchesStarted.Value() - started, 1u) << "once, and not for a refused stake";
+    for (int settlement = 0; settlement < 2; ++settlement) {
+        wallet->SettleRefereedMatch({"m1", {ann, ben}, false, {ann, ben}, {}});
+    }
+    EXPECT_EQ(Metrics().matchesFinished.Value() - finished, 1u);
+}
+
 struct RecordCase {
     std::string name;
     std::string table;
@@ -364,6 +381,8 @@ TEST_P(RefereedMatchWalletTest, AReportOnlyConfirmsAndOneThatDiffersIsLoggedWith
     EXPECT_EQ(confirmed["values"]["Coins"], "2500");
     EXPECT_EQ(confirmed["values"]["TwoPlayerWins"], "1");
     EXPECT_TRUE(log.Matching(ben + " reported").empty()) << "a report that agrees is no news";
+    EXPECT_TRUE(wallet->Settle(ben, "m1", {ann, ben}, false)["repeated"].get<bool>());
+    EXPECT_TRUE(log.Matching(ben + " reported").empty()) << "only a player's first report counts";
     EXPECT_TRUE(wallet->Settle(ann, "m1", {ben}, false)["repeated"].get<bool>());
 
     const std::string cat = Guest("cat");
@@ -414,6 +433,30 @@ TEST_P(RefereedMatchWalletTest, AMatchOpenAtStartUpIsRefundedOnceAndEndsRefunded
     EXPECT_EQ(RowsOf(ben, "open").size(), 3u) << "a result after the refund pays nothing";
     EXPECT_EQ(wallet->Settle(ann, offline, {ann, "_BOT1"}, false)["state"], "settled")
         << "an offline match is the player's own and waits for its report";
+}
+
+// Two server processes on one database: one's start refunds nothing of the other's running matches,
+// but a process that stops being seen has lost its rooms, and the other refunds their matches.
+TEST_P(RefereedMatchWalletTest, TheMatchesOfAnotherLiveRunStayOpenAndThoseOfALostRunAreRefunded) {
+    const std::string ann = Guest("ann");
+    const std::string ben = Guest("ben");
+    Stake("theirs", "ClassicTwoPlayer500", 2, 500, {ann, ben});
+    Wallet other(*storage, Catalogue::Shipped(), clock, board);
+    EXPECT_EQ(Coins(ann), 1500) << "the first run is alive";
+
+    clock.Advance(Wallet::kRunLease - 1s);
+    wallet->KeepRunAlive();
+    clock.Advance(2s);
+    other.KeepRunAlive();
+    EXPECT_EQ(Coins(ann), 1500) << "seen within its lease";
+
+    clock.Advance(Wallet::kRunLease);
+    other.KeepRunAlive();
+    EXPECT_EQ(Coins(ann), 2000);
+    EXPECT_EQ(RowsOf(ann, "theirs").back(), "refund Coins 500");
+    EXPECT_EQ(wallet->SettleRefereedMatch({"theirs", {ann, ben}, false, {ann, ben}, {}}).state, "refunded")
+        << "its result, if it comes after all, pays nothing";
+    EXPECT_EQ(Coins(ann), 2000);
 }
 
 // A settlement the database fails: PostgreSQL refuses every connection (its sessions cut, as when it
