@@ -283,6 +283,7 @@ void MatchTable::Staked(int startEvent, const std::vector<SeatStake>& stakes) {
         for (const std::string& player : staked.humanIds) {
             room.Expel(player, {{"error", "StakeNotAllowed"}});
         }
+        host.listingChanged();  // the room has ended
         return;
     }
     if (refused(StakeOutcome::InsufficientBalance)) {
@@ -291,10 +292,12 @@ void MatchTable::Staked(int startEvent, const std::vector<SeatStake>& stakes) {
                 room.Expel(stake.playerId, {{"error", "InsufficientBalance"}});
             }
         }
-        if (!room.Ended()) {
-            SetOpen(true);
-            StartWaiting();
+        if (room.Ended()) {
+            host.listingChanged();
+            return;
         }
+        SetOpen(true);
+        StartWaiting();
         return;
     }
     StartMatch(startEvent);
