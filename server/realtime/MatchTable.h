@@ -62,6 +62,8 @@ class MatchTable {
     void Left(int actorNumber, const std::string& userId);
     // An event a member raised: judged, dropped or relayed.
     void Raise(std::uint64_t connectionId, const RaiseEventCommand& event);
+    // Whether the server has begun the start: it holds the room's flags from then on.
+    bool Started() const { return stage != Stage::Waiting; }
     // The room has ended: the waits for players stop; a match under way runs out on its clocks and settles.
     void RoomEnded();
 

@@ -411,6 +411,9 @@ TEST_P(RefereedRoomTest, AFullTableStartsWithoutComputersAndClosesToEveryoneElse
         << "nobody waits for computers";
     EXPECT_EQ(ann.properties["mi"], ben.properties["mi"]);
     EXPECT_EQ(ann.properties["dc"].get<std::string>().size(), 64u);
+    EXPECT_EQ(ann.realtime->ErrorName("setRoomFlags", {{"isOpen", true}, {"isVisible", true}}),
+              "InvalidArguments")
+        << "a player cannot open a match under way";
     SeatClient cat = Guest("cat");
     EXPECT_EQ(cat.realtime->ErrorName("joinRoom", {{"name", room}}), "GameClosed");
 }
