@@ -312,7 +312,7 @@ Options:
   --ads-key FILE            the advert network's Ed25519 key, likewise (default DIR/adverts-signing-key)
   --ad-video-seconds N      length of the advert stand-in's rewarded video (default 15)
   --threads N               network threads (default: one per core the process may run on)
-  --db-threads N            database and password-hashing threads and connections (default 8)
+  --db-threads N            database threads and connections (default 16)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)
   --requests-per-second N   requests per connection per second; bursts of ten times that (default 50)
   --sign-in-attempts N      sign-in requests per address per 15 minutes (default 60)
