@@ -517,6 +517,8 @@ TEST_P(SettlementOutageTest, ASettlementIsRetriedWithGrowingPausesUntilDurableAn
     SettlementQueue queue(*wallet, SettlementBackoff{20ms, 80ms});
     std::atomic<int> reported{0};
     std::string reportedCoins;
+    queue.Submit({"never-staked", {ann}, false, {ann}, {}}, [&](const RefereedSettlement&) { ++reported; });
+    ASSERT_TRUE(queue.WaitUntilIdle(10s)) << "a result the wallet refuses is not tried again";
 
     Fail();
     queue.Submit({"m1", {ann, ben}, false, {ann, ben}, {}}, [&](const RefereedSettlement& settlement) {
