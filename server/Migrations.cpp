@@ -143,6 +143,8 @@ const std::array<Step, 6> kSteps = {
     // a while) leaves its open matches to be refunded by the next run that looks.
     Step{
         "ALTER TABLE matches ADD COLUMN server_run TEXT NOT NULL DEFAULT ''",
+        // Every run looks for lost matches every few seconds: among the open ones only.
+        "CREATE INDEX open_matches_by_run ON matches (server_run) WHERE state = 'open'",
         "CREATE TABLE server_runs (run_id TEXT PRIMARY KEY, seen_at BIGINT NOT NULL)",
     },
 };
