@@ -260,6 +260,9 @@ void MatchTable::SetOpen(bool open) {
 // Starting is staking: no match begins before every human seat has paid.
 void MatchTable::TakeStakes(int startEvent) {
     stage = Stage::Staking;
+    ready.clear();
+    leftBeforeFirstTurn.clear();
+    leavers.clear();
     staked = RefereedMatch{room.MatchId(), room.Name(), plan->filter, plan->seats, plan->stake, {}};
     stakedActors.clear();
     for (const Room::Member& member : room.Members()) {
@@ -273,7 +276,7 @@ void MatchTable::TakeStakes(int startEvent) {
             [this, startEvent](std::optional<std::vector<SeatStake>> stakes) {
                 if (stakes) {
                     Staked(startEvent, *stakes);
-                } else if (!ended) {
+                } else if (!room.Ended()) {
                     SetOpen(true);  // the database failed: the room waits and tries again
                     StartWaiting();
                 }
@@ -291,6 +294,7 @@ void MatchTable::Staked(int startEvent, const std::vector<SeatStake>& stakes) {
         for (const std::string& player : staked.humanIds) {
             room.Expel(player, {{"error", "StakeNotAllowed"}});
         }
+        host.listingChanged();  // the room has ended
         return;
     }
     if (refused(StakeOutcome::InsufficientBalance)) {
@@ -299,10 +303,12 @@ void MatchTable::Staked(int startEvent, const std::vector<SeatStake>& stakes) {
                 room.Expel(stake.playerId, {{"error", "InsufficientBalance"}});
             }
         }
-        if (!room.Ended()) {
-            SetOpen(true);
-            StartWaiting();
+        if (room.Ended()) {
+            host.listingChanged();
+            return;
         }
+        SetOpen(true);
+        StartWaiting();
         return;
     }
     StartMatch(startEvent);
@@ -399,7 +405,10 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
             return;
         case Stage::Playing:
             away.erase(actorNumber);
-            leavers.push_back(userId);
+            // A seat that finished keeps its place; any other takes none.
+            if (StillPlaying(actorNumber)) {
+                leavers.push_back(userId);
+            }
             Deliver(referee->Leave(actorNumber, settings.clock.Now()), std::nullopt, 0);
             return;
         case Stage::Over:
@@ -475,8 +484,15 @@ nlohmann::json MatchTable::RecordJson() const {
     return {{"events", std::move(events)}, {"properties", PropertiesToJson(startProperties)}};
 }
 
+bool MatchTable::StillPlaying(int actorNumber) const {
+    const auto& seats = referee->Match().seats;
+    const auto seat = std::find_if(seats.begin(), seats.end(), [&](const MatchReferee::Seat& each) {
+        return !each.computer && each.actor == actorNumber;
+    });
+    return seat != seats.end() && referee->Board().Seat(static_cast<int>(seat - seats.begin())).playing;
+}
+
 void MatchTable::RoomEnded() {
-    ended = true;
     // With nobody left to play, the clocks still run the match out so that it settles by its record.
     if (stage == Stage::Waiting || stage == Stage::Filling) {
         ++timerGeneration;
@@ -604,17 +620,27 @@ void MatchTable::Judge(const Room::Member& sender, const RaiseEventCommand& even
 }
 
 // A super dice is the player's own value: it is paid with one of the player's "SuperSix" before the
-// referee takes it, and only when the roll is due, so that a refused one costs nothing.
+// referee takes it, and only when the roll is due and no other is on its way, so that a refused one costs
+// nothing. Each is its own spending: a turn's second super dice (after a six) is paid too.
 void MatchTable::SuperDice(const Room::Member& sender, int value) {
     const int actor = sender.actorNumber;
+    Deliver(referee->Advance(settings.clock.Now()), std::nullopt, 0);
+    if (superDiceOnItsWay) {
+        Refuse(actor, kRollEvent, "RollNotDue", "a super dice is on its way");
+        return;
+    }
     if (!referee->RollDue(actor) || value < 1 || value > rules::kDiceFaces) {
         Deliver(referee->RollSuperDice(actor, value, settings.clock.Now()), actor, kRollEvent);
         return;
     }
-    const std::string reference = "superdice:" + room.MatchId() + ":" + std::to_string(referee->TurnNumber());
+    superDiceOnItsWay = true;
+    const std::string reference = "superdice:" + room.MatchId() + ":" +
+                                  std::to_string(referee->TurnNumber()) + ":" +
+                                  std::to_string(++superDiceSpent);
     OffLoop([bank = settings.bank, player = sender.userId,
              reference] { return bank->SpendSuperDice(player, reference); },
             [this, actor, value](std::optional<bool> spent) {
+                superDiceOnItsWay = false;
                 if (!spent || !*spent) {
                     Refuse(actor, kRollEvent, "InsufficientBalance", "no super dice to spend");
                     return;

@@ -88,7 +88,9 @@ class MatchTable {
     static constexpr std::size_t kMostWatchers = 8;
     // An event a member raised: judged, dropped or relayed.
     void Raise(std::uint64_t connectionId, const RaiseEventCommand& event);
-    // The room has ended: its clocks stop; a settlement under way still completes.
+    // Whether the server has begun the start: it holds the room's flags from then on.
+    bool Started() const { return stage != Stage::Waiting; }
+    // The room has ended: the waits for players stop; a match under way runs out on its clocks and settles.
     void RoomEnded();
 
   private:
@@ -102,6 +104,7 @@ class MatchTable {
     void StartMatch(int startEvent);
     void BeginFirstTurn();
     bool EveryHumanReady() const;
+    bool StillPlaying(int actorNumber) const;
 
     void Judge(const Room::Member& sender, const RaiseEventCommand& event);
     void SuperDice(const Room::Member& sender, int value);
@@ -141,7 +144,8 @@ class MatchTable {
     std::set<int> leftBeforeFirstTurn;  // human seats' actors gone between the stake and the first turn
     std::vector<std::string> leavers;   // human seats' players who left before the end
     std::optional<MatchReferee::Result> result;
-    bool ended = false;
+    bool superDiceOnItsWay = false;  // its SuperSix is being spent
+    int superDiceSpent = 0;
     std::shared_ptr<MatchRecordWriter> record;  // from the start to the result
     // The match's events as the room sent them, numbered as the record holds them.
     std::vector<MatchRecordEvent> sent;

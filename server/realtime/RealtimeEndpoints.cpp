@@ -16,7 +16,7 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
     settings.matches.turnTime = context.config.turnTime;
     settings.matches.clock = MatchClock(context.config.matchClockRate);
     settings.matches.blockingWork = &context.blockingWork;
-    settings.matches.bank = std::make_shared<WalletMatchBank>(context.rooms, context.blockingWork);
+    settings.matches.bank = std::make_shared<WalletMatchBank>(context.rooms);
     settings.matches.running = &context.runningMatches;
     settings.matches.areFriends = [&storage = context.storage](const std::string& player,
                                                                const std::string& friendId) {

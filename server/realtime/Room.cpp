@@ -44,11 +44,6 @@ WitnessedRoom Room::Witnessed() const {
     return witnessed;
 }
 
-std::optional<std::string> Room::UserIdOf(std::uint64_t connectionId) const {
-    const Member* member = Find(connectionId);
-    return member == nullptr ? std::nullopt : std::optional<std::string>(member->userId);
-}
-
 RoomListing Room::Listing() const {
     RoomListing listing{name,
                         static_cast<int>(members.size()),

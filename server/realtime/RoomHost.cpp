@@ -144,6 +144,15 @@ void RoomHost::SetProperties(std::uint64_t connectionId, std::uint64_t requestId
 
 void RoomHost::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId, flags] {
+        // From its start on, a game room is open or closed by the server alone: no one joins a match
+        // under way.
+        if (self->table != nullptr && self->table->Started()) {
+            if (const Room::Member* member = self->room.Find(connectionId)) {
+                member->session->ReplyError(requestId,
+                                            ServiceError(ErrorCode::InvalidArguments, "set by the server"));
+            }
+            return;
+        }
         self->room.SetFlags(connectionId, requestId, flags);
         self->ReportListing();
     });
