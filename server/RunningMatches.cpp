@@ -26,6 +26,13 @@ void RunningMatches::Over(const std::string& matchId) {
     matches.erase(found);
 }
 
+void RunningMatches::Left(const std::string& matchId, const std::string& playerId) {
+    std::lock_guard lock(mutex);
+    if (const auto seat = seatedIn.find(playerId); seat != seatedIn.end() && seat->second == matchId) {
+        seatedIn.erase(seat);
+    }
+}
+
 std::optional<RunningMatches::Seat> RunningMatches::SeatOf(const std::string& playerId) const {
     std::lock_guard lock(mutex);
     const auto seat = seatedIn.find(playerId);

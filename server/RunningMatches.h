@@ -24,6 +24,8 @@ class RunningMatches {
     void Started(const std::string& matchId, const std::string& room, const std::vector<std::string>& players,
                  std::weak_ptr<RoomHost> host);
     void Over(const std::string& matchId);
+    // The player left the match: it holds no seat in it any more.
+    void Left(const std::string& matchId, const std::string& playerId);
 
     // The running match the player holds a seat in, if any.
     std::optional<Seat> SeatOf(const std::string& playerId) const;

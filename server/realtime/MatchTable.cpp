@@ -397,6 +397,9 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
             return;
         case Stage::Staking:
         case Stage::Ready:
+            if (settings.running) {
+                settings.running->Left(room.MatchId(), userId);
+            }
             leftBeforeFirstTurn.insert(actorNumber);
             leavers.push_back(userId);
             if (stage == Stage::Ready && EveryHumanReady()) {
@@ -405,6 +408,9 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
             return;
         case Stage::Playing:
             away.erase(actorNumber);
+            if (settings.running) {
+                settings.running->Left(room.MatchId(), userId);
+            }
             // A seat that finished keeps its place; any other takes none.
             if (StillPlaying(actorNumber)) {
                 leavers.push_back(userId);

@@ -184,10 +184,11 @@ void RealtimePeer::WatchFriendsMatch(const std::string& friendId, bool friends, 
 }
 
 void RealtimePeer::RejoinMatch(const std::string& matchId, std::uint64_t requestId) {
+    RequireConnected();
+    RequireOutsideRoom();
     const std::shared_ptr<RoomHost> host =
         settings.matches.running ? settings.matches.running->HostOf(matchId) : nullptr;
     if (host == nullptr) {
-        RequireConnected();
         throw Refusal{RoomErrors::kNotInMatch};
     }
     EnterRoom(requestId, [host](RoomEntrant entrant, RoomEntryHandler done) {
