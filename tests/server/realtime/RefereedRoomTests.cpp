@@ -275,11 +275,12 @@ class RefereedRoomTest : public ServerFixture {
     SeatClient Guest(const std::string& customId) const { return SeatClient(Port(), customId); }
 
     // A private room of two for 500 a seat, started by its owner.
-    void StartPrivateRoom(SeatClient& owner, SeatClient& guest, const std::string& code) {
+    void StartPrivateRoom(SeatClient& owner, SeatClient& guest, const std::string& code,
+                          const std::string& mode = "Classic") {
         owner.realtime->Ok("createRoom", {{"name", code},
                                           {"maxPlayers", 4},
                                           {"isVisible", false},
-                                          {"customProperties", {{"pc", 500}, {"pm", "Classic"}}}});
+                                          {"customProperties", {{"pc", 500}, {"pm", mode}}}});
         guest.realtime->Ok("joinRoom", {{"name", code}});
         owner.Raise(171, nullptr);
     }
@@ -479,12 +480,12 @@ bool HasPush(const std::vector<json>& pushes, const std::string& name, const std
 TEST_P(RefereedRoomTest, ADroppedPlayerKeepsItsSeatAndRejoinsFromTheRecordToFinishTheMatchInIt) {
     SeatClient ann = Guest("ann");
     SeatClient ben = Guest("ben");
-    StartPrivateRoom(ann, ben, "71717171");
+    StartPrivateRoom(ann, ben, "71717171", "Quick");
     ann.AwaitStart(171);
     ben.AwaitStart(171);
     const std::string matchId = ann.properties["mi"];
     json benResult;
-    std::thread benPlays([&] { benResult = ben.PlayToTheEnd("Classic"); });
+    std::thread benPlays([&] { benResult = ben.PlayToTheEnd("Quick"); });
     ann.realtime.reset();  // the connection is lost, as a phone's in a tunnel
     // About a minute of the match's clock: Ann's steps time out while Ben plays.
     std::this_thread::sleep_for(1200ms);
@@ -498,7 +499,7 @@ TEST_P(RefereedRoomTest, ADroppedPlayerKeepsItsSeatAndRejoinsFromTheRecordToFini
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i]["n"], i + 1);
     }
-    const json result = back.ResumeToTheEnd(rejoined, "Classic");
+    const json result = back.ResumeToTheEnd(rejoined, "Quick");
     benPlays.join();
 
     EXPECT_TRUE(back.refusals.empty())
@@ -585,12 +586,12 @@ TEST_P(RefereedRoomTest, AFriendWatchesFromTheRecordOnWithoutASeatAndNobodyElseC
     SeatClient carl = Guest("carl");
     SeatClient dora = Guest("dora");
     carl.backend.Ok("addFriend", {{"playerId", ann.id}});
-    StartPrivateRoom(ann, ben, "90909090");
+    StartPrivateRoom(ann, ben, "90909090", "Quick");
     ann.AwaitStart(171);
     ben.AwaitStart(171);
     json annResult;
-    std::thread annPlays([&] { annResult = ann.PlayToTheEnd("Classic"); });
-    std::thread benPlays([&] { ben.PlayToTheEnd("Classic"); });
+    std::thread annPlays([&] { annResult = ann.PlayToTheEnd("Quick"); });
+    std::thread benPlays([&] { ben.PlayToTheEnd("Quick"); });
     std::this_thread::sleep_for(300ms);
 
     const json friends = carl.backend.Ok("getFriends")["friends"];
