@@ -519,6 +519,11 @@ TEST_P(RefereedRoomTest, ADroppedPlayerKeepsItsSeatAndRejoinsFromTheRecordToFini
     const std::optional<json> settled = back.realtime->NextPush("matchSettled");
     ASSERT_TRUE(settled);
     EXPECT_EQ(std::stoll((*settled)["data"]["values"]["Coins"].get<std::string>()), back.LedgerCoins());
+    // The record ends with the result; the room still carries what the players say afterwards.
+    back.Raise(192, "gg");
+    const std::optional<json> chat = ben.realtime->NextPush("event");
+    ASSERT_TRUE(chat);
+    EXPECT_EQ((*chat)["data"]["content"], "gg");
 }
 
 // Away seats leave after a second, not a minute.
