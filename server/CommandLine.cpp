@@ -98,6 +98,14 @@ const std::map<std::string, Setter>& Options() {
          [](const std::string& v, CommandLine& l) {
              std::tie(l.adminHost, l.adminPort) = ParseAddress("--admin-listen", v);
          }},
+        {"--proxy-from",
+         [](const std::string& v, CommandLine& l) {
+             try {
+                 l.config.proxyFrom = AddressRanges::Parse(v);
+             } catch (const std::invalid_argument& error) {
+                 throw std::invalid_argument(std::string("--proxy-from: ") + error.what());
+             }
+         }},
         {"--log-format", [](const std::string& v, CommandLine& l) { l.logFormat = ParseLogFormat(v); }},
         {"--drain-seconds",
          [](const std::string& v, CommandLine& l) {
@@ -290,6 +298,8 @@ Usage:
 
 Options:
   --listen HOST:PORT        address to listen on (default 127.0.0.1:7350; port 0 picks one)
+  --proxy-from LIST         the load balancers in front (addresses and CIDR blocks, comma-separated):
+                            their connections begin with a PROXY v2 header that names the client
   --db URL                  sqlite:PATH (default sqlite:tiravel.db) or postgresql://USER@HOST:PORT/DB
   --outbox DIR              directory for recovery mail, one .eml file per message (default ./outbox)
   --title-id ID             the game's title id; sign-ins for another title are refused

@@ -58,7 +58,7 @@ Server::Server(ServerConfig configuration, const Clock& clock)
     const auto address = boost::asio::ip::make_address(config.listenHost);
     listener = std::make_shared<Listener>(loops, boost::asio::ip::tcp::endpoint(address, config.listenPort),
                                           HttpRoutes{endpoints, pages, config.limits, tracker},
-                                          MakeTlsContext(config));
+                                          MakeTlsContext(config), config.proxyFrom);
     context = std::make_unique<ServerContext>(ServerContext{config, clock, tokens, *storage,
                                                             loops.First().Context(), blockingWork, pages,
                                                             config.PublicUrl(listener->Port()), rooms});

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "server/AddressRanges.h"
 #include "server/ServerLimits.h"
 
 namespace tiravel::server {
@@ -13,6 +14,8 @@ namespace tiravel::server {
 struct ServerConfig {
     std::string listenHost = "127.0.0.1";
     std::uint16_t listenPort = 7350;  // 0 picks a free port; Server::Port() tells which
+    // The load balancers in front: their connections begin with a PROXY v2 header naming the client.
+    AddressRanges proxyFrom;
     // "sqlite:PATH" (or a plain path) or "postgresql://..." / "postgres://...".
     std::string databaseUrl = "sqlite:tiravel.db";
     std::filesystem::path outboxDirectory = "outbox";
