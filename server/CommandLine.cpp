@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "server/ConfigFile.h"
+#include "server/redis/RedisAddress.h"
 
 namespace tiravel::server {
 
@@ -115,6 +116,11 @@ const std::map<std::string, Setter>& Options() {
          [](const std::string& v, CommandLine& l) {
              l.config.databaseUrl = DatabaseUrl(v);
              l.databaseNamed = true;
+         }},
+        {"--redis",
+         [](const std::string& v, CommandLine& l) {
+             RedisAddress::Parse(v);  // a mistake stops the start, not the first room
+             l.config.redisUrl = v;
          }},
         {"--outbox", [](const std::string& v, CommandLine& l) { l.config.outboxDirectory = v; }},
         {"--title-id", [](const std::string& v, CommandLine& l) { l.config.titleId = v; }},
@@ -301,6 +307,8 @@ Options:
   --proxy-from LIST         the load balancers in front (addresses and CIDR blocks, comma-separated):
                             their connections begin with a PROXY v2 header that names the client
   --db URL                  sqlite:PATH (default sqlite:tiravel.db) or postgresql://USER@HOST:PORT/DB
+  --redis URL               redis://HOST:PORT: the room directory shared by several processes
+                            (default none: one process serves alone)
   --outbox DIR              directory for recovery mail, one .eml file per message (default ./outbox)
   --title-id ID             the game's title id; sign-ins for another title are refused
   --realtime-app-id ID      application id for which realtime tokens are issued

@@ -18,6 +18,8 @@ struct ServerConfig {
     AddressRanges proxyFrom;
     // "sqlite:PATH" (or a plain path) or "postgresql://..." / "postgres://...".
     std::string databaseUrl = "sqlite:tiravel.db";
+    // "redis://HOST:PORT": the directory that several processes share; empty: this process on its own.
+    std::string redisUrl;
     std::filesystem::path outboxDirectory = "outbox";
     // Address under which clients reach this server's HTTP pages (recovery links, pictures); empty means
     // "http://" + the listen address.
