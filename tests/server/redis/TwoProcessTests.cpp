@@ -1,11 +1,15 @@
 // Two server processes on one database and one Redis: what a player gets from one of them holds on the
-// other, and what one of them counts against a player counts on the other too.
+// other, what one of them counts against a player counts on the other too, and players on different
+// processes see each other online and reach each other in private.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "server/redis/RedisClient.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/server/WebSocketTestClient.h"
@@ -100,6 +104,108 @@ TEST_P(TwoProcesses, FailedPasswordsOfAnAccountCountOnBoth) {
                                                        {"password", "right horse battery"}}),
                   "TooManySignInAttempts");
     }
+}
+
+// A player signed in on `process`, connected to its chat.
+struct ChatPlayer {
+    ChatPlayer(const ServerProcess& process, const std::string& guest)
+        : backend(process.Port(), "/backend"), chat(process.Port(), "/chat") {
+        id = ServerFixture::SignInGuest(backend, guest);
+        const std::string token =
+            backend.Ok("getRealtimeToken", {{"appId", ServerFixture::kRealtimeAppId}}).value("token", "");
+        chat.Ok("connect", ChatConnect(id, token));
+    }
+
+    // The next status this player hears of `user`, -1 when none comes in time.
+    int NextStatusOf(const std::string& user) {
+        const std::optional<json> push = chat.NextPush("statusUpdate");
+        if (!push || push->at("data").value("user", "") != user) {
+            return -1;
+        }
+        return push->at("data").value("status", -1);
+    }
+
+    WebSocketTestClient backend;
+    WebSocketTestClient chat;
+    std::string id;
+};
+
+TEST_P(TwoProcesses, AFriendOnTheOtherProcessIsOnlineAndHisChangesFollow) {
+    Start();
+    ChatPlayer ann(*first, "guest-ann");
+    auto bob = std::make_unique<ChatPlayer>(*second, "guest-bob");
+    ann.chat.Ok("addFriends", {{"userIds", {bob->id}}});
+    EXPECT_EQ(ann.NextStatusOf(bob->id), 2) << "online, on the other process";
+    bob->chat.Ok("setStatus", {{"status", 6}});
+    EXPECT_EQ(ann.NextStatusOf(bob->id), 6);
+    bob->chat.Ok("setStatus", {{"status", 1}});
+    EXPECT_EQ(ann.NextStatusOf(bob->id), 0) << "invisible looks offline";
+    bob->chat.Ok("setStatus", {{"status", 2}});
+    EXPECT_EQ(ann.NextStatusOf(bob->id), 2);
+    const std::string bobId = bob->id;
+    bob.reset();
+    EXPECT_EQ(ann.NextStatusOf(bobId), 0) << "gone";
+}
+
+TEST_P(TwoProcesses, AFriendWhoComesOnlineOnTheOtherProcessIsHeardOf) {
+    Start();
+    // Bob's account first, so that Ann can follow him before he is online.
+    WebSocketTestClient bobsBackend(second->Port(), "/backend");
+    const std::string bobId = ServerFixture::SignInGuest(bobsBackend, "guest-bob");
+    ChatPlayer ann(*first, "guest-ann");
+    ann.chat.Ok("addFriends", {{"userIds", {bobId}}});
+    ChatPlayer bob(*second, "guest-bob");
+    EXPECT_EQ(ann.NextStatusOf(bobId), 2) << "the first news of him, not an offline one before it";
+    ann.chat.Ok("removeFriends", {{"userIds", {bobId}}});
+    bob.chat.Ok("setStatus", {{"status", 3}});
+    ann.chat.Ok("ping");
+    // Waiting for nothing ends the test client's connection: this comes last.
+    EXPECT_FALSE(ann.chat.NextPush("statusUpdate", std::chrono::milliseconds(300))) << "no longer followed";
+}
+
+TEST_P(TwoProcesses, AFriendWhoseProcessDiedIsNotShownOnline) {
+    Start();
+    auto bob = std::make_unique<ChatPlayer>(*second, "guest-bob");
+    const std::string bobId = bob->id;
+    // Once his process has told Redis that he is online, it dies without a word to anyone.
+    RedisClient directory(RedisAddress::Parse(redis.Url()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (directory.Command({"EXISTS", "tiravel:chat:presence:" + bobId}).integer == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    second->Signal(SIGKILL);
+    bob.reset();
+    ChatPlayer ann(*first, "guest-ann");
+    EXPECT_EQ(ann.chat.Ok("sendPrivateMessage", {{"target", bobId}, {"message", "there?"}})["delivered"],
+              false);
+    ann.chat.Ok("addFriends", {{"userIds", {bobId}}});
+    ann.chat.Ok("ping");
+    // Waiting for nothing ends the test client's connection: this comes last.
+    EXPECT_FALSE(ann.chat.NextPush("statusUpdate", std::chrono::milliseconds(500)));
+}
+
+TEST_P(TwoProcesses, AChallengeAndAChatMessageCrossToTheOtherProcess) {
+    Start();
+    ChatPlayer ann(*first, "guest-ann");
+    ChatPlayer bob(*second, "guest-bob");
+    const std::string challenge = "INVITE_TO_PLAY_PRIVATE;Ann;2000;01234567";
+    EXPECT_EQ(ann.chat.Ok("sendPrivateMessage", {{"target", bob.id}, {"message", challenge}})["delivered"],
+              true);
+    const std::optional<json> received = bob.chat.NextPush("privateMessage");
+    ASSERT_TRUE(received) << second->Log();
+    EXPECT_EQ(received->at("data")["sender"], ann.id);
+    EXPECT_EQ(received->at("data")["message"], challenge);
+    EXPECT_EQ(ann.chat.NextPush("privateMessage")->at("data")["message"], challenge) << "the sender's echo";
+
+    EXPECT_EQ(bob.chat.Ok("sendPrivateMessage", {{"target", ann.id}, {"message", "on my way"}})["delivered"],
+              true);
+    EXPECT_EQ(ann.chat.NextPush("privateMessage")->at("data")["message"], "on my way");
+
+    // To a player online nowhere: the sender sees its own message, and that nobody got it.
+    WebSocketTestClient cats(first->Port(), "/backend");
+    const std::string catId = ServerFixture::SignInGuest(cats, "guest-cat");
+    EXPECT_EQ(bob.chat.Ok("sendPrivateMessage", {{"target", catId}, {"message", "hi"}})["delivered"], false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, TwoProcesses, ::testing::Values("sqlite", "postgresql"),
