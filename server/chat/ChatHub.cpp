@@ -128,6 +128,21 @@ void ChatHub::OnRemoteMessage(const std::string& target, std::string push) {
     });
 }
 
+void ChatHub::Reannounce(ChatRelay& to) {
+    for (const std::unique_ptr<Shard>& shard : shards) {
+        net::post(shard->strand, [&shard = *shard, &to] {
+            for (const auto& [userId, user] : shard.users) {
+                if (user.session != nullptr) {
+                    to.Announce(userId, user.VisibleStatus());
+                }
+                if (!user.followers.empty()) {
+                    to.Watch(userId);
+                }
+            }
+        });
+    }
+}
+
 void ChatHub::Subscribe(const std::string& userId, std::uint64_t connectionId, std::uint64_t requestId,
                         std::vector<std::string> channels) {
     WithConnection(userId, connectionId, [this, requestId, channels = std::move(channels)](ChatUser& user) {

@@ -32,6 +32,8 @@ class ChatHub {
     // From the relay: another process's user shows `status`, or a private message for a user here.
     void OnRemoteStatus(const std::string& userId, int status);
     void OnRemoteMessage(const std::string& target, std::string push);
+    // Tells `to` again which users this process holds and follows (after Redis came back, maybe empty).
+    void Reannounce(ChatRelay& to);
 
     // A newer connection of the same user replaces the older one, which is closed.
     void Connect(const std::string& userId, std::shared_ptr<Session> session, std::uint64_t requestId);

@@ -14,6 +14,7 @@ namespace net = boost::asio;
 namespace {
 
 constexpr const char* kChannelPrefix = "tiravel:chat:process:";
+constexpr int kAttempts = 3;
 
 std::string PresenceKey(const std::string& userId) {
     return "tiravel:chat:presence:" + userId;
@@ -84,18 +85,35 @@ return redis.call('PUBLISH', ARGV[1] .. holder, ARGV[3])
     return script;
 }
 
+// After Redis restarted, the pool's idle connections are broken, and each is found so by one call: a
+// few tries see a call through. The calls here bear repeating (a status said twice, a message that a
+// Redis dying in the middle of it may have passed on already).
+void WithRetries(const std::function<void()>& work) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            work();
+            return;
+        } catch (const RedisError&) {
+            if (attempt == kAttempts) {
+                throw;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 RedisChatRelay::RedisChatRelay(RedisClient& redis, net::any_io_executor blockingWork, ChatHub& hub)
     : redis(redis), hub(hub), processId(Secrets::RandomHex(8)), strand(net::make_strand(blockingWork)) {
-    subscriber = std::make_unique<RedisSubscriber>(redis.Address(), kChannelPrefix + processId,
-                                                   [this](std::string_view message) { OnMessage(message); });
+    subscriber = std::make_unique<RedisSubscriber>(
+        redis.Address(), kChannelPrefix + processId, [this](std::string_view message) { OnMessage(message); },
+        [this] { this->hub.Reannounce(*this); });
 }
 
 void RedisChatRelay::Later(std::string what, std::function<void()> work) {
     net::post(strand, [what = std::move(what), work = std::move(work)] {
         try {
-            work();
+            WithRetries(work);
         } catch (const RedisError& error) {
             spdlog::warn("chat: could not {} through Redis: {}", what, error.what());
         }
@@ -110,7 +128,7 @@ void RedisChatRelay::Announce(const std::string& userId, int status) {
 }
 
 void RedisChatRelay::Leave(const std::string& userId) {
-    Later("sign out " + userId, [this, userId] {
+    Later("say that " + userId + " left", [this, userId] {
         redis.Run(LeaveScript(), {PresenceKey(userId), WatchersKey(userId)},
                   {kChannelPrefix, processId, "0", StatusMessage(userId, ChatStatus::kOffline)});
     });
@@ -136,9 +154,11 @@ void RedisChatRelay::Deliver(const std::string& target, std::string push, std::f
     net::post(strand, [this, target, message, done = std::move(done)] {
         bool delivered = false;
         try {
-            delivered =
-                redis.Run(DeliverScript(), {PresenceKey(target)}, {kChannelPrefix, processId, message})
-                    .integer > 0;
+            WithRetries([&] {
+                delivered =
+                    redis.Run(DeliverScript(), {PresenceKey(target)}, {kChannelPrefix, processId, message})
+                        .integer > 0;
+            });
         } catch (const RedisError& error) {
             spdlog::warn("chat: could not deliver to {} through Redis: {}", target, error.what());
         }

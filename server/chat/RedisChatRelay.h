@@ -17,7 +17,8 @@ namespace tiravel::server {
 // a hash (the process that holds it, its visible status); the processes that follow a user are a set;
 // each process listens on a channel of its own, where the others publish the status changes of the
 // users it follows and the private messages for the users it holds. The round trips run one after the
-// other on the blocking work pool, so that a user's announcements keep their order.
+// other on the blocking work pool, so that a user's announcements keep their order. Whenever the relay
+// listens again after losing Redis, the hub says again whom it holds and follows.
 class RedisChatRelay final : public ChatRelay {
   public:
     RedisChatRelay(RedisClient& redis, boost::asio::any_io_executor blockingWork, ChatHub& hub);
@@ -30,7 +31,8 @@ class RedisChatRelay final : public ChatRelay {
                  std::function<void(bool delivered)> done) override;
 
   private:
-    // Runs `work` after the round trips asked for before; a Redis failure is logged and skipped.
+    // Runs `work` after the round trips asked for before; a Redis that fails it a few times over is
+    // logged and skipped.
     void Later(std::string what, std::function<void()> work);
     void OnMessage(std::string_view message);
 

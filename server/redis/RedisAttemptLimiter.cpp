@@ -43,8 +43,16 @@ RedisAttemptLimiter::RedisAttemptLimiter(RedisClient& redis, const Clock& clock,
       window(window),
       fallback(clock, maxPerWindow, window) {}
 
-void RedisAttemptLimiter::WarnOfFallback(const RedisError& error) const {
-    spdlog::warn("counting {} in this process alone: Redis did not answer ({})", name, error.what());
+void RedisAttemptLimiter::FallBack(const RedisError& error) {
+    if (!fallingBack.exchange(true)) {
+        spdlog::warn("counting {} in this process alone: Redis did not answer ({})", name, error.what());
+    }
+}
+
+void RedisAttemptLimiter::CountingInRedis() {
+    if (fallingBack.exchange(false)) {
+        spdlog::info("counting {} in Redis again", name);
+    }
 }
 
 bool RedisAttemptLimiter::TryCount(const std::string& key) {
@@ -54,7 +62,7 @@ bool RedisAttemptLimiter::TryCount(const std::string& key) {
                         {std::to_string(maxPerWindow), std::to_string(window.count())})
                    .integer == 1;
     } catch (const RedisError& error) {
-        WarnOfFallback(error);
+        FallBack(error);
         return fallback.TryCount(key);
     }
 }
@@ -62,8 +70,9 @@ bool RedisAttemptLimiter::TryCount(const std::string& key) {
 void RedisAttemptLimiter::Count(const std::string& key) {
     try {
         redis.Run(CountScript(), {KeyOf(key)}, {std::to_string(window.count())});
+        CountingInRedis();
     } catch (const RedisError& error) {
-        WarnOfFallback(error);
+        FallBack(error);
         fallback.Count(key);
     }
 }
@@ -71,9 +80,10 @@ void RedisAttemptLimiter::Count(const std::string& key) {
 bool RedisAttemptLimiter::IsBlocked(const std::string& key) {
     try {
         const RedisReply count = redis.Command({"GET", KeyOf(key)});
+        CountingInRedis();
         return !count.IsNil() && std::stoll(count.text) >= maxPerWindow;
     } catch (const RedisError& error) {
-        WarnOfFallback(error);
+        FallBack(error);
         return fallback.IsBlocked(key);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -26,13 +27,16 @@ class RedisAttemptLimiter final : public AttemptCounter {
 
   private:
     std::string KeyOf(const std::string& key) const { return "tiravel:attempts:" + name + ":" + key; }
-    void WarnOfFallback(const RedisError& error) const;
+    // Logs the first failure of a run and the first success after it, not every call in between.
+    void FallBack(const RedisError& error);
+    void CountingInRedis();
 
     RedisClient& redis;
     const std::string name;
     const int maxPerWindow;
     const std::chrono::milliseconds window;
     AttemptLimiter fallback;
+    std::atomic<bool> fallingBack{false};
 };
 
 // The count for one process alone without Redis, in Redis with it.

@@ -47,8 +47,12 @@ bool IsMessage(const redisReply& reply) {
 
 }  // namespace
 
-RedisSubscriber::RedisSubscriber(RedisAddress address, std::string channel, OnMessage onMessage)
-    : address(std::move(address)), channel(std::move(channel)), onMessage(std::move(onMessage)) {
+RedisSubscriber::RedisSubscriber(RedisAddress address, std::string channel, OnMessage onMessage,
+                                 std::function<void()> onListening)
+    : address(std::move(address)),
+      channel(std::move(channel)),
+      onMessage(std::move(onMessage)),
+      onListening(std::move(onListening)) {
     thread = std::thread([this] { Run(); });
 }
 
@@ -75,11 +79,20 @@ bool RedisSubscriber::PauseBeforeRedial() {
     return !stopped.wait_for(lock, kRedialPause, [this] { return stopping; });
 }
 
+void RedisSubscriber::Complain(const std::string& what) {
+    if (complained) {
+        spdlog::debug("redis: {} (still)", what);
+    } else {
+        spdlog::warn("redis: {}; dialling again every {} ms", what, kRedialPause.count());
+        complained = true;
+    }
+}
+
 void RedisSubscriber::ListenOnce() {
     const timeval connectTimeout{0, static_cast<suseconds_t>(kConnectTimeout.count() * 1000)};
     Context context(redisConnectWithTimeout(address.host.c_str(), address.port, connectTimeout));
     if (context == nullptr || context->err != 0) {
-        spdlog::warn("redis: cannot listen on {}: {}", channel, context ? context->errstr : "out of memory");
+        Complain("cannot listen on " + channel + ": " + (context ? context->errstr : "out of memory"));
         return;
     }
     redisSetTimeout(context.get(), timeval{0, 0});  // a subscriber waits for as long as it takes
@@ -90,7 +103,7 @@ void RedisSubscriber::ListenOnce() {
         }
         auth.push_back(address.password);
         if (Failed(Command(*context, auth))) {
-            spdlog::warn("redis: cannot listen on {}: AUTH refused", channel);
+            Complain("cannot listen on " + channel + ": AUTH refused");
             return;
         }
     }
@@ -102,6 +115,11 @@ void RedisSubscriber::ListenOnce() {
         socket = context->fd;
     }
     if (!Failed(Command(*context, {"SUBSCRIBE", channel}))) {
+        if (complained) {
+            spdlog::info("redis: listening on {} again", channel);
+            complained = false;
+        }
+        onListening();
         void* raw = nullptr;
         while (redisGetReply(context.get(), &raw) == REDIS_OK) {
             const Reply reply(static_cast<redisReply*>(raw), &freeReplyObject);
@@ -113,7 +131,7 @@ void RedisSubscriber::ListenOnce() {
     const std::lock_guard lock(mutex);
     socket = -1;
     if (!stopping) {
-        spdlog::warn("redis: stopped listening on {}: {}; dialling again", channel, context->errstr);
+        Complain("stopped listening on " + channel + ": " + context->errstr);
     }
 }
 

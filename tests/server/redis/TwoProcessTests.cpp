@@ -147,6 +147,36 @@ TEST_P(TwoProcesses, AFriendOnTheOtherProcessIsOnlineAndHisChangesFollow) {
     EXPECT_EQ(ann.NextStatusOf(bobId), 0) << "gone";
 }
 
+// Waits (bounded) until Redis holds `key`, a set of `members` (0: any key).
+void AwaitKey(RedisClient& redis, const std::string& key, long long members = 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto present = [&] {
+        return members == 0 ? redis.Command({"EXISTS", key}).integer == 1
+                            : redis.Command({"SCARD", key}).integer == members;
+    };
+    while (!present() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST_P(TwoProcesses, PresenceComesBackWithARedisThatRestartedEmpty) {
+    Start();
+    ChatPlayer ann(*first, "guest-ann");
+    ChatPlayer bob(*second, "guest-bob");
+    ann.chat.Ok("addFriends", {{"userIds", {bob.id}}});
+    EXPECT_EQ(ann.NextStatusOf(bob.id), 2);
+    redis.Restart();
+    RedisClient directory(RedisAddress::Parse(redis.Url()));
+    AwaitKey(directory, "tiravel:chat:presence:" + bob.id);
+    AwaitKey(directory, "tiravel:chat:watchers:" + bob.id, 1);
+    bob.chat.Ok("setStatus", {{"status", 6}});
+    EXPECT_EQ(ann.NextStatusOf(bob.id), 6);
+    AwaitKey(directory, "tiravel:chat:presence:" + ann.id);
+    EXPECT_EQ(bob.chat.Ok("sendPrivateMessage", {{"target", ann.id}, {"message", "still here"}})["delivered"],
+              true);
+    EXPECT_EQ(ann.chat.NextPush("privateMessage")->at("data")["message"], "still here");
+}
+
 TEST_P(TwoProcesses, AFriendWhoComesOnlineOnTheOtherProcessIsHeardOf) {
     Start();
     // Bob's account first, so that Ann can follow him before he is online.
@@ -169,11 +199,7 @@ TEST_P(TwoProcesses, AFriendWhoseProcessDiedIsNotShownOnline) {
     const std::string bobId = bob->id;
     // Once his process has told Redis that he is online, it dies without a word to anyone.
     RedisClient directory(RedisAddress::Parse(redis.Url()));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (directory.Command({"EXISTS", "tiravel:chat:presence:" + bobId}).integer == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    AwaitKey(directory, "tiravel:chat:presence:" + bobId);
     second->Signal(SIGKILL);
     bob.reset();
     ChatPlayer ann(*first, "guest-ann");
