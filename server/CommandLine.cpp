@@ -122,6 +122,11 @@ const std::map<std::string, Setter>& Options() {
              RedisAddress::Parse(v);  // a mistake stops the start, not the first room
              l.config.redisUrl = v;
          }},
+        {"--room-lease-ms",
+         [](const std::string& v, CommandLine& l) {
+             l.config.roomLeaseLimit =
+                 std::chrono::milliseconds(ParseNumber("--room-lease-ms", v, 100, 600'000));
+         }},
         {"--outbox", [](const std::string& v, CommandLine& l) { l.config.outboxDirectory = v; }},
         {"--title-id", [](const std::string& v, CommandLine& l) { l.config.titleId = v; }},
         {"--realtime-app-id", [](const std::string& v, CommandLine& l) { l.config.realtimeAppId = v; }},
@@ -170,7 +175,7 @@ const std::map<std::string, Setter>& Options() {
 bool TakesNumber(const std::string& option) {
     static const std::set<std::string> numbers = {
         "--ad-video-seconds",    "--threads",          "--db-threads",    "--max-message-bytes",
-        "--requests-per-second", "--sign-in-attempts", "--drain-seconds",
+        "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--room-lease-ms",
     };
     return numbers.contains(option);
 }
@@ -309,6 +314,7 @@ Options:
   --db URL                  sqlite:PATH (default sqlite:tiravel.db) or postgresql://USER@HOST:PORT/DB
   --redis URL               redis://HOST:PORT: the room directory shared by several processes
                             (default none: one process serves alone)
+  --room-lease-ms N         with --redis, the time limit of a room's lease (default 10000)
   --outbox DIR              directory for recovery mail, one .eml file per message (default ./outbox)
   --title-id ID             the game's title id; sign-ins for another title are refused
   --realtime-app-id ID      application id for which realtime tokens are issued

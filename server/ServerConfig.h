@@ -20,6 +20,8 @@ struct ServerConfig {
     std::string databaseUrl = "sqlite:tiravel.db";
     // "redis://HOST:PORT": the directory that several processes share; empty: this process on its own.
     std::string redisUrl;
+    // With Redis: the time limit of the lease by which a process hosts each of its rooms.
+    std::chrono::milliseconds roomLeaseLimit{10'000};
     std::filesystem::path outboxDirectory = "outbox";
     // Address under which clients reach this server's HTTP pages (recovery links, pictures); empty means
     // "http://" + the listen address.

@@ -11,13 +11,13 @@ namespace tiravel::server {
 // filter, free seats) guarded by the room's lease (RedisLeases, named by RoomLeaseName): a room whose
 // host stopped renewing it counts as gone, and a waiting table whose lease ran out is dropped by the
 // next taker instead of swallowing its seat. A table's room is taken with its lease in one script, so
-// the opener hosts it from that moment on and keeps it with a LeaseKeeper of the same holder name.
+// the opener hosts it from that moment on and keeps it with its LeaseRenewer (the same holder name).
 class RedisRoomDirectory : public SharedRoomDirectory {
   public:
     // `leaseLimit` is the time limit of the lease a new room gets.
     RedisRoomDirectory(RedisClient& redis, std::chrono::milliseconds leaseLimit);
 
-    // The name of a room's lease, for the LeaseKeeper of its host.
+    // The name of a room's lease, for its host's LeaseRenewer.
     static std::string RoomLeaseName(const std::string& version, const std::string& name);
 
     RoomPlace TakeTableSeat(const std::string& version, const std::string& filter, int seats,

@@ -21,13 +21,17 @@ return redis.call('INCR', KEYS[2])
     return script;
 }
 
-// KEYS: the lease. ARGV: the holder, the time limit in ms.
+// KEYS: the leases. ARGV: the holder, the time limit in ms. Answers 1 or 0 per lease.
 const RedisScript& RenewScript() {
     static const RedisScript script("lease_renew", R"(
-if redis.call('GET', KEYS[1]) == ARGV[1] then
-  return redis.call('PEXPIRE', KEYS[1], ARGV[2])
+local held = {}
+for i, lease in ipairs(KEYS) do
+  held[i] = 0
+  if redis.call('GET', lease) == ARGV[1] then
+    held[i] = redis.call('PEXPIRE', lease, ARGV[2])
+  end
 end
-return 0
+return held
 )");
     return script;
 }
@@ -58,7 +62,26 @@ std::optional<std::uint64_t> RedisLeases::Take(const std::string& name, const st
 }
 
 bool RedisLeases::Renew(const std::string& name, const std::string& holder, std::chrono::milliseconds limit) {
-    return redis.Run(RenewScript(), {LeaseKey(name)}, {holder, std::to_string(limit.count())}).integer == 1;
+    return RenewAll({name}, holder, limit).front();
+}
+
+std::vector<bool> RedisLeases::RenewAll(const std::vector<std::string>& names, const std::string& holder,
+                                        std::chrono::milliseconds limit) {
+    std::vector<std::string> keys;
+    keys.reserve(names.size());
+    for (const std::string& name : names) {
+        keys.push_back(LeaseKey(name));
+    }
+    const RedisReply reply = redis.Run(RenewScript(), keys, {holder, std::to_string(limit.count())});
+    if (reply.list.size() != names.size()) {
+        throw RedisError("redis: unexpected answer to " + RenewScript().Name());
+    }
+    std::vector<bool> held;
+    held.reserve(names.size());
+    for (const RedisReply& one : reply.list) {
+        held.push_back(one.integer == 1);
+    }
+    return held;
 }
 
 void RedisLeases::Release(const std::string& name, const std::string& holder) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/redis/RedisClient.h"
 
@@ -26,6 +27,9 @@ class RedisLeases {
                                       std::chrono::milliseconds limit);
     // Renews the lease while `holder` has it; false when it ran out or another holder has it now.
     bool Renew(const std::string& name, const std::string& holder, std::chrono::milliseconds limit);
+    // Renew for many leases of one holder in one round trip: whether each one is still held.
+    std::vector<bool> RenewAll(const std::vector<std::string>& names, const std::string& holder,
+                               std::chrono::milliseconds limit);
     // Gives the lease up, if `holder` still has it.
     void Release(const std::string& name, const std::string& holder);
     // Who holds it now; empty when nobody does.

@@ -3,12 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "server/redis/LeaseKeeper.h"
+#include "server/Metrics.h"
+#include "server/redis/LeaseRenewer.h"
 #include "tests/server/redis/RedisServer.h"
 
 namespace tiravel::server::testing {
@@ -42,33 +44,46 @@ TEST_F(LeaseTest, OneHolderAtATimeAndEveryTakeRaisesTheEpoch) {
     EXPECT_EQ(leases.Epoch("room:1.4:a"), 2u) << "the epoch outlives the lease";
 }
 
-TEST_F(LeaseTest, AKeeperHoldsItsLeaseFarPastTheLimitAndGivesItUpWhenDone) {
+TEST_F(LeaseTest, ARenewerKeepsManyLeasesFarPastTheLimitInOneRoundTripEachTimeAndGivesThemUp) {
     std::atomic<int> lost{0};
+    const std::uint64_t renewalsBefore = Metrics().redisLatency.For("lease_renew").Read().count;
     {
-        const auto keeper = LeaseKeeper::Take(leases, "room:1.4:b", "p1", 150ms, [&] { ++lost; });
-        ASSERT_NE(keeper, nullptr);
-        EXPECT_EQ(LeaseKeeper::Take(leases, "room:1.4:b", "p2", 150ms, nullptr), nullptr);
+        LeaseRenewer renewer(leases, "p1", 150ms);
+        std::vector<std::shared_ptr<HeldLease>> held;
+        for (int room = 0; room < 100; ++room) {
+            held.push_back(renewer.Take("room:1.4:" + std::to_string(room), [&] { ++lost; }));
+            ASSERT_NE(held.back(), nullptr);
+        }
+        LeaseRenewer other(leases, "p2", 150ms);
+        EXPECT_EQ(other.Take("room:1.4:7", nullptr), nullptr) << "held by p1";
         std::this_thread::sleep_for(600ms);
-        EXPECT_TRUE(keeper->Held());
-        EXPECT_EQ(leases.Holder("room:1.4:b"), "p1");
+        EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](const auto& lease) { return lease->Held(); }));
+        EXPECT_EQ(leases.Holder("room:1.4:99"), "p1");
+        renewer.Release(held[0]);
+        EXPECT_FALSE(held[0]->Held());
+        EXPECT_EQ(leases.Holder("room:1.4:0"), std::nullopt) << "given up when its room ended";
     }
-    EXPECT_EQ(leases.Holder("room:1.4:b"), std::nullopt);
+    EXPECT_EQ(leases.Holder("room:1.4:99"), std::nullopt) << "all given up when the renewer stops";
     EXPECT_EQ(lost, 0);
+    const std::uint64_t renewals = Metrics().redisLatency.For("lease_renew").Read().count - renewalsBefore;
+    EXPECT_GE(renewals, 6u) << "three times per limit";
+    EXPECT_LE(renewals, 20u) << "one round trip for all the leases each time, not one per lease";
 }
 
 // Cut off from Redis, the holder cannot know whether someone took over: it stops by its own clock.
-TEST_F(LeaseTest, AKeeperThatCannotRenewStopsHoldingWithinTheLimit) {
+TEST_F(LeaseTest, ALeaseThatCannotBeRenewedIsNoLongerHeldWithinTheLimit) {
     std::atomic<int> lost{0};
-    const auto keeper = LeaseKeeper::Take(leases, "room:1.4:c", "p1", 300ms, [&] { ++lost; });
-    ASSERT_NE(keeper, nullptr);
+    LeaseRenewer renewer(leases, "p1", 300ms);
+    const auto lease = renewer.Take("room:1.4:c", [&] { ++lost; });
+    ASSERT_NE(lease, nullptr);
     redis.Pause();
     std::this_thread::sleep_for(350ms);
-    EXPECT_FALSE(keeper->Held()) << "not held past the limit without a confirmed renewal";
+    EXPECT_FALSE(lease->Held()) << "not held past the limit without a confirmed renewal";
     std::this_thread::sleep_for(300ms);
     redis.Resume();
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(lost, 1);
-    EXPECT_FALSE(keeper->Held()) << "lost for good, even with Redis back";
+    EXPECT_FALSE(lease->Held()) << "lost for good, even with Redis back";
 }
 
 // The host of a room as a child process that relays while its keeper holds the lease, writing one
@@ -85,10 +100,11 @@ TEST_F(LeaseTest, AHostStoppedPastItsLeaseServesNothingWhenItContinues) {
         RedisLeases ownLeases(own);
         std::ofstream out(journal);
         std::atomic<bool> lost{false};
-        const auto keeper = LeaseKeeper::Take(ownLeases, "room:1.4:d", "host-a", 300ms, [&] { lost = true; });
-        for (int tick = 0; tick < 500 && keeper != nullptr && !lost; ++tick) {
-            if (keeper->Held()) {
-                out << "relayed " << keeper->Epoch() << std::endl;
+        LeaseRenewer renewer(ownLeases, "host-a", 300ms);
+        const auto lease = renewer.Take("room:1.4:d", [&] { lost = true; });
+        for (int tick = 0; tick < 500 && lease != nullptr && !lost; ++tick) {
+            if (lease->Held()) {
+                out << "relayed " << lease->Epoch() << std::endl;
             }
             std::this_thread::sleep_for(5ms);
         }

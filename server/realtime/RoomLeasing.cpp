@@ -1,0 +1,32 @@
+#include "server/realtime/RoomLeasing.h"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/asio/post.hpp>
+
+#include "server/realtime/RedisRoomDirectory.h"
+
+namespace tiravel::server {
+
+RoomLeasing::RoomLeasing(RedisClient& redis, boost::asio::thread_pool& blockingWork, std::string holder,
+                         std::chrono::milliseconds limit)
+    : blockingWork(blockingWork), leases(redis), renewer(leases, std::move(holder), limit) {}
+
+void RoomLeasing::Take(const std::string& gameVersion, const std::string& name, std::function<void()> lost,
+                       std::function<void(std::shared_ptr<HeldLease>)> done) {
+    boost::asio::post(blockingWork, [this, lease = RedisRoomDirectory::RoomLeaseName(gameVersion, name),
+                                     lost = std::move(lost), done = std::move(done)]() mutable {
+        try {
+            done(renewer.Take(lease, std::move(lost)));
+        } catch (const RedisError& error) {
+            spdlog::warn("room lease {} not taken: {}", lease, error.what());
+            done(nullptr);
+        }
+    });
+}
+
+void RoomLeasing::Release(std::shared_ptr<HeldLease> lease) {
+    boost::asio::post(blockingWork, [this, lease = std::move(lease)] { renewer.Release(lease); });
+}
+
+}  // namespace tiravel::server
