@@ -54,8 +54,7 @@ void ChatHub::WithConnection(const std::string& userId, std::uint64_t connection
 void ChatHub::Connect(const std::string& userId, std::shared_ptr<Session> session, std::uint64_t requestId) {
     WithUser(userId, [this, userId, session = std::move(session), requestId](ChatUser& user) mutable {
         if (user.session != nullptr) {
-            user.session->Close("replaced by a newer connection of the same user");
-            DropConnectionState(userId, user);
+            CloseReplaced(userId, user);
         }
         const int before = user.ShownStatus();
         user.session = session;
@@ -65,7 +64,7 @@ void ChatHub::Connect(const std::string& userId, std::shared_ptr<Session> sessio
             TellFollowers(userId, user);
         }
         if (relay != nullptr) {
-            relay->Announce(userId, user.VisibleStatus());
+            relay->Claim(userId, user.VisibleStatus());
         }
     });
 }
@@ -79,6 +78,11 @@ void ChatHub::Disconnect(const std::string& userId, std::uint64_t connectionId) 
             relay->Leave(userId);
         }
     });
+}
+
+void ChatHub::CloseReplaced(const std::string& userId, ChatUser& user) {
+    user.session->Close("replaced by a newer connection of the same user");
+    DropConnectionState(userId, user);
 }
 
 // What belongs to a connection rather than to the user: whom it follows and its channels.
@@ -128,12 +132,24 @@ void ChatHub::OnRemoteMessage(const std::string& target, std::string push) {
     });
 }
 
+void ChatHub::OnReplaced(const std::string& userId) {
+    WithUser(userId, [this, userId](ChatUser& user) {
+        if (user.session == nullptr) {
+            return;
+        }
+        // His followers here keep what they saw until the process that holds him now says otherwise.
+        user.remoteStatus = user.VisibleStatus();
+        CloseReplaced(userId, user);
+        user.session.reset();
+    });
+}
+
 void ChatHub::Reannounce(ChatRelay& to) {
     for (const std::unique_ptr<Shard>& shard : shards) {
         net::post(shard->strand, [&shard = *shard, &to] {
             for (const auto& [userId, user] : shard.users) {
                 if (user.session != nullptr) {
-                    to.Announce(userId, user.VisibleStatus());
+                    to.Claim(userId, user.VisibleStatus());
                 }
                 if (!user.followers.empty()) {
                     to.Watch(userId);

@@ -32,6 +32,8 @@ class ChatHub {
     // From the relay: another process's user shows `status`, or a private message for a user here.
     void OnRemoteStatus(const std::string& userId, int status);
     void OnRemoteMessage(const std::string& target, std::string push);
+    // From the relay: the user has connected to another process, which holds him from now on.
+    void OnReplaced(const std::string& userId);
     // Tells `to` again which users this process holds and follows (after Redis came back, maybe empty).
     void Reannounce(ChatRelay& to);
 
@@ -72,6 +74,7 @@ class ChatHub {
     void Follow(const std::string& target, const std::string& follower,
                 std::shared_ptr<Session> followerSession);
     void Unfollow(const std::string& target, const std::string& follower, std::uint64_t followerConnection);
+    void CloseReplaced(const std::string& userId, ChatUser& user);
     void DropConnectionState(const std::string& userId, ChatUser& user);
     void ChangeStatus(const std::string& userId, ChatUser& user, int status);
     void TellFollowers(const std::string& userId, const ChatUser& user) const;

@@ -7,11 +7,14 @@ namespace tiravel::server {
 
 // How the chat hub of one process reaches the users that other processes of the service hold. Every
 // call returns at once; its work, and `delivered`, come later from another thread. What the other
-// processes send back reaches the hub through ChatHub::OnRemoteStatus and ChatHub::OnRemoteMessage.
+// processes send back reaches the hub through ChatHub::OnRemoteStatus, OnRemoteMessage and OnReplaced.
 class ChatRelay {
   public:
     virtual ~ChatRelay() = default;
 
+    // A user has connected to this process and shows `status`: a connection of his to another process
+    // is replaced (ChatHub::OnReplaced there).
+    virtual void Claim(const std::string& userId, int status) = 0;
     // A user this process holds now shows `status` to its followers (kOffline while invisible).
     virtual void Announce(const std::string& userId, int status) = 0;
     // The user has left this process.

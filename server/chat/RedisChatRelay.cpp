@@ -39,10 +39,26 @@ for _, process in ipairs(redis.call('SMEMBERS', KEYS[2])) do
 end
 )";
 
-// KEYS[1] presence, KEYS[2] watchers; ARGV[3] the status, ARGV[4] its message.
+// KEYS[1] presence, KEYS[2] watchers; ARGV[3] the status, ARGV[4] its message, ARGV[5] the word for the
+// process that held the user until now, told before the followers.
+const RedisScript& ClaimScript() {
+    static const RedisScript script("chat-claim", std::string(R"(
+local holder = redis.call('HGET', KEYS[1], 'process')
+if holder and holder ~= ARGV[2] then
+  redis.call('PUBLISH', ARGV[1] .. holder, ARGV[5])
+end
+redis.call('HSET', KEYS[1], 'process', ARGV[2], 'status', ARGV[3])
+)") + kTellWatchers + "return 1\n");
+    return script;
+}
+
+// As claiming, for a status change, which only the process that holds the user may make.
 const RedisScript& AnnounceScript() {
     static const RedisScript script("chat-announce", std::string(R"(
-redis.call('HSET', KEYS[1], 'process', ARGV[2], 'status', ARGV[3])
+if redis.call('HGET', KEYS[1], 'process') ~= ARGV[2] then
+  return 0
+end
+redis.call('HSET', KEYS[1], 'status', ARGV[3])
 )") + kTellWatchers + "return 1\n");
     return script;
 }
@@ -120,6 +136,14 @@ void RedisChatRelay::Later(std::string what, std::function<void()> work) {
     });
 }
 
+void RedisChatRelay::Claim(const std::string& userId, int status) {
+    Later("claim " + userId, [this, userId, status] {
+        redis.Run(ClaimScript(), {PresenceKey(userId), WatchersKey(userId)},
+                  {kChannelPrefix, processId, std::to_string(status), StatusMessage(userId, status),
+                   nlohmann::json{{"replaced", userId}}.dump()});
+    });
+}
+
 void RedisChatRelay::Announce(const std::string& userId, int status) {
     Later("announce " + userId, [this, userId, status] {
         redis.Run(AnnounceScript(), {PresenceKey(userId), WatchersKey(userId)},
@@ -166,7 +190,7 @@ void RedisChatRelay::Deliver(const std::string& target, std::string push, std::f
     });
 }
 
-// Published by the other processes: {"user", "status"} or {"to", "push"}.
+// Published by the other processes: {"user", "status"}, {"to", "push"} or {"replaced"}.
 void RedisChatRelay::OnMessage(std::string_view message) {
     const nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
     if (!parsed.is_object()) {
@@ -176,6 +200,8 @@ void RedisChatRelay::OnMessage(std::string_view message) {
     if (parsed.contains("push") && parsed["push"].is_string() &&
         parsed.value("to", nlohmann::json()).is_string()) {
         hub.OnRemoteMessage(parsed["to"].get<std::string>(), parsed["push"].get<std::string>());
+    } else if (parsed.value("replaced", nlohmann::json()).is_string()) {
+        hub.OnReplaced(parsed["replaced"].get<std::string>());
     } else if (parsed.value("user", nlohmann::json()).is_string() &&
                parsed.value("status", nlohmann::json()).is_number_integer()) {
         hub.OnRemoteStatus(parsed["user"].get<std::string>(), parsed["status"].get<int>());

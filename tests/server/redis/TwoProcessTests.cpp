@@ -211,6 +211,22 @@ TEST_P(TwoProcesses, AFriendWhoseProcessDiedIsNotShownOnline) {
     EXPECT_FALSE(ann.chat.NextPush("statusUpdate", std::chrono::milliseconds(500)));
 }
 
+TEST_P(TwoProcesses, ANewerConnectionOnTheOtherProcessReplacesTheOlderOne) {
+    Start();
+    ChatPlayer bob(*first, "guest-bob");
+    ChatPlayer ann(*first, "guest-ann");
+    ann.chat.Ok("addFriends", {{"userIds", {bob.id}}});
+    EXPECT_EQ(ann.NextStatusOf(bob.id), 2);
+    ChatPlayer bobAgain(*second, "guest-bob");
+    EXPECT_TRUE(bob.chat.WaitForClose()) << first->Log();
+    EXPECT_EQ(ann.chat.Ok("sendPrivateMessage", {{"target", bob.id}, {"message", "which one?"}})["delivered"],
+              true);
+    EXPECT_EQ(bobAgain.chat.NextPush("privateMessage")->at("data")["message"], "which one?");
+    // The old connection's process no longer speaks for him: his status is the new one's.
+    bobAgain.chat.Ok("setStatus", {{"status", 6}});
+    EXPECT_EQ(ann.NextStatusOf(bob.id), 6);
+}
+
 TEST_P(TwoProcesses, AChallengeAndAChatMessageCrossToTheOtherProcess) {
     Start();
     ChatPlayer ann(*first, "guest-ann");
