@@ -134,7 +134,7 @@ void RoomHost::StopServing() {
 void RoomHost::ReportListing() {
     if (room.Ended()) {
         if (lease != nullptr) {
-            leasing->Release(lease);  // nothing to give up when it was lost
+            leasing->Release(gameVersion, room.Name(), lease);  // nothing to give up when it was lost
         }
         hub.RoomEnded(gameVersion, room.Name(), shared_from_this());
     } else {

@@ -99,7 +99,9 @@ TEST(SharedRoomDirectory, APrivateCodeClaimedOnOneProcessIsFoundAndRefusedOnAnot
     EXPECT_EQ(b.directory.HostOf("1.3", "00471234"), std::nullopt) << "other versions never meet";
     EXPECT_EQ(b.directory.HostOfMatch("match-2"), std::nullopt);
 
-    a.directory.Forget(kVersion, "00471234");
+    b.directory.Forget(kVersion, "00471234", b.host);
+    EXPECT_EQ(b.directory.HostOf(kVersion, "00471234"), "a:1") << "only its host forgets a room";
+    a.directory.Forget(kVersion, "00471234", a.host);
     EXPECT_EQ(b.directory.HostOf(kVersion, "00471234"), std::nullopt);
     EXPECT_EQ(b.directory.HostOfMatch("match-1"), std::nullopt);
     EXPECT_TRUE(b.directory.ClaimName(kVersion, "00471234", b.host, "match-2")) << "free again once it ended";
