@@ -100,11 +100,19 @@ return redis.call('ZREM', waiting, redis.call('HGET', room, 'name'))
     return script;
 }
 
-// KEYS: the room, its match, lease and epoch. ARGV: name, host, match id, lease ms.
+// KEYS: the room, its match, lease and epoch. ARGV: name, host, match id, lease ms. Its own host
+// claiming a name again (to add the match) keeps its lease and epoch.
 const RedisScript& ClaimNameScript() {
     static const RedisScript script("room_claim_name", kOpenRoom + R"(
 if alive(KEYS[1]) then
-  return 0
+  if redis.call('HGET', KEYS[1], 'host') ~= ARGV[2] then
+    return 0
+  end
+  if ARGV[3] ~= '' then
+    redis.call('HSET', KEYS[1], 'match', ARGV[3])
+    redis.call('SET', KEYS[2], KEYS[1])
+  end
+  return 1
 end
 open(KEYS[1], ARGV[1], ARGV[2], ARGV[3], KEYS[2], KEYS[3], KEYS[4], ARGV[4])
 return 1

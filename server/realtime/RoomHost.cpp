@@ -103,7 +103,8 @@ void RoomHost::HoldLease(RoomLeasing& roomLeasing) {
         });
     };
     leasing->Take(
-        gameVersion, room.Name(), [onLoop] { onLoop([](RoomHost& self) { self.StopServing(); }); },
+        gameVersion, room.Name(), room.MatchId(),
+        [onLoop] { onLoop([](RoomHost& self) { self.StopServing(); }); },
         [onLoop](std::shared_ptr<HeldLease> taken) {
             onLoop([taken = std::move(taken)](RoomHost& self) {
                 self.lease = taken;

@@ -28,11 +28,16 @@ void RoomLeasing::ClaimName(const std::string& gameVersion, const std::string& n
     });
 }
 
-void RoomLeasing::Take(const std::string& gameVersion, const std::string& name, std::function<void()> lost,
-                       std::function<void(std::shared_ptr<HeldLease>)> done) {
-    boost::asio::post(blockingWork, [this, lease = RedisRoomDirectory::RoomLeaseName(gameVersion, name),
-                                     lost = std::move(lost), done = std::move(done)]() mutable {
+void RoomLeasing::Take(const std::string& gameVersion, const std::string& name, const std::string& matchId,
+                       std::function<void()> lost, std::function<void(std::shared_ptr<HeldLease>)> done) {
+    boost::asio::post(blockingWork, [this, gameVersion, name, matchId, lost = std::move(lost),
+                                     done = std::move(done)]() mutable {
+        const std::string lease = RedisRoomDirectory::RoomLeaseName(gameVersion, name);
         try {
+            if (!directory.ClaimName(gameVersion, name, renewer.Holder(), matchId)) {
+                done(nullptr);
+                return;
+            }
             done(renewer.Take(lease, std::move(lost)));
         } catch (const RedisError& error) {
             spdlog::warn("room lease {} not taken: {}", lease, error.what());

@@ -24,11 +24,11 @@ class RoomLeasing {
     // Claims a room name for this process in the shared directory, with the room's lease; `done` gets
     // false on a work pool thread when another process holds the name (or Redis did not answer).
     void ClaimName(const std::string& gameVersion, const std::string& name, std::function<void(bool)> done);
-    // Takes the lease of a room (kept, if this process claimed its name); `done` gets it on a work pool
-    // thread, null when another process holds it or Redis did not answer. `lost` runs once when it is
-    // lost later.
-    void Take(const std::string& gameVersion, const std::string& name, std::function<void()> lost,
-              std::function<void(std::shared_ptr<HeldLease>)> done);
+    // Registers a room and its match in the shared directory and takes its lease (kept, when this
+    // process claimed its name already); `done` gets the lease on a work pool thread, null when another
+    // process holds the name or Redis did not answer. `lost` runs once when it is lost later.
+    void Take(const std::string& gameVersion, const std::string& name, const std::string& matchId,
+              std::function<void()> lost, std::function<void(std::shared_ptr<HeldLease>)> done);
     // The room has ended: its lease goes, and its name.
     void Release(const std::string& gameVersion, const std::string& name, std::shared_ptr<HeldLease> lease);
 

@@ -34,7 +34,8 @@ class SharedRoomDirectory {
     virtual void CloseTable(const std::string& version, const std::string& name) = 0;
 
     // Registers a named room (a private code) on `host`, and its match when `matchId` is not empty;
-    // false when a room of that name exists on any process.
+    // false when a room of that name exists on another host. Its host may claim it again, to add the
+    // match.
     virtual bool ClaimName(const std::string& version, const std::string& name, const std::string& host,
                            const std::string& matchId) = 0;
     // The host of the room of that name, or of the room playing that match; empty when there is none

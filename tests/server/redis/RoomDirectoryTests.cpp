@@ -91,7 +91,9 @@ TEST(SharedRoomDirectory, APrivateCodeClaimedOnOneProcessIsFoundAndRefusedOnAnot
     RedisServer redis;
     Process a(redis, "a:1");
     Process b(redis, "b:1");
-    ASSERT_TRUE(a.directory.ClaimName(kVersion, "00471234", a.host, "match-1"));
+    ASSERT_TRUE(a.directory.ClaimName(kVersion, "00471234", a.host, ""));
+    EXPECT_EQ(b.directory.HostOfMatch("match-1"), std::nullopt);
+    ASSERT_TRUE(a.directory.ClaimName(kVersion, "00471234", a.host, "match-1")) << "its host adds the match";
     EXPECT_FALSE(b.directory.ClaimName(kVersion, "00471234", b.host, "match-2"))
         << "taken on another process";
     EXPECT_EQ(b.directory.HostOf(kVersion, "00471234"), "a:1");

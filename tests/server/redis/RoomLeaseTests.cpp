@@ -59,11 +59,15 @@ TEST_F(ServerRoomLease, ARoomHoldsItsLeaseWhileItRunsAndGivesItUpWhenItEnds) {
     std::this_thread::sleep_for(1s);  // past two limits: renewed
     EXPECT_NE(leases.Holder(LeaseOf(room)), std::nullopt) << server.Log();
     EXPECT_EQ(leases.Epoch(LeaseOf(room)), 1u);
+    RedisRoomDirectory shared(client, 10s);
+    EXPECT_EQ(shared.HostOf("1.4", room), leases.Holder(LeaseOf(room))) << "every room is in the directory";
     ann.realtime.Ok("leaveRoom");
     for (int wait = 0; wait < 50 && leases.Holder(LeaseOf(room)); ++wait) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(leases.Holder(LeaseOf(room)), std::nullopt) << "given up, not left to run out";
+    EXPECT_EQ(shared.HostOf("1.4", room), std::nullopt);
+    EXPECT_EQ(client.Command({"EXISTS", "tiravel:room:1.4:" + room}).integer, 0) << "nothing left behind";
 }
 
 // The server is stopped (SIGSTOP) past its room's lease while another process picks the room up; an
