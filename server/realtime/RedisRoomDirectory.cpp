@@ -26,8 +26,11 @@ std::string MatchKey(const std::string& matchId) {
 const std::string kOpenRoom = R"(
 local function open(room, name, host, match, matchKey, lease, epoch, leaseMs)
   redis.call('DEL', room)
-  redis.call('HSET', room, 'name', name, 'host', host, 'match', match, 'lease', lease)
-  redis.call('SET', matchKey, room)
+  redis.call('HSET', room, 'name', name, 'host', host, 'lease', lease)
+  if match ~= '' then
+    redis.call('HSET', room, 'match', match)
+    redis.call('SET', matchKey, room)
+  end
   redis.call('SET', lease, host, 'PX', leaseMs)
   redis.call('INCR', epoch)
 end
@@ -97,11 +100,19 @@ return redis.call('ZREM', waiting, redis.call('HGET', room, 'name'))
     return script;
 }
 
-// KEYS: the room, its match, lease and epoch. ARGV: name, host, match id, lease ms.
+// KEYS: the room, its match, lease and epoch. ARGV: name, host, match id, lease ms. Its own host
+// claiming a name again (to add the match) keeps its lease and epoch.
 const RedisScript& ClaimNameScript() {
     static const RedisScript script("room_claim_name", kOpenRoom + R"(
 if alive(KEYS[1]) then
-  return 0
+  if redis.call('HGET', KEYS[1], 'host') ~= ARGV[2] then
+    return 0
+  end
+  if ARGV[3] ~= '' then
+    redis.call('HSET', KEYS[1], 'match', ARGV[3])
+    redis.call('SET', KEYS[2], KEYS[1])
+  end
+  return 1
 end
 open(KEYS[1], ARGV[1], ARGV[2], ARGV[3], KEYS[2], KEYS[3], KEYS[4], ARGV[4])
 return 1
@@ -125,11 +136,14 @@ return redis.call('HGET', room, 'host')
     return script;
 }
 
-// KEYS: the room. ARGV: the match key prefix.
+// KEYS: the room. ARGV: the match key prefix, the host that forgets it.
 const RedisScript& ForgetScript() {
     static const RedisScript script("room_forget", R"(
 local room = KEYS[1]
-local waiting, name, match = unpack(redis.call('HMGET', room, 'tables', 'name', 'match'))
+local waiting, name, match, host = unpack(redis.call('HMGET', room, 'tables', 'name', 'match', 'host'))
+if host ~= ARGV[2] then
+  return 0
+end
 if waiting then
   redis.call('ZREM', waiting, name)
 end
@@ -197,8 +211,9 @@ std::optional<std::string> RedisRoomDirectory::HostOfMatch(const std::string& ma
     return TextOrNothing(redis.Run(HostOfScript(), {MatchKey(matchId)}, {"match"}));
 }
 
-void RedisRoomDirectory::Forget(const std::string& version, const std::string& name) {
-    redis.Run(ForgetScript(), {RoomKey(version, name)}, {MatchKey("")});
+void RedisRoomDirectory::Forget(const std::string& version, const std::string& name,
+                                const std::string& host) {
+    redis.Run(ForgetScript(), {RoomKey(version, name)}, {MatchKey(""), host});
 }
 
 }  // namespace tiravel::server

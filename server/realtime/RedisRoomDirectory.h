@@ -29,7 +29,7 @@ class RedisRoomDirectory : public SharedRoomDirectory {
                    const std::string& matchId) override;
     std::optional<std::string> HostOf(const std::string& version, const std::string& name) override;
     std::optional<std::string> HostOfMatch(const std::string& matchId) override;
-    void Forget(const std::string& version, const std::string& name) override;
+    void Forget(const std::string& version, const std::string& name, const std::string& host) override;
 
   private:
     RedisClient& redis;

@@ -103,7 +103,8 @@ void RoomHost::HoldLease(RoomLeasing& roomLeasing) {
         });
     };
     leasing->Take(
-        gameVersion, room.Name(), [onLoop] { onLoop([](RoomHost& self) { self.StopServing(); }); },
+        gameVersion, room.Name(), room.MatchId(),
+        [onLoop] { onLoop([](RoomHost& self) { self.StopServing(); }); },
         [onLoop](std::shared_ptr<HeldLease> taken) {
             onLoop([taken = std::move(taken)](RoomHost& self) {
                 self.lease = taken;
@@ -134,7 +135,7 @@ void RoomHost::StopServing() {
 void RoomHost::ReportListing() {
     if (room.Ended()) {
         if (lease != nullptr) {
-            leasing->Release(lease);  // nothing to give up when it was lost
+            leasing->Release(gameVersion, room.Name(), lease);  // nothing to give up when it was lost
         }
         hub.RoomEnded(gameVersion, room.Name(), shared_from_this());
     } else {

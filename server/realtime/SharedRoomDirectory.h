@@ -33,16 +33,18 @@ class SharedRoomDirectory {
     // The table waits no longer (started, closed or hidden); its room goes on.
     virtual void CloseTable(const std::string& version, const std::string& name) = 0;
 
-    // Registers a named room (a private code) on `host`; false when a room of that name exists on
-    // any process.
+    // Registers a named room (a private code) on `host`, and its match when `matchId` is not empty;
+    // false when a room of that name exists on another host. Its host may claim it again, to add the
+    // match.
     virtual bool ClaimName(const std::string& version, const std::string& name, const std::string& host,
                            const std::string& matchId) = 0;
     // The host of the room of that name, or of the room playing that match; empty when there is none
     // or its host stopped holding it.
     virtual std::optional<std::string> HostOf(const std::string& version, const std::string& name) = 0;
     virtual std::optional<std::string> HostOfMatch(const std::string& matchId) = 0;
-    // The room has ended on its host: its name is free again.
-    virtual void Forget(const std::string& version, const std::string& name) = 0;
+    // The room has ended on `host`: its name is free again. Nothing happens when another host has
+    // claimed the name since.
+    virtual void Forget(const std::string& version, const std::string& name, const std::string& host) = 0;
 };
 
 }  // namespace tiravel::server

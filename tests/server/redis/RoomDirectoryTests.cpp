@@ -91,7 +91,9 @@ TEST(SharedRoomDirectory, APrivateCodeClaimedOnOneProcessIsFoundAndRefusedOnAnot
     RedisServer redis;
     Process a(redis, "a:1");
     Process b(redis, "b:1");
-    ASSERT_TRUE(a.directory.ClaimName(kVersion, "00471234", a.host, "match-1"));
+    ASSERT_TRUE(a.directory.ClaimName(kVersion, "00471234", a.host, ""));
+    EXPECT_EQ(b.directory.HostOfMatch("match-1"), std::nullopt);
+    ASSERT_TRUE(a.directory.ClaimName(kVersion, "00471234", a.host, "match-1")) << "its host adds the match";
     EXPECT_FALSE(b.directory.ClaimName(kVersion, "00471234", b.host, "match-2"))
         << "taken on another process";
     EXPECT_EQ(b.directory.HostOf(kVersion, "00471234"), "a:1");
@@ -99,7 +101,9 @@ TEST(SharedRoomDirectory, APrivateCodeClaimedOnOneProcessIsFoundAndRefusedOnAnot
     EXPECT_EQ(b.directory.HostOf("1.3", "00471234"), std::nullopt) << "other versions never meet";
     EXPECT_EQ(b.directory.HostOfMatch("match-2"), std::nullopt);
 
-    a.directory.Forget(kVersion, "00471234");
+    b.directory.Forget(kVersion, "00471234", b.host);
+    EXPECT_EQ(b.directory.HostOf(kVersion, "00471234"), "a:1") << "only its host forgets a room";
+    a.directory.Forget(kVersion, "00471234", a.host);
     EXPECT_EQ(b.directory.HostOf(kVersion, "00471234"), std::nullopt);
     EXPECT_EQ(b.directory.HostOfMatch("match-1"), std::nullopt);
     EXPECT_TRUE(b.directory.ClaimName(kVersion, "00471234", b.host, "match-2")) << "free again once it ended";

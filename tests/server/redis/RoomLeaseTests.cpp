@@ -59,11 +59,15 @@ TEST_F(ServerRoomLease, ARoomHoldsItsLeaseWhileItRunsAndGivesItUpWhenItEnds) {
     std::this_thread::sleep_for(1s);  // past two limits: renewed
     EXPECT_NE(leases.Holder(LeaseOf(room)), std::nullopt) << server.Log();
     EXPECT_EQ(leases.Epoch(LeaseOf(room)), 1u);
+    RedisRoomDirectory shared(client, 10s);
+    EXPECT_EQ(shared.HostOf("1.4", room), leases.Holder(LeaseOf(room))) << "every room is in the directory";
     ann.realtime.Ok("leaveRoom");
     for (int wait = 0; wait < 50 && leases.Holder(LeaseOf(room)); ++wait) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(leases.Holder(LeaseOf(room)), std::nullopt) << "given up, not left to run out";
+    EXPECT_EQ(shared.HostOf("1.4", room), std::nullopt);
+    EXPECT_EQ(client.Command({"EXISTS", "tiravel:room:1.4:" + room}).integer, 0) << "nothing left behind";
 }
 
 // The server is stopped (SIGSTOP) past its room's lease while another process picks the room up; an
@@ -90,6 +94,30 @@ TEST_F(ServerRoomLease, AServerStoppedPastItsRoomsLeaseRelaysNothingOfItWhenItCo
     EXPECT_FALSE(bob.realtime.NextPush("event", 1s).has_value()) << "relayed after losing its lease";
     EXPECT_TRUE(bob.realtime.WaitForClose(3s)) << "its members are sent away";
     EXPECT_EQ(leases.Holder(LeaseOf(room)), "another-server") << "and the lease stays with the new host";
+}
+
+// Two servers on one Redis: a private code opened on one is refused on the other while its room runs,
+// and the shared directory tells where it is.
+TEST_F(ServerRoomLease, APrivateCodeIsOneAmongAllTheServers) {
+    TestDatabase otherDatabase("sqlite");
+    ServerProcess other(otherDatabase.Url(), directory.Path(), {"--redis", redis.Url()});
+    RealtimeGuest ann(server.Port(), "ann");
+    RealtimeGuest cat(other.Port(), "cat");
+    const json privateRoom = {{"name", "00471234"}, {"maxPlayers", 4}};
+    ann.realtime.Ok("createRoom", privateRoom);
+    EXPECT_EQ(cat.realtime.ErrorName("createRoom", privateRoom), "GameIdAlreadyExists")
+        << "taken on the other server";
+    RedisRoomDirectory shared(client, 10s);
+    const std::optional<std::string> host = shared.HostOf("1.4", "00471234");
+    ASSERT_TRUE(host.has_value());
+    EXPECT_TRUE(host->starts_with("http://127.0.0.1:" + std::to_string(server.Port()) + "/")) << *host;
+
+    ann.realtime.Ok("leaveRoom");
+    for (int wait = 0; wait < 50 && shared.HostOf("1.4", "00471234"); ++wait) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(shared.HostOf("1.4", "00471234"), std::nullopt) << "free once its room ended";
+    cat.realtime.Ok("createRoom", privateRoom);
 }
 
 }  // namespace
