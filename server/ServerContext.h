@@ -10,6 +10,7 @@
 #include "server/Storage.h"
 #include "server/TokenService.h"
 #include "server/economy/RoomWitness.h"
+#include "server/redis/RedisClient.h"
 
 namespace tiravel::server {
 
@@ -28,6 +29,8 @@ struct ServerContext {
     std::string publicUrl;
     // Where the realtime service vouches for its rooms to the wallet.
     RoomWitnessBoard& rooms;
+    // The directory shared with the other processes of the service; null without --redis.
+    RedisClient* redis;
 };
 
 }  // namespace tiravel::server

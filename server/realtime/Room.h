@@ -46,6 +46,8 @@ class Room {
     void Relay(std::uint64_t connectionId, const RaiseEventCommand& event);
     void SetProperties(std::uint64_t connectionId, std::uint64_t requestId, const RoomProperties& changed);
     void SetFlags(std::uint64_t connectionId, std::uint64_t requestId, const SetRoomFlagsCommand& flags);
+    // Closes every member's connection; each then leaves as a dropped connection does.
+    void DropEveryone(std::string_view reason) const;
 
   private:
     struct Member {
