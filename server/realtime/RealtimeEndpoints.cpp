@@ -3,6 +3,7 @@
 #include "server/Secrets.h"
 #include "server/TokenCheck.h"
 #include "server/realtime/RealtimeService.h"
+#include "server/realtime/WalletMatchBank.h"
 #include "wire/WireNames.h"
 
 namespace tiravel::server {
@@ -17,6 +18,10 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
                                                          context.publicUrl + "/" + Secrets::RandomHex(4),
                                                          context.config.roomLeaseLimit);
     }
+    settings.matches.turnTime = context.config.turnTime;
+    settings.matches.clock = MatchClock(context.config.matchClockRate);
+    settings.matches.blockingWork = &context.blockingWork;
+    settings.matches.bank = std::make_shared<WalletMatchBank>(context.rooms);
     endpoints.Register(std::string(wire::kRealtimePath),
                        std::make_shared<RealtimeService>(context.io.get_executor(), std::move(settings),
                                                          RealtimeTokenCheck(context.tokens)));

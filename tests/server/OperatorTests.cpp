@@ -206,9 +206,10 @@ TEST_P(OperatorProcessTest, MetricsCountRequestsRoomsAndRelayedEventsInPrometheu
         "createRoom",
         {{"name", "table"}, {"maxPlayers", 4}, {"customProperties", {{"m", "ClassicTwoPlayer500"}}}});
     bob.realtime->Ok("joinRoom", {{"name", "table"}});
+    // Chat lines: a game room judges its turn events, but relays these as any room does.
     constexpr int kEvents = 7;
     for (int i = 0; i < kEvents; ++i) {
-        ann.realtime->SendText(RaiseEvent(50));
+        ann.realtime->SendText(RaiseEvent(175));
     }
     for (int i = 0; i < kEvents; ++i) {
         ASSERT_TRUE(bob.realtime->NextPush("event").has_value());

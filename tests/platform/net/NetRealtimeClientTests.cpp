@@ -147,19 +147,20 @@ TEST_F(NetRealtimeClientTest, TwoDevicesMeetInARoomAndTradeEventsAndProperties) 
         guest.realtime.AddEventHandler([&](std::uint8_t code, const EventContent& content, int sender) {
             received.emplace_back(code, content, sender);
         });
-    host.realtime.RaiseEvent(50, std::int32_t{6});
-    host.realtime.RaiseEvent(51, std::string("1;2;3"));
-    host.realtime.RaiseEvent(174, std::monostate{});
+    // Codes a game room relays unread (its turn events and start are the server's to judge and send).
+    host.realtime.RaiseEvent(177, std::int32_t{6});
+    host.realtime.RaiseEvent(175, std::string("1;2;3"));
+    host.realtime.RaiseEvent(198, std::monostate{});
     ASSERT_TRUE(main.RunUntil([&] { return received.size() == 3; }));
     EXPECT_EQ(received[0],
-              std::make_tuple(50, EventContent(std::int32_t{6}), host.realtime.LocalActorNumber()));
+              std::make_tuple(177, EventContent(std::int32_t{6}), host.realtime.LocalActorNumber()));
     EXPECT_EQ(std::get<1>(received[1]), EventContent(std::string("1;2;3")));
     EXPECT_EQ(std::get<1>(received[2]), EventContent(std::monostate{}));
     guest.realtime.RemoveEventHandler(handler);
 
-    host.realtime.SetRoomProperties({{"fp", std::string("abc")}});
-    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.changed.contains("fp"); }));
-    EXPECT_EQ(guest.realtime.RoomCustomProperties().at("fp"), PropertyValue(std::string("abc")));
+    host.realtime.SetRoomProperties({{"note", std::string("abc")}});
+    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.changed.contains("note"); }));
+    EXPECT_EQ(guest.realtime.RoomCustomProperties().at("note"), PropertyValue(std::string("abc")));
 
     host.realtime.LeaveRoom();
     ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.Saw("master:" + guest.playerId); }));
