@@ -27,6 +27,8 @@ std::string_view ToString(MyGameMode mode);
 class IMiniGame {
   public:
     virtual ~IMiniGame() = default;
+    // The seats are placed and the first seat chosen: the board game begins.
+    virtual void BeginMatch() = 0;
     // It is now the local player's turn.
     virtual void setMyTurn() = 0;
     // The local player's turn has just ended and the turn has passed on.

@@ -11,7 +11,6 @@
 #include "core/StaticStrings.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPawnController.h"
-#include "ludo/Stalemate.h"
 #include "match/ConnectionLostController.h"
 #include "match/LockstepChecker.h"
 #include "match/MatchFinish.h"
@@ -115,6 +114,9 @@ void GameGUIController::Start() {
     game.currentPlayer =
         playerObjects.empty() ? nullptr : playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
     game.playerObjects = playerObjects;
+    if (game.miniGame) {
+        game.miniGame->BeginMatch();
+    }
 
     SetUpPrizes();
     SetUpHomeLocks();
@@ -268,7 +270,6 @@ void GameGUIController::SetTurn() {
     if (playerObjects.empty()) {
         return;
     }
-    SettleWalks();
     if (onTurnBegan) {
         onTurnBegan(currentPlayerIndex);
     }
@@ -553,17 +554,6 @@ bool GameGUIController::PassAndPlay() const {
 bool GameGUIController::IsPlaying(const PlayerObject& seat) const {
     const PlayerAvatarController* panel = AvatarOf(seat);
     return panel == nullptr || (panel->Active && !panel->finished);
-}
-
-// A client can take the turn end of another player's client while it still shows that player's last walk.
-// The walk ends first, with what its arrival makes (captures, pairs), so the turn begins on the same board
-// and after the same events on every client.
-void GameGUIController::SettleWalks() {
-    std::vector<const PlayerObject*> seats;
-    for (const auto& seat : playerObjects) {
-        seats.push_back(seat.get());
-    }
-    Stalemate::SettleWalks(seats);
 }
 
 // ---------------------------------------------------------------- leavers and leaving

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ludo/BoardState.h"
+#include "ludo/LudoGameController.h"
 #include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
 #include "match/LockstepChecker.h"
@@ -10,21 +10,23 @@
 namespace tiravel::testing {
 namespace {
 
-// The rules read the board the seats show: the same pawns on the same squares in the same order, the
-// same pairs, and the digest every client sends at a turn's beginning.
-TEST(BoardState, ReadsTheBoardAsTheSeatsShowItAndDigestsItAsTheLockstepCheckDoes) {
+// The board shows the position its match state holds: the same pawns on the same squares in the same
+// order, the same pairs with their picture, and the digest every client sends at a turn's beginning.
+TEST(BoardState, TheBoardShowsThePositionItsMatchStateHoldsAndDigestsIt) {
     LudoTable table(TableOptions::Of({"A", "B", "C_BOT", "D_BOT"}, "B", MyGameMode::Master));
-    const rules::MatchState start = BoardState();
+    const rules::MatchState start = table.board.controller->Match();
     EXPECT_EQ(rules::BoardDigest(start), LockstepChecker::BoardDigest());
 
     table.Put(0, 3, 20);
     table.PutPair(1, 0, 2, 7);
     table.Put(2, 1, table.PositionOf(2, table.SquareOf(0, 20).squareId));
-    const rules::MatchState board = BoardState();
+    const rules::MatchState& board = table.board.controller->Match();
     EXPECT_EQ(rules::BoardDigest(board), LockstepChecker::BoardDigest());
     EXPECT_NE(board, start);
-    EXPECT_EQ(board.Pawn(1, 2).partner, 0);
-    EXPECT_TRUE(board.Pawn(1, 2).mainInPair);
+    EXPECT_EQ(table.Pawn(1, 2).pawnInJoint.Get(), &table.Pawn(1, 0));
+    EXPECT_TRUE(table.Pawn(1, 2).mainInJoint);
+    EXPECT_TRUE(table.Pawn(1, 2).pawnTopMultiple->activeSelf());
+    EXPECT_EQ(table.Pawn(0, 3).currentPosition, 20);
     const LudoPathObjectController& square = table.SquareOf(0, 20);
     const auto shared = board.Square(square.squareId).Standing();
     ASSERT_EQ(shared.size(), square.pawns.size());
