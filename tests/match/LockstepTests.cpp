@@ -173,9 +173,14 @@ TEST_P(PairWalks, APairTakesItsSquareInPawnOrderWhicheverPawnMoves) {
     ASSERT_TRUE(Pawn(1).InPair());
 
     Move(GetParam(), 2 * kGap);
-    EXPECT_EQ(Standing(kFrom + 2 * kGap), (std::vector<int>{0, 1})) << "as the move is made";
+    const int square = Pawn(0).path[kFrom + 2 * kGap]->squareId;
+    std::vector<int> ruled;
+    for (const rules::PawnId pawn : Pawn(0).ludoController->Match().Square(square).Standing()) {
+        ruled.push_back(pawn.pawn);
+    }
+    EXPECT_EQ(ruled, (std::vector<int>{0, 1})) << "as the rules move it";
     driver.Advance(kWalksEnd);
-    EXPECT_EQ(Standing(kFrom + 2 * kGap), (std::vector<int>{0, 1})) << "once the walks have ended";
+    EXPECT_EQ(Standing(kFrom + 2 * kGap), (std::vector<int>{0, 1})) << "on the screen once the walks end";
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherPawn, PairWalks, ::testing::Values(0, 1));
