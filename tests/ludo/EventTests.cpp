@@ -170,6 +170,23 @@ TEST_F(RoomEvents, APlayerMaySendHisOwnPawnBackToTheYard) {
     FromB(EnumGame::PawnRemove, "1;2");
     EXPECT_EQ(table->Pawn(1, 2).currentPosition, -1);
     EXPECT_EQ(table->SquareOf(1, 10).PawnCount(), 0) << "and it no longer stands on its square";
+    const rules::MatchState& match = table->board.controller->Match();
+    EXPECT_EQ(match.Pawn(1, 2).position, rules::kYard) << "the rules' board has it in the yard too";
+    EXPECT_EQ(match.Square(table->SquareOf(1, 10).squareId).count, 0);
+}
+
+// A pair goes back with both pawns, single again, on the screen and on the rules' board alike.
+TEST_F(RoomEvents, ARemovedPawnOfAPairTakesItsPartnerToTheYard) {
+    table->GiveTurnTo(0);
+    table->PutPair(1, 0, 3, 10);
+    FromB(EnumGame::PawnRemove, "1;3");
+    const rules::MatchState& match = table->board.controller->Match();
+    for (const int pawn : {0, 3}) {
+        EXPECT_EQ(table->Pawn(1, pawn).currentPosition, -1) << "pawn " << pawn;
+        EXPECT_FALSE(table->Pawn(1, pawn).InPair()) << "pawn " << pawn;
+        EXPECT_EQ(match.Pawn(1, pawn).position, rules::kYard) << "pawn " << pawn;
+        EXPECT_EQ(match.Pawn(1, pawn).partner, rules::kNoPawn) << "pawn " << pawn;
+    }
 }
 
 TEST_F(RoomEvents, TheLocalHumanSendsHisRollAndThenHisMove) {
