@@ -155,6 +155,18 @@ void LudoGameController::BeginMatch() {
                               .computerDelays = delays});
 }
 
+int LudoGameController::NextSeat(int seat) const {
+    rules::MatchState from = match_;
+    from.current = static_cast<std::int8_t>(seat);
+    return rules::NextSeat(from);
+}
+
+void LudoGameController::SeatLeft(int seat) {
+    if (seat >= 0 && seat < match_.seatCount) {
+        rules::Leave(match_, seat);
+    }
+}
+
 void LudoGameController::ShowPosition(const rules::MatchState& position) {
     match_ = position;
     ForEachPawn([](LudoPawnController& pawn) {

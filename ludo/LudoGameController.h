@@ -75,6 +75,8 @@ class LudoGameController : public Behaviour, public IMiniGame {
     // The seats are placed (GameManager.playerObjects, their pawns and the current seat): the match begins
     // with every pawn in its yard.
     void BeginMatch() override;
+    int NextSeat(int seat) const override;
+    void SeatLeft(int seat) override;
     // Sets the match to `position` and shows it at once, without walks (a replay that starts again, a
     // position set up to be played from).
     void ShowPosition(const rules::MatchState& position);

@@ -333,19 +333,14 @@ void GameGUIController::BotTurn() {
     }
 }
 
-// The next seat after `current` that still plays; at most one round of the seats.
+// The next seat after `current` that still plays, as the board's rules keep the turn order (a seat that
+// finished or left plays no more); at most one round of the seats.
 void GameGUIController::setCurrentPlayerIndex(int current) {
     const int seats = static_cast<int>(playerObjects.size());
     GameManager& game = GameManager::Instance();
-    int next = current + 1;
-    for (int scanned = 0; scanned < seats; ++scanned, ++next) {
-        currentPlayerIndex = next % seats;
-        game.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-        const PlayerAvatarController* panel = AvatarOf(CurrentSeat());
-        if (panel == nullptr || panel->Active) {
-            return;
-        }
-    }
+    const IMiniGame* board = game.miniGame.Get();
+    currentPlayerIndex = board != nullptr ? board->NextSeat(current) : (current + 1) % seats;
+    game.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
 }
 
 void GameGUIController::SendFinishTurn() {
@@ -581,6 +576,9 @@ void GameGUIController::setPlayerDisconnected(int i) {
         panel->PlayerLeftRoom();
     }
     Show(seat.dice, false);
+    if (IMiniGame* board = GameManager::Instance().miniGame.Get()) {
+        board->SeatLeft(i);
+    }
     // The leaver's pawns leave the board before the next turn begins, so that the turn (and its stalemate
     // verdict) sees the board without them.
     if (!hadFinished) {

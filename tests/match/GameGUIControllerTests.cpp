@@ -637,6 +637,18 @@ TEST_F(RoomEvents, APlayerWhoLeftTakesNoPlaceAndIsNotInTheResults) {
     EXPECT_FALSE(results.AvatarsMain[2]->activeSelf()) << "no row for the player who left";
 }
 
+// A seat whose player left plays no more: the turn order the rules keep passes it by from then on.
+TEST_F(RoomEvents, TheSeatOfAPlayerWhoLeftIsPassedByInTheTurnsThatFollow) {
+    PeerLeaves(1);
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+    ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K1")) << "K3's seat went as its turn began";
+    Flow().SendFinishTurn();
+    ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K2"));
+
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+    EXPECT_EQ(Flow().currentPlayerIndex, SeatOf("K1")) << "K3's seat is passed by";
+}
+
 // A departure waits for the leaver's next turn, but once nobody else plays no turn is passed on: the
 // seats of the players who left go as soon as the last other player finishes, and the match ends.
 TEST_F(RoomEvents, APlayerWhoLeftWhileTheLastOtherPlayerPlayedDoesNotHoldUpTheEnd) {
