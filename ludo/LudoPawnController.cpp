@@ -302,7 +302,6 @@ void LudoPawnController::ShowArrival() {
         }
         if (event.kind == rules::EventKind::Captured) {
             pawn->ShowGoingHome();
-            ShowCaptureBy(Seat());
         } else if (event.kind == rules::EventKind::Paired) {
             pawn->ShowPairPicture(pawn->InPair());
             if (event.other != rules::kNoPawn) {
@@ -311,6 +310,9 @@ void LudoPawnController::ShowArrival() {
         } else if (event.kind == rules::EventKind::Home) {
             ++homes;
         }
+    }
+    if (decided.captures > 0) {
+        ShowCaptureBy(Seat());
     }
     if (!InPair() && square != nullptr) {
         RepositionPawns(square->PawnCount(), currentPosition);
