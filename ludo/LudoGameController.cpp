@@ -40,10 +40,11 @@ rules::Mode RulesMode(MyGameMode mode) {
     return rules::Mode::Classic;
 }
 
-int SeatIndex(const std::shared_ptr<PlayerObject>& player) {
-    const auto& seats = GameManager::Instance().playerObjects;
-    const auto found = std::find(seats.begin(), seats.end(), player);
-    return player && found != seats.end() ? static_cast<int>(found - seats.begin()) : -1;
+// The current seat's index in GameManager.playerObjects, or -1.
+int CurrentSeatIndex(const GameManager& game) {
+    const auto& seats = game.playerObjects;
+    const auto found = std::find(seats.begin(), seats.end(), game.currentPlayer);
+    return game.currentPlayer && found != seats.end() ? static_cast<int>(found - seats.begin()) : -1;
 }
 
 // The board place whose path the seat's pawns walk: the place of the path's start square.
@@ -78,7 +79,7 @@ IMatchFlow* LudoGameController::gUIController() const {
 void LudoGameController::setMyTurn() {
     GameManager& game = GameManager::Instance();
     game.diceShot = false;
-    rules::BeginTurn(match_, std::max(SeatIndex(game.currentPlayer), 0));
+    rules::BeginTurn(match_, std::max(CurrentSeatIndex(game), 0));
     GameDiceController* own = game.currentPlayer ? DiceOf(game.currentPlayer->dice) : nullptr;
     if (own == nullptr || !own->isMyDice) {
         own = dice.empty() ? nullptr : DiceOf(dice.front());
@@ -105,7 +106,7 @@ void LudoGameController::CheckShot() {
 
 void LudoGameController::BotTurn(bool first) {
     if (first) {
-        rules::BeginTurn(match_, std::max(SeatIndex(GameManager::Instance().currentPlayer), 0));
+        rules::BeginTurn(match_, std::max(CurrentSeatIndex(GameManager::Instance()), 0));
     }
     rules::ComputerRoll roll;
     if (!rules::DrawComputerRoll(match_, roll)) {
@@ -150,7 +151,7 @@ void LudoGameController::BeginMatch() {
     match_ = rules::NewMatch({.mode = RulesMode(game.mode),
                               .places = std::span<const int>(places).first(count),
                               .computers = std::span<const bool>(computers).first(count),
-                              .firstSeat = std::max(SeatIndex(game.currentPlayer), 0),
+                              .firstSeat = std::max(CurrentSeatIndex(game), 0),
                               .computerDice = dice,
                               .computerDelays = delays});
 }
@@ -254,7 +255,7 @@ void LudoGameController::TakeRoll(int value) {
 }
 
 void LudoGameController::FollowTurn() {
-    const int seat = SeatIndex(GameManager::Instance().currentPlayer);
+    const int seat = CurrentSeatIndex(GameManager::Instance());
     if (seat >= 0 && seat < match_.seatCount && seat != match_.current) {
         rules::BeginTurn(match_, seat);
     }
