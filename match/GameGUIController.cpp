@@ -27,6 +27,7 @@
 #include "platform/Log.h"
 #include "platform/UiHelpers.h"
 #include "platform/services/GameBackend.h"
+#include "rules/MatchState.h"
 
 namespace tiravel {
 
@@ -234,7 +235,9 @@ void GameGUIController::CountReadySeats() {
 
 bool GameGUIController::ComputerSeatsCanPlay() const {
     const GameManager& game = GameManager::Instance();
-    const bool sequence = !game.botDelays.empty() && game.botDiceValues.size() == game.botDelays.size();
+    // The board's match state keeps at most kComputerSequenceCapacity entries of it.
+    const bool sequence = !game.botDelays.empty() && game.botDiceValues.size() == game.botDelays.size() &&
+                          game.botDelays.size() <= rules::kComputerSequenceCapacity;
     return sequence || std::none_of(playerObjects.begin(), playerObjects.end(),
                                     [](const auto& seat) { return seat->isBot; });
 }
