@@ -105,6 +105,7 @@ void LudoPawnController::StartMove(bool byLocalHuman) {
     if (byLocalHuman) {
         GameManager::Instance().diceShot = true;
     }
+    controller->CatchUpArrivals();  // before this pawn takes the new move's mover
     myTurn = byLocalHuman;
     movedByComputer_ = CurrentSeatIsBot();
     if (IMatchFlow* flow = MatchFlow()) {
@@ -120,8 +121,6 @@ void LudoPawnController::StartMove(bool byLocalHuman) {
 }
 
 void LudoPawnController::ShowMove(const rules::MoveResult& decided) {
-    LudoGameController& controller = *ludoController;
-    controller.CatchUpArrivals();
     arrival_ = decided;
     arrivalPending_ = true;
     for (const rules::MatchEvent& event : decided.Events()) {
