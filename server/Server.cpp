@@ -11,6 +11,7 @@
 #include "server/SqlMatchRecords.h"
 #include "server/SqlStorage.h"
 #include "server/TimedDatabase.h"
+#include "server/redis/RedisTokenKey.h"
 
 namespace tiravel::server {
 
@@ -57,15 +58,20 @@ Server::Server(ServerConfig configuration, const Clock& clock)
     Migrations::Apply(*database);
     storage = std::make_unique<SqlStorage>(*database);
     matchRecords = std::make_unique<SqlMatchRecords>(*database);
+    if (!config.redisUrl.empty()) {
+        redis = std::make_unique<RedisClient>(RedisAddress::Parse(config.redisUrl));
+        tokens.ShareKey(SharedRealtimeTokenKey(*redis));
+    }
     const auto address = boost::asio::ip::make_address(config.listenHost);
     listener = std::make_shared<Listener>(loops, boost::asio::ip::tcp::endpoint(address, config.listenPort),
                                           HttpRoutes{endpoints, pages, config.limits, tracker},
-                                          MakeTlsContext(config));
+                                          MakeTlsContext(config), config.proxyFrom);
     context = std::make_unique<ServerContext>(
         ServerContext{config, clock, tokens, *storage, loops.First().Context(), blockingWork, pages,
-                      config.PublicUrl(listener->Port()), rooms, *matchRecords, runningMatches});
-    spdlog::info("tiravel-server on {}:{} with database {}{}", config.listenHost, listener->Port(),
-                 RedactDatabaseUrl(config.databaseUrl), config.ServesTls() ? ", TLS" : "");
+                      config.PublicUrl(listener->Port()), rooms, redis.get(), *matchRecords, runningMatches});
+    spdlog::info("tiravel-server on {}:{} with database {}{}{}", config.listenHost, listener->Port(),
+                 RedactDatabaseUrl(config.databaseUrl), redis ? ", Redis " + redis->Address().Redacted() : "",
+                 config.ServesTls() ? ", TLS" : "");
 }
 
 Server::~Server() {
@@ -85,6 +91,10 @@ bool Server::DatabaseAnswers() {
         spdlog::warn("database check failed: {}", error.what());
         return false;
     }
+}
+
+bool Server::RedisAnswers() {
+    return redis == nullptr || redis->Answers();
 }
 
 void Server::Start() {

@@ -54,8 +54,8 @@ void WriteAll(int fd, const std::string& text) {
         config.databaseThreads = 1;
         server::Server server(config);
         server::InstallServices(server);
-        server::AdminListener admin("127.0.0.1", 0,
-                                    {[&server] { return server.DatabaseAnswers(); }, [] { return false; }});
+        server::AdminListener admin(
+            "127.0.0.1", 0, {[&server] { return server.DatabaseAnswers(); }, [] { return false; }, nullptr});
         std::string handover = std::to_string(server.Port()) + " " + std::to_string(admin.Port()) + "\n";
         for (const std::string& playerId : playerIds) {
             handover += server.Context().tokens.IssueRealtimeToken(playerId, LoadServer::kAppId).token + "\n";

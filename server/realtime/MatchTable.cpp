@@ -47,7 +47,8 @@ constexpr std::string_view kComputerPrefix = "_BOT";
 std::optional<std::int64_t> PlainDecimal(std::string_view text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0) {
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+        (text.size() > 1 && text.front() == '0') || value < 0) {
         return std::nullopt;
     }
     return value;

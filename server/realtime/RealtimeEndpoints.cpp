@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/Secrets.h"
 #include "server/TokenCheck.h"
 #include "server/realtime/RealtimeService.h"
 #include "server/realtime/WalletMatchBank.h"
@@ -13,6 +14,12 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
     RealtimeSettings settings;
     settings.appId = context.config.realtimeAppId;
     settings.witnessBoard = &context.rooms;
+    if (context.redis != nullptr) {
+        // A restarted process is a new holder: the rooms it held died with it.
+        settings.leasing = std::make_shared<RoomLeasing>(*context.redis, context.blockingWork,
+                                                         context.publicUrl + "/" + Secrets::RandomHex(4),
+                                                         context.config.roomLeaseLimit);
+    }
     settings.matches.turnTime = context.config.turnTime;
     settings.matches.clock = MatchClock(context.config.matchClockRate);
     settings.matches.blockingWork = &context.blockingWork;

@@ -311,6 +311,12 @@ void Room::SendToWatchers(const SharedText& text) const {
     }
 }
 
+void Room::DropEveryone(std::string_view reason) const {
+    for (const Member& member : members) {
+        member.session->Close(reason);
+    }
+}
+
 void Room::SendToAll(std::string text) const {
     const SharedText shared = std::make_shared<const std::string>(std::move(text));
     for (const Member& member : members) {

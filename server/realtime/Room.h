@@ -56,6 +56,8 @@ class Room {
     void Relay(std::uint64_t connectionId, const RaiseEventCommand& event);
     void SetProperties(std::uint64_t connectionId, std::uint64_t requestId, const RoomProperties& changed);
     void SetFlags(std::uint64_t connectionId, std::uint64_t requestId, const SetRoomFlagsCommand& flags);
+    // Closes every member's connection; each then leaves as a dropped connection does.
+    void DropEveryone(std::string_view reason) const;
 
     // ---- what the server itself says and does in the room (a refereed match)
     const std::vector<Member>& Members() const { return members; }

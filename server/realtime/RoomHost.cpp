@@ -32,6 +32,10 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
     auto enter = [self = shared_from_this(), entrant = std::move(entrant), created,
                   expected = std::move(expected), entered = std::move(entered),
                   refused = std::move(refused)]() mutable {
+        if (!self->Serving()) {
+            refused(RoomErrors::kRoomMissing);
+            return;
+        }
         if (expected && !RandomJoinMayEnter(self->room.Listing(), *expected)) {
             refused(RoomErrors::kNoMatchFound);
             return;
@@ -123,6 +127,9 @@ void RoomHost::ComeBack(RoomEntrant entrant, RoomEntryHandler entered,
 
 void RoomHost::Relay(std::uint64_t connectionId, RaiseEventCommand event) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, event = std::move(event)] {
+        if (!self->Serving()) {
+            return;
+        }
         // Only a game room reads its events; every other room relays them unread.
         if (self->table != nullptr) {
             self->table->Raise(connectionId, event);
@@ -134,7 +141,8 @@ void RoomHost::Relay(std::uint64_t connectionId, RaiseEventCommand event) {
 
 void RoomHost::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId, changed = std::move(changed)] {
-        if (self->table != nullptr && self->RefusedAsServers(connectionId, requestId, changed)) {
+        if (!self->Serving() ||
+            (self->table != nullptr && self->RefusedAsServers(connectionId, requestId, changed))) {
             return;
         }
         self->room.SetProperties(connectionId, requestId, changed);
@@ -144,6 +152,9 @@ void RoomHost::SetProperties(std::uint64_t connectionId, std::uint64_t requestId
 
 void RoomHost::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId, flags] {
+        if (!self->Serving()) {
+            return;
+        }
         // From its start on, a game room is open or closed by the server alone: no one joins a match
         // under way.
         if (self->table != nullptr && self->table->Started()) {
@@ -164,6 +175,46 @@ void RoomHost::Witness(std::function<void(std::optional<WitnessedRoom>)> answer)
     });
 }
 
+void RoomHost::HoldLease(RoomLeasing& roomLeasing) {
+    leasing = &roomLeasing;
+    const std::weak_ptr<RoomHost> weak = weak_from_this();
+    const auto onLoop = [weak, loop = loop](auto step) {
+        net::post(loop, [weak, step = std::move(step)] {
+            if (const auto self = weak.lock()) {
+                step(*self);
+            }
+        });
+    };
+    leasing->Take(
+        gameVersion, room.Name(), room.MatchId(),
+        [onLoop] { onLoop([](RoomHost& self) { self.StopServing(); }); },
+        [onLoop](std::shared_ptr<HeldLease> taken) {
+            onLoop([taken = std::move(taken)](RoomHost& self) {
+                self.lease = taken;
+                if (self.room.Ended()) {
+                    self.ReportListing();  // ended before its lease came: give it up
+                } else if (taken == nullptr) {
+                    self.StopServing();
+                }
+            });
+        });
+}
+
+// Checked by the clock at every act, not only when the renewer reports a loss: after a stall the
+// acts queued meanwhile run before the renewer's report.
+bool RoomHost::Serving() const {
+    if (leasing == nullptr) {
+        return true;
+    }
+    return !leaseLost && (lease == nullptr || lease->Held());
+}
+
+void RoomHost::StopServing() {
+    if (!std::exchange(leaseLost, true)) {
+        room.DropEveryone("room moved to another server");
+    }
+}
+
 // The properties of a refereed match are the server's: a client's change naming one changes nothing.
 bool RoomHost::RefusedAsServers(std::uint64_t connectionId, std::uint64_t requestId,
                                 const RoomProperties& changed) const {
@@ -179,6 +230,9 @@ bool RoomHost::RefusedAsServers(std::uint64_t connectionId, std::uint64_t reques
 
 void RoomHost::ReportListing() {
     if (room.Ended()) {
+        if (lease != nullptr) {
+            leasing->Release(gameVersion, room.Name(), lease);  // nothing to give up when it was lost
+        }
         hub.RoomEnded(gameVersion, room.Name(), shared_from_this());
     } else {
         hub.UpdateListing(gameVersion, room.Listing());

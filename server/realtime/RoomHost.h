@@ -9,6 +9,7 @@
 #include "server/realtime/MatchTable.h"
 #include "server/realtime/Room.h"
 #include "server/realtime/RoomEntrant.h"
+#include "server/realtime/RoomLeasing.h"
 
 namespace tiravel::server {
 
@@ -45,6 +46,9 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     void SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags);
     // Hands the room as the wallet sees it to `answer`, on the room's loop; empty once the room has ended.
     void Witness(std::function<void(std::optional<WitnessedRoom>)> answer);
+    // Serves only while this process holds the room's lease, from now on. A new room serves while its
+    // lease is being taken: no other process knows of it yet.
+    void HoldLease(RoomLeasing& leasing);
 
   private:
     void RemoveMember(std::uint64_t connectionId, std::optional<std::uint64_t> requestId);
@@ -53,6 +57,10 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     void ComeBack(RoomEntrant entrant, RoomEntryHandler entered,
                   std::function<std::optional<RoomError>(MatchTable&, const RoomEntrant&)> admit);
     void ReportListing();
+    bool Serving() const;
+    // The lease is gone: another process may host the room now, so its members are sent there (their
+    // connections close, and their clients come back through the rejoin path).
+    void StopServing();
     bool RefusedAsServers(std::uint64_t connectionId, std::uint64_t requestId,
                           const RoomProperties& changed) const;
 
@@ -60,6 +68,10 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     const boost::asio::any_io_executor loop;
     const std::string gameVersion;
     Room room;  // touched on `loop` only
+    // With leasing: the room's lease once taken; on `loop` only.
+    RoomLeasing* leasing = nullptr;
+    std::shared_ptr<HeldLease> lease;
+    bool leaseLost = false;
     // A game room's match; none for a room that only relays. Touched on `loop` only.
     std::unique_ptr<MatchTable> table;
 };
