@@ -499,7 +499,11 @@ TEST_P(RefereedRoomTest, ADroppedPlayerKeepsItsSeatAndRejoinsFromTheRecordToFini
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i]["n"], i + 1);
     }
-    const json result = back.ResumeToTheEnd(rejoined, "Quick");
+    // Asked again over the same connection (as a client told its board differs does), the record has grown
+    // by what came meanwhile, and the seat plays on from it.
+    const json repaired = back.realtime->Ok("rejoinMatch", {{"matchId", matchId}});
+    EXPECT_GE(repaired["record"]["events"].size(), events.size());
+    const json result = back.ResumeToTheEnd(repaired, "Quick");
     benPlays.join();
 
     EXPECT_TRUE(back.refusals.empty())
@@ -513,7 +517,10 @@ TEST_P(RefereedRoomTest, ADroppedPlayerKeepsItsSeatAndRejoinsFromTheRecordToFini
     EXPECT_EQ(rejoined.dump().find(result["seed"].get<std::string>()), std::string::npos)
         << "the record of a running match holds no seed";
     ASSERT_TRUE(HasPush(ben.otherPushes, "playerAway", ann.id));
-    EXPECT_TRUE(HasPush(ben.otherPushes, "playerReturned", ann.id));
+    EXPECT_EQ(std::count_if(ben.otherPushes.begin(), ben.otherPushes.end(),
+                            [](const json& push) { return push["push"] == "playerReturned"; }),
+              1)
+        << "a repair over the same connection is no return";
     EXPECT_FALSE(HasPush(ben.otherPushes, "playerLeft", ann.id));
     const auto away = std::find_if(ben.otherPushes.begin(), ben.otherPushes.end(),
                                    [](const json& push) { return push["push"] == "playerAway"; });
