@@ -19,6 +19,7 @@
 #include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
+#include "match/RecordReplay.h"
 #include "match/SeatPlan.h"
 #include "match/TurnEvents.h"
 #include "match/UpdatePlayerTimer.h"
@@ -84,7 +85,10 @@ void GameGUIController::Start() {
     if (game.type == MyGameType::Private) {
         requiredToStart = 2;
     }
-    RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
+    // A returning player's seat was ready when the match began; a watcher has none.
+    if (!game.recordToReplay) {
+        RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
+    }
 
     currentPlayerIndex = 0;
     if (auto* pictures = StaticGameVariablesController::Find(engine())) {
@@ -118,6 +122,15 @@ void GameGUIController::Start() {
 
     SetUpPrizes();
     SetUpHomeLocks();
+    if (game.watchingMatch) {
+        Show(ChatButton, false);  // a watcher has no voice in the room
+    }
+    if (game.recordToReplay) {
+        const MatchRecord record = std::move(*game.recordToReplay);
+        game.recordToReplay.reset();
+        ResumeFromRecord(record);
+        return;
+    }
     CountReadySeats();
     if (!ComputerSeatsCanPlay()) {
         AbandonMatch("the room's computer-player sequence was refused; computer seats cannot play");
@@ -145,8 +158,8 @@ void GameGUIController::ShowPowerUps() {
 // of these seats. A player the server finds without the coins leaves as a leaver, told why.
 void GameGUIController::TakeStakeAndCountGame() {
     GameManager& game = GameManager::Instance();
-    // Friends passing one device around play for no coins.
-    IGameBackend* backend = PassAndPlay() ? nullptr : engine().services().backend;
+    // Friends passing one device around play for no coins, and a watcher stakes nothing.
+    IGameBackend* backend = PassAndPlay() || game.watchingMatch ? nullptr : engine().services().backend;
     wallet_ = std::make_unique<MatchWallet>(engine(), backend, game.myPlayerData);
     auto notEnoughCoins = BindTo(*this, [](GameGUIController& flow) {
         Log::Info("Leaving the match: not enough coins for its stake");
@@ -249,6 +262,21 @@ void GameGUIController::AbandonMatch(const std::string& reason) {
         dialog->showDialog();
     }
     engine().scenes().LoadScene(SceneNames::MenuScene);
+}
+
+// The seats whose players have left come off the board after the replay, as the server took them off.
+void GameGUIController::ResumeFromRecord(const MatchRecord& record) {
+    RecordReplay replay(*this);
+    replay.Play(record, currentPlayerIndex);
+    if (auto* lockstep = gameObject().GetComponent<LockstepChecker>()) {
+        lockstep->ResumeAfter(replay.turns() - 1);
+    }
+    CountReadySeats();
+    AllPlayersReady = true;
+    CheckPlayersIfShouldFinishGame();
+    if (!FinishWindowActive) {
+        SetTurn();
+    }
 }
 
 void GameGUIController::WaitForReadyPlayers() {
@@ -573,6 +601,15 @@ void GameGUIController::SettleWalks() {
 void GameGUIController::OnRealtimePlayerDisconnected(const RealtimePlayer& player) {
     Log::Info("Player disconnected: {}", player.name);
     turnEvents_->OnPlayerLeft(player.name);
+}
+
+void GameGUIController::ShowSeatAway(const std::string& name, bool away) {
+    const int seat = GetPlayerPosition(name);
+    if (PlayerAvatarController* panel =
+            seat < 0 ? nullptr : AvatarOf(*playerObjects[static_cast<std::size_t>(seat)])) {
+        Log::Info("Seat {} ({}) {}", seat, name, away ? "is away" : "is back");
+        panel->ShowAway(away);
+    }
 }
 
 void GameGUIController::setPlayerDisconnected(int i) {

@@ -169,6 +169,10 @@ class Builder {
         panel.leftRoomObject =
             &Box(*panel.MainObject, "LeftRoom", {0, -20}, {120, 120}, art::LeftRoom(), Color::White());
         panel.leftRoomObject->SetActive(false);
+        panel.awayObject =
+            &Box(*panel.MainObject, "Away", {0, -20}, {160, 56}, art::Panel(), Color::Black().WithAlpha(190));
+        Label(*panel.awayObject, "Text", {0, 0}, {150, 50}, Tr("seatReconnecting"), 22, art::kLightText);
+        panel.awayObject->SetActive(false);
         GameObject& crown = Box(panelObject, "Crown", {0, -125}, {90, 60}, art::Crown(), Color::White());
         crown.AddComponent<Animator>().AddClip("Crown", animations::CrownPop());
         crown.SetActive(false);

@@ -29,6 +29,8 @@ inline constexpr std::string_view kRaiseEvent = "raiseEvent";
 inline constexpr std::string_view kSetBackgroundTimeout = "setBackgroundTimeout";
 inline constexpr std::string_view kSetPaused = "setPaused";
 inline constexpr std::string_view kPing = "ping";
+inline constexpr std::string_view kRejoinMatch = "rejoinMatch";
+inline constexpr std::string_view kWatchMatch = "watchMatch";
 }  // namespace RealtimeOp
 
 // The pushes of /realtime, as the "push" of a server message.
@@ -40,6 +42,8 @@ inline constexpr std::string_view kMasterClientSwitched = "masterClientSwitched"
 inline constexpr std::string_view kRoomPropertiesChanged = "roomPropertiesChanged";
 inline constexpr std::string_view kEvent = "event";
 inline constexpr std::string_view kConnectedToMaster = "connectedToMaster";
+inline constexpr std::string_view kPlayerAway = "playerAway";
+inline constexpr std::string_view kPlayerReturned = "playerReturned";
 }  // namespace RealtimePush
 
 // A refusal of the room service: its name and number (the number is what clients test; never renumber
@@ -86,6 +90,8 @@ inline constexpr std::string_view kFirstPlayer = "fp";
 inline constexpr std::string_view kPrivateStake = "pc";
 // Private room: its game mode by name ("Classic", "Master", "Quick"); every joiner plays it.
 inline constexpr std::string_view kPrivateMode = "pm";
+// Refereed match, written by the server at the start: the seat ids in seat order, joined by ";".
+inline constexpr std::string_view kSeats = "sd";
 }  // namespace RoomProperty
 
 // How many events a connection may raise: a bucket of kEventBurst, refilled at kEventsPerSecond. An

@@ -84,7 +84,7 @@ class MatchDevice {
     MatchDevice(const MatchDevice&) = delete;
     MatchDevice& operator=(const MatchDevice&) = delete;
 
-    void CreateRoom() { client_.CreateRoom("room", {}); }
+    void CreateRoom(const RoomOptions& options = {}) { client_.CreateRoom("room", options); }
     void JoinRoom() { client_.JoinRoom("room"); }
 
     // Signs in, stakes 500 coins and opens the board.
@@ -113,6 +113,25 @@ class MatchDevice {
         engine_.scenes().LoadScene(GameScene::kName);
         driver_.StepOnce();
         Leave();
+    }
+
+    // Watches the running match of `userId`'s room, as the friends window's WATCH does.
+    void Watch(const std::string& userId) {
+        Enter();
+        GameScene::EnsureSharedPictures(engine_);
+        auto& manager = engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
+        client_.AddCallbackTarget(manager);
+        BackendManager::BackendId = id_;
+        manager.WatchFriend(userId);
+        driver_.StepOnce();
+        Leave();
+    }
+    // Whether the match screen is up.
+    bool OnBoard() {
+        Enter();
+        const bool shown = engine_.Find(GameScene::kMatchFlowObject) != nullptr;
+        Leave();
+        return shown;
     }
 
     // Runs `body` on the match screen, with this device's state in place.

@@ -59,6 +59,16 @@ InMemoryRealtimeHub::Room* InMemoryRealtimeHub::FindRandom(const RoomProperties&
     return nullptr;
 }
 
+InMemoryRealtimeHub::Room* InMemoryRealtimeHub::FindRoomOf(const std::string& userId) {
+    for (auto& [name, room] : rooms_) {
+        if (std::any_of(room->members.begin(), room->members.end(),
+                        [&](const Member& member) { return member.client->userId_ == userId; })) {
+            return room.get();
+        }
+    }
+    return nullptr;
+}
+
 void InMemoryRealtimeHub::Admit(Room& room, InMemoryRealtimeClient& client) {
     const Member entering{&client, room.nextActor++};
     const RealtimePlayer described = client.Describe(entering);
@@ -74,6 +84,11 @@ void InMemoryRealtimeHub::Admit(Room& room, InMemoryRealtimeClient& client) {
 void InMemoryRealtimeHub::Remove(InMemoryRealtimeClient& client) {
     Room* room = client.room_;
     if (room == nullptr) {
+        return;
+    }
+    if (client.watching_) {
+        std::erase(room->watchers, &client);
+        client.StopWatching();
         return;
     }
     const auto leaving = std::find_if(room->members.begin(), room->members.end(),
@@ -96,6 +111,9 @@ void InMemoryRealtimeHub::Remove(InMemoryRealtimeClient& client) {
         }
     }
     if (room->members.empty()) {
+        for (InMemoryRealtimeClient* watcher : room->watchers) {
+            watcher->StopWatching();
+        }
         rooms_.erase(room->name);
     }
     AnnounceRoomList();
@@ -238,6 +256,38 @@ void InMemoryRealtimeClient::CreateRoom(const std::string& name, const RoomOptio
     hub_.Admit(created, *this);
 }
 
+void InMemoryRealtimeClient::RejoinMatch(const std::string& /*matchId*/) {
+    Notify([](IRealtimeCallbacks& target) { target.OnMatchEntryFailed("NotInMatch"); });
+}
+
+void InMemoryRealtimeClient::WatchMatch(const std::string& userId) {
+    InMemoryRealtimeHub::Room* room = connected_ && !InRoom() ? hub_.FindRoomOf(userId) : nullptr;
+    const auto fail = [this](std::string error) {
+        Notify([error = std::move(error)](IRealtimeCallbacks& target) { target.OnMatchEntryFailed(error); });
+    };
+    if (room == nullptr) {
+        return fail("NotInMatch");
+    }
+    if (room->watchers.size() >= InMemoryRealtimeHub::kWatchersPerRoom) {
+        return fail("GameFull");
+    }
+    LeaveLobbySilently();
+    room->watchers.push_back(this);
+    room_ = room;
+    watching_ = true;
+    ++roomVisit_;
+    actorNumber_ = 0;
+    Notify([record = MatchRecord{room->record, room->options.customProperties}](IRealtimeCallbacks& target) {
+        target.OnMatchEntered(record);
+    });
+}
+
+void InMemoryRealtimeClient::StopWatching() {
+    room_ = nullptr;
+    watching_ = false;
+    ++roomVisit_;
+}
+
 void InMemoryRealtimeClient::JoinRoom(const std::string& name) {
     if (!connected_ || InRoom()) {
         return;
@@ -297,7 +347,7 @@ RoomProperties InMemoryRealtimeClient::RoomCustomProperties() const {
 }
 
 void InMemoryRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
-    if (!InRoom()) {
+    if (!InRoom() || watching_) {
         return;
     }
     for (const auto& [key, value] : changed) {
@@ -311,7 +361,7 @@ void InMemoryRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
 }
 
 void InMemoryRealtimeClient::CloseAndHideRoom() {
-    if (!InRoom()) {
+    if (!InRoom() || watching_) {
         return;
     }
     room_->options.isOpen = false;
@@ -340,13 +390,17 @@ bool InMemoryRealtimeClient::IsMasterClient() const {
 }
 
 void InMemoryRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& content) {
-    if (!InRoom()) {
-        return;
+    if (!InRoom() || watching_) {
+        return;  // a watcher has no voice in the room
     }
+    room_->record.push_back({static_cast<int>(room_->record.size()) + 1, code, content, actorNumber_});
     for (const auto& member : room_->members) {
         if (member.client != this) {
             member.client->Deliver(code, content, actorNumber_);
         }
+    }
+    for (InMemoryRealtimeClient* watcher : room_->watchers) {
+        watcher->Deliver(code, content, actorNumber_);
     }
 }
 

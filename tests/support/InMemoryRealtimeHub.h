@@ -37,12 +37,18 @@ class InMemoryRealtimeHub {
         RoomOptions options;
         std::vector<Member> members;  // in joining order: the first is the master
         int nextActor = 1;
+        // Every event raised in the room, in order, as a watcher receives the match so far.
+        std::vector<RecordedEvent> record;
+        std::vector<InMemoryRealtimeClient*> watchers;
     };
+    static constexpr std::size_t kWatchersPerRoom = 8;
 
     bool Accepts(const std::string& appId, const std::string& gameVersion) const;
     std::string MakeUpRoomName();
     Room* Find(const std::string& name);
     Room* FindRandom(const RoomProperties& filter, const std::string& gameVersion);
+    // The room in which the user holds a seat.
+    Room* FindRoomOf(const std::string& userId);
     void Admit(Room& room, InMemoryRealtimeClient& client);
     void Remove(InMemoryRealtimeClient& client);
     void AnnounceRoomList();
@@ -74,6 +80,13 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     float backgroundTimeout() const { return backgroundTimeout_; }
     void SetPaused(bool paused) override { paused_ = paused; }
     bool paused() const { return paused_; }
+
+    // The hub keeps every room's events for its watchers, but no seat for a member who is gone: nobody
+    // has a running match to rejoin. Any member of a room may be watched (the hub knows no friends).
+    std::optional<RunningMatch> MatchToRejoin() const override { return std::nullopt; }
+    void RejoinMatch(const std::string& matchId) override;
+    void WatchMatch(const std::string& userId) override;
+    bool Watching() const override { return watching_; }
 
     void JoinLobby() override;
     bool InLobby() const override { return inLobby_; }
@@ -110,6 +123,7 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     RealtimePlayer Describe(const InMemoryRealtimeHub::Member& member) const;
     void EnterRoom(InMemoryRealtimeHub::Room& room, int actorNumber, bool created);
     void LeaveLobbySilently();
+    void StopWatching();
 
     InMemoryRealtimeHub& hub_;
     MainThreadDispatcher& dispatcher_;
@@ -124,6 +138,7 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     // Counts the rooms entered and left: what was sent for one visit is not delivered in another.
     std::uint64_t roomVisit_ = 0;
     int actorNumber_ = 0;
+    bool watching_ = false;
     float backgroundTimeout_ = 0;
     bool paused_ = false;
 };
