@@ -122,9 +122,6 @@ void GameGUIController::Start() {
 
     SetUpPrizes();
     SetUpHomeLocks();
-    if (game.watchingMatch) {
-        Show(ChatButton, false);  // a watcher has no voice in the room
-    }
     if (game.recordToReplay) {
         const MatchRecord record = std::move(*game.recordToReplay);
         game.recordToReplay.reset();
@@ -654,9 +651,11 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     if (onLeftForMenu) {
         onLeftForMenu();
     }
-    SettingsStore& settings = engine().settings();
-    settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
-    settings.Save();
+    if (!GameManager::Instance().watchingMatch) {
+        SettingsStore& settings = engine().settings();
+        settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
+        settings.Save();
+    }
     LeaveMatchFor(SceneNames::MenuScene);
 }
 
