@@ -79,6 +79,8 @@ class MatchDevice {
         Enter();
         engine_.scenes().LoadScene("MenuScene");
         driver_.StepOnce();
+        // As the program shuts down: the clients are taken away before what lives on (BackendManager) goes.
+        engine_.services().realtime = nullptr;
         Leave();
     }
     MatchDevice(const MatchDevice&) = delete;
@@ -114,6 +116,19 @@ class MatchDevice {
         driver_.StepOnce();
         Leave();
     }
+
+    // From here on the device's BackendManager hears the room service as the program's does, and reaches
+    // for it again after a lost connection.
+    void KeepConnected() {
+        Enter();
+        auto* manager = GameManager::Instance().backendManager.Get();
+        client_.AddCallbackTarget(*manager);
+        GameManager::Instance().gameSceneStarted = true;  // as BackendManager::LoadGameScene leaves it
+        Leave();
+    }
+    // The device's connection to the room service drops.
+    void LoseConnection() { client_.LoseConnection(); }
+    bool InRoom() const { return client_.InRoom(); }
 
     // Watches the running match of `userId`'s room, as the friends window's WATCH does.
     void Watch(const std::string& userId) {

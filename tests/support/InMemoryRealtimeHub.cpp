@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "wire/WireNames.h"
+
 namespace tiravel::testing {
 
 // ---- hub
@@ -69,6 +71,39 @@ InMemoryRealtimeHub::Room* InMemoryRealtimeHub::FindRoomOf(const std::string& us
     return nullptr;
 }
 
+InMemoryRealtimeHub::Room* InMemoryRealtimeHub::FindAwaySeat(const std::string& userId) {
+    for (auto& [name, room] : rooms_) {
+        if (std::any_of(room->members.begin(), room->members.end(), [&](const Member& member) {
+                return member.away && member.client->userId_ == userId;
+            })) {
+            return room.get();
+        }
+    }
+    return nullptr;
+}
+
+void InMemoryRealtimeHub::KeepSeatOrRemove(InMemoryRealtimeClient& client) {
+    Room* room = client.room_;
+    if (room == nullptr || client.watching_ ||
+        !room->options.customProperties.contains(std::string(wire::RoomProperty::kSeats))) {
+        Remove(client);
+        return;
+    }
+    const auto seat = std::find_if(room->members.begin(), room->members.end(),
+                                   [&](const Member& member) { return member.client == &client; });
+    seat->away = true;
+    const RealtimePlayer described = client.Describe(*seat);
+    for (const Member& member : room->members) {
+        if (!member.away) {
+            member.client->NotifyInRoom(
+                [described](IRealtimeCallbacks& target) { target.OnPlayerAway(described, kAwaySeconds); });
+        }
+    }
+    client.room_ = nullptr;
+    ++client.roomVisit_;
+    client.actorNumber_ = 0;
+}
+
 void InMemoryRealtimeHub::Admit(Room& room, InMemoryRealtimeClient& client) {
     const Member entering{&client, room.nextActor++};
     const RealtimePlayer described = client.Describe(entering);
@@ -129,6 +164,17 @@ void InMemoryRealtimeHub::AnnounceRoomList() {
 void InMemoryRealtimeHub::Detach(InMemoryRealtimeClient& client) {
     Remove(client);
     std::erase(lobby_, &client);
+    // A seat kept for a client that is gone is left now.
+    while (Room* room = FindAwaySeat(client.userId_)) {
+        const auto seat = std::find_if(room->members.begin(), room->members.end(),
+                                       [&](const Member& member) { return member.client == &client; });
+        if (seat == room->members.end()) {
+            break;
+        }
+        seat->away = false;
+        client.room_ = room;
+        Remove(client);
+    }
 }
 
 // ---- client
@@ -256,8 +302,50 @@ void InMemoryRealtimeClient::CreateRoom(const std::string& name, const RoomOptio
     hub_.Admit(created, *this);
 }
 
-void InMemoryRealtimeClient::RejoinMatch(const std::string& /*matchId*/) {
-    Notify([](IRealtimeCallbacks& target) { target.OnMatchEntryFailed("NotInMatch"); });
+std::optional<RunningMatch> InMemoryRealtimeClient::MatchToRejoin() const {
+    const InMemoryRealtimeHub::Room* room = connected_ ? hub_.FindAwaySeat(userId_) : nullptr;
+    return room != nullptr ? std::optional<RunningMatch>(RunningMatch{room->name, room->name}) : std::nullopt;
+}
+
+void InMemoryRealtimeClient::RejoinMatch(const std::string& matchId) {
+    InMemoryRealtimeHub::Room* room = connected_ && !InRoom() ? hub_.Find(matchId) : nullptr;
+    const auto seat = room == nullptr
+                          ? std::vector<InMemoryRealtimeHub::Member>::iterator()
+                          : std::find_if(room->members.begin(), room->members.end(),
+                                         [&](const InMemoryRealtimeHub::Member& member) {
+                                             return member.away && member.client->userId_ == userId_;
+                                         });
+    if (room == nullptr || seat == room->members.end()) {
+        Notify([](IRealtimeCallbacks& target) { target.OnMatchEntryFailed("NotInMatch"); });
+        return;
+    }
+    seat->client = this;
+    seat->away = false;
+    LeaveLobbySilently();
+    room_ = room;
+    ++roomVisit_;
+    actorNumber_ = seat->actorNumber;
+    const RealtimePlayer described = Describe(*seat);
+    for (const InMemoryRealtimeHub::Member& member : room->members) {
+        if (member.client != this && !member.away) {
+            member.client->NotifyInRoom(
+                [described](IRealtimeCallbacks& target) { target.OnPlayerReturned(described); });
+        }
+    }
+    Notify([record = MatchRecord{room->record, room->options.customProperties}](IRealtimeCallbacks& target) {
+        target.OnMatchEntered(record);
+    });
+}
+
+void InMemoryRealtimeClient::LoseConnection() {
+    if (!connected_) {
+        return;
+    }
+    hub_.KeepSeatOrRemove(*this);
+    std::erase(hub_.lobby_, this);
+    connected_ = false;
+    inLobby_ = false;
+    Notify([](IRealtimeCallbacks& target) { target.OnDisconnected("ConnectionLost"); });
 }
 
 void InMemoryRealtimeClient::WatchMatch(const std::string& userId) {
@@ -395,7 +483,7 @@ void InMemoryRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& c
     }
     room_->record.push_back({static_cast<int>(room_->record.size()) + 1, code, content, actorNumber_});
     for (const auto& member : room_->members) {
-        if (member.client != this) {
+        if (member.client != this && !member.away) {
             member.client->Deliver(code, content, actorNumber_);
         }
     }

@@ -30,6 +30,8 @@ class InMemoryRealtimeHub {
     struct Member {
         InMemoryRealtimeClient* client;
         int actorNumber;
+        // The member's connection dropped: his seat waits for him and he hears nothing meanwhile.
+        bool away = false;
     };
     struct Room {
         std::string name;
@@ -42,6 +44,8 @@ class InMemoryRealtimeHub {
         std::vector<InMemoryRealtimeClient*> watchers;
     };
     static constexpr std::size_t kWatchersPerRoom = 8;
+    // What the room is told a seat waits for its player.
+    static constexpr int kAwaySeconds = 60;
 
     bool Accepts(const std::string& appId, const std::string& gameVersion) const;
     std::string MakeUpRoomName();
@@ -49,6 +53,10 @@ class InMemoryRealtimeHub {
     Room* FindRandom(const RoomProperties& filter, const std::string& gameVersion);
     // The room in which the user holds a seat.
     Room* FindRoomOf(const std::string& userId);
+    // The room of a match (one whose start named its seats) in which the user's seat waits for him.
+    Room* FindAwaySeat(const std::string& userId);
+    // A connection that drops in a match keeps its seat; anywhere else it leaves.
+    void KeepSeatOrRemove(InMemoryRealtimeClient& client);
     void Admit(Room& room, InMemoryRealtimeClient& client);
     void Remove(InMemoryRealtimeClient& client);
     void AnnounceRoomList();
@@ -81,9 +89,10 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     void SetPaused(bool paused) override { paused_ = paused; }
     bool paused() const { return paused_; }
 
-    // The hub keeps every room's events for its watchers, but no seat for a member who is gone: nobody
-    // has a running match to rejoin. Any member of a room may be watched (the hub knows no friends).
-    std::optional<RunningMatch> MatchToRejoin() const override { return std::nullopt; }
+    // The hub keeps every room's events. A member whose connection drops (LoseConnection) in a room whose
+    // start named its seats ("sd") keeps his seat, for as long as the test lasts (the hub has no clock),
+    // and takes it again with RejoinMatch. Any member of a room may be watched (the hub knows no friends).
+    std::optional<RunningMatch> MatchToRejoin() const override;
     void RejoinMatch(const std::string& matchId) override;
     void WatchMatch(const std::string& userId) override;
     bool Watching() const override { return watching_; }
@@ -109,6 +118,8 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     void RaiseEvent(std::uint8_t code, const EventContent& content) override;
     EventHandlerId AddEventHandler(RoomEventHandler handler) override;
     void RemoveEventHandler(EventHandlerId id) override;
+    // The connection drops as a phone's in a tunnel: OnDisconnected("ConnectionLost").
+    void LoseConnection();
     // How many handlers listen to this client's room events.
     std::size_t EventHandlerCount() const { return handlers_.size(); }
 
