@@ -40,6 +40,11 @@ inline constexpr std::string_view kMasterClientSwitched = "masterClientSwitched"
 inline constexpr std::string_view kRoomPropertiesChanged = "roomPropertiesChanged";
 inline constexpr std::string_view kEvent = "event";
 inline constexpr std::string_view kConnectedToMaster = "connectedToMaster";
+// A refereed room's: a seat removed before the start, a refused event, the result, the settlement.
+inline constexpr std::string_view kRemovedFromRoom = "removedFromRoom";
+inline constexpr std::string_view kEventRefused = "eventRefused";
+inline constexpr std::string_view kMatchResult = "matchResult";
+inline constexpr std::string_view kMatchSettled = "matchSettled";
 }  // namespace RealtimePush
 
 // A refusal of the room service: its name and number (the number is what clients test; never renumber
@@ -86,6 +91,11 @@ inline constexpr std::string_view kFirstPlayer = "fp";
 inline constexpr std::string_view kPrivateStake = "pc";
 // Private room: its game mode by name ("Classic", "Master", "Quick"); every joiner plays it.
 inline constexpr std::string_view kPrivateMode = "pm";
+// Refereed room, set by the server at the start: the seat ids in seat order joined by ";", the match id
+// the dice are drawn for and the dice commitment (64 hex digits).
+inline constexpr std::string_view kSeatIds = "sd";
+inline constexpr std::string_view kMatchId = "mi";
+inline constexpr std::string_view kDiceCommitment = "dc";
 }  // namespace RoomProperty
 
 // How many events a connection may raise: a bucket of kEventBurst, refilled at kEventsPerSecond. An
