@@ -77,6 +77,13 @@ void LockstepChecker::OnDigest(const std::optional<BoardDigestEvent>& event, int
     }
 }
 
+void LockstepChecker::OnRefereeDiffers(const std::string& detail) {
+    const auto own = mine_.find(turn_);
+    const Digest mine = own == mine_.end() ? Digest{} : own->second;
+    Log::Error("Desync at turn {}: the server's board differs from mine ({}): {}", turn_, mine.value, detail);
+    desyncs_.push_back({turn_, mine.seat, Desync::kRefereeSeat, mine.value, 0, detail});
+}
+
 void LockstepChecker::Compare(int turn, int seat, int mine, const Digest& theirs) {
     if (mine == theirs.value) {
         return;
