@@ -90,7 +90,7 @@ void LockstepChecker::Compare(int turn, int seat, int mine, const Digest& theirs
     }
     Log::Error("Desync at turn {} (seat {}'s turn): my board digest {}, seat {}'s {}", turn, seat, mine,
                theirs.seat, theirs.value);
-    desyncs_.push_back({turn, seat, theirs.seat, mine, theirs.value});
+    desyncs_.push_back({turn, seat, theirs.seat, mine, theirs.value, {}});
 }
 
 }  // namespace tiravel

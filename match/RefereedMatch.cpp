@@ -1,5 +1,7 @@
 #include "match/RefereedMatch.h"
 
+#include <algorithm>
+#include <utility>
 #include <variant>
 
 #include "core/GameManager.h"

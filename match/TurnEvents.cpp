@@ -67,7 +67,7 @@ void TurnEvents::OnEvent(std::uint8_t code, const EventContent& content, int sen
         if (!event) {
             return;
         }
-        TurnEvent turnEvent{*event, std::move(sender), senderSeat};
+        TurnEvent turnEvent{*event, std::move(sender), senderSeat, std::nullopt};
         if (fromReferee) {
             turnEvent.senderSeat = RefereeSpeaksFor(turnEvent);
         }
@@ -146,23 +146,14 @@ int TurnEvents::RefereeSpeaksFor(const TurnEvent& event) const {
         event.what);
 }
 
-std::optional<TurnEvents::TurnEventState> TurnEvents::TurnNumberState(const TurnEvent& event) const {
+bool TurnEvents::ForALaterTurn(const TurnEvent& event) const {
     const auto* turnEnd = std::get_if<NextPlayerTurnEvent>(&event.what);
-    const int current = flow_.TurnNumber();
-    if (turnEnd == nullptr || turnEnd->turn <= 0 || current <= 0 || !flow_.AllPlayersReady) {
-        return std::nullopt;
-    }
-    if (turnEnd->turn < current) {
-        return TurnEventState::Void;
-    }
-    if (turnEnd->turn > current) {
-        return TurnEventState::Early;
-    }
-    return std::nullopt;
+    return turnEnd != nullptr && flow_.AllPlayersReady && flow_.TurnNumber() > 0 &&
+           turnEnd->turn > flow_.TurnNumber();
 }
 
 void TurnEvents::OnPlayerLeft(const std::string& name) {
-    Queue({Departure{}, name, HumanSeatOf(name)});
+    Queue({Departure{}, name, HumanSeatOf(name), std::nullopt});
 }
 
 void TurnEvents::PlayLocalRoll(int value) {
@@ -232,8 +223,8 @@ TurnEvents::TurnEventState TurnEvents::StateOf(const TurnEvent& event) const {
     if (seat != event.senderSeat || Gone(flow_.AvatarOf(player))) {
         return TurnEventState::Void;
     }
-    if (const auto byTurnNumber = TurnNumberState(event)) {
-        return *byTurnNumber;
+    if (ForALaterTurn(event)) {
+        return TurnEventState::Early;
     }
     const auto& current = GameManager::Instance().currentPlayer;
     // Before the ready wait is over the first seat is chosen but its turn has not begun here.
@@ -295,13 +286,23 @@ void TurnEvents::OnNextPlayerTurn(const NextPlayerTurnEvent& event, const std::s
                   sender);
         return;
     }
+    // A turn end names its turn (an older peer's does not): a late one cannot end a later turn.
+    if (event.turn > 0 && event.turn != flow_.TurnNumber()) {
+        Log::Warn("Dropped the end of turn {} from {} in turn {}", event.turn, sender, flow_.TurnNumber());
+        return;
+    }
     const PlayerAvatarController* panel =
         flow_.AvatarOf(*flow_.playerObjects[static_cast<std::size_t>(senderSeat)]);
     // A player who has just finished still ends the turn he finished in (his client passes it on after
     // its finish event), so that turn is passed here too; a seat that left ends nothing.
     if (!Gone(panel) && event.player == flow_.currentPlayerIndex && !flow_.FinishWindowActive) {
+        const bool endsLocalTurn = flow_.IsLocalHuman(flow_.CurrentSeat());
         flow_.setCurrentPlayerIndex(event.player);
         flow_.SetTurn();
+        // The server ended the local player's turn (its clock ran out there first): his dice goes.
+        if (IMiniGame* board = GameManager::Instance().miniGame.Get(); endsLocalTurn && board != nullptr) {
+            board->setOpponentTurn();
+        }
     }
 }
 
