@@ -113,7 +113,8 @@ MatchSettledNews MatchSettledFromWire(const json& data) {
     MatchSettledNews settled;
     settled.matchId = data.at("matchId").get<std::string>();
     settled.state = data.at("state").get<std::string>();
-    for (const auto& [key, value] : data.value("values", json::object()).items()) {
+    const json values = data.value("values", json::object());
+    for (const auto& [key, value] : values.items()) {
         settled.values[key] = value.is_string() ? value.get<std::string>() : value.dump();
     }
     return settled;
