@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
 #include "match/GameGUIController.h"
+#include "match/RefereedMatch.h"
 #include "platform/Log.h"
 
 namespace tiravel {
@@ -25,6 +26,11 @@ void RecordReplay::Apply(const RecordedEvent& event) {
             if (const auto roll = DiceRollEvent::Decode(event.content, seats)) {
                 TakeTurnOf(roll->player);
                 pendingRoll_ = roll->steps;
+                // Counted in its stream as it was announced, so the result's dice check sees every roll.
+                if (RefereedMatch* referee = flow_.referee_.get()) {
+                    const auto& seat = *flow_.playerObjects[static_cast<std::size_t>(roll->player)];
+                    referee->OnRollAnnounced(roll->player, roll->steps, seat.isBot, false);
+                }
             }
             return;
         case Code(EnumGame::PawnMove):
@@ -39,7 +45,8 @@ void RecordReplay::Apply(const RecordedEvent& event) {
             if (const auto ended = NextPlayerTurnEvent::Decode(event.content, seats)) {
                 flow_.SettleWalks();
                 flow_.setCurrentPlayerIndex(ended->player);
-                ++turns_;
+                // The turn that ended is named (0: an older peer's turn end, which names none).
+                turns_ = ended->turn > 0 ? ended->turn + 1 : turns_ + 1;
                 pendingRoll_ = 0;
             }
             return;

@@ -8,11 +8,15 @@
 #include "match/LockstepChecker.h"
 #include "match/MatchSocial.h"
 #include "match/PlayerAvatarController.h"
+#include "match/RefereedMatch.h"
 #include "platform/Log.h"
 
 namespace tiravel {
 
 namespace {
+
+// The sender name of the refereeing server's events; no member's name (backend ids hold no space).
+constexpr std::string_view kRefereeName = "the server";
 
 // A seat that left the room: its panel is neither active nor finished.
 bool Gone(const PlayerAvatarController* panel) {
@@ -64,12 +68,28 @@ void TurnEvents::OnEvent(std::uint8_t code, const EventContent& content, int sen
     if (GameManager::Instance().recordToReplay) {
         return;  // joins the record of a match entered while it runs, which the board plays first
     }
-    std::string sender = SenderName(senderActor);
+    RefereedMatch* referee = flow_.referee_.get();
+    const bool fromReferee = referee != nullptr && senderActor == RefereedMatch::kServerActor;
+    std::string sender = fromReferee ? std::string(kRefereeName) : SenderName(senderActor);
     const int senderSeat = HumanSeatOf(sender);
     const auto queue = [&](auto event) {
-        if (event) {
-            Queue({*event, std::move(sender), senderSeat});
+        if (!event) {
+            return;
         }
+        TurnEvent turnEvent{*event, std::move(sender), senderSeat, std::nullopt};
+        if (fromReferee) {
+            turnEvent.senderSeat = RefereeSpeaksFor(turnEvent);
+        }
+        if constexpr (std::is_same_v<std::decay_t<decltype(*event)>, DiceRollEvent>) {
+            // Every roll the server announced counts in its stream, in the room's order.
+            if (referee != nullptr) {
+                const int seat = event->player;
+                turnEvent.rollIndex = referee->OnRollAnnounced(
+                    seat, event->steps, flow_.playerObjects[static_cast<std::size_t>(seat)]->isBot,
+                    seat == flow_.myIndex && senderSeat == flow_.myIndex);
+            }
+        }
+        Queue(std::move(turnEvent));
     };
     switch (code) {
         case Code(EnumGame::DiceRoll):
@@ -120,8 +140,30 @@ void TurnEvents::OnEvent(std::uint8_t code, const EventContent& content, int sen
     }
 }
 
+int TurnEvents::RefereeSpeaksFor(const TurnEvent& event) const {
+    return std::visit(
+        [&](const auto& what) -> int {
+            using Event = std::decay_t<decltype(what)>;
+            if constexpr (std::is_same_v<Event, NextPlayerTurnEvent>) {
+                return what.player;
+            } else if constexpr (std::is_same_v<Event, DiceRollEvent> ||
+                                 std::is_same_v<Event, PawnMoveEvent>) {
+                return flow_.playerObjects[static_cast<std::size_t>(what.player)]->isBot ? what.player : -1;
+            } else {
+                return -1;
+            }
+        },
+        event.what);
+}
+
+bool TurnEvents::ForALaterTurn(const TurnEvent& event) const {
+    const auto* turnEnd = std::get_if<NextPlayerTurnEvent>(&event.what);
+    return turnEnd != nullptr && flow_.AllPlayersReady && flow_.TurnNumber() > 0 &&
+           turnEnd->turn > flow_.TurnNumber();
+}
+
 void TurnEvents::OnPlayerLeft(const std::string& name) {
-    Queue({Departure{}, name, HumanSeatOf(name)});
+    Queue({Departure{}, name, HumanSeatOf(name), std::nullopt});
 }
 
 void TurnEvents::PlayLocalRoll(int value) {
@@ -191,6 +233,9 @@ TurnEvents::TurnEventState TurnEvents::StateOf(const TurnEvent& event) const {
     if (seat != event.senderSeat || Gone(flow_.AvatarOf(player))) {
         return TurnEventState::Void;
     }
+    if (ForALaterTurn(event)) {
+        return TurnEventState::Early;
+    }
     const auto& current = GameManager::Instance().currentPlayer;
     // Before the ready wait is over the first seat is chosen but its turn has not begun here.
     if (!flow_.AllPlayersReady) {
@@ -233,6 +278,7 @@ void TurnEvents::Apply(const TurnEvent& event) {
             } else if constexpr (std::is_same_v<Event, FinishedGameEvent>) {
                 OnFinishedGame(what, event.sender);
             } else if constexpr (std::is_same_v<Event, DiceRollEvent>) {
+                playingRollIndex_ = event.rollIndex;
                 if (board != nullptr) {
                     board->ReplayRoll(what, event.senderSeat);
                 }
@@ -250,18 +296,29 @@ void TurnEvents::OnNextPlayerTurn(const NextPlayerTurnEvent& event, const std::s
                   sender);
         return;
     }
+    // A turn end names its turn (an older peer's does not): a late one cannot end a later turn.
+    if (event.turn > 0 && event.turn != flow_.TurnNumber()) {
+        Log::Warn("Dropped the end of turn {} from {} in turn {}", event.turn, sender, flow_.TurnNumber());
+        return;
+    }
     const PlayerAvatarController* panel =
         flow_.AvatarOf(*flow_.playerObjects[static_cast<std::size_t>(senderSeat)]);
     // A player who has just finished still ends the turn he finished in (his client passes it on after
     // its finish event), so that turn is passed here too; a seat that left ends nothing.
     if (!Gone(panel) && event.player == flow_.currentPlayerIndex && !flow_.FinishWindowActive) {
+        const bool endsLocalTurn = flow_.IsLocalHuman(flow_.CurrentSeat());
         flow_.setCurrentPlayerIndex(event.player);
         flow_.SetTurn();
+        // The server ended the local player's turn (its clock ran out there first): his dice goes.
+        if (IMiniGame* board = GameManager::Instance().miniGame.Get(); endsLocalTurn && board != nullptr) {
+            board->setOpponentTurn();
+        }
     }
 }
 
 void TurnEvents::OnFinishedGame(const FinishedGameEvent& event, const std::string& sender) {
-    if (!NamesItsSender(event.playerName, sender, "finish")) {
+    // In a refereed room every finish is the server's.
+    if (sender != kRefereeName && !NamesItsSender(event.playerName, sender, "finish")) {
         return;
     }
     // The finishing move may still walk here: its arrival (a pair splitting at home) comes first, as it

@@ -9,6 +9,7 @@
 #include "online/RoomData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "wire/WireNames.h"
 
 namespace tiravel {
 namespace {
@@ -43,6 +44,20 @@ void BackendManager::ReturnToMatch() {
     }
     Log::Info("Returning to match {} of room {}", match->matchId, match->room);
     realtime->RejoinMatch(match->matchId);
+}
+
+void BackendManager::RepairBoard() {
+    IRealtimeClient* realtime = Realtime();
+    const RoomProperties properties =
+        realtime != nullptr ? realtime->RoomCustomProperties() : RoomProperties{};
+    const auto found = properties.find(std::string(wire::RoomProperty::kMatchId));
+    const auto* matchId = found == properties.end() ? nullptr : std::get_if<std::string>(&found->second);
+    if (matchId == nullptr) {
+        Log::Warn("The board cannot be rebuilt: the room names no match");
+        return;
+    }
+    Log::Warn("Rebuilding the board of match {} from its record", *matchId);
+    realtime->RejoinMatch(*matchId);
 }
 
 void BackendManager::WatchFriend(const std::string& friendId) {
@@ -94,8 +109,11 @@ void BackendManager::OnMatchEntryFailed(const std::string& error) {
 
 void BackendManager::OpenRecordedMatch(const MatchRecord& record, bool watching) {
     IRealtimeClient* realtime = Realtime();
-    const RoomProperties properties =
-        record.properties.empty() ? realtime->RoomCustomProperties() : record.properties;
+    // The room says what it plays ("m" or "pc"), the record's start the rest as the server wrote it.
+    RoomProperties properties = realtime->RoomCustomProperties();
+    for (const auto& [key, value] : record.properties) {
+        properties.insert_or_assign(key, value);
+    }
     const std::optional<RunningMatchSetup> setup = ReadRunningMatch(properties);
     if (!setup) {
         Log::Error("The room's record names no table and seats: the match cannot be played");

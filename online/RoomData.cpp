@@ -86,7 +86,7 @@ std::optional<RunningMatchSetup> ReadRunningMatch(const RoomProperties& properti
     } else {
         return std::nullopt;
     }
-    if (const auto* seats = PropertyOf<std::string>(properties, key::kSeats)) {
+    if (const auto* seats = PropertyOf<std::string>(properties, key::kSeatIds)) {
         setup.seats = SplitSeats(*seats);
     }
     if (setup.seats.size() < 2) {

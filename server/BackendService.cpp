@@ -156,6 +156,7 @@ BackendService::BackendService(ServerContext& context, Wallet::Signers signers,
           {"purchase", {&BackendService::Purchase, true}},
           {"adReward", {&BackendService::AdReward, true}},
       } {
+    rooms.OfferWallet(&wallet, nullptr);
     // Leavers settle their matches on the database threads, never on the room's network thread.
     rooms.OnMemberLeft([this](const std::string& matchId, const std::string& playerId) {
         boost::asio::post(this->context.blockingWork, [this, matchId, playerId] {
@@ -171,6 +172,7 @@ BackendService::BackendService(ServerContext& context, Wallet::Signers signers,
 BackendService::~BackendService() {
     // The server's context is gone by now; the board outlives the services.
     rooms.OnMemberLeft(nullptr);
+    rooms.OfferWallet(nullptr, nullptr);
 }
 
 json BackendService::Run(Session& session, const Request& request) {

@@ -123,6 +123,10 @@ const std::map<std::string, Setter>& Options() {
          [](const std::string& v, CommandLine& l) {
              l.config.advertVideoLength = std::chrono::seconds(ParseNumber("--ad-video-seconds", v, 1, 3600));
          }},
+        {"--turn-seconds",
+         [](const std::string& v, CommandLine& l) {
+             l.config.turnTime = std::chrono::seconds(ParseNumber("--turn-seconds", v, 1, 600));
+         }},
         {"--tls-cert", [](const std::string& v, CommandLine& l) { l.config.tlsCertificateFile = v; }},
         {"--tls-key", [](const std::string& v, CommandLine& l) { l.config.tlsKeyFile = v; }},
         {"--log-level", [](const std::string& v, CommandLine& l) { l.logLevel = LogLevel(v); }},
@@ -156,7 +160,7 @@ const std::map<std::string, Setter>& Options() {
 bool TakesNumber(const std::string& option) {
     static const std::set<std::string> numbers = {
         "--ad-video-seconds",    "--threads",          "--db-threads",    "--max-message-bytes",
-        "--requests-per-second", "--sign-in-attempts", "--drain-seconds",
+        "--requests-per-second", "--sign-in-attempts", "--drain-seconds",     "--turn-seconds",
     };
     return numbers.contains(option);
 }
@@ -311,6 +315,8 @@ Options:
                             owner-only (default DIR/store-signing-key); made at the first start when served
   --ads-key FILE            the advert network's Ed25519 key, likewise (default DIR/adverts-signing-key)
   --ad-video-seconds N      length of the advert stand-in's rewarded video (default 15)
+  --turn-seconds N          a refereed match's time for each step of a turn, before the server's
+                            3 s allowance for latency (default 20)
   --threads N               network threads (default: one per core the process may run on)
   --db-threads N            database and password-hashing threads and connections (default 8)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)

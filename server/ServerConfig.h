@@ -38,6 +38,12 @@ struct ServerConfig {
     std::filesystem::path advertsKeyFile;
     // How long a rewarded video of the advert stand-in plays before it counts as watched.
     std::chrono::milliseconds advertVideoLength{15'000};
+    // How long a player of a refereed match has for each step of a turn (the server adds its latency
+    // allowance to each deadline).
+    std::chrono::milliseconds turnTime{20'000};
+    // How many times faster than real time a refereed match's clock runs (its waits, turns and computer
+    // seats alike): 1 on a real server; tests play whole matches in seconds with more.
+    double matchClockRate = 1.0;
     // A certificate chain and its private key (PEM): with both, every connection speaks TLS (wss://,
     // https://).
     std::filesystem::path tlsCertificateFile;

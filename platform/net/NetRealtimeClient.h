@@ -89,6 +89,7 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
     void TakeRoom(const nlohmann::json& room, bool watching);
     void OnRoomListed(const nlohmann::json& data);
     void OnPlayerLeft(const RealtimePlayer& player);
+    void OnRemovedFromRoom(const std::string& error);
     // In a room the game has not asked to leave: only such a room still hears from the game and reaches it.
     bool InRoomToStay() const;
     // In such a room with a seat: a watcher sends the room nothing.

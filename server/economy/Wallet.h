@@ -13,6 +13,7 @@
 #include "server/Clock.h"
 #include "server/Storage.h"
 #include "server/economy/Catalogue.h"
+#include "server/economy/RefereedMatch.h"
 #include "server/economy/RoomWitness.h"
 #include "server/standins/SignedDocument.h"
 
@@ -41,6 +42,13 @@ class Wallet {
     // the server kept the economy keeps what it has).
     void GrantInitialRecord(const std::string& playerId, bool socialAccount);
 
+    // Refereed matches: their room takes every human seat's stake at the start, once per player and
+    // match, and the match is paid by the referee's own record, once. Blocking: call them from
+    // blocking work (the room hands its result to a SettlementQueue, which calls SettleRefereedMatch).
+    std::vector<SeatStake> StakeRefereedMatch(const RefereedMatch& match);
+    RefereedSettlement SettleRefereedMatch(const RefereedResult& result);
+
+    // A client's own stake for its room: the stake the room took at its start, as a repeated answer.
     nlohmann::json StakeRoom(const std::string& playerId, const std::string& roomName);
     nlohmann::json StakeOffline(const std::string& playerId, const std::string& reference, int seats);
     nlohmann::json Settle(const std::string& playerId, const std::string& matchId,

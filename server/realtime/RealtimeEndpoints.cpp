@@ -2,6 +2,7 @@
 
 #include "server/TokenCheck.h"
 #include "server/realtime/RealtimeService.h"
+#include "server/realtime/WalletMatchBank.h"
 #include "wire/WireNames.h"
 
 namespace tiravel::server {
@@ -10,6 +11,10 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
     RealtimeSettings settings;
     settings.appId = context.config.realtimeAppId;
     settings.witnessBoard = &context.rooms;
+    settings.matches.turnTime = context.config.turnTime;
+    settings.matches.clock = MatchClock(context.config.matchClockRate);
+    settings.matches.blockingWork = &context.blockingWork;
+    settings.matches.bank = std::make_shared<WalletMatchBank>(context.rooms, context.blockingWork);
     endpoints.Register(std::string(wire::kRealtimePath),
                        std::make_shared<RealtimeService>(context.io.get_executor(), std::move(settings),
                                                          RealtimeTokenCheck(context.tokens)));

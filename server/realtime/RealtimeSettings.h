@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/economy/RoomWitness.h"
+#include "server/realtime/MatchTable.h"
 #include "server/realtime/RealtimeLimits.h"
 
 namespace tiravel::server {
@@ -20,6 +21,8 @@ struct RealtimeSettings {
     RealtimeLimits limits;
     // Where the wallet asks about rooms and hears of leavers; none outside a whole server.
     RoomWitnessBoard* witnessBoard = nullptr;
+    // How game rooms are refereed; without a wallet (`matches.bank`) they are relayed like any room.
+    MatchSettings matches;
 };
 
 }  // namespace tiravel::server

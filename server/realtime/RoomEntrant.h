@@ -25,6 +25,9 @@ struct RoomEntrant {
     std::uint64_t requestId = 0;
     // Empty: the connection stays where it is and talks to the room across loops.
     RoomRelocation relocate = nullptr;
+    // Called on the room's loop when the room takes the connection out itself (a refereed room's stake it
+    // cannot pay); the connection is then outside any room.
+    std::function<void()> removed = nullptr;
 };
 
 // Runs on the entrant's event loop once the attempt is over: the room it is now in, or null.

@@ -24,9 +24,10 @@ namespace tiravel::server {
 // may come from any thread.
 class RoomHub {
   public:
-    // `witnessBoard`, when given, hears of every member who leaves a room.
+    // `witnessBoard`, when given, hears of every member who leaves a room; `matches`, when given,
+    // referees the game rooms.
     RoomHub(boost::asio::any_io_executor executor, const RealtimeLimits& limits,
-            const RoomWitnessBoard* witnessBoard = nullptr);
+            const RoomWitnessBoard* witnessBoard = nullptr, const MatchSettings* matches = nullptr);
     RoomHub(const RoomHub&) = delete;
     RoomHub& operator=(const RoomHub&) = delete;
 
@@ -76,6 +77,7 @@ class RoomHub {
 
     const RealtimeLimits& limits;
     const RoomWitnessBoard* witnessBoard;
+    const MatchSettings* matches;
     boost::asio::strand<boost::asio::any_io_executor> strand;
     // Touched on `strand` only.
     RoomDirectory directory;

@@ -85,11 +85,11 @@ class RunningMatch : public ::testing::Test {
     void StartMatch() {
         RoomOptions table;
         table.maxPlayers = 2;
-        // What the server writes at the start of a refereed match.
-        table.customProperties = {
-            {"m", std::string("ClassicTwoPlayer500")}, {"sd", std::string("A;B")}, {"fp", 1}};
         a_->device.CreateRoom(table);
         a_->Frame();
+        // What the room plays and its start, as a refereed match's record has them.
+        hub_.RecordStart("room",
+                         {{"m", std::string("ClassicTwoPlayer500")}, {"sd", std::string("A;B")}, {"fp", 1}});
         b_->device.JoinRoom();
         for (int frame = 0; frame < 3; ++frame) {
             a_->Frame();

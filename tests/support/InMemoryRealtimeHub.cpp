@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "wire/WireNames.h"
-
 namespace tiravel::testing {
 
 // ---- hub
@@ -25,6 +23,12 @@ std::vector<RoomInfo> InMemoryRealtimeHub::ListedRooms() const {
         listed.push_back(std::move(info));
     }
     return listed;
+}
+
+void InMemoryRealtimeHub::RecordStart(const std::string& room, RoomProperties start) {
+    if (Room* started = Find(room)) {
+        started->start = std::move(start);
+    }
 }
 
 bool InMemoryRealtimeHub::Accepts(const std::string& appId, const std::string& gameVersion) const {
@@ -84,8 +88,7 @@ InMemoryRealtimeHub::Room* InMemoryRealtimeHub::FindAwaySeat(const std::string& 
 
 void InMemoryRealtimeHub::KeepSeatOrRemove(InMemoryRealtimeClient& client) {
     Room* room = client.room_;
-    if (room == nullptr || client.watching_ ||
-        !room->options.customProperties.contains(std::string(wire::RoomProperty::kSeats))) {
+    if (room == nullptr || client.watching_ || room->start.empty()) {
         Remove(client);
         return;
     }
@@ -332,7 +335,7 @@ void InMemoryRealtimeClient::RejoinMatch(const std::string& matchId) {
                 [described](IRealtimeCallbacks& target) { target.OnPlayerReturned(described); });
         }
     }
-    Notify([record = MatchRecord{room->record, room->options.customProperties}](IRealtimeCallbacks& target) {
+    Notify([record = MatchRecord{room->record, room->start}](IRealtimeCallbacks& target) {
         target.OnMatchEntered(record);
     });
 }
@@ -365,7 +368,7 @@ void InMemoryRealtimeClient::WatchMatch(const std::string& userId) {
     watching_ = true;
     ++roomVisit_;
     actorNumber_ = 0;
-    Notify([record = MatchRecord{room->record, room->options.customProperties}](IRealtimeCallbacks& target) {
+    Notify([record = MatchRecord{room->record, room->start}](IRealtimeCallbacks& target) {
         target.OnMatchEntered(record);
     });
 }
@@ -489,6 +492,24 @@ void InMemoryRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& c
     }
     for (InMemoryRealtimeClient* watcher : room_->watchers) {
         watcher->Deliver(code, content, actorNumber_);
+    }
+}
+
+void InMemoryRealtimeHub::AnnounceInRoom(const std::string& room, std::uint8_t code,
+                                         const EventContent& content, int stampedActor) {
+    if (Room* found = Find(room)) {
+        for (const auto& member : found->members) {
+            member.client->Deliver(code, content, stampedActor);
+        }
+    }
+}
+
+void InMemoryRealtimeHub::PushInRoom(const std::string& room,
+                                     const std::function<void(IRealtimeCallbacks&)>& push) {
+    if (Room* found = Find(room)) {
+        for (const auto& member : found->members) {
+            member.client->NotifyInRoom(push);
+        }
     }
 }
 

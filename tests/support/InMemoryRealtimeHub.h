@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +23,17 @@ class InMemoryRealtimeHub {
         : appId_(std::move(appId)), gameVersion_(std::move(gameVersion)) {}
 
     std::vector<RoomInfo> ListedRooms() const;
+    // The start of the match played in room `room`, as a record's properties: from here on the room is a
+    // match's, whose members keep their seats when their connections drop, and whose record a returning
+    // player or a watcher gets. (The hub referees nothing: the room itself stays a relayed one.)
+    void RecordStart(const std::string& room, RoomProperties start);
     bool HasRoom(const std::string& name) const { return rooms_.contains(name); }
+
+    // What the server that referees a room says in it: an event to every member, stamped with
+    // `stampedActor` (0: the server's own), and a push to every member.
+    void AnnounceInRoom(const std::string& room, std::uint8_t code, const EventContent& content,
+                        int stampedActor = 0);
+    void PushInRoom(const std::string& room, const std::function<void(IRealtimeCallbacks&)>& push);
 
   private:
     friend class InMemoryRealtimeClient;
@@ -41,6 +52,7 @@ class InMemoryRealtimeHub {
         int nextActor = 1;
         // Every event raised in the room, in order, as a watcher receives the match so far.
         std::vector<RecordedEvent> record;
+        RoomProperties start;
         std::vector<InMemoryRealtimeClient*> watchers;
     };
     static constexpr std::size_t kWatchersPerRoom = 8;
@@ -53,7 +65,7 @@ class InMemoryRealtimeHub {
     Room* FindRandom(const RoomProperties& filter, const std::string& gameVersion);
     // The room in which the user holds a seat.
     Room* FindRoomOf(const std::string& userId);
-    // The room of a match (one whose start named its seats) in which the user's seat waits for him.
+    // The room of a match in which the user's seat waits for him.
     Room* FindAwaySeat(const std::string& userId);
     // A connection that drops in a match keeps its seat; anywhere else it leaves.
     void KeepSeatOrRemove(InMemoryRealtimeClient& client);
@@ -89,9 +101,9 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     void SetPaused(bool paused) override { paused_ = paused; }
     bool paused() const { return paused_; }
 
-    // The hub keeps every room's events. A member whose connection drops (LoseConnection) in a room whose
-    // start named its seats ("sd") keeps his seat, for as long as the test lasts (the hub has no clock),
-    // and takes it again with RejoinMatch. Any member of a room may be watched (the hub knows no friends).
+    // The hub keeps every room's events. A member whose connection drops (LoseConnection) in a match's
+    // room (RecordStart) keeps his seat, for as long as the test lasts (the hub has no clock), and takes
+    // it again with RejoinMatch. Any member of a room may be watched (the hub knows no friends).
     std::optional<RunningMatch> MatchToRejoin() const override;
     void RejoinMatch(const std::string& matchId) override;
     void WatchMatch(const std::string& userId) override;

@@ -57,10 +57,11 @@ class WatchWindow : public testing::GameWindowTest<::testing::TestWithParam<test
     void StartFriendsMatch() {
         RoomOptions table;
         table.maxPlayers = 2;
-        table.customProperties = {
-            {"m", std::string("ClassicTwoPlayer500")}, {"sd", std::string("A;B")}, {"fp", 0}};
         a_->CreateRoom(table);
         a_->Frame();
+        // What the room plays and its start, as a refereed match's record has them.
+        hub_.RecordStart("room",
+                         {{"m", std::string("ClassicTwoPlayer500")}, {"sd", std::string("A;B")}, {"fp", 0}});
         b_->JoinRoom();
         for (int frame = 0; frame < 3; ++frame) {
             a_->Frame();
