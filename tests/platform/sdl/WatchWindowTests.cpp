@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/Autoplay.h"
+#include "core/StaticStrings.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPawnController.h"
 #include "match/PlayerAvatarController.h"
+#include "match/ReconnectWindowController.h"
 #include "online/AccountScreens.h"
 #include "platform/Text.h"
 #include "social/FacebookFriendsMenu.h"
@@ -17,6 +20,7 @@ namespace tiravel::sdl {
 namespace {
 
 using tiravel::testing::AnswerForOneRoomMatch;
+using tiravel::testing::InMemoryBackend;
 using tiravel::testing::InMemoryBackendStore;
 using tiravel::testing::InMemoryRealtimeClient;
 using tiravel::testing::InMemoryRealtimeHub;
@@ -47,6 +51,10 @@ class WatchWindow : public testing::GameWindowTest<::testing::TestWithParam<test
     void TearDown() override {
         // The board lets go of the room before the room's clients go.
         CloseWindow();
+        engine.services().realtime = nullptr;
+        engine.services().backend = nullptr;
+        client_.reset();
+        tokens_.reset();
         a_.reset();
         b_.reset();
         GameManager::ResetInstanceForTests();
@@ -112,11 +120,15 @@ class WatchWindow : public testing::GameWindowTest<::testing::TestWithParam<test
     Autoplay autoplayA_;
     Autoplay autoplayB_;
     std::string windowPlayer_;
+    // The window's own connection to the room service, and a backend that gives realtime tokens as the
+    // server's does; both outlive the board that holds on to them.
+    std::optional<InMemoryRealtimeClient> client_;
+    std::optional<InMemoryBackend> tokens_;
 };
 
 TEST_P(WatchWindow, WatchInTheFriendsListOpensTheFriendsBoardReadOnlyAndLeavingReturnsToTheMenu) {
     StartFriendsMatch();
-    InMemoryRealtimeClient watcher(hub_, engine.dispatcher());
+    InMemoryRealtimeClient& watcher = client_.emplace(hub_, engine.dispatcher());
     engine.services().realtime = &watcher;
     watcher.ConnectUsingSettings({"W", {}}, "", "1.4");
     BackendManager& backend = *GameManager::Instance().backendManager;
@@ -172,7 +184,6 @@ TEST_P(WatchWindow, WatchInTheFriendsListOpensTheFriendsBoardReadOnlyAndLeavingR
     ASSERT_TRUE(WatchUntil([&] { return InMenu(); }, 100));
     EXPECT_FALSE(watcher.InRoom());
     EXPECT_FALSE(GameManager::Instance().watchingMatch);
-    engine.services().realtime = nullptr;
 }
 
 // The menu while the player holds a seat in a running match: "Return to your match" over the title.
@@ -187,6 +198,99 @@ TEST_P(WatchWindow, TheMenuOffersToReturnToARunningMatch) {
     GameManager::Instance().menuScreen->OfferReturnToMatch(false);
     Frames(1);
     EXPECT_FALSE(offer.activeInHierarchy());
+}
+
+// The window's player at A's table: his connection drops mid-match, the board says it is reconnecting with
+// the seconds the match waits, and the game takes his seat again by itself, the board as the record has it.
+TEST_P(WatchWindow, ALostConnectionShowsReconnectingAndTheGameGoesBackToItsSeatOnTheSameBoard) {
+    // The window's player needs a backend that gives realtime tokens, as the server's does.
+    InMemoryBackend& tokens = tokens_.emplace(store_, engine.dispatcher());
+    tokens.LoginWithCustomId(StaticStrings::BackendTitleID, windowPlayer_, true, [](const LoginResult&) {},
+                             {});
+    engine.services().backend = &tokens;
+    InMemoryRealtimeClient& seat = client_.emplace(hub_, engine.dispatcher());
+    engine.services().realtime = &seat;
+    BackendManager& backend = *GameManager::Instance().backendManager;
+    seat.AddCallbackTarget(backend);
+    seat.ConnectUsingSettings({windowPlayer_, {}}, "", "1.4");
+    // The other member's ready event, counted as the matchmaking counts it.
+    const EventSubscription readiness(seat, [](std::uint8_t code, const EventContent&, int) {
+        if (code == Code(MatchEventCode::ReadyToPlay)) {
+            ++GameManager::Instance().readyPlayersCount;
+        }
+    });
+    RoomOptions table;
+    table.maxPlayers = 2;
+    a_->CreateRoom(table);
+    a_->Frame();
+    hub_.RecordStart(
+        "room",
+        {{"m", std::string("ClassicTwoPlayer500")}, {"sd", std::string("A;") + windowPlayer_}, {"fp", 0}});
+    seat.JoinRoom("room");
+    Frames(3);
+    a_->StartMatch({{windowPlayer_}, MyGameMode::Classic, 0, {}});
+    GameManager& game = GameManager::Instance();
+    game.offlineMode = false;  // the window signed in on the way to the computer
+    game.isLocalMultiplayer = false;
+    game.payoutCoins = 500;
+    game.mode = MyGameMode::Classic;
+    game.type = MyGameType::TwoPlayer;
+    game.requiredPlayers = 2;
+    game.opponentsIDs[0] = "A";
+    game.opponentsNames[0] = "Ann";
+    backend.LoadGameScene();
+    Autoplay player;
+    const auto play = [&] {
+        BackendManager::BackendId = windowPlayer_;
+        Frames(1);
+        player.Tick(engine);
+        a_->Frame([this](Engine& device) { autoplayA_.Tick(device); });
+    };
+    const auto positions = [](const GameGUIController& flow) {
+        std::vector<int> all;
+        for (const auto& each : flow.playerObjects) {
+            for (const auto& pawn : each->pawns) {
+                all.push_back(pawn->GetComponent<LudoPawnController>()->currentPosition);
+            }
+        }
+        return all;
+    };
+    const auto pawnsOut = [&] {
+        return Flow() != nullptr && Flow()->AllPlayersReady && Flow()->playerObjects.size() == 2 &&
+               std::ranges::count(positions(*Flow()), -1) <= 5;
+    };
+    for (int frame = 0; frame < 3000 && !pawnsOut(); ++frame) {
+        play();
+    }
+    ASSERT_TRUE(pawnsOut()) << "the match runs, with pawns out";
+
+    seat.LoseConnection();
+    const auto windowShown = [&] { return CanvasShows(ReconnectWindowController::kObjectName, "Window"); };
+    for (int frame = 0; frame < 5 && !windowShown(); ++frame) {
+        play();
+    }
+    ASSERT_TRUE(windowShown());
+    EXPECT_EQ(
+        CanvasPart(ReconnectWindowController::kObjectName, "Window/Panel/Title").GetComponent<Text>()->text,
+        "Reconnecting...");
+    Screenshot("rejoin-reconnecting");
+
+    // Back in its seat once the next try reaches the service; A's board meanwhile waits for this seat.
+    ASSERT_TRUE(WatchUntil(
+        [&] { return seat.InRoom() && !windowShown() && Flow() != nullptr && Flow()->AllPlayersReady; }, 600))
+        << "the game took its seat again";
+    std::vector<int> atA;
+    a_->With([&](GameGUIController& flow) { atA = positions(flow); });
+    EXPECT_EQ(positions(*Flow()), atA) << "the board as the record has it";
+    EXPECT_FALSE(GameManager::Instance().watchingMatch);
+    Screenshot("rejoin-back-in-the-match");
+    // And the match goes on from here: the turn passes between the two boards.
+    const int turn = Flow()->currentPlayerIndex;
+    for (int frame = 0; frame < 3000 && Flow() != nullptr && Flow()->currentPlayerIndex == turn; ++frame) {
+        play();
+    }
+    ASSERT_NE(Flow(), nullptr);
+    EXPECT_NE(Flow()->currentPlayerIndex, turn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WatchWindow, ::testing::ValuesIn(testing::kPhoneSizes),
