@@ -160,7 +160,7 @@ const std::map<std::string, Setter>& Options() {
 bool TakesNumber(const std::string& option) {
     static const std::set<std::string> numbers = {
         "--ad-video-seconds",    "--threads",          "--db-threads",    "--max-message-bytes",
-        "--requests-per-second", "--sign-in-attempts", "--drain-seconds",     "--turn-seconds",
+        "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--turn-seconds",
     };
     return numbers.contains(option);
 }
