@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "ludo/GameDiceController.h"
+#include "ludo/GamePowerPlay.h"
 #include "match/GameFinishWindowController.h"
+#include "match/LockstepChecker.h"
 #include "match/RefereedMatch.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
@@ -113,6 +115,41 @@ TEST_F(RefereedRoom, ARollTheSeedDoesNotGiveFailsTheCheckInThePlayersResults) {
     AnnounceResult();
     EXPECT_EQ(ResultsNotice(), GameFinishWindowController::kDiceCheckFailedText);
     EXPECT_TRUE(log.Contains("failed their check: roll 1 (human 0): announced"));
+}
+
+// A super dice is the player's choice: the server spends it as it announces the value, which takes no roll
+// index, so the next roll is still the stream's first.
+TEST_F(RefereedRoom, ASuperDiceIsSentWithItsValueAndSpentByTheServer) {
+    MyPlayerData& record = GameManager::Instance().myPlayerData;
+    record.ApplyServerValues({{"SuperSix", "2"}});
+    GamePowerPlay* panel = GamePowerPlay::Instance();
+    ASSERT_NE(panel, nullptr);
+    panel->SuperDiceValue(6);
+    LocalDice().RollDice();
+    Settle();
+    EXPECT_EQ(ReceivedBy(0).back().first, Code(EnumGame::DiceRoll));
+    EXPECT_EQ(std::get<std::string>(ReceivedBy(0).back().second), "6;0");
+    EXPECT_TRUE(WalletCalls("usePowerUp SuperSix").empty()) << "the server spends it";
+
+    AnnounceLocalRoll(6);
+    EXPECT_EQ(LocalDice().steps, 6);
+    EXPECT_EQ(record.GetSuperSix(), 1);
+    EXPECT_EQ(Flow().Referee()->dice().rolls().size(), 1U);
+    EXPECT_TRUE(Flow().Referee()->dice().rolls().front().superDice);
+}
+
+TEST_F(RefereedRoom, ABoardTheServerFoundDifferentIsADesyncAndTheMatchGoesOn) {
+    const EventRefusal refusal{kBoardDigestCode, "BoardDiffers", "seat 0: 12345, the server's 678"};
+    Hub().PushInRoom("room", [refusal](IRealtimeCallbacks& target) { target.OnEventRefused(refusal); });
+    Settle();
+    const auto& desyncs = Flow().gameObject().GetComponent<LockstepChecker>()->desyncs();
+    ASSERT_EQ(desyncs.size(), 1U);
+    EXPECT_EQ(desyncs[0].turn, 1);
+    EXPECT_EQ(desyncs[0].peerSeat, Desync::kRefereeSeat);
+    EXPECT_EQ(desyncs[0].detail, refusal.detail);
+    LocalDice().RollDice();
+    Settle();
+    EXPECT_EQ(ReceivedBy(0).back().first, kRollRequestCode);
 }
 
 // The server ends the turns it decides (a computer's, a stalled client's) with its own 172; a turn end for
