@@ -95,7 +95,8 @@ void GameGUIController::Start() {
 
     SeatPlan seatPlan(*this);
     seatPlan.ReadParticipants();
-    const bool refereed = !game.offlineMode && !PassAndPlay() && Realtime() != nullptr && Realtime()->InRoom() &&
+    const bool refereed = !game.offlineMode && !PassAndPlay() && Realtime() != nullptr &&
+                          Realtime()->InRoom() &&
                           RefereedMatch::IsRefereedRoom(Realtime()->RoomCustomProperties());
     if (refereed) {
         seatPlan.TakeRefereeSeats();

@@ -17,7 +17,7 @@ struct Desync {
     int seat = 0;      // the seat whose turn began
     int peerSeat = 0;  // the seat of the client that sent the other digest; kRefereeSeat: the server
     int mine = 0;
-    int theirs = 0;    // unknown (0) when the server's refusal told it only in its detail
+    int theirs = 0;      // unknown (0) when the server's refusal told it only in its detail
     std::string detail;  // the server's words, for a board the referee found different
     static constexpr int kRefereeSeat = -1;
 };

@@ -71,7 +71,8 @@ std::optional<ReplayFault> CheckRefereedDice(const ReplayScript& script) {
             if (ev == "roll") {
                 const int seat = IntOf(line.event, "seat");
                 const bool computer = seats.at(static_cast<std::size_t>(seat)).at("bot").get<bool>();
-                checked.Record({seat, IntOf(line.event, "value"), computer, line.event.value("super", false)});
+                checked.Record(
+                    {seat, IntOf(line.event, "value"), computer, line.event.value("super", false)});
                 rollLines.push_back(line.number);
             } else if (ev == "reveal") {
                 RefereedDice::Reveal reveal{TextOf(line.event, "seed"), {}};
@@ -82,15 +83,15 @@ std::optional<ReplayFault> CheckRefereedDice(const ReplayScript& script) {
                 if (verdict.passed) {
                     return std::nullopt;
                 }
-                const int faultLine =
-                    verdict.failedRoll ? rollLines[*verdict.failedRoll] : line.number;
+                const int faultLine = verdict.failedRoll ? rollLines[*verdict.failedRoll] : line.number;
                 return ReplayFault{faultLine, "the dice failed their check: " + verdict.reason};
             }
         }
     } catch (const std::exception& error) {
         return ReplayFault{at->number, std::string("a refereed line cannot be read: ") + error.what()};
     }
-    return ReplayFault{script.lastLine + 1, "a refereed match without its revealed seed: its dice cannot be checked"};
+    return ReplayFault{script.lastLine + 1,
+                       "a refereed match without its revealed seed: its dice cannot be checked"};
 }
 
 // ---------------------------------------------------------------- reading a trace

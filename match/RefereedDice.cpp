@@ -126,8 +126,8 @@ std::optional<std::vector<std::optional<rules::DiceRoll>>> RefereedDice::ReadStr
     const std::size_t count = human.size();
     std::vector<int> drawn(count);
     for (std::size_t k = 0; k < count; ++k) {
-        drawn[k] = rules::DiceValue(matchId_, seed, nonces, rules::DiceStream::Human,
-                                    static_cast<std::uint32_t>(k));
+        drawn[k] =
+            rules::DiceValue(matchId_, seed, nonces, rules::DiceStream::Human, static_cast<std::uint32_t>(k));
     }
     std::vector<std::vector<char>> reach(count + 1, std::vector<char>(count + 1, 0));
     reach[0][0] = 1;

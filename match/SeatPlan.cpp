@@ -62,7 +62,8 @@ void SeatPlan::TakeRefereeSeats() {
         start = end + 1;
     }
     if (std::find(ids.begin(), ids.end(), flow_.myId) == ids.end()) {
-        Log::Error("The room's seats \"{}\" do not hold this player; the matchmaking's seats are kept", *text);
+        Log::Error("The room's seats \"{}\" do not hold this player; the matchmaking's seats are kept",
+                   *text);
         return;
     }
     std::vector<std::string> names;
@@ -70,7 +71,8 @@ void SeatPlan::TakeRefereeSeats() {
     for (const std::string& id : ids) {
         const auto known = std::find(flow_.PlayersIDs.begin(), flow_.PlayersIDs.end(), id);
         const auto at = static_cast<std::size_t>(known - flow_.PlayersIDs.begin());
-        names.push_back(known == flow_.PlayersIDs.end() ? std::string(kDefaultOpponentName) : flow_.names[at]);
+        names.push_back(known == flow_.PlayersIDs.end() ? std::string(kDefaultOpponentName)
+                                                        : flow_.names[at]);
         avatars.push_back(known == flow_.PlayersIDs.end() ? Sprite{} : flow_.avatars[at]);
     }
     flow_.PlayersIDs = std::move(ids);

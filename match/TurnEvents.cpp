@@ -137,7 +137,8 @@ int TurnEvents::RefereeSpeaksFor(const TurnEvent& event) const {
             using Event = std::decay_t<decltype(what)>;
             if constexpr (std::is_same_v<Event, NextPlayerTurnEvent>) {
                 return what.player;
-            } else if constexpr (std::is_same_v<Event, DiceRollEvent> || std::is_same_v<Event, PawnMoveEvent>) {
+            } else if constexpr (std::is_same_v<Event, DiceRollEvent> ||
+                                 std::is_same_v<Event, PawnMoveEvent>) {
                 return flow_.playerObjects[static_cast<std::size_t>(what.player)]->isBot ? what.player : -1;
             } else {
                 return -1;

@@ -28,11 +28,10 @@ class RefereedRoom : public MatchFixture {
             seed_[i] = static_cast<std::uint8_t>(7 * i + 1);
         }
         RoomOptions options;
-        options.customProperties = {
-            {"m", std::string("ClassicTwoPlayer500")},
-            {"mi", std::string(kMatchId)},
-            {"dc", rules::HexText(rules::DiceCommitment(kMatchId, seed_))},
-            {"sd", std::string("A0;C2")}};
+        options.customProperties = {{"m", std::string("ClassicTwoPlayer500")},
+                                    {"mi", std::string(kMatchId)},
+                                    {"dc", rules::HexText(rules::DiceCommitment(kMatchId, seed_))},
+                                    {"sd", std::string("A0;C2")}};
         OpenRoom("A0", {"C2"}, options);
         GameManager::Instance().readyPlayersCount = 2;
         StartMatch("A0", {"C2"}, MyGameMode::Classic, 0);
@@ -59,7 +58,8 @@ class RefereedRoom : public MatchFixture {
         Settle();
     }
     void AnnounceLocalRoll(int value) {
-        Announce(Code(EnumGame::DiceRoll), DiceRollEvent{value, 0}.Encode(), LocalClient()->LocalActorNumber());
+        Announce(Code(EnumGame::DiceRoll), DiceRollEvent{value, 0}.Encode(),
+                 LocalClient()->LocalActorNumber());
     }
     void AnnounceResult() {
         MatchResultNews result{kMatchId, {"A0", "C2"}, false, rules::HexText(seed_), {{0, SentNonce()}}};
@@ -69,7 +69,8 @@ class RefereedRoom : public MatchFixture {
     std::string ResultsNotice() {
         const auto* window = Flow().GameFinishWindow->GetComponent<GameFinishWindowController>();
         const Text* label = window->notice ? window->notice->GetComponent<Text>() : nullptr;
-        return window->notice && window->notice->activeSelf() && label != nullptr ? label->text : std::string();
+        return window->notice && window->notice->activeSelf() && label != nullptr ? label->text
+                                                                                  : std::string();
     }
 
     rules::DiceSeed seed_{};
@@ -77,9 +78,10 @@ class RefereedRoom : public MatchFixture {
 
 TEST_F(RefereedRoom, TheNonceGoesBeforeTheReadyEventAndTheDicePressAsksTheServerForTheRoll) {
     const auto& sent = ReceivedBy(0);
-    const auto nonce = std::find_if(sent.begin(), sent.end(), [](const auto& e) { return e.first == kDiceNonceCode; });
-    const auto ready = std::find_if(sent.begin(), sent.end(),
-                                    [](const auto& e) { return e.first == Code(MatchEventCode::ReadyToPlay); });
+    const auto nonce =
+        std::find_if(sent.begin(), sent.end(), [](const auto& e) { return e.first == kDiceNonceCode; });
+    const auto ready = std::find_if(
+        sent.begin(), sent.end(), [](const auto& e) { return e.first == Code(MatchEventCode::ReadyToPlay); });
     ASSERT_NE(nonce, sent.end());
     EXPECT_LT(nonce - sent.begin(), ready - sent.begin());
     EXPECT_EQ(std::get<std::string>(nonce->second).size(), 32U);

@@ -350,8 +350,8 @@ void InMemoryRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& c
     }
 }
 
-void InMemoryRealtimeHub::AnnounceInRoom(const std::string& room, std::uint8_t code, const EventContent& content,
-                                         int stampedActor) {
+void InMemoryRealtimeHub::AnnounceInRoom(const std::string& room, std::uint8_t code,
+                                         const EventContent& content, int stampedActor) {
     if (Room* found = Find(room)) {
         for (const auto& member : found->members) {
             member.client->Deliver(code, content, stampedActor);
