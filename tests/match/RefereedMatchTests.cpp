@@ -23,7 +23,12 @@ constexpr const char* kMatchId = "m-refereed-1";
 // server's part is played by the test, which announces its events and pushes in the room.
 class RefereedRoom : public MatchFixture {
   protected:
-    void SetUp() override {
+    void SetUp() override { Begin({"C2"}, {"C2"}, "A0;C2"); }
+
+    // A room of this device and the clients of `peers`, with `opponents` seated (ids with "_BOT" are
+    // computer seats) in the seat order `seats`.
+    void Begin(const std::vector<std::string>& peers, const std::vector<std::string>& opponents,
+               const std::string& seats) {
         for (std::size_t i = 0; i < seed_.size(); ++i) {
             seed_[i] = static_cast<std::uint8_t>(7 * i + 1);
         }
@@ -31,10 +36,10 @@ class RefereedRoom : public MatchFixture {
         options.customProperties = {{"m", std::string("ClassicTwoPlayer500")},
                                     {"mi", std::string(kMatchId)},
                                     {"dc", rules::HexText(rules::DiceCommitment(kMatchId, seed_))},
-                                    {"sd", std::string("A0;C2")}};
-        OpenRoom("A0", {"C2"}, options);
+                                    {"sd", seats}};
+        OpenRoom("A0", peers, options);
         GameManager::Instance().readyPlayersCount = 2;
-        StartMatch("A0", {"C2"}, MyGameMode::Classic, 0);
+        StartMatch("A0", opponents, MyGameMode::Classic, 0);
         driver.Advance(0.15);
         ASSERT_EQ(Flow().currentPlayerIndex, 0);
     }
@@ -171,6 +176,26 @@ TEST_F(RefereedRoom, TheServersTurnEndTakesOnlyTheTurnItNames) {
     serverEnds(1, 2);
     EXPECT_EQ(Flow().currentPlayerIndex, 0) << "C2's client stalled: the server ended its turn";
     EXPECT_EQ(Flow().TurnNumber(), 3);
+}
+
+// This device against a computer seat, which the server plays.
+class RefereedRoomWithAComputer : public RefereedRoom {
+  protected:
+    void SetUp() override { Begin({}, {"_BOT0"}, "A0;_BOT0"); }
+};
+
+// The local player passed his turn on himself (his clock, his finish) before the server's turn end for it
+// came: that late turn end is dropped, and the computer's roll behind it is played.
+TEST_F(RefereedRoomWithAComputer, AStaleTurnEndDoesNotHoldUpTheComputersRollBehindIt) {
+    Flow().SendFinishTurn();
+    ASSERT_EQ(Flow().currentPlayerIndex, 1);
+    LogCapture log;
+    Announce(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{0, 1}.Encode(),
+             RefereedMatch::kServerActor);
+    Announce(Code(EnumGame::DiceRoll), DiceRollEvent{3, 1}.Encode(), RefereedMatch::kServerActor);
+    EXPECT_EQ(Seat(1).dice->GetComponent<GameDiceController>()->steps, 3);
+    EXPECT_TRUE(log.Contains("Dropped the end of turn 1"));
+    EXPECT_EQ(Flow().currentPlayerIndex, 1) << "the computer's turn goes on until the server ends it";
 }
 
 }  // namespace
