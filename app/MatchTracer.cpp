@@ -110,7 +110,9 @@ void MatchTracer::WriteReveal(const GameGUIController& flow) {
     for (const auto& nonce : referee->result()->nonces) {
         nonces.push_back({{"seat", nonce.seat}, {"nonce", nonce.nonce}});
     }
-    Write({{"ev", "reveal"}, {"matchId", referee->result()->matchId}, {"seed", referee->result()->seed},
+    Write({{"ev", "reveal"},
+           {"matchId", referee->result()->matchId},
+           {"seed", referee->result()->seed},
            {"nonces", nonces}});
 }
 
@@ -322,12 +324,9 @@ void MatchTracer::ObserveDesyncs(const GameGUIController& flow) {
     for (; desyncsSeen_ < desyncs.size(); ++desyncsSeen_) {
         const Desync& desync = desyncs[desyncsSeen_];
         ++tally_.desyncs;
-        nlohmann::ordered_json line = {{"ev", "desync"},
-                                       {"turn", desync.turn},
-                                       {"seat", desync.seat},
-                                       {"peer", desync.peerSeat},
-                                       {"mine", desync.mine},
-                                       {"theirs", desync.theirs}};
+        nlohmann::ordered_json line = {{"ev", "desync"},      {"turn", desync.turn},
+                                       {"seat", desync.seat}, {"peer", desync.peerSeat},
+                                       {"mine", desync.mine}, {"theirs", desync.theirs}};
         if (!desync.detail.empty()) {
             line["detail"] = desync.detail;
         }

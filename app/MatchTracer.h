@@ -32,9 +32,9 @@ struct MatchTally {
 
 // Follows a match on the board scene and writes what happened as one JSON object per line: the board, the
 // start, every turn, roll, pawn move, capture, pair link and finish, and the end; for a refereed match also
-// its dice commitment, each roll's stream index and the seed and nonces the result revealed. The match flow, the dice
-// and the pawns tell it each of those the moment the rules make it, so every client writes them in the
-// same order however its events bunch up in its frames; the end is seen after the step that showed it.
+// its dice commitment, each roll's stream index and the seed and nonces the result revealed. The match flow,
+// the dice and the pawns tell it each of those the moment the rules make it, so every client writes them in
+// the same order however its events bunch up in its frames; the end is seen after the step that showed it.
 class MatchTracer {
   public:
     // `trace` may be null: then it only counts.

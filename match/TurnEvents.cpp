@@ -156,10 +156,22 @@ int TurnEvents::RefereeSpeaksFor(const TurnEvent& event) const {
         event.what);
 }
 
-bool TurnEvents::ForALaterTurn(const TurnEvent& event) const {
+// Turn ends name their turn: one for a later turn waits for it, one for an earlier turn (a late one, or
+// the server's for a turn this client already passed on) can never be taken and must not hold up the
+// events behind it.
+std::optional<TurnEvents::TurnEventState> TurnEvents::TurnNumberState(const TurnEvent& event) const {
     const auto* turnEnd = std::get_if<NextPlayerTurnEvent>(&event.what);
-    return turnEnd != nullptr && flow_.AllPlayersReady && flow_.TurnNumber() > 0 &&
-           turnEnd->turn > flow_.TurnNumber();
+    const int current = flow_.TurnNumber();
+    if (turnEnd == nullptr || turnEnd->turn <= 0 || current <= 0 || !flow_.AllPlayersReady) {
+        return std::nullopt;
+    }
+    if (turnEnd->turn < current) {
+        return TurnEventState::Void;
+    }
+    if (turnEnd->turn > current) {
+        return TurnEventState::Early;
+    }
+    return std::nullopt;
 }
 
 void TurnEvents::OnPlayerLeft(const std::string& name) {
@@ -233,8 +245,8 @@ TurnEvents::TurnEventState TurnEvents::StateOf(const TurnEvent& event) const {
     if (seat != event.senderSeat || Gone(flow_.AvatarOf(player))) {
         return TurnEventState::Void;
     }
-    if (ForALaterTurn(event)) {
-        return TurnEventState::Early;
+    if (const auto byTurnNumber = TurnNumberState(event)) {
+        return *byTurnNumber;
     }
     const auto& current = GameManager::Instance().currentPlayer;
     // Before the ready wait is over the first seat is chosen but its turn has not begun here.

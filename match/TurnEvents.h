@@ -89,8 +89,8 @@ class TurnEvents {
     // The seat an event of the refereeing server speaks for: any seat's turn end, finish or departure, a
     // computer seat's roll and move; -1 for a human seat's roll or move, which only its own client sends.
     int RefereeSpeaksFor(const TurnEvent& event) const;
-    // A turn end for a later turn than this client's waits for it (one for an earlier turn is dropped).
-    bool ForALaterTurn(const TurnEvent& event) const;
+    // A turn end for an earlier turn than this client's is Void, for a later one Early.
+    std::optional<TurnEventState> TurnNumberState(const TurnEvent& event) const;
     // An event that speaks for a player counts only when that player sent it.
     static bool NamesItsSender(const std::string& named, const std::string& sender, std::string_view what);
 

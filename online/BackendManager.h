@@ -173,7 +173,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void LoadGameScene();
     // The computer-player sequence the last offline match was drawn from, in its text form.
     std::string offlineBotSequence;
-    // The computer-player sequence of the room the last online match was played in ("bt").
+    // The computer seats' delays the server drew for the last online match ("bt"), in their text form.
     std::string roomBotSequence;
 
     // ---- rooms and matchmaking (BackendManagerRooms.cpp)

@@ -72,7 +72,6 @@ void BackendManager::ListenToRoomEvents(IRealtimeClient& realtime) {
         });
 }
 
-
 // ---------------------------------------------------------------- asking for a room
 
 void BackendManager::JoinRoomAndStartGame() {

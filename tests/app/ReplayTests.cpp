@@ -219,8 +219,9 @@ class RefereedTrace : public RecordedMatch {
         for (std::size_t i = 0; i < seed.size(); ++i) {
             seed[i] = static_cast<std::uint8_t>(i);
         }
-        const std::vector<rules::DiceNonce> nonces = {{0, *rules::ParseHex("9f86d081884c7d659a2feaa0c55ad015")},
-                                                      {2, *rules::ParseHex("60303ae22b998861bce3b28f33eec1be")}};
+        const std::vector<rules::DiceNonce> nonces = {
+            {0, *rules::ParseHex("9f86d081884c7d659a2feaa0c55ad015")},
+            {2, *rules::ParseHex("60303ae22b998861bce3b28f33eec1be")}};
         return rules::DiceValue("m-20270104-0041", seed, nonces, stream, index);
     }
 
@@ -233,22 +234,22 @@ class RefereedTrace : public RecordedMatch {
         lines.push_back(
             nlohmann::json{{"ev", "start"}, {"mode", "Classic"}, {"seats", seats}, {"first", 0}, {"bt", ""}}
                 .dump());
-        lines.push_back(nlohmann::json{{"ev", "dice"},
-                                       {"matchId", "m-20270104-0041"},
-                                       {"commitment",
-                                        "1d2aaa35a130f6ef1c5d3026217270a7ecaf967c92bbab56dcd58118b98dee45"},
-                                       {"seat", 0},
-                                       {"nonce", "9f86d081884c7d659a2feaa0c55ad015"}}
-                            .dump());
+        lines.push_back(
+            nlohmann::json{{"ev", "dice"},
+                           {"matchId", "m-20270104-0041"},
+                           {"commitment", "1d2aaa35a130f6ef1c5d3026217270a7ecaf967c92bbab56dcd58118b98dee45"},
+                           {"seat", 0},
+                           {"nonce", "9f86d081884c7d659a2feaa0c55ad015"}}
+                .dump());
         std::array<std::uint32_t, 2> next{};
         for (int turn = 0; turn < 12; ++turn) {
             const int seat = turn % 4;
             const auto stream = seat % 2 == 0 ? rules::DiceStream::Human : rules::DiceStream::Computer;
             const std::uint32_t index = next[static_cast<std::size_t>(stream)]++;
             lines.push_back(nlohmann::json{{"ev", "turn"}, {"seat", seat}}.dump());
-            lines.push_back(
-                nlohmann::json{{"ev", "roll"}, {"seat", seat}, {"value", Drawn(stream, index)}, {"index", index}}
-                    .dump());
+            lines.push_back(nlohmann::json{
+                {"ev", "roll"}, {"seat", seat}, {"value", Drawn(stream, index)}, {"index", index}}
+                                .dump());
         }
         lines.push_back(nlohmann::json{{"ev", "reveal"},
                                        {"matchId", "m-20270104-0041"},
@@ -257,7 +258,8 @@ class RefereedTrace : public RecordedMatch {
                                         {{{"seat", 0}, {"nonce", "9f86d081884c7d659a2feaa0c55ad015"}},
                                          {{"seat", 2}, {"nonce", "60303ae22b998861bce3b28f33eec1be"}}}}}
                             .dump());
-        lines.push_back(nlohmann::json{{"ev", "end"}, {"places", nlohmann::json::array()}, {"coins", 0}}.dump());
+        lines.push_back(
+            nlohmann::json{{"ev", "end"}, {"places", nlohmann::json::array()}, {"coins", 0}}.dump());
         return lines;
     }
 };
@@ -279,8 +281,8 @@ TEST_F(RefereedTrace, ATamperedRollFailsAtItsLineWithWhatTheSeedGives) {
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.line["line"], number);
     EXPECT_NE(outcome.line["reason"].get<std::string>().find("(computer 2): announced " +
-                                                              std::to_string(drawn % 6 + 1) + ", the seed gives " +
-                                                              std::to_string(drawn)),
+                                                             std::to_string(drawn % 6 + 1) +
+                                                             ", the seed gives " + std::to_string(drawn)),
               std::string::npos)
         << outcome.line.dump();
 }
@@ -300,7 +302,8 @@ TEST_F(RefereedTrace, ATraceWithoutItsSeedOrWithAnotherOneFails) {
     outcome = ReplayHeadless(otherSeed);
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.line["line"], otherSeed.size() - 1);
-    EXPECT_NE(outcome.line["reason"].get<std::string>().find("does not match the commitment"), std::string::npos)
+    EXPECT_NE(outcome.line["reason"].get<std::string>().find("does not match the commitment"),
+              std::string::npos)
         << outcome.line.dump();
 }
 

@@ -88,7 +88,8 @@ class MatchFixture : public ::testing::Test {
     }
 
     // Everyone in one room: this device as `me`, one more client for each of `others`.
-    void OpenRoom(const std::string& me, const std::vector<std::string>& others, const RoomOptions& options = {}) {
+    void OpenRoom(const std::string& me, const std::vector<std::string>& others,
+                  const RoomOptions& options = {}) {
         room_ = std::make_unique<InMemoryRealtimeHub>();
         local_ = std::make_unique<InMemoryRealtimeClient>(*room_, engine.dispatcher());
         engine.services().realtime = local_.get();

@@ -39,8 +39,8 @@ RefereedDice HonestMatch(int humanRolls, int computerRolls) {
                       index);
         }
         if (i < computerRolls) {
-            dice.Record({i % 2 == 0 ? 1 : 3, Drawn(rules::DiceStream::Computer, static_cast<std::uint32_t>(i)),
-                         true, false});
+            dice.Record({i % 2 == 0 ? 1 : 3,
+                         Drawn(rules::DiceStream::Computer, static_cast<std::uint32_t>(i)), true, false});
         }
     }
     return dice;
