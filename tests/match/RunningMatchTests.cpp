@@ -82,14 +82,17 @@ class RunningMatch : public ::testing::Test {
         BackendManager::BackendId.clear();
     }
 
-    void StartMatch() {
+    // A room that keeps no record is one whose seats are not kept either (a relayed room's).
+    void StartMatch(bool recorded = true) {
         RoomOptions table;
         table.maxPlayers = 2;
         a_->device.CreateRoom(table);
         a_->Frame();
         // What the room plays and its start, as a refereed match's record has them.
-        hub_.RecordStart("room",
-                         {{"m", std::string("ClassicTwoPlayer500")}, {"sd", std::string("A;B")}, {"fp", 1}});
+        if (recorded) {
+            hub_.RecordStart(
+                "room", {{"m", std::string("ClassicTwoPlayer500")}, {"sd", std::string("A;B")}, {"fp", 1}});
+        }
         b_->device.JoinRoom();
         for (int frame = 0; frame < 3; ++frame) {
             a_->Frame();
@@ -196,6 +199,20 @@ TEST_F(RunningMatch, APlayerWhoseConnectionDroppedComesBackToHisSeatAndBothBoard
     PlayBoth();
     EXPECT_FALSE(bShownAway());
     PlayToTheEnd();
+}
+
+// When the connection comes back and the service names no match to go back to, the board has nothing left
+// to play for this player: it gives way to the menu at once rather than waiting on a room that is gone.
+TEST_F(RunningMatch, AConnectionBackWithoutTheMatchLeavesTheBoardForTheMenu) {
+    StartMatch(false);
+    b_->device.KeepConnected();
+    PlayAWhile();
+    b_->device.LoseConnection();
+    for (int frame = 0; frame < 2000 && b_->device.OnBoard(); ++frame) {
+        b_->Frame();
+    }
+    EXPECT_FALSE(b_->device.OnBoard()) << "B's game left the board";
+    EXPECT_FALSE(b_->device.InRoom());
 }
 
 }  // namespace
