@@ -25,7 +25,6 @@ void RecordReplay::Apply(const RecordedEvent& event) {
         case Code(EnumGame::DiceRoll):
             if (const auto roll = DiceRollEvent::Decode(event.content, seats)) {
                 TakeTurnOf(roll->player);
-                pendingRoll_ = roll->steps;
                 // Counted in its stream as it was announced, so the result's dice check sees every roll.
                 if (RefereedMatch* referee = flow_.referee_.get()) {
                     const auto& seat = *flow_.playerObjects[static_cast<std::size_t>(roll->player)];
@@ -38,7 +37,6 @@ void RecordReplay::Apply(const RecordedEvent& event) {
                 TakeTurnOf(move->player);
                 board->ReplayMove(*move, move->player, false);
                 flow_.SettleWalks();
-                pendingRoll_ = 0;
             }
             return;
         case Code(MatchEventCode::NextPlayerTurn):
@@ -47,7 +45,6 @@ void RecordReplay::Apply(const RecordedEvent& event) {
                 flow_.setCurrentPlayerIndex(ended->player);
                 // The turn that ended is named (0: an older peer's turn end, which names none).
                 turns_ = ended->turn > 0 ? ended->turn + 1 : turns_ + 1;
-                pendingRoll_ = 0;
             }
             return;
         case Code(MatchEventCode::FinishedGame):

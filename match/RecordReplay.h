@@ -19,8 +19,6 @@ class RecordReplay {
     void Play(const MatchRecord& record, int firstSeat);
     // The turns that began, the first counted 1.
     int turns() const { return turns_; }
-    // The roll of the current turn that no move has used yet, 0 when there is none.
-    int pendingRoll() const { return pendingRoll_; }
 
   private:
     void Apply(const RecordedEvent& event);
@@ -28,7 +26,6 @@ class RecordReplay {
 
     GameGUIController& flow_;
     int turns_ = 0;
-    int pendingRoll_ = 0;
 };
 
 }  // namespace tiravel
