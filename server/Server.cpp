@@ -8,6 +8,7 @@
 #include "server/Listener.h"
 #include "server/Migrations.h"
 #include "server/ProcessLimits.h"
+#include "server/SqlMatchRecords.h"
 #include "server/SqlStorage.h"
 #include "server/TimedDatabase.h"
 
@@ -55,13 +56,14 @@ Server::Server(ServerConfig configuration, const Clock& clock)
       blockingWork(std::max(1u, config.databaseThreads)) {
     Migrations::Apply(*database);
     storage = std::make_unique<SqlStorage>(*database);
+    matchRecords = std::make_unique<SqlMatchRecords>(*database);
     const auto address = boost::asio::ip::make_address(config.listenHost);
     listener = std::make_shared<Listener>(loops, boost::asio::ip::tcp::endpoint(address, config.listenPort),
                                           HttpRoutes{endpoints, pages, config.limits, tracker},
                                           MakeTlsContext(config));
-    context = std::make_unique<ServerContext>(ServerContext{config, clock, tokens, *storage,
-                                                            loops.First().Context(), blockingWork, pages,
-                                                            config.PublicUrl(listener->Port()), rooms});
+    context = std::make_unique<ServerContext>(
+        ServerContext{config, clock, tokens, *storage, loops.First().Context(), blockingWork, pages,
+                      config.PublicUrl(listener->Port()), rooms, *matchRecords, runningMatches});
     spdlog::info("tiravel-server on {}:{} with database {}{}", config.listenHost, listener->Port(),
                  RedactDatabaseUrl(config.databaseUrl), config.ServesTls() ? ", TLS" : "");
 }

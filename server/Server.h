@@ -8,6 +8,8 @@
 #include "server/EndpointRegistry.h"
 #include "server/EventLoops.h"
 #include "server/HttpRouter.h"
+#include "server/MatchRecords.h"
+#include "server/RunningMatches.h"
 #include "server/ServerConfig.h"
 #include "server/ServerContext.h"
 #include "server/SessionTracker.h"
@@ -45,6 +47,8 @@ class Server {
     ServerConfig config;
     std::unique_ptr<SqlDatabase> database;
     std::unique_ptr<Storage> storage;
+    std::unique_ptr<MatchRecords> matchRecords;
+    RunningMatches runningMatches;
     TokenService tokens;
     EventLoops loops;
     boost::asio::thread_pool blockingWork;

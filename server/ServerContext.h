@@ -6,6 +6,8 @@
 
 #include "server/Clock.h"
 #include "server/HttpRouter.h"
+#include "server/MatchRecords.h"
+#include "server/RunningMatches.h"
 #include "server/ServerConfig.h"
 #include "server/Storage.h"
 #include "server/TokenService.h"
@@ -28,6 +30,9 @@ struct ServerContext {
     std::string publicUrl;
     // Where the realtime service vouches for its rooms to the wallet.
     RoomWitnessBoard& rooms;
+    // The records of refereed matches, as they are played.
+    MatchRecords& matchRecords;
+    RunningMatches& runningMatches;
 };
 
 }  // namespace tiravel::server

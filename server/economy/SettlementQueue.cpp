@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <string>
 
 #include "server/ServiceError.h"
 #include "server/economy/Wallet.h"
@@ -16,6 +17,13 @@ namespace {
 bool WorthRetrying(const std::exception& error) {
     const auto* refusal = dynamic_cast<const ServiceError*>(&error);
     return refusal == nullptr || refusal->Code() == ErrorCode::StorageUnavailable;
+}
+
+// A driver's message on one log line: PostgreSQL's run over several.
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
 
 }  // namespace
@@ -103,7 +111,7 @@ bool SettlementQueue::SettleDurably(const Pending& pending) {
                 return true;
             }
             spdlog::warn("match {}: settlement attempt {} failed ({}); trying again in {} ms", matchId,
-                         attempt, error.what(), pause.count());
+                         attempt, OneLine(error.what()), pause.count());
         }
         std::unique_lock lock(mutex);
         if (changed.wait_for(lock, pause, [this] { return stopping; })) {

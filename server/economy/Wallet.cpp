@@ -88,7 +88,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-bool HasDuplicates(std::vector<std::string> list) {
+bool HasRepeats(std::vector<std::string> list) {
     std::sort(list.begin(), list.end());
     return std::adjacent_find(list.begin(), list.end()) != list.end();
 }
@@ -97,7 +97,7 @@ bool HasDuplicates(std::vector<std::string> list) {
 void CheckResult(const RefereedResult& result) {
     const bool placesAreSeats = std::all_of(result.places.begin(), result.places.end(),
                                             [&](const auto& seat) { return Contains(result.seatIds, seat); });
-    if (!placesAreSeats || HasDuplicates(result.places) || HasDuplicates(result.seatIds)) {
+    if (!placesAreSeats || HasRepeats(result.places) || HasRepeats(result.seatIds)) {
         throw ServiceError(ErrorCode::InvalidArguments, "the result names seats the match has not, or twice",
                            {{"matchId", result.matchId}});
     }
@@ -357,7 +357,7 @@ json Wallet::TakeStake(EconomyTransaction& transaction, const MatchRecord& match
 
 std::vector<SeatStake> Wallet::StakeRefereedMatch(const RefereedMatch& match) {
     if (match.matchId.empty() || match.roomName.empty() || match.humanIds.empty() ||
-        HasDuplicates(match.humanIds)) {
+        HasRepeats(match.humanIds)) {
         throw ServiceError(ErrorCode::InvalidArguments, "a refereed match needs its room and its humans",
                            {{"matchId", match.matchId}});
     }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "server/Database.h"
 #include "server/Metrics.h"
@@ -450,8 +451,12 @@ TEST_P(RefereedMatchWalletTest, TheMatchesOfAnotherLiveRunStayOpenAndThoseOfALos
     other.KeepRunAlive();
     EXPECT_EQ(Coins(ann), 1500) << "seen within its lease";
 
+    // The other run's settlement queue looks on its own, every few milliseconds here.
     clock.Advance(Wallet::kRunLease);
-    other.KeepRunAlive();
+    SettlementQueue looking(other, {}, 5ms);
+    for (int wait = 0; wait < 200 && Coins(ann) != 2000; ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
     EXPECT_EQ(Coins(ann), 2000);
     EXPECT_EQ(RowsOf(ann, "theirs").back(), "refund Coins 500");
     EXPECT_EQ(wallet->SettleRefereedMatch({"theirs", {ann, ben}, false, {ann, ben}, {}}).state, "refunded")
@@ -517,6 +522,8 @@ TEST_P(SettlementOutageTest, ASettlementIsRetriedWithGrowingPausesUntilDurableAn
     SettlementQueue queue(*wallet, SettlementBackoff{20ms, 80ms});
     std::atomic<int> reported{0};
     std::string reportedCoins;
+    queue.Submit({"never-staked", {ann}, false, {ann}, {}}, [&](const RefereedSettlement&) { ++reported; });
+    ASSERT_TRUE(queue.WaitUntilIdle(10s)) << "a result the wallet refuses is not tried again";
 
     Fail();
     queue.Submit({"m1", {ann, ben}, false, {ann, ben}, {}}, [&](const RefereedSettlement& settlement) {
