@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <boost/asio/post.hpp>
 
 #include "server/OpaqueToken.h"
 #include "server/Secrets.h"
@@ -129,6 +128,7 @@ BackendService::BackendService(ServerContext& context, Wallet::Signers signers,
       rooms(context.rooms),
       wallet(context.storage, Catalogue::InForce(context.config.catalogueFile), context.clock, context.rooms,
              std::move(signers)),
+      settlements(wallet),
       operations{
           {"loginWithCustomId", {&BackendService::LoginWithCustomId, false}},
           {"loginWithEmail", {&BackendService::LoginWithEmail, false}},
@@ -156,22 +156,11 @@ BackendService::BackendService(ServerContext& context, Wallet::Signers signers,
           {"purchase", {&BackendService::Purchase, true}},
           {"adReward", {&BackendService::AdReward, true}},
       } {
-    rooms.OfferWallet(&wallet, nullptr);
-    // Leavers settle their matches on the database threads, never on the room's network thread.
-    rooms.OnMemberLeft([this](const std::string& matchId, const std::string& playerId) {
-        boost::asio::post(this->context.blockingWork, [this, matchId, playerId] {
-            try {
-                wallet.MemberLeft(matchId, playerId);
-            } catch (const std::exception& error) {
-                spdlog::error("settling match {} after {} left failed: {}", matchId, playerId, error.what());
-            }
-        });
-    });
+    rooms.OfferWallet(&wallet, &settlements);
 }
 
 BackendService::~BackendService() {
-    // The server's context is gone by now; the board outlives the services.
-    rooms.OnMemberLeft(nullptr);
+    // The board outlives the services.
     rooms.OfferWallet(nullptr, nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "server/RecoveryMailer.h"
 #include "server/ServerContext.h"
 #include "server/SignInAllowance.h"
+#include "server/economy/SettlementQueue.h"
 #include "server/economy/Wallet.h"
 
 namespace tiravel::server {
@@ -74,6 +75,8 @@ class BackendService final : public BlockingService {
     AttemptLimiter failedPasswordsPerAccount;
     RoomWitnessBoard& rooms;
     Wallet wallet;
+    // The rooms' refereed matches settle through it (offered on the board with the wallet).
+    SettlementQueue settlements;
     const std::map<std::string_view, OperationEntry, std::less<>> operations;
 };
 

@@ -160,7 +160,7 @@ const std::map<std::string, Setter>& Options() {
 bool TakesNumber(const std::string& option) {
     static const std::set<std::string> numbers = {
         "--ad-video-seconds",    "--threads",          "--db-threads",    "--max-message-bytes",
-        "--requests-per-second", "--sign-in-attempts", "--drain-seconds",     "--turn-seconds",
+        "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--turn-seconds",
     };
     return numbers.contains(option);
 }
@@ -318,7 +318,7 @@ Options:
   --turn-seconds N          a refereed match's time for each step of a turn, before the server's
                             3 s allowance for latency (default 20)
   --threads N               network threads (default: one per core the process may run on)
-  --db-threads N            database and password-hashing threads and connections (default 8)
+  --db-threads N            database threads and connections (default 16)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)
   --requests-per-second N   requests per connection per second; bursts of ten times that (default 50)
   --sign-in-attempts N      sign-in requests per address per 15 minutes (default 60)

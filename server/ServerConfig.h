@@ -49,7 +49,7 @@ struct ServerConfig {
     std::filesystem::path tlsCertificateFile;
     std::filesystem::path tlsKeyFile;
     unsigned networkThreads = 0;  // 0: one per core the process may run on
-    unsigned databaseThreads = 8;
+    unsigned databaseThreads = 16;
     ServerLimits limits;
 
     bool ServesTls() const { return !tlsCertificateFile.empty(); }

@@ -40,8 +40,8 @@ struct SeatStake {
 // The referee's own record of how the match ended.
 struct RefereedResult {
     std::string matchId;
-    std::vector<std::string> places;  // seat ids, first place first; computer seats as "_BOT<k>"
-    bool stalemate = false;           // the seats not in `places` were still playing
+    std::vector<std::string> places;   // seat ids, first place first; computer seats as "_BOT<k>"
+    bool stalemate = false;            // the seats not in `places` were still playing
     std::vector<std::string> seatIds;  // every seat of the match, in seat order ("sd")
     // The seats whose player left the room before the end: they took no place and share no stalemate.
     std::vector<std::string> leftSeats;

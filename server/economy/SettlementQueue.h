@@ -23,11 +23,13 @@ struct SettlementBackoff {
 // Settles refereed matches until each is durable: a settlement the database fails (connection lost,
 // disk full) is tried again after a pause that doubles up to a ceiling, logged each time, for as long as
 // it takes. Results are settled one after the other on the queue's own thread, so that a room's loop
-// never waits for the database and a failing database holds no thread of the blocking pool.
+// never waits for the database and a failing database holds no thread of the blocking pool. The same
+// thread keeps the wallet's run alive (Wallet::KeepRunAlive) every `keepAliveEvery`.
 class SettlementQueue {
   public:
     using Done = std::function<void(const RefereedSettlement&)>;
-    explicit SettlementQueue(Wallet& wallet, SettlementBackoff backoff = {});
+    explicit SettlementQueue(Wallet& wallet, SettlementBackoff backoff = {},
+                             std::chrono::milliseconds keepAliveEvery = std::chrono::seconds(10));
     // Stops after the attempt in progress. A result not yet durable is lost with the process: its match
     // stays open in the database and is refunded when the server starts again.
     ~SettlementQueue();
@@ -46,11 +48,14 @@ class SettlementQueue {
     };
 
     void Run();
+    void KeepRunAlive();
     // Settles `pending` until durable or stopping; false when stopping first.
     bool SettleDurably(const Pending& pending);
+    void Report(const Pending& pending, const RefereedSettlement& settlement);
 
     Wallet& wallet;
     const SettlementBackoff backoff;
+    const std::chrono::milliseconds keepAliveEvery;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Pending> queue;  // the front is the one in progress

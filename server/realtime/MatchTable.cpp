@@ -46,7 +46,8 @@ constexpr std::string_view kComputerPrefix = "_BOT";
 std::optional<std::int64_t> PlainDecimal(std::string_view text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0) {
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+        (text.size() > 1 && text.front() == '0') || value < 0) {
         return std::nullopt;
     }
     return value;
@@ -249,6 +250,9 @@ void MatchTable::SetOpen(bool open) {
 // Starting is staking: no match begins before every human seat has paid.
 void MatchTable::TakeStakes(int startEvent) {
     stage = Stage::Staking;
+    ready.clear();
+    leftBeforeFirstTurn.clear();
+    leavers.clear();
     staked = RefereedMatch{room.MatchId(), room.Name(), plan->filter, plan->seats, plan->stake, {}};
     stakedActors.clear();
     for (const Room::Member& member : room.Members()) {
@@ -262,7 +266,7 @@ void MatchTable::TakeStakes(int startEvent) {
             [this, startEvent](std::optional<std::vector<SeatStake>> stakes) {
                 if (stakes) {
                     Staked(startEvent, *stakes);
-                } else if (!ended) {
+                } else if (!room.Ended()) {
                     SetOpen(true);  // the database failed: the room waits and tries again
                     StartWaiting();
                 }
@@ -280,6 +284,7 @@ void MatchTable::Staked(int startEvent, const std::vector<SeatStake>& stakes) {
         for (const std::string& player : staked.humanIds) {
             room.Expel(player, {{"error", "StakeNotAllowed"}});
         }
+        host.listingChanged();  // the room has ended
         return;
     }
     if (refused(StakeOutcome::InsufficientBalance)) {
@@ -288,10 +293,12 @@ void MatchTable::Staked(int startEvent, const std::vector<SeatStake>& stakes) {
                 room.Expel(stake.playerId, {{"error", "InsufficientBalance"}});
             }
         }
-        if (!room.Ended()) {
-            SetOpen(true);
-            StartWaiting();
+        if (room.Ended()) {
+            host.listingChanged();
+            return;
         }
+        SetOpen(true);
+        StartWaiting();
         return;
     }
     StartMatch(startEvent);
@@ -304,15 +311,15 @@ void MatchTable::StartMatch(int startEvent) {
     for (int slot = static_cast<int>(staked.humanIds.size()) - 1; slot <= staked.seats - 2; ++slot) {
         seatIds.push_back(std::string(kComputerPrefix) + std::to_string(slot));
     }
-    std::sort(seatIds.begin(), seatIds.end(), [](const std::string& a, const std::string& b) {
-        return a.compare(b) < 0;
-    });
+    std::sort(seatIds.begin(), seatIds.end(),
+              [](const std::string& a, const std::string& b) { return a.compare(b) < 0; });
     MatchReferee::Setup setup{room.MatchId(), plan->mode, {}, staked.stake, settings.turnTime};
     for (const std::string& id : seatIds) {
         // A human who left while the stakes were taken keeps a seat that leaves at the first turn.
         const auto human = stakedActors.find(id);
-        setup.seats.push_back(human == stakedActors.end() ? MatchReferee::Seat{id, true, MatchReferee::kServerActor}
-                                                          : MatchReferee::Seat{id, false, human->second});
+        setup.seats.push_back(human == stakedActors.end()
+                                  ? MatchReferee::Seat{id, true, MatchReferee::kServerActor}
+                                  : MatchReferee::Seat{id, false, human->second});
     }
     referee = std::make_unique<MatchReferee>(std::move(setup), Secrets::RandomFill);
     std::string joined;
@@ -335,11 +342,10 @@ void MatchTable::StartMatch(int startEvent) {
 }
 
 bool MatchTable::EveryHumanReady() const {
-    return std::all_of(referee->Match().seats.begin(), referee->Match().seats.end(),
-                       [&](const MatchReferee::Seat& seat) {
-                           return seat.computer || ready.contains(seat.actor) ||
-                                  leftBeforeFirstTurn.contains(seat.actor);
-                       });
+    return std::all_of(
+        referee->Match().seats.begin(), referee->Match().seats.end(), [&](const MatchReferee::Seat& seat) {
+            return seat.computer || ready.contains(seat.actor) || leftBeforeFirstTurn.contains(seat.actor);
+        });
 }
 
 void MatchTable::BeginFirstTurn() {
@@ -377,7 +383,10 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
             }
             return;
         case Stage::Playing:
-            leavers.push_back(userId);
+            // A seat that finished keeps its place; any other takes none.
+            if (StillPlaying(actorNumber)) {
+                leavers.push_back(userId);
+            }
             Deliver(referee->Leave(actorNumber, settings.clock.Now()), std::nullopt, 0);
             return;
         case Stage::Over:
@@ -385,8 +394,15 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
     }
 }
 
+bool MatchTable::StillPlaying(int actorNumber) const {
+    const auto& seats = referee->Match().seats;
+    const auto seat = std::find_if(seats.begin(), seats.end(), [&](const MatchReferee::Seat& each) {
+        return !each.computer && each.actor == actorNumber;
+    });
+    return seat != seats.end() && referee->Board().Seat(static_cast<int>(seat - seats.begin())).playing;
+}
+
 void MatchTable::RoomEnded() {
-    ended = true;
     // With nobody left to play, the clocks still run the match out so that it settles by its record.
     if (stage == Stage::Waiting || stage == Stage::Filling) {
         ++timerGeneration;
@@ -501,18 +517,27 @@ void MatchTable::Judge(const Room::Member& sender, const RaiseEventCommand& even
 }
 
 // A super dice is the player's own value: it is paid with one of the player's "SuperSix" before the
-// referee takes it, and only when the roll is due, so that a refused one costs nothing.
+// referee takes it, and only when the roll is due and no other is on its way, so that a refused one costs
+// nothing. Each is its own spending: a turn's second super dice (after a six) is paid too.
 void MatchTable::SuperDice(const Room::Member& sender, int value) {
     const int actor = sender.actorNumber;
+    Deliver(referee->Advance(settings.clock.Now()), std::nullopt, 0);
+    if (superDiceOnItsWay) {
+        Refuse(actor, kRollEvent, "RollNotDue", "a super dice is on its way");
+        return;
+    }
     if (!referee->RollDue(actor) || value < 1 || value > rules::kDiceFaces) {
         Deliver(referee->RollSuperDice(actor, value, settings.clock.Now()), actor, kRollEvent);
         return;
     }
-    const std::string reference = "superdice:" + room.MatchId() + ":" + std::to_string(referee->TurnNumber());
-    OffLoop([bank = settings.bank, player = sender.userId, reference] {
-                return bank->SpendSuperDice(player, reference);
-            },
+    superDiceOnItsWay = true;
+    const std::string reference = "superdice:" + room.MatchId() + ":" +
+                                  std::to_string(referee->TurnNumber()) + ":" +
+                                  std::to_string(++superDiceSpent);
+    OffLoop([bank = settings.bank, player = sender.userId,
+             reference] { return bank->SpendSuperDice(player, reference); },
             [this, actor, value](std::optional<bool> spent) {
+                superDiceOnItsWay = false;
                 if (!spent || !*spent) {
                     Refuse(actor, kRollEvent, "InsufficientBalance", "no super dice to spend");
                     return;
@@ -543,7 +568,8 @@ void MatchTable::Deliver(const MatchReferee::Answer& answer, std::optional<int> 
     ScheduleReferee();
 }
 
-void MatchTable::Refuse(int actorNumber, int code, const std::string& error, const std::string& detail) const {
+void MatchTable::Refuse(int actorNumber, int code, const std::string& error,
+                        const std::string& detail) const {
     room.PushTo(actorNumber, wire::RealtimePush::kEventRefused,
                 {{"code", code}, {"error", error}, {"detail", detail}});
 }
@@ -573,18 +599,19 @@ void MatchTable::Settle() {
     for (const int seat : result->places) {
         record.places.push_back(seatIds[static_cast<std::size_t>(seat)]);
     }
-    settings.bank->Settle(std::move(record), [this, hold = host.hold(), loop = host.loop](
-                                                 const RefereedSettlement& settlement) {
-        net::post(loop, [this, hold, settlement] { Settled(settlement); });
-    });
+    settings.bank->Settle(std::move(record),
+                          [this, hold = host.hold(), loop = host.loop](const RefereedSettlement& settlement) {
+                              net::post(loop, [this, hold, settlement] { Settled(settlement); });
+                          });
 }
 
 // Each human still in the room learns its new values once they are durable.
 void MatchTable::Settled(const RefereedSettlement& settlement) {
     for (const SettledPlayer& player : settlement.players) {
         if (const Room::Member* member = room.FindPlayer(player.playerId)) {
-            room.PushTo(member->actorNumber, wire::RealtimePush::kMatchSettled,
-                        {{"matchId", settlement.matchId}, {"state", settlement.state}, {"values", player.values}});
+            room.PushTo(
+                member->actorNumber, wire::RealtimePush::kMatchSettled,
+                {{"matchId", settlement.matchId}, {"state", settlement.state}, {"values", player.values}});
         }
     }
 }
@@ -599,8 +626,8 @@ void MatchTable::After(std::chrono::milliseconds wait, std::function<void()> the
 void MatchTable::At(MatchClock::Time due, std::function<void()> then) {
     const std::uint64_t generation = ++timerGeneration;
     timer.expires_after(settings.clock.RealDelay(due));
-    timer.async_wait([this, hold = host.hold(), generation, then = std::move(then)](
-                         const boost::system::error_code& error) {
+    timer.async_wait([this, hold = host.hold(), generation,
+                      then = std::move(then)](const boost::system::error_code& error) {
         if (!error && generation == timerGeneration) {
             then();
         }
@@ -626,9 +653,8 @@ void MatchTable::OffLoop(Work work, Then then) {
         } catch (const std::exception& error) {
             spdlog::error("a refereed match's wallet call failed: {}", error.what());
         }
-        net::post(loop, [hold = std::move(hold), answer = std::move(answer), then = std::move(then)]() mutable {
-            then(std::move(answer));
-        });
+        net::post(loop, [hold = std::move(hold), answer = std::move(answer),
+                         then = std::move(then)]() mutable { then(std::move(answer)); });
     });
 }
 

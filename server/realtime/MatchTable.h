@@ -62,7 +62,9 @@ class MatchTable {
     void Left(int actorNumber, const std::string& userId);
     // An event a member raised: judged, dropped or relayed.
     void Raise(std::uint64_t connectionId, const RaiseEventCommand& event);
-    // The room has ended: its clocks stop; a settlement under way still completes.
+    // Whether the server has begun the start: it holds the room's flags from then on.
+    bool Started() const { return stage != Stage::Waiting; }
+    // The room has ended: the waits for players stop; a match under way runs out on its clocks and settles.
     void RoomEnded();
 
   private:
@@ -76,6 +78,7 @@ class MatchTable {
     void StartMatch(int startEvent);
     void BeginFirstTurn();
     bool EveryHumanReady() const;
+    bool StillPlaying(int actorNumber) const;
 
     void Judge(const Room::Member& sender, const RaiseEventCommand& event);
     void SuperDice(const Room::Member& sender, int value);
@@ -103,12 +106,13 @@ class MatchTable {
     RefereedMatch staked;
     std::map<std::string, int> stakedActors;  // the humans at the start by player id: their actor numbers
     std::vector<std::string> seatIds;
-    bool startsFull = false;  // the start waits for a full table, not for the computers' entrance
+    bool startsFull = false;            // the start waits for a full table, not for the computers' entrance
     std::set<int> ready;                // actor numbers whose 179 came
     std::set<int> leftBeforeFirstTurn;  // human seats' actors gone between the stake and the first turn
-    std::vector<std::string> leavers;  // human seats' players who left before the end
+    std::vector<std::string> leavers;   // human seats' players who left before the end
     std::optional<MatchReferee::Result> result;
-    bool ended = false;
+    bool superDiceOnItsWay = false;  // its SuperSix is being spent
+    int superDiceSpent = 0;
 };
 
 }  // namespace tiravel::server

@@ -14,7 +14,7 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
     settings.matches.turnTime = context.config.turnTime;
     settings.matches.clock = MatchClock(context.config.matchClockRate);
     settings.matches.blockingWork = &context.blockingWork;
-    settings.matches.bank = std::make_shared<WalletMatchBank>(context.rooms, context.blockingWork);
+    settings.matches.bank = std::make_shared<WalletMatchBank>(context.rooms);
     endpoints.Register(std::string(wire::kRealtimePath),
                        std::make_shared<RealtimeService>(context.io.get_executor(), std::move(settings),
                                                          RealtimeTokenCheck(context.tokens)));

@@ -44,11 +44,6 @@ WitnessedRoom Room::Witnessed() const {
     return witnessed;
 }
 
-std::optional<std::string> Room::UserIdOf(std::uint64_t connectionId) const {
-    const Member* member = Find(connectionId);
-    return member == nullptr ? std::nullopt : std::optional<std::string>(member->userId);
-}
-
 RoomListing Room::Listing() const {
     RoomListing listing{name,
                         static_cast<int>(members.size()),
@@ -164,8 +159,8 @@ void Room::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, const S
 }
 
 const Room::Member* Room::FindPlayer(const std::string& userId) const {
-    const auto found =
-        std::find_if(members.begin(), members.end(), [&](const Member& member) { return member.userId == userId; });
+    const auto found = std::find_if(members.begin(), members.end(),
+                                    [&](const Member& member) { return member.userId == userId; });
     return found == members.end() ? nullptr : &*found;
 }
 

@@ -37,7 +37,6 @@ class Room {
     const std::string& MatchId() const { return matchId; }
     // The room as the wallet sees it: its match, properties and members.
     WitnessedRoom Witnessed() const;
-    std::optional<std::string> UserIdOf(std::uint64_t connectionId) const;
     std::size_t PlayerCount() const { return members.size(); }
     // The last member has left: the room is gone and refuses every join.
     bool Ended() const { return ended; }

@@ -1,9 +1,8 @@
 #include "server/realtime/RoomHost.h"
 
+#include <algorithm>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
-
-#include <algorithm>
 
 #include "server/ServiceError.h"
 #include "server/realtime/RoomHub.h"
@@ -16,10 +15,10 @@ RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string game
                    const MatchSettings* matches)
     : hub(hub), loop(std::move(executor)), gameVersion(std::move(gameVersion)), room(std::move(room)) {
     if (matches != nullptr) {
-        table = MatchTable::ForRoom(this->room.Listing().customProperties, this->room,
-                                    {loop, [this] { return std::shared_ptr<void>(shared_from_this()); },
-                                     [this] { ReportListing(); }},
-                                    *matches);
+        table = MatchTable::ForRoom(
+            this->room.Listing().customProperties, this->room,
+            {loop, [this] { return std::shared_ptr<void>(shared_from_this()); }, [this] { ReportListing(); }},
+            *matches);
     }
 }
 
@@ -35,7 +34,8 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
             refused(RoomErrors::kNoMatchFound);
             return;
         }
-        if (const auto refusal = self->room.Admit(entrant.session, entrant.userId, created, entrant.removed)) {
+        if (const auto refusal =
+                self->room.Admit(entrant.session, entrant.userId, created, entrant.removed)) {
             refused(*refusal);
             return;
         }
@@ -61,18 +61,20 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
 void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId] {
         const Room::Member* member = self->room.Find(connectionId);
-        const std::optional<std::pair<int, std::string>> leaver =
-            member == nullptr ? std::nullopt : std::optional(std::pair(member->actorNumber, member->userId));
-        if (self->room.Remove(connectionId, requestId)) {
-            self->hub.MemberLeft(self->room.MatchId(), leaver->second);
-            if (self->table != nullptr) {
-                self->table->Left(leaver->first, leaver->second);
-                if (self->room.Ended()) {
-                    self->table->RoomEnded();
-                }
-            }
-            self->ReportListing();
+        if (member == nullptr) {
+            return;
         }
+        const int actorNumber = member->actorNumber;
+        const std::string userId = member->userId;
+        self->room.Remove(connectionId, requestId);
+        self->hub.MemberLeft(self->room.MatchId(), userId);
+        if (self->table != nullptr) {
+            self->table->Left(actorNumber, userId);
+            if (self->room.Ended()) {
+                self->table->RoomEnded();
+            }
+        }
+        self->ReportListing();
     });
 }
 
@@ -99,6 +101,15 @@ void RoomHost::SetProperties(std::uint64_t connectionId, std::uint64_t requestId
 
 void RoomHost::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId, flags] {
+        // From its start on, a game room is open or closed by the server alone: no one joins a match
+        // under way.
+        if (self->table != nullptr && self->table->Started()) {
+            if (const Room::Member* member = self->room.Find(connectionId)) {
+                member->session->ReplyError(requestId,
+                                            ServiceError(ErrorCode::InvalidArguments, "set by the server"));
+            }
+            return;
+        }
         self->room.SetFlags(connectionId, requestId, flags);
         self->ReportListing();
     });

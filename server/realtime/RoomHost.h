@@ -41,7 +41,8 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
 
   private:
     void ReportListing();
-    bool RefusedAsServers(std::uint64_t connectionId, std::uint64_t requestId, const RoomProperties& changed) const;
+    bool RefusedAsServers(std::uint64_t connectionId, std::uint64_t requestId,
+                          const RoomProperties& changed) const;
 
     RoomHub& hub;
     const boost::asio::any_io_executor loop;

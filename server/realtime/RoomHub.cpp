@@ -65,7 +65,8 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
     Room room(std::move(name), std::move(options), limits);
     const RoomListing listing = room.Listing();
     // The room lives on its opener's event loop: a table's members mostly relay to each other from there.
-    auto host = std::make_shared<RoomHost>(*this, entrant.session->Executor(), version, std::move(room), matches);
+    auto host =
+        std::make_shared<RoomHost>(*this, entrant.session->Executor(), version, std::move(room), matches);
     directory.Add(version, listing, host);
     openers.emplace(host.get(), entrant.userId);
     ++roomsOpenedBy[entrant.userId];

@@ -10,6 +10,7 @@
 #include "rules/DiceProof.h"
 #include "rules/Rules.h"
 #include "tests/server/ServerFixture.h"
+#include "wire/WireNames.h"
 
 namespace tiravel::server::testing {
 namespace {
@@ -59,15 +60,24 @@ class SeatClient {
                                  {"auth", {{"username", id}, {"Token", token}}}});
     }
 
-    // Events are paced within the connection's allowance, as the game's client paces them.
+    // Events are paced within the connection's allowance (a bucket, kept a little below the server's), as the
+    // game's client paces them.
     void Raise(int code, const json& content) {
+        using Seconds = std::chrono::duration<double>;
+        constexpr double kPerSecond = wire::kEventsPerSecond - 1.0;
         const auto now = std::chrono::steady_clock::now();
-        if (now < nextSend) {
-            std::this_thread::sleep_until(nextSend);
+        allowance =
+            std::min(wire::kEventBurst - 1.0, allowance + Seconds(now - refilled).count() * kPerSecond);
+        refilled = now;
+        if (allowance < 1.0) {
+            std::this_thread::sleep_for(Seconds((1.0 - allowance) / kPerSecond));
+            refilled = std::chrono::steady_clock::now();
+            allowance = 1.0;
         }
-        nextSend = std::chrono::steady_clock::now() + 70ms;
-        realtime->SendText(json{{"id", nextId++}, {"op", "raiseEvent"}, {"args", {{"code", code}, {"content", content}}}}
-                               .dump());
+        allowance -= 1.0;
+        realtime->SendText(
+            json{{"id", nextId++}, {"op", "raiseEvent"}, {"args", {{"code", code}, {"content", content}}}}
+                .dump());
     }
 
     std::int64_t LedgerCoins() {
@@ -79,7 +89,9 @@ class SeatClient {
         }
         return -1;
     }
-    std::int64_t Coins() { return std::stoll(backend.Ok("getUserData")["data"]["Coins"]["value"].get<std::string>()); }
+    std::int64_t Coins() {
+        return std::stoll(backend.Ok("getUserData")["data"]["Coins"]["value"].get<std::string>());
+    }
 
     // Waits for the server's start: its properties, then `startEvent`; sends the nonce and the ready.
     void AwaitStart(int startEvent) {
@@ -146,7 +158,8 @@ class SeatClient {
         const int code = event["code"];
         if (code == 50) {
             const std::vector<int> roll = Numbers(event["content"]);
-            const auto stream = computersSeat(roll[1]) ? rules::DiceStream::Computer : rules::DiceStream::Human;
+            const auto stream =
+                computersSeat(roll[1]) ? rules::DiceStream::Computer : rules::DiceStream::Human;
             dice.rolls.push_back({stream, rollIndex[static_cast<std::size_t>(stream)]++, roll[0]});
             Rolled(roll[1], roll[0]);
         } else if (code == 51) {
@@ -202,7 +215,8 @@ class SeatClient {
         }
     }
 
-    std::chrono::steady_clock::time_point nextSend{};
+    double allowance = 0.0;
+    std::chrono::steady_clock::time_point refilled = std::chrono::steady_clock::now();
     std::uint64_t nextId = 1;
     rules::MatchState board;
     int turn = 0;
@@ -297,8 +311,7 @@ TEST_P(UnhurriedRefereedRoomTest, ForgedOutOfTurnAndLateEventsAreRefusedToTheirS
 
     const auto refusalOf = [](SeatClient& client, int code) -> std::string {
         while (const std::optional<json> message = client.realtime->Receive(3s)) {
-            EXPECT_FALSE(IsEvent(*message, 173) || IsEvent(*message, 174) || IsEvent(*message, 50))
-                << message->dump();
+            EXPECT_FALSE(IsEvent(*message, 173) || IsEvent(*message, 174)) << message->dump();
             if (message->value("push", "") == "eventRefused" && (*message)["data"]["code"] == code) {
                 return (*message)["data"]["error"];
             }
@@ -309,15 +322,33 @@ TEST_P(UnhurriedRefereedRoomTest, ForgedOutOfTurnAndLateEventsAreRefusedToTheirS
     EXPECT_EQ(refusalOf(waiter, 51), "NotYourTurn");
     mover.Raise(50, "6;" + std::to_string(mover.mySeat));
     EXPECT_EQ(refusalOf(mover, 50), "InsufficientBalance") << "a super dice needs a SuperSix";
+    Store().TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
+        transaction.Add(LedgerRow{mover.id, "SuperSix", 2, "purchase", "grant-1"});
+    });
+    mover.Raise(50, "6;" + std::to_string(mover.mySeat));
+    std::optional<json> superDice;
+    while ((superDice = mover.realtime->Receive()) && !IsEvent(*superDice, 50)) {
+    }
+    ASSERT_TRUE(superDice) << "the roller hears its own super dice";
+    EXPECT_EQ((*superDice)["data"]["content"], "6;" + std::to_string(mover.mySeat));
+    EXPECT_NE((*superDice)["data"]["sender"], 0);
+    EXPECT_EQ(mover.backend.Ok("getUserData")["data"]["SuperSix"]["value"], "1");
 
     // Turn 1 ends, then turn 2; a repeated end of turn 1 cannot end turn 3.
     mover.Raise(172, "1;" + std::to_string(mover.mySeat));
-    ASSERT_TRUE(AwaitEvent(waiter, 172));
+    int rollsSeen = 0;
+    std::optional<json> message;
+    while ((message = waiter.realtime->Receive()) && !IsEvent(*message, 172)) {
+        rollsSeen += IsEvent(*message, 50) ? 1 : 0;
+    }
+    ASSERT_TRUE(message);
+    EXPECT_EQ(rollsSeen, 1) << "the paid super dice reached the other, the refused one did not";
     waiter.Raise(172, "2;" + std::to_string(waiter.mySeat));
     ASSERT_TRUE(AwaitEvent(mover, 172));
     mover.Raise(172, "1;" + std::to_string(mover.mySeat));
     EXPECT_EQ(refusalOf(mover, 172), "WrongTurn");
-    EXPECT_EQ(ann.realtime->ErrorName("setRoomProperties", {{"properties", {{"fp", 0}}}}), "InvalidArguments");
+    EXPECT_EQ(ann.realtime->ErrorName("setRoomProperties", {{"properties", {{"fp", 0}}}}),
+              "InvalidArguments");
 }
 
 TEST_P(RefereedRoomTest, AStalledPlayersTurnIsEndedByTheServerAtItsDeadline) {
@@ -363,6 +394,45 @@ TEST_P(RefereedRoomTest, ASeatThatCannotPayIsRemovedBeforeTheStartAndNobodyIsSta
     EXPECT_EQ(ben.Coins(), 1000);
     // The room is open again, and Ben outside it.
     ben.realtime->Ok("joinRoom", {{"name", "60606060"}});
+}
+
+TEST_P(RefereedRoomTest, AFullTableStartsWithoutComputersAndClosesToEveryoneElse) {
+    SeatClient ann = Guest("ann");
+    SeatClient ben = Guest("ben");
+    const json table = {{"expectedProperties", {{"m", "QuickTwoPlayer500"}}},
+                        {"maxPlayers", 2},
+                        {"customProperties", {{"m", "QuickTwoPlayer500"}}}};
+    const std::string room = ann.realtime->Ok("joinOrCreateRoom", table)["room"]["name"];
+    ben.realtime->Ok("joinOrCreateRoom", table);
+    ann.AwaitStart(174);
+    ben.AwaitStart(174);
+    EXPECT_EQ(ann.seats.size(), 2u);
+    EXPECT_EQ(ann.properties["sd"].get<std::string>().find("_BOT"), std::string::npos)
+        << "nobody waits for computers";
+    EXPECT_EQ(ann.properties["mi"], ben.properties["mi"]);
+    EXPECT_EQ(ann.properties["dc"].get<std::string>().size(), 64u);
+    EXPECT_EQ(ann.realtime->ErrorName("setRoomFlags", {{"isOpen", true}, {"isVisible", true}}),
+              "InvalidArguments")
+        << "a player cannot open a match under way";
+    SeatClient cat = Guest("cat");
+    EXPECT_EQ(cat.realtime->ErrorName("joinRoom", {{"name", room}}), "GameClosed");
+}
+
+TEST_P(RefereedRoomTest, WhenTheOtherPlayerLeavesTheOneLeftWinsAndIsPaidByTheRecord) {
+    SeatClient ann = Guest("ann");
+    SeatClient ben = Guest("ben");
+    StartPrivateRoom(ann, ben, "70707070");
+    ann.AwaitStart(171);
+    ben.AwaitStart(171);
+    ben.realtime->Ok("leaveRoom");
+    const std::optional<json> result = ann.realtime->NextPush("matchResult");
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["data"]["places"], json::array({ann.id})) << "a leaver takes no place";
+    const std::optional<json> settled = ann.realtime->NextPush("matchSettled");
+    ASSERT_TRUE(settled);
+    EXPECT_EQ((*settled)["data"]["values"]["Coins"], "2500");
+    EXPECT_EQ(ann.LedgerCoins(), 2500);
+    EXPECT_EQ(ben.Coins(), 1500);
 }
 
 TIRAVEL_ON_EVERY_DATABASE(RefereedRoomTest);
