@@ -3,6 +3,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
+#include "server/Metrics.h"
 #include "server/realtime/RoomHub.h"
 
 namespace tiravel::server {
@@ -128,6 +129,7 @@ bool RoomHost::Serving() const {
 
 void RoomHost::StopServing() {
     if (!std::exchange(leaseLost, true)) {
+        Metrics().roomLeasesLost.Add();
         room.DropEveryone("room moved to another server");
     }
 }

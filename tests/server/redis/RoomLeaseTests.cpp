@@ -94,6 +94,8 @@ TEST_F(ServerRoomLease, AServerStoppedPastItsRoomsLeaseRelaysNothingOfItWhenItCo
     EXPECT_FALSE(bob.realtime.NextPush("event", 1s).has_value()) << "relayed after losing its lease";
     EXPECT_TRUE(bob.realtime.WaitForClose(3s)) << "its members are sent away";
     EXPECT_EQ(leases.Holder(LeaseOf(room)), "another-server") << "and the lease stays with the new host";
+    EXPECT_NE(HttpGet(server.AdminPort(), "/metrics").body.find("\ntiravel_room_leases_lost_total 1\n"),
+              std::string::npos);
 }
 
 // Two servers on one Redis: a private code opened on one is refused on the other while its room runs,
