@@ -31,6 +31,8 @@ struct ServerContext {
     RoomWitnessBoard& rooms;
     // The directory shared with the other processes of the service; null without --redis.
     RedisClient* redis;
+    // HOST:PORT where the other processes of the service reach this one: the players' address.
+    std::string peerAddress;
 };
 
 }  // namespace tiravel::server
