@@ -44,7 +44,7 @@ class ServerRoomLease : public ::testing::Test {
     TestDatabase database{"sqlite"};
     TemporaryDirectory directory;
     ServerProcess server{
-        database.Url(), directory.Path(), {"--redis", redis.Url(), "--room-lease-ms", "400"}};
+        database.Url(), directory.Path(), {"--redis", redis.Url(), "--room-lease-ms", "1000"}};
     RedisClient client{RedisAddress::Parse(redis.Url())};
     RedisLeases leases{client};
 
@@ -56,7 +56,7 @@ class ServerRoomLease : public ::testing::Test {
 TEST_F(ServerRoomLease, ARoomHoldsItsLeaseWhileItRunsAndGivesItUpWhenItEnds) {
     RealtimeGuest ann(server.Port(), "ann");
     const std::string room = ann.realtime.Ok("createRoom", {{"maxPlayers", 2}})["room"].value("name", "");
-    std::this_thread::sleep_for(1s);  // past two limits: renewed
+    std::this_thread::sleep_for(2500ms);  // past two limits: renewed
     EXPECT_NE(leases.Holder(LeaseOf(room)), std::nullopt) << server.Log();
     EXPECT_EQ(leases.Epoch(LeaseOf(room)), 1u);
     RedisRoomDirectory shared(client, 10s);
@@ -86,7 +86,7 @@ TEST_F(ServerRoomLease, AServerStoppedPastItsRoomsLeaseRelaysNothingOfItWhenItCo
     ASSERT_NE(leases.Holder(LeaseOf(room)), std::nullopt);
 
     server.Send(SIGSTOP);
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(leases.Take(LeaseOf(room), "another-server", 10s), 2u) << "picked up at the next epoch";
     ann.Raise(51);
     server.Send(SIGCONT);
