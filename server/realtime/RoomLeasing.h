@@ -24,6 +24,7 @@ class RoomLeasing {
                 std::chrono::milliseconds limit);
 
     const PeerTickets& Tickets() const { return tickets; }
+    std::chrono::milliseconds Limit() const { return limit; }
 
     // Where the room of that name is hosted when it is on another process: `done` gets that process'
     // address (HOST:PORT) on a work pool thread, empty when no process, or this one, hosts it.
