@@ -3,12 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <boost/asio/post.hpp>
 
 #include "server/OpaqueToken.h"
 #include "server/Secrets.h"
 #include "server/WebText.h"
 #include "server/economy/EconomyKeys.h"
+#include "server/redis/RedisAttemptLimiter.h"
 
 namespace tiravel::server {
 
@@ -125,10 +125,12 @@ BackendService::BackendService(ServerContext& context, Wallet::Signers signers,
       limits(context.config.limits),
       mailer(context.config.outboxDirectory, context.config.mailFrom),
       signIns(std::move(signIns)),
-      failedPasswordsPerAccount(context.clock, limits.failedPasswordsPerAccount, limits.signInWindow),
+      failedPasswordsPerAccount(MakeAttemptCounter(context.redis, context.clock, "failed-passwords",
+                                                   limits.failedPasswordsPerAccount, limits.signInWindow)),
       rooms(context.rooms),
       wallet(context.storage, Catalogue::InForce(context.config.catalogueFile), context.clock, context.rooms,
              std::move(signers)),
+      settlements(wallet),
       operations{
           {"loginWithCustomId", {&BackendService::LoginWithCustomId, false}},
           {"loginWithEmail", {&BackendService::LoginWithEmail, false}},
@@ -156,21 +158,12 @@ BackendService::BackendService(ServerContext& context, Wallet::Signers signers,
           {"purchase", {&BackendService::Purchase, true}},
           {"adReward", {&BackendService::AdReward, true}},
       } {
-    // Leavers settle their matches on the database threads, never on the room's network thread.
-    rooms.OnMemberLeft([this](const std::string& matchId, const std::string& playerId) {
-        boost::asio::post(this->context.blockingWork, [this, matchId, playerId] {
-            try {
-                wallet.MemberLeft(matchId, playerId);
-            } catch (const std::exception& error) {
-                spdlog::error("settling match {} after {} left failed: {}", matchId, playerId, error.what());
-            }
-        });
-    });
+    rooms.OfferWallet(&wallet, &settlements);
 }
 
 BackendService::~BackendService() {
-    // The server's context is gone by now; the board outlives the services.
-    rooms.OnMemberLeft(nullptr);
+    // The board outlives the services.
+    rooms.OfferWallet(nullptr, nullptr);
 }
 
 json BackendService::Run(Session& session, const Request& request) {
@@ -215,7 +208,7 @@ json BackendService::LoginWithEmail(Session& session, const Arguments& args) {
     const std::string email = NormalisedEmail(args);
     const std::string password = Password(args);
     AdmitSignIn(session, args);
-    if (failedPasswordsPerAccount.IsBlocked(email)) {
+    if (failedPasswordsPerAccount->IsBlocked(email)) {
         throw ServiceError(ErrorCode::TooManySignInAttempts, "too many failed sign-ins to this account",
                            {{"retryAfterSeconds", limits.signInWindow.count()}});
     }
@@ -223,7 +216,7 @@ json BackendService::LoginWithEmail(Session& session, const Arguments& args) {
     const bool valid =
         Secrets::VerifyPassword(account ? account->passwordHash : DummyPasswordHash(), password);
     if (!account || !valid) {
-        failedPasswordsPerAccount.Count(email);
+        failedPasswordsPerAccount->Count(email);
         throw ServiceError(ErrorCode::InvalidEmailOrPassword, "Invalid email address or password");
     }
     return SignedIn(session, account->playerId, false);

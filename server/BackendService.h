@@ -4,11 +4,12 @@
 #include <string_view>
 
 #include "server/Arguments.h"
-#include "server/AttemptLimiter.h"
+#include "server/AttemptCounter.h"
 #include "server/BlockingService.h"
 #include "server/RecoveryMailer.h"
 #include "server/ServerContext.h"
 #include "server/SignInAllowance.h"
+#include "server/economy/SettlementQueue.h"
 #include "server/economy/Wallet.h"
 
 namespace tiravel::server {
@@ -71,9 +72,11 @@ class BackendService final : public BlockingService {
     const ServerLimits& limits;
     RecoveryMailer mailer;
     const std::shared_ptr<SignInAllowance> signIns;
-    AttemptLimiter failedPasswordsPerAccount;
+    const std::unique_ptr<AttemptCounter> failedPasswordsPerAccount;
     RoomWitnessBoard& rooms;
     Wallet wallet;
+    // The rooms' refereed matches settle through it (offered on the board with the wallet).
+    SettlementQueue settlements;
     const std::map<std::string_view, OperationEntry, std::less<>> operations;
 };
 

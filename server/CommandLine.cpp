@@ -99,6 +99,14 @@ const std::map<std::string, Setter>& Options() {
          [](const std::string& v, CommandLine& l) {
              std::tie(l.adminHost, l.adminPort) = ParseAddress("--admin-listen", v);
          }},
+        {"--proxy-from",
+         [](const std::string& v, CommandLine& l) {
+             try {
+                 l.config.proxyFrom = AddressRanges::Parse(v);
+             } catch (const std::invalid_argument& error) {
+                 throw std::invalid_argument(std::string("--proxy-from: ") + error.what());
+             }
+         }},
         {"--log-format", [](const std::string& v, CommandLine& l) { l.logFormat = ParseLogFormat(v); }},
         {"--drain-seconds",
          [](const std::string& v, CommandLine& l) {
@@ -134,6 +142,10 @@ const std::map<std::string, Setter>& Options() {
          [](const std::string& v, CommandLine& l) {
              l.config.advertVideoLength = std::chrono::seconds(ParseNumber("--ad-video-seconds", v, 1, 3600));
          }},
+        {"--turn-seconds",
+         [](const std::string& v, CommandLine& l) {
+             l.config.turnTime = std::chrono::seconds(ParseNumber("--turn-seconds", v, 1, 600));
+         }},
         {"--tls-cert", [](const std::string& v, CommandLine& l) { l.config.tlsCertificateFile = v; }},
         {"--tls-key", [](const std::string& v, CommandLine& l) { l.config.tlsKeyFile = v; }},
         {"--log-level", [](const std::string& v, CommandLine& l) { l.logLevel = LogLevel(v); }},
@@ -167,7 +179,7 @@ const std::map<std::string, Setter>& Options() {
 bool TakesNumber(const std::string& option) {
     static const std::set<std::string> numbers = {
         "--ad-video-seconds",    "--threads",          "--db-threads",    "--max-message-bytes",
-        "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--room-lease-ms",
+        "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--room-lease-ms", "--turn-seconds",
     };
     return numbers.contains(option);
 }
@@ -301,6 +313,8 @@ Usage:
 
 Options:
   --listen HOST:PORT        address to listen on (default 127.0.0.1:7350; port 0 picks one)
+  --proxy-from LIST         the load balancers in front (addresses and CIDR blocks, comma-separated):
+                            their connections begin with a PROXY v2 header that names the client
   --db URL                  sqlite:PATH (default sqlite:tiravel.db) or postgresql://USER@HOST:PORT/DB
   --redis URL               redis://HOST:PORT: the room directory shared by several processes
                             (default none: one process serves alone)
@@ -325,8 +339,10 @@ Options:
                             owner-only (default DIR/store-signing-key); made at the first start when served
   --ads-key FILE            the advert network's Ed25519 key, likewise (default DIR/adverts-signing-key)
   --ad-video-seconds N      length of the advert stand-in's rewarded video (default 15)
+  --turn-seconds N          a refereed match's time for each step of a turn, before the server's
+                            3 s allowance for latency (default 20)
   --threads N               network threads (default: one per core the process may run on)
-  --db-threads N            database and password-hashing threads and connections (default 8)
+  --db-threads N            database threads and connections (default 16)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)
   --requests-per-second N   requests per connection per second; bursts of ten times that (default 50)
   --sign-in-attempts N      sign-in requests per address per 15 minutes (default 60)

@@ -13,7 +13,7 @@ namespace {
 using Step = std::vector<std::string_view>;
 
 // Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 5> kSteps = {
+const std::array<Step, 6> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -138,6 +138,14 @@ const std::array<Step, 5> kSteps = {
         "UPDATE friends SET position = (SELECT COUNT(*) FROM friends earlier"
         " WHERE earlier.player_id = friends.player_id AND (earlier.added_at < friends.added_at"
         " OR (earlier.added_at = friends.added_at AND earlier.friend_id <= friends.friend_id)))",
+    },
+    // A room match belongs to the server run that staked it; a run that is gone (stopped, or not seen for
+    // a while) leaves its open matches to be refunded by the next run that looks.
+    Step{
+        "ALTER TABLE matches ADD COLUMN server_run TEXT NOT NULL DEFAULT ''",
+        // Every run looks for lost matches every few seconds: among the open ones only.
+        "CREATE INDEX open_matches_by_run ON matches (server_run) WHERE state = 'open'",
+        "CREATE TABLE server_runs (run_id TEXT PRIMARY KEY, seen_at BIGINT NOT NULL)",
     },
 };
 

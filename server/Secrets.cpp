@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <semaphore>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,19 @@ std::vector<unsigned char> RandomBytes(std::size_t count) {
     return bytes;
 }
 
+// Each hash takes 64 MiB for its time: at most this many run at once, however many threads the database
+// work has, so that a burst of sign-ins stays within a known amount of memory.
+constexpr std::ptrdiff_t kConcurrentHashes = 8;
+std::counting_semaphore<kConcurrentHashes> hashSlots{kConcurrentHashes};
+
+class HashSlot {
+  public:
+    HashSlot() { hashSlots.acquire(); }
+    ~HashSlot() { hashSlots.release(); }
+    HashSlot(const HashSlot&) = delete;
+    HashSlot& operator=(const HashSlot&) = delete;
+};
+
 std::string ToHex(const unsigned char* bytes, std::size_t count) {
     std::string hex(count * 2 + 1, '\0');
     sodium_bin2hex(hex.data(), hex.size(), bytes, count);
@@ -35,6 +49,7 @@ std::string ToHex(const unsigned char* bytes, std::size_t count) {
 std::string Secrets::HashPassword(std::string_view password) {
     EnsureSodium();
     char encoded[crypto_pwhash_STRBYTES];
+    const HashSlot slot;
     if (crypto_pwhash_str_alg(encoded, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                               crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw std::runtime_error("password hashing ran out of memory");
@@ -44,6 +59,7 @@ std::string Secrets::HashPassword(std::string_view password) {
 
 bool Secrets::VerifyPassword(const std::string& encodedHash, std::string_view password) {
     EnsureSodium();
+    const HashSlot slot;
     return crypto_pwhash_str_verify(encodedHash.c_str(), password.data(), password.size()) == 0;
 }
 

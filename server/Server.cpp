@@ -10,6 +10,7 @@
 #include "server/ProcessLimits.h"
 #include "server/SqlStorage.h"
 #include "server/TimedDatabase.h"
+#include "server/redis/RedisTokenKey.h"
 
 namespace tiravel::server {
 
@@ -61,11 +62,12 @@ Server::Server(ServerConfig configuration, const Clock& clock)
     storage = std::make_unique<SqlStorage>(*database);
     if (!config.redisUrl.empty()) {
         redis = std::make_unique<RedisClient>(RedisAddress::Parse(config.redisUrl));
+        tokens.ShareKey(SharedRealtimeTokenKey(*redis));
     }
     const auto address = boost::asio::ip::make_address(config.listenHost);
     listener = std::make_shared<Listener>(loops, boost::asio::ip::tcp::endpoint(address, config.listenPort),
                                           HttpRoutes{endpoints, pages, config.limits, tracker},
-                                          MakeTlsContext(config));
+                                          MakeTlsContext(config), config.proxyFrom);
     context = std::make_unique<ServerContext>(
         ServerContext{config, clock, tokens, *storage, loops.First().Context(), blockingWork, pages,
                       config.PublicUrl(listener->Port()), rooms, redis.get(),

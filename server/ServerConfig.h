@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "server/AddressRanges.h"
 #include "server/ServerLimits.h"
 
 namespace tiravel::server {
@@ -13,6 +14,8 @@ namespace tiravel::server {
 struct ServerConfig {
     std::string listenHost = "127.0.0.1";
     std::uint16_t listenPort = 7350;  // 0 picks a free port; Server::Port() tells which
+    // The load balancers in front: their connections begin with a PROXY v2 header naming the client.
+    AddressRanges proxyFrom;
     // "sqlite:PATH" (or a plain path) or "postgresql://..." / "postgres://...".
     std::string databaseUrl = "sqlite:tiravel.db";
     // "redis://HOST:PORT": the directory that several processes share; empty: this process on its own.
@@ -42,12 +45,18 @@ struct ServerConfig {
     std::filesystem::path advertsKeyFile;
     // How long a rewarded video of the advert stand-in plays before it counts as watched.
     std::chrono::milliseconds advertVideoLength{15'000};
+    // How long a player of a refereed match has for each step of a turn (the server adds its latency
+    // allowance to each deadline).
+    std::chrono::milliseconds turnTime{20'000};
+    // How many times faster than real time a refereed match's clock runs (its waits, turns and computer
+    // seats alike): 1 on a real server; tests play whole matches in seconds with more.
+    double matchClockRate = 1.0;
     // A certificate chain and its private key (PEM): with both, every connection speaks TLS (wss://,
     // https://).
     std::filesystem::path tlsCertificateFile;
     std::filesystem::path tlsKeyFile;
     unsigned networkThreads = 0;  // 0: one per core the process may run on
-    unsigned databaseThreads = 8;
+    unsigned databaseThreads = 16;
     ServerLimits limits;
 
     bool ServesTls() const { return !tlsCertificateFile.empty(); }

@@ -143,22 +143,23 @@ std::int64_t SqlEconomyTransaction::UseAllowance(const std::string& playerId, st
 
 void SqlEconomyTransaction::CreateMatch(const MatchRecord& match) {
     sql.Query(
-        "INSERT INTO matches (match_id, room_name, game_type, seats, stake, state, created_at, updated_at)"
-        " VALUES ($1, $2, $3, $4, $5, $6, $7, $7) ON CONFLICT (match_id) DO NOTHING",
+        "INSERT INTO matches (match_id, room_name, game_type, seats, stake, state, server_run, created_at,"
+        " updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8) ON CONFLICT (match_id) DO NOTHING",
         {match.matchId, match.roomName, match.gameType, std::int64_t{match.seats}, match.stake, match.state,
-         now});
+         match.serverRun, now});
 }
 
 std::optional<MatchRecord> SqlEconomyTransaction::LockMatch(const std::string& matchId) {
     const auto rows = sql.Query(
         "UPDATE matches SET version = version + 1 WHERE match_id = $1"
-        " RETURNING match_id, room_name, game_type, seats, stake, state",
+        " RETURNING match_id, room_name, game_type, seats, stake, state, server_run",
         {matchId});
     if (rows.empty()) {
         return std::nullopt;
     }
     const SqlRow& row = rows[0];
-    return MatchRecord{*row[0], *row[1], *row[2], static_cast<int>(Number(row[3])), Number(row[4]), *row[5]};
+    return MatchRecord{*row[0],        *row[1], *row[2], static_cast<int>(Number(row[3])),
+                       Number(row[4]), *row[5], *row[6]};
 }
 
 std::vector<MatchPlayerRecord> SqlEconomyTransaction::MatchPlayers(const std::string& matchId) {
@@ -216,13 +217,27 @@ void SqlEconomyTransaction::SetMatchState(const std::string& matchId, const std:
     sql.Query("UPDATE matches SET state = $2, updated_at = $3 WHERE match_id = $1", {matchId, state, now});
 }
 
-std::vector<std::string> SqlEconomyTransaction::OpenRoomMatches() {
-    std::vector<std::string> open;
-    for (const SqlRow& row :
-         sql.Query("SELECT match_id FROM matches WHERE state = 'open' AND room_name <> ''", {})) {
-        open.push_back(*row[0]);
+void SqlEconomyTransaction::MarkRunSeen(const std::string& runId) {
+    sql.Query(
+        "INSERT INTO server_runs (run_id, seen_at) VALUES ($1, $2)"
+        " ON CONFLICT (run_id) DO UPDATE SET seen_at = excluded.seen_at",
+        {runId, now});
+}
+
+void SqlEconomyTransaction::ForgetRun(const std::string& runId) {
+    sql.Query("DELETE FROM server_runs WHERE run_id = $1", {runId});
+}
+
+std::vector<std::string> SqlEconomyTransaction::OrphanedRoomMatches(std::int64_t seenBefore) {
+    std::vector<std::string> orphaned;
+    for (const SqlRow& row : sql.Query(
+             "SELECT match_id FROM matches LEFT JOIN server_runs ON server_runs.run_id = matches.server_run"
+             " WHERE matches.state = 'open' AND matches.room_name <> ''"
+             " AND (server_runs.run_id IS NULL OR server_runs.seen_at < $1)",
+             {seenBefore})) {
+        orphaned.push_back(*row[0]);
     }
-    return open;
+    return orphaned;
 }
 
 std::optional<std::string> SqlEconomyTransaction::LinkedSocialId(const std::string& playerId) {

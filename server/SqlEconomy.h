@@ -40,7 +40,9 @@ class SqlEconomyTransaction final : public EconomyTransaction {
                    const std::string& report) override;
     bool MarkLeft(const std::string& matchId, const std::string& playerId) override;
     void SetMatchState(const std::string& matchId, const std::string& state) override;
-    std::vector<std::string> OpenRoomMatches() override;
+    void MarkRunSeen(const std::string& runId) override;
+    void ForgetRun(const std::string& runId) override;
+    std::vector<std::string> OrphanedRoomMatches(std::int64_t seenBefore) override;
 
     std::optional<std::string> LinkedSocialId(const std::string& playerId) override;
     bool ClaimReward(std::string_view kind, const std::string& reference,

@@ -64,7 +64,10 @@ struct MatchRecord {
     std::string gameType;  // "TwoPlayer", "ThreePlayers", "FourPlayer", "Private" or "Offline"
     int seats = 0;         // at the start, computer seats included
     std::int64_t stake = 0;
-    std::string state;  // "open", then "settled", "disputed" or "abandoned"
+    // "open", then "settled" or "refunded" ("disputed" and "abandoned": room matches settled by their
+    // players' reports, before the server refereed them).
+    std::string state;
+    std::string serverRun;  // the server run that staked a room match
 };
 
 struct MatchPlayerRecord {
@@ -115,8 +118,11 @@ class EconomyTransaction {
     // False when the player is no staker of the match.
     virtual bool MarkLeft(const std::string& matchId, const std::string& playerId) = 0;
     virtual void SetMatchState(const std::string& matchId, const std::string& state) = 0;
-    // The ids of the room matches still open (offline matches aside).
-    virtual std::vector<std::string> OpenRoomMatches() = 0;
+    // Server runs: each marks itself seen while it lives, and forgets itself when it stops.
+    virtual void MarkRunSeen(const std::string& runId) = 0;
+    virtual void ForgetRun(const std::string& runId) = 0;
+    // The room matches still open whose server run is gone: forgotten, or not seen since `seenBefore`.
+    virtual std::vector<std::string> OrphanedRoomMatches(std::int64_t seenBefore) = 0;
 
     // The social side of rewards.
     virtual std::optional<std::string> LinkedSocialId(const std::string& playerId) = 0;

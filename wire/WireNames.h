@@ -40,6 +40,14 @@ inline constexpr std::string_view kMasterClientSwitched = "masterClientSwitched"
 inline constexpr std::string_view kRoomPropertiesChanged = "roomPropertiesChanged";
 inline constexpr std::string_view kEvent = "event";
 inline constexpr std::string_view kConnectedToMaster = "connectedToMaster";
+// Refereed rooms: a turn event the server refused, to its sender alone.
+inline constexpr std::string_view kEventRefused = "eventRefused";
+// Refereed rooms: a member taken out before the start (a stake it cannot pay), before connectedToMaster.
+inline constexpr std::string_view kRemovedFromRoom = "removedFromRoom";
+// Refereed rooms: the places by the server's record and the dice's seed, to every member.
+inline constexpr std::string_view kMatchResult = "matchResult";
+// Refereed rooms: the settlement is durable; the keys it changed for the member's record.
+inline constexpr std::string_view kMatchSettled = "matchSettled";
 }  // namespace RealtimePush
 
 // A refusal of the room service: its name and number (the number is what clients test; never renumber
@@ -78,14 +86,20 @@ namespace RoomProperty {
 inline constexpr std::string_view kMatchFilter = "m";
 // Online table: declared as listed in the lobby; never given a value.
 inline constexpr std::string_view kVersion = "v";
-// Online table: the computer players' dice and delay sequence.
+// Online table: the computer players' delays; set by the server in a refereed room.
 inline constexpr std::string_view kBotMoves = "bt";
-// Online table: the index of the seat that moves first.
+// Online table: the index of the seat that moves first; set by the server in a refereed room.
 inline constexpr std::string_view kFirstPlayer = "fp";
 // Private room: its stake in coins (32-bit integer).
 inline constexpr std::string_view kPrivateStake = "pc";
 // Private room: its game mode by name ("Classic", "Master", "Quick"); every joiner plays it.
 inline constexpr std::string_view kPrivateMode = "pm";
+// Refereed rooms, set by the server at the start: the seat ids in seat order joined by ';'.
+inline constexpr std::string_view kSeatIds = "sd";
+// Refereed rooms, set by the server: the match id the dice use.
+inline constexpr std::string_view kMatchId = "mi";
+// Refereed rooms, set by the server: the dice's commitment, 64 lowercase hex digits.
+inline constexpr std::string_view kDiceCommitment = "dc";
 }  // namespace RoomProperty
 
 // How many events a connection may raise: a bucket of kEventBurst, refilled at kEventsPerSecond. An

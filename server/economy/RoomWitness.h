@@ -11,6 +11,9 @@
 
 namespace tiravel::server {
 
+class SettlementQueue;
+class Wallet;
+
 // A room as the realtime service vouches for it to the wallet: who is in it now and what it plays for.
 struct WitnessedRoom {
     // This room's own id. A room's name is free again once the room ends, so the name alone does not
@@ -30,7 +33,9 @@ class RoomWitness {
 };
 
 // Where the realtime service offers its witness and tells who left which room, and where the wallet
-// looks for them. Either side may come first; a server without realtime rooms has no witness.
+// looks for them; where the wallet's owner offers the wallet and its settlement queue, which the rooms
+// stake and settle their refereed matches through. Either side may come first; a server without
+// realtime rooms has no witness.
 class RoomWitnessBoard {
   public:
     using MemberLeftHandler = std::function<void(const std::string& matchId, const std::string& playerId)>;
@@ -42,6 +47,20 @@ class RoomWitnessBoard {
     RoomWitness* Witness() const {
         std::lock_guard lock(mutex);
         return witness;
+    }
+    // Null pointers withdraw the offer. Call the wallet's blocking operations from blocking work only.
+    void OfferWallet(Wallet* offeredWallet, SettlementQueue* offeredSettlements) {
+        std::lock_guard lock(mutex);
+        wallet = offeredWallet;
+        settlements = offeredSettlements;
+    }
+    Wallet* OfferedWallet() const {
+        std::lock_guard lock(mutex);
+        return wallet;
+    }
+    SettlementQueue* Settlements() const {
+        std::lock_guard lock(mutex);
+        return settlements;
     }
     void OnMemberLeft(MemberLeftHandler handler) {
         std::lock_guard lock(mutex);
@@ -70,6 +89,8 @@ class RoomWitnessBoard {
   private:
     mutable std::mutex mutex;
     RoomWitness* witness = nullptr;
+    Wallet* wallet = nullptr;
+    SettlementQueue* settlements = nullptr;
     MemberLeftHandler memberLeft;
     bool closed = false;
 };

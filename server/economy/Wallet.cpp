@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
 
 #include "server/Metrics.h"
 #include "server/Secrets.h"
 #include "server/ServiceError.h"
 #include "server/economy/EconomyKeys.h"
+#include "server/economy/MatchPayout.h"
 #include "server/economy/Ticks.h"
 #include "wire/WireNames.h"
 
@@ -21,31 +21,17 @@ using nlohmann::json;
 
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 const std::string kOpen = "open";
+const std::string kSettled = "settled";
+const std::string kRefunded = "refunded";
+// The once-only operations a refereed match's end stores per staker, under the match as reference.
+constexpr std::string_view kStakeOperation = "stake";
+constexpr std::string_view kSettleOperation = "settleByRecord";
+constexpr std::string_view kRefundOperation = "refund";
 
 struct Table {
     std::string gameType;
     int seats = 0;
     std::int64_t stake = 0;
-};
-
-// What a player reported at the end of a match: the finishing order, first place first, and whether
-// the match ended as a stalemate with the others unfinished.
-struct Report {
-    std::vector<std::string> order;
-    bool stalemate = false;
-
-    std::string Text() const { return json{{"order", order}, {"stalemate", stalemate}}.dump(); }
-    static Report Parse(const std::string& text) {
-        const json stored = json::parse(text);
-        return {stored.at("order").get<std::vector<std::string>>(), stored.at("stalemate").get<bool>()};
-    }
-};
-
-// The reports of a match whose stakers have all reported or left.
-struct MatchReports {
-    std::vector<std::string> stakers;
-    std::vector<std::string> reporters;
-    std::vector<Report> reports;  // reporters[i] sent reports[i]
 };
 
 std::optional<std::int64_t> PlainDecimal(std::string_view text) {
@@ -59,168 +45,158 @@ std::optional<std::int64_t> PlainDecimal(std::string_view text) {
 }
 
 // A public table's filter "m" is the game mode's name, the table type's name and the stake, run
-// together ("ClassicTwoPlayer500"); a private room carries its stake as "pc".
-std::optional<Table> TableOf(const WitnessedRoom& room) {
+// together ("ClassicTwoPlayer500").
+std::optional<Table> PublicTable(std::string_view filter) {
     static const std::array<std::string_view, 3> kModes = {"Classic", "Master", "Quick"};
     static const std::array<std::pair<std::string_view, int>, 3> kTypes = {
         {{"TwoPlayer", 2}, {"ThreePlayers", 3}, {"FourPlayer", 4}}};
-    if (const auto filter = room.customProperties.find(std::string(wire::RoomProperty::kMatchFilter));
-        filter != room.customProperties.end()) {
-        const auto* text = std::get_if<std::string>(&filter->second);
-        if (text == nullptr) {
-            return std::nullopt;
+    for (std::string_view mode : kModes) {
+        if (!filter.starts_with(mode)) {
+            continue;
         }
-        for (std::string_view mode : kModes) {
-            if (!text->starts_with(mode)) {
-                continue;
-            }
-            const std::string_view rest = std::string_view(*text).substr(mode.size());
-            for (const auto& [type, seats] : kTypes) {
-                if (rest.starts_with(type)) {
-                    if (const auto stake = PlainDecimal(rest.substr(type.size()))) {
-                        return Table{std::string(type), seats, *stake};
-                    }
+        const std::string_view rest = filter.substr(mode.size());
+        for (const auto& [type, seats] : kTypes) {
+            if (rest.starts_with(type)) {
+                if (const auto stake = PlainDecimal(rest.substr(type.size()))) {
+                    return Table{std::string(type), seats, *stake};
                 }
             }
         }
-        return std::nullopt;
-    }
-    if (const auto stake = room.customProperties.find(std::string(wire::RoomProperty::kPrivateStake));
-        stake != room.customProperties.end()) {
-        if (const auto* amount = std::get_if<std::int32_t>(&stake->second)) {
-            return Table{"Private", static_cast<int>(room.memberIds.size()), *amount};
-        }
     }
     return std::nullopt;
+}
+
+// The table a refereed match plays at, when its room's seats and stake are the table's; a private room
+// plays for its own stake with the seats it started with.
+std::optional<Table> TableOf(const RefereedMatch& match) {
+    constexpr int kFewestSeats = 2;
+    constexpr int kMostSeats = 4;
+    if (match.table.empty()) {
+        if (match.seats < kFewestSeats || match.seats > kMostSeats) {
+            return std::nullopt;
+        }
+        return Table{"Private", match.seats, match.stake};
+    }
+    const std::optional<Table> table = PublicTable(match.table);
+    if (!table || table->seats != match.seats || table->stake != match.stake) {
+        return std::nullopt;
+    }
+    return table;
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-// Reports agree when each is the start of the longest, as the lockstep clients' orders are (a player
-// who left the results early reported fewer places); a stalemate ends the order, so a report claiming
-// one must be the whole of it.
-std::optional<Report> AgreedReport(const std::vector<Report>& reports) {
-    const Report& longest =
-        *std::max_element(reports.begin(), reports.end(),
-                          [](const auto& a, const auto& b) { return a.order.size() < b.order.size(); });
-    for (const Report& report : reports) {
-        const bool prefix = std::equal(report.order.begin(), report.order.end(), longest.order.begin());
-        const bool complete = report.order.size() == longest.order.size();
-        if (!prefix || (report.stalemate && !complete) ||
-            (complete && report.stalemate != longest.stalemate)) {
-            return std::nullopt;
-        }
-    }
-    return longest;
+bool HasRepeats(std::vector<std::string> list) {
+    std::sort(list.begin(), list.end());
+    return std::adjacent_find(list.begin(), list.end()) != list.end();
 }
 
-std::string_view WinsKey(const std::string& gameType) {
-    if (gameType == "TwoPlayer") {
-        return EconomyKeys::kTwoPlayerWins;
+// A result the referee cannot have given: the same seat twice, or a place for a seat the match has not.
+void CheckResult(const RefereedResult& result) {
+    const bool placesAreSeats = std::all_of(result.places.begin(), result.places.end(),
+                                            [&](const auto& seat) { return Contains(result.seatIds, seat); });
+    if (!placesAreSeats || HasRepeats(result.places) || HasRepeats(result.seatIds)) {
+        throw ServiceError(ErrorCode::InvalidArguments, "the result names seats the match has not, or twice",
+                           {{"matchId", result.matchId}});
     }
-    if (gameType == "FourPlayer") {
-        return EconomyKeys::kFourPlayerWins;
-    }
-    return {};  // other tables count no win
 }
 
-// The payout of a match whose reports agree, to the players who staked it.
-class MatchPayout {
-  public:
-    MatchPayout(EconomyTransaction& transaction, const MatchRecord& match, const Catalogue& catalogue,
-                std::int64_t today, bool confirmed)
-        : transaction(transaction),
-          match(match),
-          catalogue(catalogue),
-          today(today),
-          confirmed(confirmed),
-          reason(confirmed ? "prize" : "unconfirmedPrize") {}
-
-    // The table's prizes for the first and second place; the first place counts a win.
-    void PayPlaces(const Report& agreed, const std::vector<std::string>& stakers) {
-        const Catalogue::Prizes prizes = catalogue.PrizesFor(match.seats);
-        const std::array<std::int64_t, 2> placePrizes = {prizes.firstTimesStake * match.stake,
-                                                         prizes.secondTimesStake * match.stake};
-        for (std::size_t place = 0; place < std::min<std::size_t>(2, agreed.order.size()); ++place) {
-            const std::string& seat = agreed.order[place];
-            if (!Contains(stakers, seat)) {
-                continue;  // a computer seat, or a player who never staked
-            }
-            const std::int64_t paid = Pay(seat, placePrizes[place], reason);
-            paidToHumans += paid;
-            if (paid > 0) {
-                Add(seat, EconomyKeys::kTotalEarnings, paid, reason);
-            }
-            if (place == 0 && !WinsKey(match.gameType).empty()) {
-                Add(seat, WinsKey(match.gameType), 1, reason);
-            }
-        }
+std::vector<std::string> StakerIds(const std::vector<MatchPlayerRecord>& players) {
+    std::vector<std::string> ids;
+    for (const MatchPlayerRecord& player : players) {
+        ids.push_back(player.playerId);
     }
-
-    // What the humans staked and have not won back goes evenly to the humans still playing.
-    void PayStalemate(const Report& agreed, const MatchReports& reports) {
-        std::vector<std::string> unfinished;
-        for (const std::string& reporter : reports.reporters) {
-            if (!Contains(agreed.order, reporter)) {
-                unfinished.push_back(reporter);
-            }
-        }
-        const auto humans = static_cast<std::int64_t>(reports.stakers.size());
-        const std::int64_t remainder = std::max<std::int64_t>(0, match.stake * humans - paidToHumans);
-        for (const std::string& playerId : unfinished) {
-            Pay(playerId, remainder / static_cast<std::int64_t>(unfinished.size()), "stalemate");
-        }
-    }
-
-  private:
-    // Pays the coins; unconfirmed, what they bring beyond the player's own stake comes out of the day's
-    // allowance. Returns what was paid.
-    std::int64_t Pay(const std::string& playerId, std::int64_t amount, std::string_view why) {
-        if (!confirmed) {
-            const std::int64_t gain = std::max<std::int64_t>(0, amount - match.stake);
-            amount -= gain - transaction.UseAllowance(playerId, "unconfirmedGain", today, gain,
-                                                      catalogue.unconfirmedGainPerDay);
-        }
-        if (amount > 0) {
-            Add(playerId, EconomyKeys::kCoins, amount, why);
-        }
-        return amount;
-    }
-    void Add(const std::string& playerId, std::string_view key, std::int64_t delta, std::string_view why) {
-        transaction.Add(LedgerRow{playerId, std::string(key), delta, std::string(why), match.matchId});
-    }
-
-    EconomyTransaction& transaction;
-    const MatchRecord& match;
-    const Catalogue& catalogue;
-    const std::int64_t today;
-    const bool confirmed;
-    const std::string reason;
-    std::int64_t paidToHumans = 0;
-};
-
-// The stakers' reports, or empty while a staker still plays: one not gone that has not reported. A
-// staker of a room match is gone once he has left, or once the room goes on without him; the room of a
-// stranded match died with the server's earlier run, so there only leaving counts.
-std::optional<MatchReports> CollectReports(EconomyTransaction& transaction, const MatchRecord& match,
-                                           const std::vector<std::string>& inRoom, bool stranded) {
-    MatchReports collected;
-    for (const MatchPlayerRecord& player : transaction.MatchPlayers(match.matchId)) {
-        const bool outOfRoom = !stranded && !match.roomName.empty() && !Contains(inRoom, player.playerId);
-        const bool gone = player.left || outOfRoom;
-        if (!player.report && !gone) {
-            return std::nullopt;
-        }
-        collected.stakers.push_back(player.playerId);
-        if (player.report) {
-            collected.reports.push_back(Report::Parse(*player.report));
-            collected.reporters.push_back(player.playerId);
-        }
-    }
-    return collected;
+    return ids;
 }
+
+// After a stalemate, the stakers still playing: seated, without a place, and not gone.
+std::vector<std::string> StillPlaying(const RefereedResult& result, const std::vector<std::string>& stakers) {
+    std::vector<std::string> playing;
+    for (const std::string& staker : stakers) {
+        if (Contains(result.seatIds, staker) && !Contains(result.places, staker) &&
+            !Contains(result.leftSeats, staker)) {
+            playing.push_back(staker);
+        }
+    }
+    return playing;
+}
+
+// Pays the match by the referee's record and keeps each staker's settlement, to answer it again.
+RefereedSettlement PayByRecord(EconomyTransaction& transaction, const MatchRecord& match,
+                               const std::vector<MatchPlayerRecord>& players, const RefereedResult& result,
+                               const Catalogue& catalogue, std::int64_t today) {
+    const std::vector<std::string> stakers = StakerIds(players);
+    const FinishOrder record{result.places, result.stalemate};
+    // The server saw the match played: its prizes need no one's confirmation, and no daily cap.
+    MatchPayout payout(transaction, match, catalogue, today, false);
+    payout.PayPlaces(record, stakers);
+    if (record.stalemate) {
+        payout.PayStalemate(StillPlaying(result, stakers), stakers.size());
+    }
+    RefereedSettlement settlement{match.matchId, kSettled, {}};
+    for (const std::string& staker : stakers) {
+        json values = payout.ValuesOf(staker);
+        values[std::string(EconomyKeys::kCoins)] =
+            std::to_string(transaction.Amount(staker, EconomyKeys::kCoins));
+        transaction.StoreAnswer(staker, kSettleOperation, match.matchId,
+                                json{{"state", kSettled},
+                                     {"values", values},
+                                     {"places", record.order},
+                                     {"stalemate", record.stalemate}}
+                                    .dump());
+        settlement.players.push_back({staker, std::move(values)});
+    }
+    transaction.SetMatchState(match.matchId, kSettled);
+    return settlement;
+}
+
+// How a match that has ended ended, as it was answered then.
+RefereedSettlement EndAsStored(EconomyTransaction& transaction, const MatchRecord& match,
+                               const std::vector<std::string>& stakers) {
+    const std::string_view operation = match.state == kRefunded ? kRefundOperation : kSettleOperation;
+    RefereedSettlement settlement{match.matchId, match.state, {}};
+    for (const std::string& staker : stakers) {
+        const std::optional<std::string> stored = transaction.FindAnswer(staker, operation, match.matchId);
+        settlement.players.push_back({staker, stored ? json::parse(*stored).at("values") : json::object()});
+    }
+    return settlement;
+}
+
+// The record of a settled match, when the player's report differs from it.
+std::optional<std::string> DifferingRecord(EconomyTransaction& transaction, const std::string& playerId,
+                                           const std::string& matchId, const FinishOrder& report) {
+    const std::optional<std::string> stored = transaction.FindAnswer(playerId, kSettleOperation, matchId);
+    if (!stored) {
+        return std::nullopt;  // settled by its reports, before the server kept the record
+    }
+    const json settled = json::parse(*stored);
+    const FinishOrder record{settled.at("places").get<std::vector<std::string>>(),
+                             settled.at("stalemate").get<bool>()};
+    if (record.ConfirmedBy(report)) {
+        return std::nullopt;
+    }
+    return record.Text();
+}
+
+std::string SettleOffline(EconomyTransaction& transaction, const MatchRecord& match,
+                          const std::string& playerId, const FinishOrder& report, const Catalogue& catalogue,
+                          std::int64_t today) {
+    transaction.LockPlayers({playerId});
+    // No server saw the match: the player's word is all there is, paid under the daily cap.
+    MatchPayout payout(transaction, match, catalogue, today, true);
+    payout.PayPlaces(report, {playerId});
+    if (report.stalemate && !Contains(report.order, playerId)) {
+        payout.PayStalemate({playerId}, 1);
+    }
+    transaction.SetMatchState(match.matchId, kSettled);
+    spdlog::info("offline match {} settled unconfirmed: {}", match.matchId, report.Text());
+    return kSettled;
+}
+
+// A room's refusal of all its stakes: the transaction rolls back.
+struct StakesRefused {};
 
 ServiceError NotLinked() {
     return ServiceError(ErrorCode::RewardNotEarned, "link a social account first");
@@ -266,14 +242,18 @@ Wallet::Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWi
       catalogue(std::move(catalogue)),
       clock(clock),
       rooms(rooms),
-      signers(std::move(signers)) {
-    storage.TransactEconomy(clock.NowMilliseconds(), [this](EconomyTransaction& transaction) {
-        const std::vector<std::string> open = transaction.OpenRoomMatches();
-        strandedMatches.insert(open.begin(), open.end());
-    });
-    if (!strandedMatches.empty()) {
-        spdlog::info("{} room matches of the last run are open; awaiting their reports",
-                     strandedMatches.size());
+      signers(std::move(signers)),
+      runId(Secrets::RandomHex(8)) {
+    KeepRunAlive();
+}
+
+Wallet::~Wallet() {
+    try {
+        storage.TransactEconomy(clock.NowMilliseconds(),
+                                [this](EconomyTransaction& transaction) { transaction.ForgetRun(runId); });
+    } catch (const std::exception& error) {
+        spdlog::warn("run {} could not sign off ({}); its matches wait for its lease to end", runId,
+                     error.what());
     }
 }
 
@@ -327,68 +307,201 @@ json Wallet::StakeRoom(const std::string& playerId, const std::string& roomName)
     if (!room || !Contains(room->memberIds, playerId)) {
         throw ServiceError(ErrorCode::NotInRoom, "the player is not in that room", {{"room", roomName}});
     }
-    const std::optional<Table> table = TableOf(*room);
-    if (!table || !catalogue.IsTableStake(table->stake)) {
-        throw ServiceError(ErrorCode::StakeNotAllowed, "the room does not play for one of the table stakes",
+    std::optional<std::string> first;
+    storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
+        first = transaction.FindAnswer(playerId, kStakeOperation, room->matchId);
+    });
+    if (!first) {
+        throw ServiceError(ErrorCode::NotInMatch, "the room takes its players' stakes when its match starts",
                            {{"room", roomName}});
     }
-    json answer = Stake(
-        playerId, MatchRecord{room->matchId, roomName, table->gameType, table->seats, table->stake, kOpen});
-    const std::lock_guard lock(openRoomMatchesMutex);
-    if (openRoomMatches.insert(room->matchId).second) {
-        Metrics().matchesStarted.Add();
-    }
+    json answer = json::parse(*first);
+    answer["repeated"] = true;
     return answer;
 }
 
 json Wallet::StakeOffline(const std::string& playerId, const std::string& reference, int seats) {
-    return Stake(playerId, MatchRecord{"offline-" + playerId + "-" + reference, "", "Offline", seats,
-                                       catalogue.offlineStake, kOpen});
-}
-
-json Wallet::Stake(const std::string& playerId, const MatchRecord& proposed) {
+    const MatchRecord proposed{
+        "offline-" + playerId + "-" + reference, "", "Offline", seats, catalogue.offlineStake, kOpen, ""};
     json answer;
     storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
         // The match first, then the player, as settling does: two transactions never wait for each other.
         transaction.CreateMatch(proposed);
         const MatchRecord match = *transaction.LockMatch(proposed.matchId);
         transaction.LockPlayers({playerId});
-        if (const std::optional<std::string> first =
-                transaction.FindAnswer(playerId, "stake", match.matchId)) {
-            answer = json::parse(*first);
-            answer["repeated"] = true;
-            return;
-        }
-        if (match.state != kOpen) {
-            throw ServiceError(ErrorCode::MatchAlreadySettled, "the match is over",
-                               {{"matchId", match.matchId}});
-        }
-        Operation run(transaction, playerId);
-        run.Add(EconomyKeys::kCoins, -match.stake, "stake", match.matchId);
-        run.Add(EconomyKeys::kGamesPlayed, 1, "stake", match.matchId);
-        transaction.AddMatchPlayer(match.matchId, playerId);
-        // The seats and the stake are the match's, fixed by its first stake.
-        answer = run.Answer({{"matchId", match.matchId}, {"stake", match.stake}, {"seats", match.seats}});
-        transaction.StoreAnswer(playerId, "stake", match.matchId, answer.dump());
+        answer = TakeStake(transaction, match, playerId);
     });
     return answer;
 }
 
-std::vector<std::string> Wallet::PlayersInRoom(const MatchRecord& match) const {
-    RoomWitness* witness = rooms.Witness();
-    if (match.roomName.empty() || witness == nullptr) {
-        return {};
+json Wallet::TakeStake(EconomyTransaction& transaction, const MatchRecord& match,
+                       const std::string& playerId) {
+    if (const std::optional<std::string> first =
+            transaction.FindAnswer(playerId, kStakeOperation, match.matchId)) {
+        json answer = json::parse(*first);
+        answer["repeated"] = true;
+        return answer;
     }
-    const std::optional<WitnessedRoom> room = witness->FindRoom(match.roomName);
-    if (!room || room->matchId != match.matchId) {
-        return {};  // the room has ended, or its name went to another room since
+    if (match.state != kOpen) {
+        throw ServiceError(ErrorCode::MatchAlreadySettled, "the match is over", {{"matchId", match.matchId}});
     }
-    return room->memberIds;
+    Operation run(transaction, playerId);
+    run.Add(EconomyKeys::kCoins, -match.stake, "stake", match.matchId);
+    run.Add(EconomyKeys::kGamesPlayed, 1, "stake", match.matchId);
+    transaction.AddMatchPlayer(match.matchId, playerId);
+    // The seats and the stake are the match's, fixed by its first stake.
+    json answer = run.Answer({{"matchId", match.matchId}, {"stake", match.stake}, {"seats", match.seats}});
+    transaction.StoreAnswer(playerId, kStakeOperation, match.matchId, answer.dump());
+    return answer;
+}
+
+std::vector<SeatStake> Wallet::StakeRefereedMatch(const RefereedMatch& match) {
+    if (match.matchId.empty() || match.roomName.empty() || match.humanIds.empty() ||
+        HasRepeats(match.humanIds)) {
+        throw ServiceError(ErrorCode::InvalidArguments, "a refereed match needs its room and its humans",
+                           {{"matchId", match.matchId}});
+    }
+    std::vector<SeatStake> stakes;
+    const std::optional<Table> table = TableOf(match);
+    if (!table || !catalogue.IsTableStake(table->stake)) {
+        for (const std::string& playerId : match.humanIds) {
+            stakes.push_back({playerId, StakeOutcome::StakeNotAllowed});
+        }
+        spdlog::warn("match {}: room {} plays for no table stake ({}, {} seats, {})", match.matchId,
+                     match.roomName, match.table, match.seats, match.stake);
+        return stakes;
+    }
+    const MatchRecord proposed{match.matchId, match.roomName, table->gameType, table->seats, table->stake,
+                               kOpen,         runId};
+    const auto refused = [&stakes] {
+        return std::any_of(stakes.begin(), stakes.end(),
+                           [](const SeatStake& stake) { return stake.outcome != StakeOutcome::Staked; });
+    };
+    try {
+        storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
+            stakes = TakeStakes(transaction, proposed, match.humanIds);
+            if (refused()) {
+                throw StakesRefused{};
+            }
+        });
+    } catch (const StakesRefused&) {
+        for (SeatStake& stake : stakes) {
+            if (stake.outcome == StakeOutcome::Staked && !stake.repeated) {
+                stake = {stake.playerId, StakeOutcome::NotStaked};
+            }
+        }
+        spdlog::info("match {}: a seat of room {} cannot pay {}; no stake is taken", match.matchId,
+                     match.roomName, match.stake);
+        return stakes;
+    }
+    if (std::none_of(stakes.begin(), stakes.end(), [](const SeatStake& stake) { return stake.repeated; })) {
+        Metrics().matchesStarted.Add();
+        spdlog::info("match {}: room {} staked {} from {} players", match.matchId, match.roomName,
+                     match.stake, stakes.size());
+    }
+    return stakes;
+}
+
+std::vector<SeatStake> Wallet::TakeStakes(EconomyTransaction& transaction, const MatchRecord& proposed,
+                                          const std::vector<std::string>& humanIds) {
+    transaction.CreateMatch(proposed);
+    const MatchRecord match = *transaction.LockMatch(proposed.matchId);
+    transaction.LockPlayers(humanIds);
+    std::vector<SeatStake> stakes;
+    for (const std::string& playerId : humanIds) {
+        try {
+            json answer = TakeStake(transaction, match, playerId);
+            const bool repeated = answer.value("repeated", false);
+            stakes.push_back({playerId, StakeOutcome::Staked, repeated, std::move(answer)});
+        } catch (const ServiceError& error) {
+            if (error.Code() != ErrorCode::InsufficientBalance) {
+                throw;
+            }
+            stakes.push_back({playerId, StakeOutcome::InsufficientBalance});
+        }
+    }
+    return stakes;
+}
+
+RefereedSettlement Wallet::SettleRefereedMatch(const RefereedResult& result) {
+    CheckResult(result);
+    RefereedSettlement settlement;
+    std::vector<std::string> differingReports;
+    bool newlySettled = false;
+    storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
+        const std::optional<MatchRecord> match = transaction.LockMatch(result.matchId);
+        if (!match || match->roomName.empty()) {
+            throw ServiceError(ErrorCode::NotInMatch, "no room staked this match",
+                               {{"matchId", result.matchId}});
+        }
+        const std::vector<MatchPlayerRecord> players = transaction.MatchPlayers(result.matchId);
+        transaction.LockPlayers(StakerIds(players));
+        newlySettled = match->state == kOpen;
+        settlement = newlySettled ? PayByRecord(transaction, *match, players, result, catalogue, Today())
+                                  : EndAsStored(transaction, *match, StakerIds(players));
+        differingReports.clear();
+        const FinishOrder record{result.places, result.stalemate};
+        for (const MatchPlayerRecord& player : newlySettled ? players : std::vector<MatchPlayerRecord>{}) {
+            if (player.report && !record.ConfirmedBy(FinishOrder::Parse(*player.report))) {
+                differingReports.push_back(player.playerId + " reported " + *player.report);
+            }
+        }
+    });
+    if (newlySettled) {
+        Metrics().matchesFinished.Add();
+        spdlog::info("match {} settled by its record: {}", result.matchId,
+                     FinishOrder{result.places, result.stalemate}.Text());
+        for (const std::string& report : differingReports) {
+            spdlog::warn("match {}: {}, which differs from the record", result.matchId, report);
+        }
+    }
+    return settlement;
+}
+
+void Wallet::KeepRunAlive() {
+    const std::int64_t now = clock.NowMilliseconds();
+    std::vector<std::string> orphaned;
+    storage.TransactEconomy(now, [&](EconomyTransaction& transaction) {
+        transaction.MarkRunSeen(runId);
+        orphaned = transaction.OrphanedRoomMatches(now - std::chrono::milliseconds(kRunLease).count());
+    });
+    for (const std::string& matchId : orphaned) {
+        RefundRefereedMatch(matchId);
+    }
+}
+
+void Wallet::RefundRefereedMatch(const std::string& matchId) {
+    std::size_t refunded = 0;
+    std::int64_t stake = 0;
+    storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
+        const std::optional<MatchRecord> match = transaction.LockMatch(matchId);
+        if (!match || match->roomName.empty() || match->state != kOpen) {
+            return;
+        }
+        const std::vector<std::string> stakers = StakerIds(transaction.MatchPlayers(matchId));
+        transaction.LockPlayers(stakers);
+        for (const std::string& staker : stakers) {
+            const std::int64_t coins = transaction.Add(
+                LedgerRow{staker, std::string(EconomyKeys::kCoins), match->stake, "refund", matchId});
+            const json values = {{EconomyKeys::kCoins, std::to_string(coins)}};
+            transaction.StoreAnswer(staker, kRefundOperation, matchId,
+                                    json{{"state", kRefunded}, {"values", values}}.dump());
+        }
+        transaction.SetMatchState(matchId, kRefunded);
+        refunded = stakers.size();
+        stake = match->stake;
+    });
+    if (refunded > 0) {
+        spdlog::info("match {} refunded: {} stakes of {} went back, its room and record lost with its run",
+                     matchId, refunded, stake);
+    }
 }
 
 json Wallet::Settle(const std::string& playerId, const std::string& matchId,
                     const std::vector<std::string>& order, bool stalemate) {
+    const FinishOrder report{order, stalemate};
     json answer;
+    std::optional<std::string> differingRecord;
     storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
         const std::optional<MatchRecord> match = transaction.LockMatch(matchId);
         const std::vector<MatchPlayerRecord> players =
@@ -401,9 +514,14 @@ json Wallet::Settle(const std::string& playerId, const std::string& matchId,
                                {{"matchId", matchId}});
         }
         std::string state = match->state;
-        if (!me->report && state == kOpen) {
-            transaction.SetReport(matchId, playerId, Report{order, stalemate}.Text());
-            state = SettleIfComplete(transaction, *match);
+        differingRecord.reset();
+        if (!me->report) {
+            transaction.SetReport(matchId, playerId, report.Text());
+            if (state == kOpen && match->roomName.empty()) {
+                state = SettleOffline(transaction, *match, playerId, report, catalogue, Today());
+            } else if (state == kSettled) {
+                differingRecord = DifferingRecord(transaction, playerId, matchId, report);
+            }
         }
         json values = json::object();
         for (std::string_view key : {EconomyKeys::kCoins, EconomyKeys::kTotalEarnings,
@@ -413,68 +531,11 @@ json Wallet::Settle(const std::string& playerId, const std::string& matchId,
         answer = {
             {"matchId", matchId}, {"state", state}, {"repeated", me->report.has_value()}, {"values", values}};
     });
+    if (differingRecord) {
+        spdlog::warn("match {}: {} reported {}, the record is {}", matchId, playerId, report.Text(),
+                     *differingRecord);
+    }
     return answer;
-}
-
-void Wallet::MemberLeft(const std::string& matchId, const std::string& playerId) {
-    {
-        const std::lock_guard lock(openRoomMatchesMutex);
-        if (!openRoomMatches.contains(matchId)) {
-            return;
-        }
-    }
-    storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
-        const std::optional<MatchRecord> match = transaction.LockMatch(matchId);
-        if (match && match->state == kOpen && transaction.MarkLeft(matchId, playerId)) {
-            SettleIfComplete(transaction, *match);
-        }
-    });
-}
-
-bool Wallet::Stranded(const std::string& matchId) {
-    const std::lock_guard lock(openRoomMatchesMutex);
-    return strandedMatches.contains(matchId);
-}
-
-std::string Wallet::SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match) {
-    const std::optional<MatchReports> reports =
-        CollectReports(transaction, match, PlayersInRoom(match), Stranded(match.matchId));
-    if (!reports) {
-        return kOpen;
-    }
-    transaction.LockPlayers(reports->stakers);
-    {
-        const std::lock_guard lock(openRoomMatchesMutex);
-        if (openRoomMatches.erase(match.matchId) > 0) {
-            Metrics().matchesFinished.Add();
-        }
-        strandedMatches.erase(match.matchId);
-    }
-    const auto conclude = [&](const std::string& state) {
-        transaction.SetMatchState(match.matchId, state);
-        return state;
-    };
-    if (reports->reports.empty()) {
-        return conclude("abandoned");
-    }
-    const std::optional<Report> agreed = AgreedReport(reports->reports);
-    if (!agreed) {
-        for (std::size_t i = 0; i < reports->reports.size(); ++i) {
-            spdlog::warn("match {}: {} reported {}", match.matchId, reports->reporters[i],
-                         reports->reports[i].Text());
-        }
-        spdlog::warn("match {}: the reports disagree; nothing is paid", match.matchId);
-        return conclude("disputed");
-    }
-    // A lone reporter's word is all there is: paid, but as unconfirmed, under the daily cap.
-    const bool confirmed = reports->reports.size() >= 2;
-    MatchPayout payout(transaction, match, catalogue, Today(), confirmed);
-    payout.PayPlaces(*agreed, reports->stakers);
-    if (agreed->stalemate) {
-        payout.PayStalemate(*agreed, *reports);
-    }
-    spdlog::info("match {} settled{}: {}", match.matchId, confirmed ? "" : " unconfirmed", agreed->Text());
-    return conclude("settled");
 }
 
 json Wallet::BuyPack(const std::string& playerId, std::string_view listKey, std::int64_t index,

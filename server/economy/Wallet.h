@@ -1,11 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "server/Clock.h"
 #include "server/Storage.h"
 #include "server/economy/Catalogue.h"
+#include "server/economy/RefereedMatch.h"
 #include "server/economy/RoomWitness.h"
 #include "server/standins/SignedDocument.h"
 
@@ -32,8 +32,16 @@ class Wallet {
         std::optional<SignatureCheck> adverts;
     };
 
+    // How long a server run may go unseen before its open room matches count as lost with it.
+    static constexpr std::chrono::seconds kRunLease{60};
+
+    // Starts a run of its own: refunds the open room matches of runs that are gone.
     Wallet(Storage& storage, Catalogue catalogue, const Clock& clock, RoomWitnessBoard& rooms,
            Signers signers = {});
+    // The run stops: its open room matches are left to the next run that looks.
+    ~Wallet();
+    Wallet(const Wallet&) = delete;
+    Wallet& operator=(const Wallet&) = delete;
 
     const Catalogue& Prices() const { return catalogue; }
 
@@ -41,12 +49,24 @@ class Wallet {
     // the server kept the economy keeps what it has).
     void GrantInitialRecord(const std::string& playerId, bool socialAccount);
 
+    // Refereed matches: their room takes every human seat's stake at the start, once per player and
+    // match, and the match is paid by the referee's own record, once. Blocking: call them from
+    // blocking work (the room hands its result to a SettlementQueue, which calls SettleRefereedMatch).
+    std::vector<SeatStake> StakeRefereedMatch(const RefereedMatch& match);
+    RefereedSettlement SettleRefereedMatch(const RefereedResult& result);
+
+    // A client's own stake for its room: the stake the room took at its start, as a repeated answer.
     nlohmann::json StakeRoom(const std::string& playerId, const std::string& roomName);
     nlohmann::json StakeOffline(const std::string& playerId, const std::string& reference, int seats);
+    // A player's report of how its match ended: it settles an offline match; for a refereed one it only
+    // confirms (a report that differs from the record is logged) and answers the match's state.
     nlohmann::json Settle(const std::string& playerId, const std::string& matchId,
                           const std::vector<std::string>& order, bool stalemate);
-    // A staker of the match has left its room: the match settles when nobody else is awaited.
-    void MemberLeft(const std::string& matchId, const std::string& playerId);
+    // Gives every staker of a refereed match its stake back, once, unless the match has ended.
+    void RefundRefereedMatch(const std::string& matchId);
+    // Marks this run as living, and refunds the open room matches of runs that are gone (another server
+    // process that died, with its rooms). Call it well within kRunLease, from blocking work.
+    void KeepRunAlive();
 
     nlohmann::json BuyPack(const std::string& playerId, std::string_view listKey, std::int64_t index,
                            const std::string& reference);
@@ -70,12 +90,12 @@ class Wallet {
     // Runs `work` once per (player, operation, reference) under the player's lock.
     nlohmann::json Once(const std::string& playerId, std::string_view operation, const std::string& reference,
                         const std::function<nlohmann::json(Operation&)>& work);
-    nlohmann::json Stake(const std::string& playerId, const MatchRecord& proposed);
-    // Settles the match once no staker is awaited; returns its state afterwards.
-    std::string SettleIfComplete(EconomyTransaction& transaction, const MatchRecord& match);
-    // Who of the match's stakers is still in its room; empty once the room has ended.
-    std::vector<std::string> PlayersInRoom(const MatchRecord& match) const;
-    bool Stranded(const std::string& matchId);
+    // The player's stake of a match whose row and player are locked, taken once: the first answer,
+    // repeated, when it was taken before.
+    nlohmann::json TakeStake(EconomyTransaction& transaction, const MatchRecord& match,
+                             const std::string& playerId);
+    std::vector<SeatStake> TakeStakes(EconomyTransaction& transaction, const MatchRecord& proposed,
+                                      const std::vector<std::string>& humanIds);
     std::int64_t Today() const;
     // The fields of a document `signer` signed for the player; refused when forged, altered or another's.
     static nlohmann::json SignedFor(const std::string& playerId, const std::optional<SignatureCheck>& signer,
@@ -86,13 +106,8 @@ class Wallet {
     const Clock& clock;
     RoomWitnessBoard& rooms;
     const Signers signers;
-    std::mutex openRoomMatchesMutex;
-    // The room matches staked in this run and not settled yet, so that leavers of other rooms cost nothing.
-    std::set<std::string> openRoomMatches;
-    // The room matches that were open in the database when this run started. Their rooms are gone (they
-    // died with the earlier run, or live in another server process on the same database): each settles
-    // once its stakers who had not left have reported.
-    std::set<std::string> strandedMatches;
+    // This run's own id, which its room matches carry.
+    const std::string runId;
 };
 
 }  // namespace tiravel::server

@@ -307,6 +307,11 @@ MatchReferee::Answer MatchReferee::Leave(int actor, Time now) {
     return answer;
 }
 
+bool MatchReferee::RollDue(int actor) const {
+    const std::optional<int> seat = HumanSeatOf(actor);
+    return seat && started_ && phase_ == Phase::AwaitRoll && *seat == board_.current;
+}
+
 // ---- the clock
 
 std::optional<MatchReferee::Time> MatchReferee::NextDue() const {

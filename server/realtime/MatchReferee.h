@@ -134,6 +134,8 @@ class MatchReferee {
     // ---- the referee's record
     const rules::MatchState& Board() const { return board_; }
     int TurnNumber() const { return turn_; }
+    // Whether the actor's seat may roll now (its turn, its roll not out, the match on).
+    bool RollDue(int actor) const;
     // When Advance next has something to do; nothing once the match is over.
     std::optional<Time> NextDue() const;
     const std::optional<Result>& Outcome() const { return result_; }

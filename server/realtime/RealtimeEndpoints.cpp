@@ -2,6 +2,7 @@
 
 #include "server/TokenCheck.h"
 #include "server/realtime/RealtimeService.h"
+#include "server/realtime/WalletMatchBank.h"
 #include "wire/WireNames.h"
 
 namespace tiravel::server {
@@ -20,6 +21,10 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
             return leasing->Tickets().Valid(token, userId) || tokens(token, userId, appId);
         };
     }
+    settings.matches.turnTime = context.config.turnTime;
+    settings.matches.clock = MatchClock(context.config.matchClockRate);
+    settings.matches.blockingWork = &context.blockingWork;
+    settings.matches.bank = std::make_shared<WalletMatchBank>(context.rooms);
     endpoints.Register(std::string(wire::kRealtimePath),
                        std::make_shared<RealtimeService>(context.io.get_executor(), std::move(settings),
                                                          std::move(tokenCheck)));

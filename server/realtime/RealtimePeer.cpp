@@ -168,6 +168,11 @@ void RealtimePeer::EnterRoom(std::uint64_t requestId,
             self->ComeTo(loop, std::move(enter));
         });
     };
+    entrant.removed = [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) {
+            boost::asio::post(self->session->Executor(), [self] { self->room.reset(); });
+        }
+    };
     attempt(std::move(entrant),
             [self = shared_from_this()](std::shared_ptr<RoomHost> host) { self->Entered(std::move(host)); });
 }

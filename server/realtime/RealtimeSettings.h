@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/economy/RoomWitness.h"
+#include "server/realtime/MatchTable.h"
 #include "server/realtime/RealtimeLimits.h"
 #include "server/realtime/RoomLeasing.h"
 
@@ -24,6 +25,8 @@ struct RealtimeSettings {
     RoomWitnessBoard* witnessBoard = nullptr;
     // With Redis: the leases by which this process hosts its rooms; none for a process on its own.
     std::shared_ptr<RoomLeasing> leasing;
+    // How game rooms are refereed; without a wallet (`matches.bank`) they are relayed like any room.
+    MatchSettings matches;
 };
 
 }  // namespace tiravel::server

@@ -17,11 +17,11 @@ nlohmann::json PlayerJson(int actorNumber, const std::string& userId) {
 
 // The push of a relayed event, the message nearly every delivery carries: written out directly, in the
 // form MessageCodec::EncodePush gives it, instead of building a JSON document for every event.
-std::string EventPush(const RaiseEventCommand& event, int sender) {
+std::string EventPush(int code, const EventContent& content, int sender) {
     std::string push = R"({"data":{"code":)";
-    push += std::to_string(event.code);
+    push += std::to_string(code);
     push += R"(,"content":)";
-    AppendContentJson(push, event.content);
+    AppendContentJson(push, content);
     push += R"(,"sender":)";
     push += std::to_string(sender);
     push += R"(},"push":")";
@@ -44,11 +44,6 @@ WitnessedRoom Room::Witnessed() const {
     return witnessed;
 }
 
-std::optional<std::string> Room::UserIdOf(std::uint64_t connectionId) const {
-    const Member* member = Find(connectionId);
-    return member == nullptr ? std::nullopt : std::optional<std::string>(member->userId);
-}
-
 RoomListing Room::Listing() const {
     RoomListing listing{name,
                         static_cast<int>(members.size()),
@@ -65,7 +60,8 @@ RoomListing Room::Listing() const {
     return listing;
 }
 
-std::optional<RoomError> Room::Admit(std::shared_ptr<Session> session, std::string userId, bool creator) {
+std::optional<RoomError> Room::Admit(std::shared_ptr<Session> session, std::string userId, bool creator,
+                                     std::function<void()> removed) {
     if (ended) {
         return RoomErrors::kRoomMissing;
     }
@@ -76,7 +72,8 @@ std::optional<RoomError> Room::Admit(std::shared_ptr<Session> session, std::stri
         return RoomErrors::kRoomFull;
     }
     const std::uint64_t connectionId = session->ConnectionId();
-    members.push_back(Member{nextActorNumber++, std::move(userId), connectionId, std::move(session)});
+    members.push_back(
+        Member{nextActorNumber++, std::move(userId), connectionId, std::move(session), std::move(removed)});
     return std::nullopt;
 }
 
@@ -124,7 +121,7 @@ void Room::Relay(std::uint64_t connectionId, const RaiseEventCommand& event) {
     if (sender == nullptr) {
         return;
     }
-    SendToOthers(connectionId, EventPush(event, sender->actorNumber));
+    SendToOthers(connectionId, EventPush(event.code, event.content, sender->actorNumber));
     Metrics().eventsRelayed.Add();
     Metrics().eventDeliveries.Add(members.size() - 1);
 }
@@ -159,6 +156,70 @@ void Room::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, const S
     options.isOpen = flags.isOpen.value_or(options.isOpen);
     options.isVisible = flags.isVisible.value_or(options.isVisible);
     member->session->Reply(requestId, {{"isOpen", options.isOpen}, {"isVisible", options.isVisible}});
+}
+
+const Room::Member* Room::FindPlayer(const std::string& userId) const {
+    const auto found = std::find_if(members.begin(), members.end(),
+                                    [&](const Member& member) { return member.userId == userId; });
+    return found == members.end() ? nullptr : &*found;
+}
+
+bool Room::IsMaster(std::uint64_t connectionId) const {
+    return !members.empty() && members.front().connectionId == connectionId;
+}
+
+void Room::Announce(int code, const EventContent& content, int sender, std::optional<int> exceptActor) const {
+    const SharedText shared = std::make_shared<const std::string>(EventPush(code, content, sender));
+    std::size_t deliveries = 0;
+    for (const Member& member : members) {
+        if (member.actorNumber != exceptActor) {
+            member.session->SendShared(shared);
+            ++deliveries;
+        }
+    }
+    Metrics().eventsRelayed.Add();
+    Metrics().eventDeliveries.Add(deliveries);
+}
+
+void Room::PushTo(int actorNumber, std::string_view push, const nlohmann::json& data) const {
+    for (const Member& member : members) {
+        if (member.actorNumber == actorNumber) {
+            member.session->Push(push, data);
+        }
+    }
+}
+
+void Room::PushToAll(std::string_view push, const nlohmann::json& data) const {
+    SendToAll(MessageCodec::EncodePush(push, data));
+}
+
+void Room::SetServerProperties(const RoomProperties& changed) {
+    for (const auto& [key, value] : changed) {
+        options.customProperties.insert_or_assign(key, value);
+    }
+    SendToAll(MessageCodec::EncodePush(wire::RealtimePush::kRoomPropertiesChanged,
+                                       {{"properties", PropertiesToJson(changed)}, {"sender", 0}}));
+}
+
+void Room::SetAccess(bool openAndVisible) {
+    options.isOpen = openAndVisible;
+    options.isVisible = openAndVisible;
+}
+
+bool Room::Expel(const std::string& userId, const nlohmann::json& data) {
+    const Member* member = FindPlayer(userId);
+    if (member == nullptr) {
+        return false;
+    }
+    const std::shared_ptr<Session> session = member->session;
+    const std::function<void()> removed = member->removed;
+    session->Push(wire::RealtimePush::kRemovedFromRoom, data);
+    Remove(member->connectionId, std::nullopt);
+    session->Push(wire::RealtimePush::kConnectedToMaster, nlohmann::json::object());
+    if (removed) {
+        removed();
+    }
+    return true;
 }
 
 const Room::Member* Room::Find(std::uint64_t connectionId) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,15 @@ namespace tiravel::server {
 // straight to the members' sessions, in the order the room decides things.
 class Room {
   public:
+    struct Member {
+        int actorNumber;
+        std::string userId;
+        std::uint64_t connectionId;
+        std::shared_ptr<Session> session;
+        // Tells the member's connection that the room took it out (RoomEntrant::removed).
+        std::function<void()> removed;
+    };
+
     Room(std::string name, RoomOptions options, const RealtimeLimits& limits);
 
     const std::string& Name() const { return name; }
@@ -27,14 +37,14 @@ class Room {
     const std::string& MatchId() const { return matchId; }
     // The room as the wallet sees it: its match, properties and members.
     WitnessedRoom Witnessed() const;
-    std::optional<std::string> UserIdOf(std::uint64_t connectionId) const;
     std::size_t PlayerCount() const { return members.size(); }
     // The last member has left: the room is gone and refuses every join.
     bool Ended() const { return ended; }
     RoomListing Listing() const;
 
     // Admits a connection as the next actor, or says why not. The creator enters even a closed room.
-    std::optional<RoomError> Admit(std::shared_ptr<Session> session, std::string userId, bool creator);
+    std::optional<RoomError> Admit(std::shared_ptr<Session> session, std::string userId, bool creator,
+                                   std::function<void()> removed = nullptr);
     // Tells an admitted member it is in (the reply to `requestId`, with the whole room) and every other
     // member that it entered. Separate from Admit so that the member's own state can be set in between.
     void Welcome(std::uint64_t connectionId, std::uint64_t requestId, bool created);
@@ -49,15 +59,24 @@ class Room {
     // Closes every member's connection; each then leaves as a dropped connection does.
     void DropEveryone(std::string_view reason) const;
 
-  private:
-    struct Member {
-        int actorNumber;
-        std::string userId;
-        std::uint64_t connectionId;
-        std::shared_ptr<Session> session;
-    };
-
+    // ---- what the server itself says and does in the room (a refereed match)
+    const std::vector<Member>& Members() const { return members; }
     const Member* Find(std::uint64_t connectionId) const;
+    const Member* FindPlayer(const std::string& userId) const;
+    bool IsMaster(std::uint64_t connectionId) const;
+    // An event from `sender` (0: the server) to every member, or to all but the member `exceptActor`.
+    void Announce(int code, const EventContent& content, int sender, std::optional<int> exceptActor) const;
+    void PushTo(int actorNumber, std::string_view push, const nlohmann::json& data) const;
+    void PushToAll(std::string_view push, const nlohmann::json& data) const;
+    // Properties only the server writes: one push, stamped with actor number 0.
+    void SetServerProperties(const RoomProperties& changed);
+    // Opens and shows the room, or closes and hides it.
+    void SetAccess(bool openAndVisible);
+    // Takes the player out with the push `removedFromRoom` (`data`), then `connectedToMaster`; the others
+    // see `playerLeft`. False when not a member.
+    bool Expel(const std::string& userId, const nlohmann::json& data);
+
+  private:
     nlohmann::json StateFor(const Member& member) const;
     // Each message is encoded once and shared by every recipient's queue.
     void SendToAll(std::string text) const;

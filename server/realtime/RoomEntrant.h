@@ -28,6 +28,9 @@ struct RoomEntrant {
     // Runs on the entrant's loop, before the attempt's end, when the room it joins by name is hosted by
     // another process (HOST:PORT); empty: such a room counts as missing.
     std::function<void(std::string hostAddress)> forward = nullptr;
+    // Called on the room's loop when the room takes the connection out itself (a refereed room's stake it
+    // cannot pay); the connection is then outside any room.
+    std::function<void()> removed = nullptr;
 };
 
 // Runs on the entrant's event loop once the attempt is over: the room it is now in, or null.

@@ -1,17 +1,27 @@
 #include "server/realtime/RoomHost.h"
 
+#include <algorithm>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
 #include "server/Metrics.h"
+#include "server/ServiceError.h"
 #include "server/realtime/RoomHub.h"
 
 namespace tiravel::server {
 
 namespace net = boost::asio;
 
-RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string gameVersion, Room room)
-    : hub(hub), loop(std::move(executor)), gameVersion(std::move(gameVersion)), room(std::move(room)) {}
+RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string gameVersion, Room room,
+                   const MatchSettings* matches)
+    : hub(hub), loop(std::move(executor)), gameVersion(std::move(gameVersion)), room(std::move(room)) {
+    if (matches != nullptr) {
+        table = MatchTable::ForRoom(
+            this->room.Listing().customProperties, this->room,
+            {loop, [this] { return std::shared_ptr<void>(shared_from_this()); }, [this] { ReportListing(); }},
+            *matches);
+    }
+}
 
 // The entrant comes over to the room's loop first, so that its events reach the others (and theirs reach
 // it) without a hop between threads.
@@ -29,7 +39,8 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
             refused(RoomErrors::kNoMatchFound);
             return;
         }
-        if (const auto refusal = self->room.Admit(entrant.session, entrant.userId, created)) {
+        if (const auto refusal =
+                self->room.Admit(entrant.session, entrant.userId, created, entrant.removed)) {
             refused(*refusal);
             return;
         }
@@ -38,6 +49,9 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
         self->hub.LeaveLobby(self->gameVersion, connectionId);
         net::post(entrant.session->Executor(), [entered = std::move(entered), self] { entered(self); });
         self->room.Welcome(connectionId, entrant.requestId, created);
+        if (self->table != nullptr) {
+            self->table->Arrived();
+        }
         self->ReportListing();
     };
     // The opener is on the room's loop already, and must be in before the searchers that may find the room
@@ -51,17 +65,33 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
 
 void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId] {
-        const std::optional<std::string> userId = self->room.UserIdOf(connectionId);
-        if (self->room.Remove(connectionId, requestId)) {
-            self->hub.MemberLeft(self->room.MatchId(), *userId);
-            self->ReportListing();
+        const Room::Member* member = self->room.Find(connectionId);
+        if (member == nullptr) {
+            return;
         }
+        const int actorNumber = member->actorNumber;
+        const std::string userId = member->userId;
+        self->room.Remove(connectionId, requestId);
+        self->hub.MemberLeft(self->room.MatchId(), userId);
+        if (self->table != nullptr) {
+            self->table->Left(actorNumber, userId);
+            if (self->room.Ended()) {
+                self->table->RoomEnded();
+            }
+        }
+        self->ReportListing();
     });
 }
 
 void RoomHost::Relay(std::uint64_t connectionId, RaiseEventCommand event) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, event = std::move(event)] {
-        if (self->Serving()) {
+        if (!self->Serving()) {
+            return;
+        }
+        // Only a game room reads its events; every other room relays them unread.
+        if (self->table != nullptr) {
+            self->table->Raise(connectionId, event);
+        } else {
             self->room.Relay(connectionId, event);
         }
     });
@@ -69,7 +99,8 @@ void RoomHost::Relay(std::uint64_t connectionId, RaiseEventCommand event) {
 
 void RoomHost::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId, changed = std::move(changed)] {
-        if (!self->Serving()) {
+        if (!self->Serving() ||
+            (self->table != nullptr && self->RefusedAsServers(connectionId, requestId, changed))) {
             return;
         }
         self->room.SetProperties(connectionId, requestId, changed);
@@ -80,6 +111,15 @@ void RoomHost::SetProperties(std::uint64_t connectionId, std::uint64_t requestId
 void RoomHost::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId, flags] {
         if (!self->Serving()) {
+            return;
+        }
+        // From its start on, a game room is open or closed by the server alone: no one joins a match
+        // under way.
+        if (self->table != nullptr && self->table->Started()) {
+            if (const Room::Member* member = self->room.Find(connectionId)) {
+                member->session->ReplyError(requestId,
+                                            ServiceError(ErrorCode::InvalidArguments, "set by the server"));
+            }
             return;
         }
         self->room.SetFlags(connectionId, requestId, flags);
@@ -141,6 +181,19 @@ void RoomHost::StopServing() {
         Metrics().roomLeasesLost.Add();
         room.DropEveryone("room moved to another server");
     }
+}
+
+// The properties of a refereed match are the server's: a client's change naming one changes nothing.
+bool RoomHost::RefusedAsServers(std::uint64_t connectionId, std::uint64_t requestId,
+                                const RoomProperties& changed) const {
+    const Room::Member* member = room.Find(connectionId);
+    const bool servers = std::any_of(changed.begin(), changed.end(),
+                                     [](const auto& entry) { return MatchTable::ServerWrites(entry.first); });
+    if (member == nullptr || !servers) {
+        return member == nullptr;
+    }
+    member->session->ReplyError(requestId, ServiceError(ErrorCode::InvalidArguments, "set by the server"));
+    return true;
 }
 
 void RoomHost::ReportListing() {

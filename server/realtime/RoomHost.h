@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "server/realtime/MatchTable.h"
 #include "server/realtime/Room.h"
 #include "server/realtime/RoomEntrant.h"
 #include "server/realtime/RoomLeasing.h"
@@ -21,8 +22,10 @@ class RoomHub;
 // caller's calls keep their order. After each change the room's listing goes back to the hub.
 class RoomHost : public std::enable_shared_from_this<RoomHost> {
   public:
-    // `executor` runs one handler at a time (a session's Executor()).
-    RoomHost(RoomHub& hub, boost::asio::any_io_executor executor, std::string gameVersion, Room room);
+    // `executor` runs one handler at a time (a session's Executor()). A game room is refereed when
+    // `matches` says how.
+    RoomHost(RoomHub& hub, boost::asio::any_io_executor executor, std::string gameVersion, Room room,
+             const MatchSettings* matches = nullptr);
 
     const std::string& GameVersion() const { return gameVersion; }
 
@@ -47,6 +50,8 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     // The lease is gone: another process may host the room now, so its members are sent there (their
     // connections close, and their clients come back through the rejoin path).
     void StopServing();
+    bool RefusedAsServers(std::uint64_t connectionId, std::uint64_t requestId,
+                          const RoomProperties& changed) const;
 
     RoomHub& hub;
     const boost::asio::any_io_executor loop;
@@ -57,6 +62,8 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     std::shared_ptr<HeldLease> lease;
     std::chrono::steady_clock::time_point leaseAskedAt;
     bool leaseLost = false;
+    // A game room's match; none for a room that only relays. Touched on `loop` only.
+    std::unique_ptr<MatchTable> table;
 };
 
 }  // namespace tiravel::server

@@ -11,8 +11,12 @@ namespace tiravel::server {
 namespace net = boost::asio;
 
 RoomHub::RoomHub(net::any_io_executor executor, const RealtimeLimits& limits,
-                 const RoomWitnessBoard* witnessBoard, RoomLeasing* leasing)
-    : limits(limits), witnessBoard(witnessBoard), leasing(leasing), strand(net::make_strand(executor)) {}
+                 const RoomWitnessBoard* witnessBoard, RoomLeasing* leasing, const MatchSettings* matches)
+    : limits(limits),
+      witnessBoard(witnessBoard),
+      leasing(leasing),
+      matches(matches),
+      strand(net::make_strand(executor)) {}
 
 void RoomHub::JoinLobby(RoomEntrant entrant) {
     net::post(strand, [this, entrant = std::move(entrant)]() mutable {
@@ -84,7 +88,8 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
     Room room(std::move(name), std::move(options), limits);
     const RoomListing listing = room.Listing();
     // The room lives on its opener's event loop: a table's members mostly relay to each other from there.
-    auto host = std::make_shared<RoomHost>(*this, entrant.session->Executor(), version, std::move(room));
+    auto host =
+        std::make_shared<RoomHost>(*this, entrant.session->Executor(), version, std::move(room), matches);
     if (leasing != nullptr) {
         host->HoldLease(*leasing);
     }

@@ -25,9 +25,10 @@ namespace tiravel::server {
 class RoomHub {
   public:
     // `witnessBoard`, when given, hears of every member who leaves a room; with `leasing`, every room
-    // serves only while it holds its lease.
+    // serves only while it holds its lease; `matches`, when given, referees the game rooms.
     RoomHub(boost::asio::any_io_executor executor, const RealtimeLimits& limits,
-            const RoomWitnessBoard* witnessBoard = nullptr, RoomLeasing* leasing = nullptr);
+            const RoomWitnessBoard* witnessBoard = nullptr, RoomLeasing* leasing = nullptr,
+            const MatchSettings* matches = nullptr);
     RoomHub(const RoomHub&) = delete;
     RoomHub& operator=(const RoomHub&) = delete;
 
@@ -79,6 +80,7 @@ class RoomHub {
     const RealtimeLimits& limits;
     const RoomWitnessBoard* witnessBoard;
     RoomLeasing* leasing;
+    const MatchSettings* matches;
     boost::asio::strand<boost::asio::any_io_executor> strand;
     // Touched on `strand` only.
     RoomDirectory directory;

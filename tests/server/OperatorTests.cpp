@@ -181,7 +181,7 @@ std::string RaiseEvent(int code) {
 
 class OperatorProcessTest : public ServerProcessTest {};
 
-TEST_P(OperatorProcessTest, MetricsCountRequestsRoomsMatchesAndRelayedEventsInPrometheusText) {
+TEST_P(OperatorProcessTest, MetricsCountRequestsRoomsAndRelayedEventsInPrometheusText) {
     ServerProcess server(database->Url(), directory.Path());
     ASSERT_NE(server.AdminPort(), 0);
     const Scrape before(server.AdminPort());
@@ -206,24 +206,17 @@ TEST_P(OperatorProcessTest, MetricsCountRequestsRoomsMatchesAndRelayedEventsInPr
         "createRoom",
         {{"name", "table"}, {"maxPlayers", 4}, {"customProperties", {{"m", "ClassicTwoPlayer500"}}}});
     bob.realtime->Ok("joinRoom", {{"name", "table"}});
-    const std::string matchId = ann.backend->Ok("stake", {{"room", "table"}}).value("matchId", "");
-    bob.backend->Ok("stake", {{"room", "table"}});
+    // Chat lines: a game room judges its turn events, but relays these as any room does.
     constexpr int kEvents = 7;
     for (int i = 0; i < kEvents; ++i) {
-        ann.realtime->SendText(RaiseEvent(50));
+        ann.realtime->SendText(RaiseEvent(175));
     }
     for (int i = 0; i < kEvents; ++i) {
         ASSERT_TRUE(bob.realtime->NextPush("event").has_value());
     }
-    EXPECT_EQ(Scrape(server.AdminPort())["tiravel_matches_running"], 1);
-    for (Player* player : {&ann, &bob}) {
-        player->backend->Ok("settle", {{"matchId", matchId}, {"order", {ann.id, bob.id}}});
-    }
 
     const Scrape after(server.AdminPort());
     EXPECT_EQ(after["tiravel_rooms_open"], 1);
-    EXPECT_EQ(after["tiravel_matches_running"], 0);
-    EXPECT_EQ(after["tiravel_matches_finished_total"], 1);
     EXPECT_EQ(after["tiravel_connections_open"], 4);
     EXPECT_EQ(after["tiravel_connections_accepted_total"] - before["tiravel_connections_accepted_total"], 4);
     EXPECT_EQ(after["tiravel_events_relayed_total"], kEvents);

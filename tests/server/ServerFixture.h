@@ -46,6 +46,7 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     std::uint16_t Port() const { return server->Port(); }
     Storage& Store() const { return server->Context().storage; }
     TokenService& Tokens() const { return server->Context().tokens; }
+    RoomWitnessBoard& Rooms() const { return server->Context().rooms; }
     const std::filesystem::path& Outbox() const { return outbox->Path(); }
     // Where the server keeps its own files (the stand-ins' signing keys).
     const std::filesystem::path& DataFolder() const { return dataFolder->Path(); }

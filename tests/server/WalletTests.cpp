@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "server/Secrets.h"
 #include "server/economy/Catalogue.h"
+#include "server/economy/SettlementQueue.h"
 #include "server/economy/Ticks.h"
+#include "server/economy/Wallet.h"
 #include "tests/server/ServerFixture.h"
 
 namespace tiravel::server::testing {
@@ -35,6 +38,15 @@ struct Player {
     }
     std::int64_t Coins() { return std::stoll(Value("Coins")); }
     json Ledger() { return backend.Ok("getLedger")["rows"]; }
+    // The coins after the newest change the ledger holds.
+    std::string LedgerCoins() {
+        for (const json& row : Ledger()) {
+            if (row["key"] == "Coins") {
+                return std::to_string(row["balance"].get<std::int64_t>());
+            }
+        }
+        return "(none)";
+    }
 };
 
 class WalletTest : public ServerFixture {
@@ -70,15 +82,33 @@ class WalletTest : public ServerFixture {
         return json(std::vector<std::string>(seats));
     }
 
-    // Waits until the player's coins reach `coins` (settling after a leave happens in the background).
-    static bool AwaitCoins(Player& player, std::int64_t coins) {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (player.Coins() == coins) {
-                return true;
-            }
-            std::this_thread::sleep_for(10ms);
+    // What a refereed room does when it starts: the server takes the stakes of the humans in it.
+    std::string StartMatch(const std::string& room, const std::string& table, int seats, std::int64_t stake) {
+        const std::optional<WitnessedRoom> witnessed = Rooms().Witness()->FindRoom(room);
+        const std::vector<SeatStake> stakes = Rooms().OfferedWallet()->StakeRefereedMatch(
+            {witnessed->matchId, room, table, seats, stake, witnessed->memberIds});
+        EXPECT_EQ(Outcomes(stakes), std::vector(stakes.size(), StakeOutcome::Staked));
+        return witnessed->matchId;
+    }
+    // What the room does at the end: hands the referee's result to the settlement queue, and here waits
+    // until the settlement is durable.
+    RefereedSettlement SettleByRecord(const RefereedResult& result) {
+        auto settled = std::make_shared<std::promise<RefereedSettlement>>();
+        Rooms().Settlements()->Submit(
+            result, [settled](const RefereedSettlement& done) { settled->set_value(done); });
+        std::future<RefereedSettlement> settlement = settled->get_future();
+        if (settlement.wait_for(10s) != std::future_status::ready) {
+            ADD_FAILURE() << "match " << result.matchId << " did not settle";
+            return {};
         }
-        return false;
+        return settlement.get();
+    }
+    static std::vector<StakeOutcome> Outcomes(const std::vector<SeatStake>& stakes) {
+        std::vector<StakeOutcome> outcomes;
+        for (const SeatStake& stake : stakes) {
+            outcomes.push_back(stake.outcome);
+        }
+        return outcomes;
     }
 
     std::unique_ptr<TemporaryDirectory> catalogueFile;
@@ -127,151 +157,63 @@ TEST_P(WalletTest, TheInitialRecordIsGrantedOncePerAccountAtItsFirstSignIn) {
     EXPECT_EQ(sam.Value("Coins"), "20000");
 }
 
-TEST_P(WalletTest, TwoHumansWhoAgreeAreStakedOnceAndPaidOnceByTheTable) {
+// The server's room stakes its match and pays it by its record; the players' own stake and settle
+// calls only read what the server did.
+TEST_P(WalletTest, ARoomsMatchIsStakedByTheServerAndPaidByItsRecordWhateverTheClientsReport) {
     Player ann = Guest("ann");
     Player ben = Guest("ben");
     EnterRoom(ann, "table-1", {{"m", "ClassicTwoPlayer500"}});
     EnterRoom(ben, "table-1");
+    const std::string matchId = StartMatch("table-1", "ClassicTwoPlayer500", 2, 500);
 
     const json staked = ann.backend.Ok("stake", {{"room", "table-1"}});
+    EXPECT_TRUE(staked["repeated"].get<bool>());
+    EXPECT_EQ(staked["matchId"], matchId);
     EXPECT_EQ(staked["stake"], 500);
-    EXPECT_EQ(staked["seats"], 2);
     EXPECT_EQ(staked["values"]["Coins"], "1500");
     EXPECT_EQ(staked["values"]["GamesPlayed"], "1");
-    const std::string matchId = staked["matchId"];
-    const json again = ann.backend.Ok("stake", {{"room", "table-1"}});
-    EXPECT_TRUE(again["repeated"].get<bool>());
-    EXPECT_EQ(again["values"]["Coins"], "1500");
-    EXPECT_EQ(ben.backend.Ok("stake", {{"room", "table-1"}})["matchId"], matchId);
-
-    const json pending = ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id, ben.id})}});
-    EXPECT_EQ(pending["state"], "open") << "the other staker has not reported yet";
-    const json settled = ben.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id, ben.id})}});
-    EXPECT_EQ(settled["state"], "settled");
-    EXPECT_EQ(ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ben.id})}})["state"],
-              "settled");
-
-    EXPECT_EQ(ann.Coins(), 2500);
-    EXPECT_EQ(ann.Value("TotalEarnings"), "1000");
-    EXPECT_EQ(ann.Value("TwoPlayerWins"), "1");
-    EXPECT_EQ(ben.Coins(), 1500);
-    EXPECT_EQ(ben.Value("TwoPlayerWins"), "0");
-    const json prize = ann.Ledger()[0];
-    EXPECT_EQ(prize["reference"], matchId);
-    EXPECT_EQ(prize["reason"], "prize");
-    json annRows = json::array();
-    for (const json& row : ann.Ledger()) {
-        if (row["reference"] == matchId && row["key"] == "Coins") {
-            annRows.push_back(row["delta"]);
-        }
+    for (Player* player : {&ann, &ben}) {
+        const json report =
+            player->backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id, ben.id})}});
+        EXPECT_EQ(report["state"], "open") << "two agreeing reports settle nothing";
     }
-    EXPECT_EQ(annRows.size(), 2u) << annRows.dump();
-}
-
-TEST_P(WalletTest, ReportsThatDisagreePayNothingAndRefundNothing) {
-    Player ann = Guest("ann");
-    Player ben = Guest("ben");
-    EnterRoom(ann, "table-2", {{"m", "QuickTwoPlayer500"}});
-    EnterRoom(ben, "table-2");
-    const std::string matchId = ann.backend.Ok("stake", {{"room", "table-2"}})["matchId"];
-    ben.backend.Ok("stake", {{"room", "table-2"}});
-    ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id, ben.id})}});
-    EXPECT_EQ(ben.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ben.id, ann.id})}})["state"],
-              "disputed");
     EXPECT_EQ(ann.Coins(), 1500);
-    EXPECT_EQ(ben.Coins(), 1500);
+
+    const RefereedSettlement settled =
+        SettleByRecord({matchId, {ben.id, ann.id}, false, {ann.id, ben.id}, {}});
+    ASSERT_EQ(settled.state, "settled");
+    EXPECT_EQ(ann.Coins(), 1500);
+    EXPECT_EQ(ben.Coins(), 2500);
+    EXPECT_EQ(ben.Value("TwoPlayerWins"), "1");
+    for (const SettledPlayer& player : settled.players) {
+        Player& who = player.playerId == ann.id ? ann : ben;
+        EXPECT_EQ(player.values["Coins"], who.LedgerCoins()) << "the pushed balance is the ledger's";
+    }
+    const json confirmed =
+        ben.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ben.id, ann.id})}});
+    EXPECT_EQ(confirmed["state"], "settled");
+    EXPECT_EQ(confirmed["values"]["Coins"], "2500");
+    EXPECT_EQ(ben.Ledger()[0]["reason"], "prize");
 }
 
-TEST_P(WalletTest, AStakeIsRefusedOutsideTheRoomOffTheTableStakesAndBeyondTheBalance) {
+TEST_P(WalletTest, AStakeIsAnsweredOnlyForARoomWhoseMatchTheServerStaked) {
     Player ann = Guest("ann");
     Player ben = Guest("ben");
     EnterRoom(ann, "big-table", {{"m", "ClassicFourPlayer10000"}});
     EnterRoom(ben, "odd-room", {{"pc", 777}});
     EXPECT_EQ(ben.backend.ErrorName("stake", {{"room", "big-table"}}), "NotInRoom");
     EXPECT_EQ(ann.backend.ErrorName("stake", {{"room", "nowhere"}}), "NotInRoom");
-    EXPECT_EQ(ben.backend.ErrorName("stake", {{"room", "odd-room"}}), "StakeNotAllowed");
-    const json refused = ann.backend.Call("stake", {{"room", "big-table"}});
-    EXPECT_EQ(refused["error"]["name"], "InsufficientBalance");
-    EXPECT_EQ(refused["error"]["details"]["balance"], 2000);
+    EXPECT_EQ(ben.backend.ErrorName("stake", {{"room", "odd-room"}}), "NotInMatch");
+    EXPECT_EQ(Outcomes(Rooms().OfferedWallet()->StakeRefereedMatch(
+                  {"big", "big-table", "ClassicFourPlayer10000", 4, 10000, {ann.id}})),
+              std::vector{StakeOutcome::InsufficientBalance});
+    EXPECT_EQ(ann.backend.ErrorName("stake", {{"room", "big-table"}}), "NotInMatch");
     EXPECT_EQ(ann.Coins(), 2000);
     EXPECT_EQ(ann.Value("GamesPlayed"), "0");
     EXPECT_EQ(ann.backend.ErrorName("settle", {{"matchId", "no-such-match"}, {"order", Order({ann.id})}}),
               "NotInMatch");
     EXPECT_EQ(ann.backend.ErrorName("stake", {{"reason", "offline"}, {"reference", "m1"}, {"seats", 5}}),
               "InvalidArguments");
-}
-
-TEST_P(WalletTest, APrivateRoomPlaysForItsOwnTableStakeWithTheSeatsAtTheStart) {
-    Player ann = Guest("ann");
-    Player ben = Guest("ben");
-    Player cat = Guest("cat");
-    EnterRoom(ann, "12345678", {{"pc", 500}});
-    EnterRoom(ben, "12345678");
-    EnterRoom(cat, "12345678");
-    const json staked = ann.backend.Ok("stake", {{"room", "12345678"}});
-    EXPECT_EQ(staked["seats"], 3);
-    const std::string matchId = staked["matchId"];
-    ben.backend.Ok("stake", {{"room", "12345678"}});
-    cat.backend.Ok("stake", {{"room", "12345678"}});
-    for (Player* player : {&ann, &ben, &cat}) {
-        player->backend.Ok("settle", {{"matchId", matchId}, {"order", Order({cat.id, ben.id, ann.id})}});
-    }
-    EXPECT_EQ(cat.Coins(), 1500 + 1000);
-    EXPECT_EQ(ben.Coins(), 1500 + 500);
-    EXPECT_EQ(ann.Coins(), 1500);
-    EXPECT_EQ(cat.Value("TwoPlayerWins"), "0") << "a private match counts no win";
-}
-
-TEST_P(WalletTest, AStakerWhoLeavesIsNotAwaitedAndALoneReportIsPaidAsUnconfirmed) {
-    Player ann = Guest("ann");
-    Player ben = Guest("ben");
-    EnterRoom(ann, "table-3", {{"m", "ClassicTwoPlayer500"}});
-    EnterRoom(ben, "table-3");
-    const std::string matchId = ann.backend.Ok("stake", {{"room", "table-3"}})["matchId"];
-    ben.backend.Ok("stake", {{"room", "table-3"}});
-    EXPECT_EQ(ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id})}})["state"], "open");
-    ben.realtime->Ok("leaveRoom");
-    EXPECT_TRUE(AwaitCoins(ann, 1500 + 1000));
-    EXPECT_EQ(ann.Ledger()[0]["reason"], "unconfirmedPrize");
-    EXPECT_EQ(ben.Coins(), 1500);
-}
-
-TEST_P(WalletTest, AStalemateGivesTheUnfinishedHumansWhatTheHumansStakedAndHaveNotWon) {
-    Player ann = Guest("ann");
-    Player ben = Guest("ben");
-    Player cat = Guest("cat");
-    EnterRoom(ann, "table-4", {{"m", "MasterFourPlayer2000"}});
-    EnterRoom(ben, "table-4");
-    EnterRoom(cat, "table-4");
-    std::string matchId;
-    for (Player* player : {&ann, &ben, &cat}) {
-        matchId = player->backend.Ok("stake", {{"room", "table-4"}})["matchId"];
-    }
-    // Four seats at 2000: the first place wins 6000, a computer seat took the second place.
-    const json order = Order({ann.id, "_BOT3"});
-    for (Player* player : {&ann, &ben, &cat}) {
-        player->backend.Ok("settle", {{"matchId", matchId}, {"order", order}, {"stalemate", true}});
-    }
-    EXPECT_EQ(ann.Coins(), 6000);
-    EXPECT_EQ(ann.Value("FourPlayerWins"), "1");
-    // 3 x 2000 staked - 6000 won = nothing left to share.
-    EXPECT_EQ(ben.Coins(), 0);
-    EXPECT_EQ(cat.Coins(), 0);
-}
-
-TEST_P(WalletTest, TwoHumansInAStalemateWithNoFinisherGetTheirStakesBack) {
-    Player ann = Guest("ann");
-    Player ben = Guest("ben");
-    EnterRoom(ann, "table-5", {{"m", "QuickTwoPlayer2000"}});
-    EnterRoom(ben, "table-5");
-    const std::string matchId = ann.backend.Ok("stake", {{"room", "table-5"}})["matchId"];
-    ben.backend.Ok("stake", {{"room", "table-5"}});
-    for (Player* player : {&ann, &ben}) {
-        player->backend.Ok("settle", {{"matchId", matchId}, {"order", json::array()}, {"stalemate", true}});
-    }
-    EXPECT_EQ(ann.Coins(), 2000);
-    EXPECT_EQ(ben.Coins(), 2000);
-    EXPECT_EQ(ann.Value("TwoPlayerWins"), "0");
 }
 
 TEST_P(WalletTest, PacksArePricedByTheCatalogueBoughtOnceAndNeverTwice) {
@@ -479,32 +421,27 @@ TEST_P(WalletTest, APowerUpIsSpentOncePerReferenceAndNeverBeyondWhatIsOwned) {
     EXPECT_EQ(ann.Ledger().size(), 6u) << "the initial coins, two grants and three spends";
 }
 
-// The server stops while a room match is under way: the room dies with it, but the match waits in the
-// database for the reports of its players, and the last of them settles it as any other.
-TEST_P(WalletTest, AMatchOpenAcrossARestartSettlesWhenItsLastReportComes) {
+// The server stops while a room match is under way: the room and the referee's record die with it, so
+// the stakes go back when the server starts again.
+TEST_P(WalletTest, AMatchUnderWayWhenTheServerStopsIsRefundedAtItsNextStart) {
     std::optional<Player> before[2];
     before[0].emplace(Port(), "ann");
     before[1].emplace(Port(), "ben");
-    const std::string annId = before[0]->id;
-    const std::string benId = before[1]->id;
+    const std::vector<std::string> seats = {before[0]->id, before[1]->id};
     EnterRoom(*before[0], "table-r", {{"m", "ClassicTwoPlayer500"}});
     EnterRoom(*before[1], "table-r");
-    const std::string matchId = before[0]->backend.Ok("stake", {{"room", "table-r"}})["matchId"];
-    before[1]->backend.Ok("stake", {{"room", "table-r"}});
-    // Still in the room when the server stops: the stop closes their connections, which is no leaving.
+    const std::string matchId = StartMatch("table-r", "ClassicTwoPlayer500", 2, 500);
     RestartServer();
     before[0].reset();
     before[1].reset();
     Player ann = Guest("ann");
-    Player ben = Guest("ben");
-    EXPECT_EQ(ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({annId, benId})}})["state"],
-              "open")
-        << "the other staker did not leave: his report is awaited";
-    EXPECT_EQ(ben.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({annId, benId})}})["state"],
-              "settled");
-    EXPECT_EQ(ann.Coins(), 2500);
-    EXPECT_EQ(ann.Ledger()[0]["reason"], "prize") << "two reports agreed: confirmed";
-    EXPECT_EQ(ben.Coins(), 1500);
+    EXPECT_EQ(ann.Coins(), 2000);
+    EXPECT_EQ(ann.Ledger()[0]["reason"], "refund");
+    EXPECT_EQ(ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id})}})["state"],
+              "refunded");
+    EXPECT_EQ(SettleByRecord({matchId, {ann.id}, false, seats, {}}).state, "refunded")
+        << "a result that comes after the refund pays nothing";
+    EXPECT_EQ(ann.Coins(), 2000);
 }
 
 TIRAVEL_ON_EVERY_DATABASE(WalletTest);
@@ -531,7 +468,7 @@ TEST_P(CappedWalletTest, AWeightOfNothingNeverWins) {
               "InsufficientBalance");
 }
 
-TEST_P(CappedWalletTest, UnconfirmedAndOfflinePrizesShareOneDailyCapBeyondTheStake) {
+TEST_P(CappedWalletTest, OfflinePrizesAreCappedDailyBeyondTheStakeAndRefereedOnesAreNot) {
     Player ann = Guest("ann");
     const auto playOffline = [&ann](const std::string& reference) {
         const std::string matchId = ann.backend.Ok(
@@ -547,13 +484,14 @@ TEST_P(CappedWalletTest, UnconfirmedAndOfflinePrizesShareOneDailyCapBeyondTheSta
     EXPECT_EQ(ann.Value("TwoPlayerWins"), "0") << "an offline match counts no win";
 
     EnterRoom(ann, "lonely", {{"m", "ClassicTwoPlayer500"}});
-    const std::string matchId = ann.backend.Ok("stake", {{"room", "lonely"}})["matchId"];
-    ann.backend.Ok("settle", {{"matchId", matchId}, {"order", Order({ann.id, "_BOT1"})}});
-    EXPECT_EQ(ann.Coins(), 2700) << "a lone human with computer players shares the same cap";
+    const std::string matchId = StartMatch("lonely", "ClassicTwoPlayer500", 2, 500);
+    SettleByRecord({matchId, {ann.id, "_BOT0"}, false, {ann.id, "_BOT0"}, {}});
+    EXPECT_EQ(ann.Coins(), 2700 + 500) << "a refereed match was seen played: no cap";
     EXPECT_EQ(ann.Value("TwoPlayerWins"), "1");
+    EXPECT_EQ(playOffline("m3b"), 3200) << "still capped offline";
 
     clock.Advance(24h);
-    EXPECT_EQ(playOffline("m4"), 2700 + 500) << "a new day, a new cap";
+    EXPECT_EQ(playOffline("m4"), 3200 + 500) << "a new day, a new cap";
 }
 
 TEST_P(CappedWalletTest, ASharedResultIsRewardedOncePerMatchAndAConfiguredNumberADay) {

@@ -79,9 +79,9 @@ class NetRealtimeClientTest : public ::testing::Test {
     NetworkThread network{main.dispatcher};
 };
 
-// Two devices at one public table: the room vouches for their stakes, each taken once however often it is
-// asked, and reports that disagree pay nobody and refund nobody.
-TEST_F(NetRealtimeClientTest, TwoDevicesAtOneTableAreStakedOnceAndDisagreeingReportsPayNothing) {
+// Two devices at one public table: the server takes the stakes when it starts the match, so a device's
+// own stake for a room that has not started is refused and takes nothing.
+TEST_F(NetRealtimeClientTest, ADevicesOwnStakeForARoomTheServerHasNotStartedTakesNothing) {
     Device host(network, main, server.Port(), "staking-host");
     Device guest(network, main, server.Port(), "staking-guest");
     RoomOptions options;
@@ -93,34 +93,21 @@ TEST_F(NetRealtimeClientTest, TwoDevicesAtOneTableAreStakedOnceAndDisagreeingRep
     guest.realtime.JoinRoom(host.realtime.RoomName());
     ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.Saw("joinedRoom"); }));
 
-    std::vector<WalletReply> stakes;
-    for (Device* device : {&host, &guest, &host, &guest}) {
+    std::vector<std::string> answers;
+    for (Device* device : {&host, &guest}) {
         device->backend.StakeRoom(
-            device->realtime.RoomName(), [&](const WalletReply& reply) { stakes.push_back(reply); }, nullptr);
+            device->realtime.RoomName(), [&](const WalletReply&) { answers.push_back("staked"); },
+            [&](const BackendError& error) { answers.push_back(error.errorName); });
     }
-    ASSERT_TRUE(main.RunUntil([&] { return stakes.size() == 4; }));
-    for (const WalletReply& stake : stakes) {
-        EXPECT_EQ(stake.values.at("Coins"), "1500") << "staked once";
-        EXPECT_EQ(stake.matchId, stakes[0].matchId) << "one match for the table";
-    }
-
-    std::vector<std::string> states;
-    host.backend.Settle(
-        stakes[0].matchId, {host.playerId, guest.playerId}, false,
-        [&](const WalletReply& reply) { states.push_back(reply.state); }, nullptr);
-    ASSERT_TRUE(main.RunUntil([&] { return states.size() == 1; }));
-    guest.backend.Settle(
-        stakes[0].matchId, {guest.playerId, host.playerId}, false,
-        [&](const WalletReply& reply) { states.push_back(reply.state); }, nullptr);
-    ASSERT_TRUE(main.RunUntil([&] { return states.size() == 2; }));
-    EXPECT_EQ(states, (std::vector<std::string>{"open", "disputed"}));
+    ASSERT_TRUE(main.RunUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers, (std::vector<std::string>{"NotInMatch", "NotInMatch"}));
     for (Device* device : {&host, &guest}) {
         std::optional<UserDataMap> record;
         device->backend.GetUserData(
             device->playerId, [&](const UserDataMap& data) { record = data; }, nullptr);
         ASSERT_TRUE(main.RunUntil([&] { return record.has_value(); }));
-        EXPECT_EQ(record->at("Coins").value, "1500") << "no prize, no refund";
-        EXPECT_EQ(record->at("TwoPlayerWins").value, "0");
+        EXPECT_EQ(record->at("Coins").value, "2000");
+        EXPECT_EQ(record->at("GamesPlayed").value, "0");
     }
 }
 
@@ -160,19 +147,20 @@ TEST_F(NetRealtimeClientTest, TwoDevicesMeetInARoomAndTradeEventsAndProperties) 
         guest.realtime.AddEventHandler([&](std::uint8_t code, const EventContent& content, int sender) {
             received.emplace_back(code, content, sender);
         });
-    host.realtime.RaiseEvent(50, std::int32_t{6});
-    host.realtime.RaiseEvent(51, std::string("1;2;3"));
-    host.realtime.RaiseEvent(174, std::monostate{});
+    // Codes a game room relays unread (its turn events and start are the server's to judge and send).
+    host.realtime.RaiseEvent(177, std::int32_t{6});
+    host.realtime.RaiseEvent(175, std::string("1;2;3"));
+    host.realtime.RaiseEvent(198, std::monostate{});
     ASSERT_TRUE(main.RunUntil([&] { return received.size() == 3; }));
     EXPECT_EQ(received[0],
-              std::make_tuple(50, EventContent(std::int32_t{6}), host.realtime.LocalActorNumber()));
+              std::make_tuple(177, EventContent(std::int32_t{6}), host.realtime.LocalActorNumber()));
     EXPECT_EQ(std::get<1>(received[1]), EventContent(std::string("1;2;3")));
     EXPECT_EQ(std::get<1>(received[2]), EventContent(std::monostate{}));
     guest.realtime.RemoveEventHandler(handler);
 
-    host.realtime.SetRoomProperties({{"fp", std::string("abc")}});
-    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.changed.contains("fp"); }));
-    EXPECT_EQ(guest.realtime.RoomCustomProperties().at("fp"), PropertyValue(std::string("abc")));
+    host.realtime.SetRoomProperties({{"note", std::string("abc")}});
+    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.changed.contains("note"); }));
+    EXPECT_EQ(guest.realtime.RoomCustomProperties().at("note"), PropertyValue(std::string("abc")));
 
     host.realtime.LeaveRoom();
     ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.Saw("master:" + guest.playerId); }));

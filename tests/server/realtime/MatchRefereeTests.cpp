@@ -432,6 +432,19 @@ TEST(MatchRefereeTest, ARollGivesAFullTurnToMoveAndAMoveNotMadeIsLost) {
     EXPECT_EQ(referee.Board().current, 1);
 }
 
+// A super dice is paid before the referee takes it: a roll is due only to the seat whose turn it is, until
+// it has rolled.
+TEST(MatchRefereeTest, ARollIsDueOnlyToTheCurrentSeatBeforeItsRoll) {
+    Referee referee = TwoHumans();
+    EXPECT_FALSE(referee.RollDue(1)) << "before the first turn";
+    referee.Start(kStart);
+    EXPECT_TRUE(referee.RollDue(1));
+    EXPECT_FALSE(referee.RollDue(2));
+    EXPECT_FALSE(referee.RollDue(7)) << "no seat";
+    referee.RollSuperDice(1, 6, kStart);
+    EXPECT_FALSE(referee.RollDue(1)) << "a move is owed";
+}
+
 TEST(MatchRefereeTest, ALateRequestFindsItsTurnEnded) {
     Referee referee = TwoHumans();
     referee.Start(kStart);
