@@ -105,6 +105,9 @@ void LudoGameController::CheckShot() {
 }
 
 void LudoGameController::BotTurn(bool first) {
+    if (GameManager::Instance().refereedMatch) {
+        return;  // the server rolls and moves for the computer seats
+    }
     if (first) {
         rules::BeginTurn(match_, std::max(CurrentSeatIndex(GameManager::Instance()), 0));
     }

@@ -18,6 +18,8 @@
 #include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
+#include "match/RecordReplay.h"
+#include "match/RefereedMatch.h"
 #include "match/SeatPlan.h"
 #include "match/TurnEvents.h"
 #include "match/UpdatePlayerTimer.h"
@@ -74,6 +76,7 @@ void GameGUIController::Awake() {
 
 void GameGUIController::OnDestroy() {
     turnEvents_.reset();
+    referee_.reset();
 }
 
 void GameGUIController::Start() {
@@ -84,7 +87,6 @@ void GameGUIController::Start() {
     if (game.type == MyGameType::Private) {
         requiredToStart = 2;
     }
-    RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
 
     currentPlayerIndex = 0;
     if (auto* pictures = StaticGameVariablesController::Find(engine())) {
@@ -94,6 +96,12 @@ void GameGUIController::Start() {
 
     SeatPlan seatPlan(*this);
     seatPlan.ReadParticipants();
+    const bool refereed = !game.offlineMode && !PassAndPlay() && Realtime() != nullptr &&
+                          Realtime()->InRoom() &&
+                          RefereedMatch::IsRefereedRoom(Realtime()->RoomCustomProperties());
+    if (refereed) {
+        seatPlan.TakeRefereeSeats();
+    }
     TakeStakeAndCountGame();
     seatPlan.CreateSeats();
     seatPlan.SortSeats();
@@ -107,6 +115,18 @@ void GameGUIController::Start() {
                                    [&](const auto& seat) { return seat->id == myId; });
     myIndex = mine == playerObjects.end() ? 0 : static_cast<int>(mine - playerObjects.begin());
     game.myPlayerIndex = myIndex;
+    // A returning player's nonce and ready event went out when the match began; a watcher sends neither.
+    const bool entering = game.recordToReplay.has_value();
+    if (refereed) {
+        referee_ = RefereedMatch::ForRoom(*this, Realtime(), myIndex);
+        if (!entering) {
+            referee_->SendNonce();  // before the ready event: the first roll seals the list
+        }
+    }
+    game.refereedMatch = referee_ != nullptr;
+    if (!entering) {
+        RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
+    }
     seatPlan.PlaceSeats();
 
     // The first seat comes from the room; an index beyond this match's seats wraps rather than failing.
@@ -121,6 +141,12 @@ void GameGUIController::Start() {
 
     SetUpPrizes();
     SetUpHomeLocks();
+    if (game.recordToReplay) {
+        const MatchRecord record = std::move(*game.recordToReplay);
+        game.recordToReplay.reset();
+        ResumeFromRecord(record);
+        return;
+    }
     CountReadySeats();
     if (!ComputerSeatsCanPlay()) {
         AbandonMatch("the room's computer-player sequence was refused; computer seats cannot play");
@@ -148,8 +174,8 @@ void GameGUIController::ShowPowerUps() {
 // of these seats. A player the server finds without the coins leaves as a leaver, told why.
 void GameGUIController::TakeStakeAndCountGame() {
     GameManager& game = GameManager::Instance();
-    // Friends passing one device around play for no coins.
-    IGameBackend* backend = PassAndPlay() ? nullptr : engine().services().backend;
+    // Friends passing one device around play for no coins, and a watcher stakes nothing.
+    IGameBackend* backend = PassAndPlay() || game.watchingMatch ? nullptr : engine().services().backend;
     wallet_ = std::make_unique<MatchWallet>(engine(), backend, game.myPlayerData);
     auto notEnoughCoins = BindTo(*this, [](GameGUIController& flow) {
         Log::Info("Leaving the match: not enough coins for its stake");
@@ -233,7 +259,11 @@ void GameGUIController::CountReadySeats() {
     }
 }
 
+// Online, the server plays them.
 bool GameGUIController::ComputerSeatsCanPlay() const {
+    if (referee_) {
+        return true;
+    }
     const GameManager& game = GameManager::Instance();
     // The board's match state keeps at most kComputerSequenceCapacity entries of it.
     const bool sequence = !game.botDelays.empty() && game.botDiceValues.size() == game.botDelays.size() &&
@@ -254,6 +284,21 @@ void GameGUIController::AbandonMatch(const std::string& reason) {
         dialog->showDialog();
     }
     engine().scenes().LoadScene(SceneNames::MenuScene);
+}
+
+// The seats whose players have left come off the board after the replay, as the server took them off.
+void GameGUIController::ResumeFromRecord(const MatchRecord& record) {
+    RecordReplay replay(*this);
+    replay.Play(record, currentPlayerIndex);
+    if (auto* lockstep = gameObject().GetComponent<LockstepChecker>()) {
+        lockstep->ResumeAfter(replay.turns() - 1);
+    }
+    CountReadySeats();
+    AllPlayersReady = true;
+    CheckPlayersIfShouldFinishGame();
+    if (!FinishWindowActive) {
+        SetTurn();
+    }
 }
 
 void GameGUIController::WaitForReadyPlayers() {
@@ -299,6 +344,9 @@ void GameGUIController::SetTurn() {
         SetMyTurn();
     } else if (current.isBot) {
         BotTurn();
+        if (referee_) {
+            turnEvents_->ApplyTurnEvents();  // the server's roll and move for it may be here already
+        }
     } else {
         SetOpponentTurn();
         turnEvents_->ApplyTurnEvents();
@@ -351,7 +399,9 @@ void GameGUIController::SendFinishTurn() {
         return;
     }
     if (CurrentSeat().isBot) {
-        BotDelay();
+        if (!referee_) {
+            BotDelay();  // a refereed match's computer turns end with the server's turn end
+        }
         return;
     }
     if (PassAndPlay()) {
@@ -364,7 +414,7 @@ void GameGUIController::SendFinishTurn() {
         SetTurn();
         return;
     }
-    RaiseEvent(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{myIndex}.Encode());
+    RaiseEvent(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{myIndex, TurnNumber()}.Encode());
     Log::Debug("PLAYER BEFORE: {}", currentPlayerIndex);
     setCurrentPlayerIndex(myIndex);
     Log::Debug("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
@@ -422,6 +472,30 @@ bool GameGUIController::PlayLocalRoll(int value) {
 bool GameGUIController::PlayLocalMove(int pawn, int steps) {
     turnEvents_->PlayLocalMove(pawn, steps);
     return true;
+}
+
+bool GameGUIController::RequestRoll(std::optional<int> superDice) {
+    if (!referee_) {
+        return false;
+    }
+    referee_->RequestRoll(TurnNumber(), currentPlayerIndex, superDice);
+    return true;
+}
+
+void GameGUIController::OfferRollAgain() {
+    GameManager& game = GameManager::Instance();
+    if (AllPlayersReady && !FinishWindowActive && IsLocalHuman(CurrentSeat()) && game.miniGame) {
+        game.miniGame->setMyTurn();
+    }
+}
+
+std::optional<std::uint32_t> GameGUIController::PlayingRollIndex() const {
+    return turnEvents_->PlayingRollIndex();
+}
+
+int GameGUIController::TurnNumber() const {
+    const auto* lockstep = gameObject().GetComponent<LockstepChecker>();
+    return lockstep != nullptr ? lockstep->turn() : 0;
 }
 
 // ---------------------------------------------------------------- buttons
@@ -563,6 +637,15 @@ void GameGUIController::OnRealtimePlayerDisconnected(const RealtimePlayer& playe
     turnEvents_->OnPlayerLeft(player.name);
 }
 
+void GameGUIController::ShowSeatAway(const std::string& name, bool away) {
+    const int seat = GetPlayerPosition(name);
+    if (PlayerAvatarController* panel =
+            seat < 0 ? nullptr : AvatarOf(*playerObjects[static_cast<std::size_t>(seat)])) {
+        Log::Info("Seat {} ({}) {}", seat, name, away ? "is away" : "is back");
+        panel->ShowAway(away);
+    }
+}
+
 void GameGUIController::setPlayerDisconnected(int i) {
     --requiredToStart;
     if (FinishWindowActive) {
@@ -608,9 +691,11 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     if (onLeftForMenu) {
         onLeftForMenu();
     }
-    SettingsStore& settings = engine().settings();
-    settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
-    settings.Save();
+    if (!GameManager::Instance().watchingMatch) {
+        SettingsStore& settings = engine().settings();
+        settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
+        settings.Save();
+    }
     LeaveMatchFor(SceneNames::MenuScene);
 }
 

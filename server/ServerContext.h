@@ -6,6 +6,8 @@
 
 #include "server/Clock.h"
 #include "server/HttpRouter.h"
+#include "server/MatchRecords.h"
+#include "server/RunningMatches.h"
 #include "server/ServerConfig.h"
 #include "server/Storage.h"
 #include "server/TokenService.h"
@@ -33,6 +35,9 @@ struct ServerContext {
     RedisClient* redis;
     // HOST:PORT where the other processes of the service reach this one: the players' address.
     std::string peerAddress;
+    // The records of refereed matches, as they are played.
+    MatchRecords& matchRecords;
+    RunningMatches& runningMatches;
 };
 
 }  // namespace tiravel::server
