@@ -34,6 +34,8 @@ class SqlDatabase {
     // A statement that makes concurrent migrations of one database wait for each other, if the engine
     // needs one inside the transaction.
     virtual std::string_view MigrationLockStatement() const = 0;
+    // Whether one statement may write to several tables (WITH ... INSERT), which saves round trips.
+    virtual bool WritesInCommonTableExpressions() const = 0;
 };
 
 }  // namespace tiravel::server

@@ -59,6 +59,25 @@ const std::map<std::string, std::string, std::less<>>& SqlEconomyTransaction::St
     return values;
 }
 
+std::optional<std::string> SqlEconomyTransaction::ReadValuesAndAnswer(const std::string& playerId,
+                                                                      std::string_view operation,
+                                                                      const std::string& reference) {
+    // A value's key is never NULL: the row without one is the answer.
+    std::map<std::string, std::string, std::less<>>& values = storedValues[playerId];
+    std::optional<std::string> answer;
+    for (const SqlRow& row : sql.Query("SELECT data_key, data_value FROM user_data WHERE player_id = $1"
+                                       " UNION ALL SELECT NULL, answer FROM economy_operations"
+                                       " WHERE player_id = $1 AND operation = $2 AND reference = $3",
+                                       {playerId, std::string(operation), reference})) {
+        if (row[0]) {
+            values.emplace(*row[0], *row[1]);
+        } else {
+            answer = row[1];
+        }
+    }
+    return answer;
+}
+
 std::optional<std::string> SqlEconomyTransaction::Value(const std::string& playerId, std::string_view key) {
     if (const auto pending = pendingValues.find({playerId, std::string(key)});
         pending != pendingValues.end()) {
@@ -107,6 +126,10 @@ std::optional<std::string> SqlEconomyTransaction::FindAnswer(const std::string& 
             pending.reference == reference) {
             return pending.answer;
         }
+    }
+    if (!storedValues.contains(playerId)) {
+        // Once-only work asks for its answer first: the player's values come in the same round trip.
+        return ReadValuesAndAnswer(playerId, operation, reference);
     }
     const auto rows = sql.Query(
         "SELECT answer FROM economy_operations WHERE player_id = $1 AND operation = $2 AND reference = $3",
@@ -285,9 +308,10 @@ std::optional<std::string> SqlEconomyTransaction::ShareSender(const std::string&
 
 namespace {
 
-// `head` VALUES and `rows` copies of `row`, whose $1... $columns are numbered on for each copy.
-std::string MultiRowInsert(std::string_view head, std::string_view row, std::size_t columns,
-                           std::size_t rows) {
+// `head` VALUES and `rows` copies of `row`, whose $1... $columns are numbered on for each copy, after
+// the `parametersBefore` of statements before it.
+std::string MultiRowInsert(std::string_view head, std::string_view row, std::size_t columns, std::size_t rows,
+                           std::size_t parametersBefore) {
     std::string sql(head);
     sql += " VALUES ";
     for (std::size_t copy = 0; copy < rows; ++copy) {
@@ -301,7 +325,7 @@ std::string MultiRowInsert(std::string_view head, std::string_view row, std::siz
             while (at + 1 < row.size() && std::isdigit(static_cast<unsigned char>(row[at + 1]))) {
                 number = number * 10 + static_cast<std::size_t>(row[++at] - '0');
             }
-            sql += "$" + std::to_string(copy * columns + number);
+            sql += "$" + std::to_string(parametersBefore + copy * columns + number);
         }
     }
     return sql;
@@ -310,31 +334,65 @@ std::string MultiRowInsert(std::string_view head, std::string_view row, std::siz
 }  // namespace
 
 void SqlEconomyTransaction::Flush() {
-    FlushValues();
-    FlushLedger();
-    FlushAnswers();
+    // Where the engine allows, the three writes go as one statement: one round trip instead of three.
+    std::vector<PendingStatement> statements;
+    std::size_t parametersBefore = 0;
+    for (const auto write : {&SqlEconomyTransaction::ValuesStatement, &SqlEconomyTransaction::LedgerStatement,
+                             &SqlEconomyTransaction::AnswersStatement}) {
+        if (std::optional<PendingStatement> statement = (this->*write)(parametersBefore)) {
+            parametersBefore += writesInCtes ? statement->params.size() : 0;
+            statements.push_back(std::move(*statement));
+        }
+    }
+    if (writesInCtes && statements.size() > 1) {
+        statements = {Combined(std::move(statements))};
+    }
+    for (const PendingStatement& statement : statements) {
+        sql.Query(statement.sql, statement.params);
+    }
+    pendingValues.clear();
+    pendingLedger.clear();
+    pendingAnswers.clear();
 }
 
-void SqlEconomyTransaction::FlushValues() {
+SqlEconomyTransaction::PendingStatement SqlEconomyTransaction::Combined(
+    std::vector<PendingStatement> statements) {
+    PendingStatement combined{"WITH ", {}};
+    for (std::size_t index = 0; index < statements.size(); ++index) {
+        PendingStatement& statement = statements[index];
+        if (index + 1 < statements.size()) {
+            combined.sql +=
+                (index == 0 ? "" : ", ") + ("w" + std::to_string(index)) + " AS (" + statement.sql + ")";
+        } else {
+            combined.sql += " " + statement.sql;
+        }
+        combined.params.insert(combined.params.end(), std::make_move_iterator(statement.params.begin()),
+                               std::make_move_iterator(statement.params.end()));
+    }
+    return combined;
+}
+
+std::optional<SqlEconomyTransaction::PendingStatement> SqlEconomyTransaction::ValuesStatement(
+    std::size_t parametersBefore) const {
     if (pendingValues.empty()) {
-        return;
+        return std::nullopt;
     }
     std::vector<SqlValue> params;
     for (const auto& [playerKey, value] : pendingValues) {
         params.insert(params.end(), {playerKey.first, playerKey.second, value, kPublic, now});
     }
-    sql.Query(
+    return PendingStatement{
         MultiRowInsert("INSERT INTO user_data (player_id, data_key, data_value, permission, updated_at)",
-                       "($1, $2, $3, $4, $5)", 5, pendingValues.size()) +
+                       "($1, $2, $3, $4, $5)", 5, pendingValues.size(), parametersBefore) +
             " ON CONFLICT (player_id, data_key) DO UPDATE SET data_value = excluded.data_value,"
             " updated_at = excluded.updated_at",
-        params);
-    pendingValues.clear();
+        std::move(params)};
 }
 
-void SqlEconomyTransaction::FlushLedger() {
+std::optional<SqlEconomyTransaction::PendingStatement> SqlEconomyTransaction::LedgerStatement(
+    std::size_t parametersBefore) const {
     if (pendingLedger.empty()) {
-        return;
+        return std::nullopt;
     }
     // Rows are numbered per player, after the player's last row. The statement runs once the work has
     // locked its players (their lock keeps two writers from taking one number), so on PostgreSQL it
@@ -346,30 +404,29 @@ void SqlEconomyTransaction::FlushLedger() {
         params.insert(params.end(), {row.playerId, ++rowsOfPlayer[row.playerId], row.key, row.delta,
                                      pending.balance, row.reason, row.reference, now});
     }
-    sql.Query(
+    return PendingStatement{
         MultiRowInsert(
             "INSERT INTO ledger (player_id, seq, data_key, delta, balance, reason, reference, created_at)",
             "($1, (SELECT COALESCE(MAX(seq), 0) + $2 FROM ledger WHERE player_id = $1), $3, $4, $5, $6, $7, "
             "$8)",
-            8, pendingLedger.size()),
-        params);
-    pendingLedger.clear();
+            8, pendingLedger.size(), parametersBefore),
+        std::move(params)};
 }
 
-void SqlEconomyTransaction::FlushAnswers() {
+std::optional<SqlEconomyTransaction::PendingStatement> SqlEconomyTransaction::AnswersStatement(
+    std::size_t parametersBefore) const {
     if (pendingAnswers.empty()) {
-        return;
+        return std::nullopt;
     }
     std::vector<SqlValue> params;
     for (const PendingAnswer& pending : pendingAnswers) {
         params.insert(params.end(),
                       {pending.playerId, pending.operation, pending.reference, pending.answer, now});
     }
-    sql.Query(
+    return PendingStatement{
         MultiRowInsert("INSERT INTO economy_operations (player_id, operation, reference, answer, created_at)",
-                       "($1, $2, $3, $4, $5)", 5, pendingAnswers.size()),
-        params);
-    pendingAnswers.clear();
+                       "($1, $2, $3, $4, $5)", 5, pendingAnswers.size(), parametersBefore),
+        std::move(params)};
 }
 
 }  // namespace tiravel::server

@@ -22,6 +22,9 @@ class TimedDatabase final : public SqlDatabase {
     }
 
     std::string_view MigrationLockStatement() const override { return database->MigrationLockStatement(); }
+    bool WritesInCommonTableExpressions() const override {
+        return database->WritesInCommonTableExpressions();
+    }
 
   private:
     std::unique_ptr<SqlDatabase> database;
