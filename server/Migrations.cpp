@@ -4,16 +4,21 @@
 
 #include <array>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tiravel::server {
 
 namespace {
 
-using Step = std::vector<std::string_view>;
+// A statement for PostgreSQL alone (a PL/pgSQL function); SQLite's step goes without it.
+struct PostgresOnly {
+    std::string_view sql;
+};
+using Step = std::vector<std::variant<std::string_view, PostgresOnly>>;
 
-// Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 6> kSteps = {
+// Written in the SQL that SQLite and PostgreSQL share, but for the PostgresOnly statements.
+const std::array<Step, 7> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -147,6 +152,24 @@ const std::array<Step, 6> kSteps = {
         "CREATE INDEX open_matches_by_run ON matches (server_run) WHERE state = 'open'",
         "CREATE TABLE server_runs (run_id TEXT PRIMARY KEY, seen_at BIGINT NOT NULL)",
     },
+    // Once-only economy work begins with the player's lock, values and stored answer: one round trip on
+    // PostgreSQL. Each statement of the function takes a new snapshot, so the values are read after the
+    // lock is held. Rows: ('locked') when the player exists, ('value', key, value)..., ('answer', answer).
+    Step{
+        PostgresOnly{
+            "CREATE FUNCTION economy_lock_player(locked_player TEXT, once_operation TEXT, once_reference "
+            "TEXT)"
+            " RETURNS TABLE (row_kind TEXT, row_key TEXT, row_value TEXT) LANGUAGE plpgsql AS $$"
+            " BEGIN"
+            "  UPDATE players SET economy_version = economy_version + 1 WHERE player_id = locked_player;"
+            "  IF NOT FOUND THEN RETURN; END IF;"
+            "  RETURN QUERY SELECT 'locked'::TEXT, NULL::TEXT, NULL::TEXT"
+            "   UNION ALL SELECT 'value', data_key, data_value FROM user_data WHERE player_id = locked_player"
+            "   UNION ALL SELECT 'answer', NULL, answer FROM economy_operations"
+            "    WHERE player_id = locked_player AND operation = once_operation AND reference = "
+            "once_reference;"
+            " END $$"},
+    },
 };
 
 void EnsureVersionTable(SqlTransaction& transaction) {
@@ -185,8 +208,12 @@ void Migrations::Apply(SqlDatabase& database) {
             if (version >= LatestVersion()) {
                 return;
             }
-            for (std::string_view statement : kSteps[static_cast<std::size_t>(version)]) {
-                transaction.Query(statement);
+            for (const auto& statement : kSteps[static_cast<std::size_t>(version)]) {
+                if (const auto* shared = std::get_if<std::string_view>(&statement)) {
+                    transaction.Query(*shared);
+                } else if (database.Engine() == SqlEngine::Postgres) {
+                    transaction.Query(std::get<PostgresOnly>(statement).sql);
+                }
             }
             transaction.Query("INSERT INTO schema_version (version) VALUES ($1)",
                               {std::int64_t{version + 1}});

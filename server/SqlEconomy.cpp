@@ -24,6 +24,10 @@ std::int64_t ParseAmount(const std::optional<std::string>& text) {
     return amount;
 }
 
+ServiceError PlayerNotFound(const std::string& playerId) {
+    return ServiceError(ErrorCode::AccountNotFound, "no player has this id", {{"playerId", playerId}});
+}
+
 std::int64_t Number(const std::optional<std::string>& column) {
     return column ? std::stoll(*column) : 0;
 }
@@ -40,10 +44,35 @@ void SqlEconomyTransaction::LockPlayers(std::vector<std::string> playerIds) {
             "player_id",
             {playerId});
         if (locked.empty()) {
-            throw ServiceError(ErrorCode::AccountNotFound, "no player has this id", {{"playerId", playerId}});
+            throw PlayerNotFound(playerId);
         }
         storedValues.erase(playerId);  // read before the lock: another transaction may have changed them
     }
+}
+
+std::optional<std::string> SqlEconomyTransaction::LockPlayerAndFindAnswer(const std::string& playerId,
+                                                                          std::string_view operation,
+                                                                          const std::string& reference) {
+    if (engine != SqlEngine::Postgres) {
+        LockPlayers({playerId});
+        return FindAnswer(playerId, operation, reference);
+    }
+    const auto rows = sql.Query("SELECT row_kind, row_key, row_value FROM economy_lock_player($1, $2, $3)",
+                                {playerId, std::string(operation), reference});
+    if (rows.empty()) {
+        throw PlayerNotFound(playerId);
+    }
+    std::map<std::string, std::string, std::less<>>& values = storedValues[playerId];
+    values.clear();
+    std::optional<std::string> answer;
+    for (const SqlRow& row : rows) {
+        if (*row[0] == "value") {
+            values.emplace(*row[1], *row[2]);
+        } else if (*row[0] == "answer") {
+            answer = row[2];
+        }
+    }
+    return answer;
 }
 
 const std::map<std::string, std::string, std::less<>>& SqlEconomyTransaction::StoredValues(
@@ -340,11 +369,11 @@ void SqlEconomyTransaction::Flush() {
     for (const auto write : {&SqlEconomyTransaction::ValuesStatement, &SqlEconomyTransaction::LedgerStatement,
                              &SqlEconomyTransaction::AnswersStatement}) {
         if (std::optional<PendingStatement> statement = (this->*write)(parametersBefore)) {
-            parametersBefore += writesInCtes ? statement->params.size() : 0;
+            parametersBefore += engine == SqlEngine::Postgres ? statement->params.size() : 0;
             statements.push_back(std::move(*statement));
         }
     }
-    if (writesInCtes && statements.size() > 1) {
+    if (engine == SqlEngine::Postgres && statements.size() > 1) {
         statements = {Combined(std::move(statements))};
     }
     for (const PendingStatement& statement : statements) {

@@ -15,11 +15,13 @@ namespace tiravel::server {
 // ledger rows and answers are written by Flush, one statement for each table.
 class SqlEconomyTransaction final : public EconomyTransaction {
   public:
-    // `writesInCtes`: the engine runs writes to several tables as one statement (WITH ... INSERT).
-    SqlEconomyTransaction(SqlTransaction& transaction, std::int64_t nowMilliseconds, bool writesInCtes)
-        : sql(transaction), now(nowMilliseconds), writesInCtes(writesInCtes) {}
+    SqlEconomyTransaction(SqlTransaction& transaction, std::int64_t nowMilliseconds, SqlEngine engine)
+        : sql(transaction), now(nowMilliseconds), engine(engine) {}
 
     void LockPlayers(std::vector<std::string> playerIds) override;
+    std::optional<std::string> LockPlayerAndFindAnswer(const std::string& playerId,
+                                                       std::string_view operation,
+                                                       const std::string& reference) override;
     std::optional<std::string> Value(const std::string& playerId, std::string_view key) override;
     std::int64_t Amount(const std::string& playerId, std::string_view key) override;
     std::int64_t Add(const LedgerRow& row) override;
@@ -87,7 +89,7 @@ class SqlEconomyTransaction final : public EconomyTransaction {
 
     SqlTransaction& sql;
     const std::int64_t now;
-    const bool writesInCtes;
+    const SqlEngine engine;
     // What the database held for each player read so far; a player's lock reads it again.
     std::map<std::string, std::map<std::string, std::string, std::less<>>> storedValues;
     std::map<std::string, std::vector<MatchPlayerRecord>> matchPlayers;

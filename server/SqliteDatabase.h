@@ -28,7 +28,7 @@ class SqliteDatabase final : public SqlDatabase {
 
     void Transact(TransactionMode mode, const std::function<void(SqlTransaction&)>& work) override;
     std::string_view MigrationLockStatement() const override { return {}; }
-    bool WritesInCommonTableExpressions() const override { return false; }
+    SqlEngine Engine() const override { return SqlEngine::Sqlite; }
 
   private:
     struct QueuedWrite {

@@ -90,6 +90,11 @@ class EconomyTransaction {
     // Makes other economy work on these players wait until this transaction ends (row locks, taken in
     // id order so that two transactions never wait for each other).
     virtual void LockPlayers(std::vector<std::string> playerIds) = 0;
+    // LockPlayers({playerId}), then FindAnswer(playerId, operation, reference), as once-only work
+    // begins: the engine may do both, and read the player's values, in one round trip.
+    virtual std::optional<std::string> LockPlayerAndFindAnswer(const std::string& playerId,
+                                                               std::string_view operation,
+                                                               const std::string& reference) = 0;
     virtual std::optional<std::string> Value(const std::string& playerId, std::string_view key) = 0;
     // The amount under a key: 0 when absent, not a number or negative.
     virtual std::int64_t Amount(const std::string& playerId, std::string_view key) = 0;

@@ -22,9 +22,7 @@ class TimedDatabase final : public SqlDatabase {
     }
 
     std::string_view MigrationLockStatement() const override { return database->MigrationLockStatement(); }
-    bool WritesInCommonTableExpressions() const override {
-        return database->WritesInCommonTableExpressions();
-    }
+    SqlEngine Engine() const override { return database->Engine(); }
 
   private:
     std::unique_ptr<SqlDatabase> database;

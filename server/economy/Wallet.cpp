@@ -265,8 +265,8 @@ json Wallet::Once(const std::string& playerId, std::string_view operation, const
                   const std::function<json(Operation&)>& work) {
     json answer;
     storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
-        transaction.LockPlayers({playerId});
-        if (const std::optional<std::string> first = transaction.FindAnswer(playerId, operation, reference)) {
+        if (const std::optional<std::string> first =
+                transaction.LockPlayerAndFindAnswer(playerId, operation, reference)) {
             answer = json::parse(*first);
             answer["repeated"] = true;
             return;
