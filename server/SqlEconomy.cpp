@@ -24,12 +24,19 @@ std::int64_t ParseAmount(const std::optional<std::string>& text) {
     return amount;
 }
 
+constexpr std::string_view kMatchColumns = "match_id, room_name, game_type, seats, stake, state, server_run";
+
 ServiceError PlayerNotFound(const std::string& playerId) {
     return ServiceError(ErrorCode::AccountNotFound, "no player has this id", {{"playerId", playerId}});
 }
 
 std::int64_t Number(const std::optional<std::string>& column) {
     return column ? std::stoll(*column) : 0;
+}
+
+MatchRecord ToMatch(const SqlRow& row) {
+    return MatchRecord{*row[0],        *row[1], *row[2], static_cast<int>(Number(row[3])),
+                       Number(row[4]), *row[5], *row[6]};
 }
 
 }  // namespace
@@ -193,25 +200,26 @@ std::int64_t SqlEconomyTransaction::UseAllowance(const std::string& playerId, st
     return granted;
 }
 
-void SqlEconomyTransaction::CreateMatch(const MatchRecord& match) {
-    sql.Query(
+MatchRecord SqlEconomyTransaction::CreateMatch(const MatchRecord& match) {
+    // A match that exists is kept as it is, and locked as LockMatch locks it, in the same statement.
+    const auto rows = sql.Query(
         "INSERT INTO matches (match_id, room_name, game_type, seats, stake, state, server_run, created_at,"
-        " updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8) ON CONFLICT (match_id) DO NOTHING",
+        " updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8)"
+        " ON CONFLICT (match_id) DO UPDATE SET version = matches.version + 1 RETURNING " +
+            std::string(kMatchColumns),
         {match.matchId, match.roomName, match.gameType, std::int64_t{match.seats}, match.stake, match.state,
          match.serverRun, now});
+    return ToMatch(rows.at(0));
 }
 
 std::optional<MatchRecord> SqlEconomyTransaction::LockMatch(const std::string& matchId) {
-    const auto rows = sql.Query(
-        "UPDATE matches SET version = version + 1 WHERE match_id = $1"
-        " RETURNING match_id, room_name, game_type, seats, stake, state, server_run",
-        {matchId});
+    const auto rows = sql.Query("UPDATE matches SET version = version + 1 WHERE match_id = $1 RETURNING " +
+                                    std::string(kMatchColumns),
+                                {matchId});
     if (rows.empty()) {
         return std::nullopt;
     }
-    const SqlRow& row = rows[0];
-    return MatchRecord{*row[0],        *row[1], *row[2], static_cast<int>(Number(row[3])),
-                       Number(row[4]), *row[5], *row[6]};
+    return ToMatch(rows[0]);
 }
 
 std::vector<MatchPlayerRecord> SqlEconomyTransaction::MatchPlayers(const std::string& matchId) {

@@ -35,7 +35,7 @@ class SqlEconomyTransaction final : public EconomyTransaction {
     std::int64_t UseAllowance(const std::string& playerId, std::string_view kind, std::int64_t day,
                               std::int64_t wanted, std::int64_t limit) override;
 
-    void CreateMatch(const MatchRecord& match) override;
+    MatchRecord CreateMatch(const MatchRecord& match) override;
     std::optional<MatchRecord> LockMatch(const std::string& matchId) override;
     std::vector<MatchPlayerRecord> MatchPlayers(const std::string& matchId) override;
     void AddMatchPlayer(const std::string& matchId, const std::string& playerId) override;

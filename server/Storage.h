@@ -113,8 +113,9 @@ class EconomyTransaction {
     virtual std::int64_t UseAllowance(const std::string& playerId, std::string_view kind, std::int64_t day,
                                       std::int64_t wanted, std::int64_t limit) = 0;
 
-    // Matches. CreateMatch keeps an existing one; LockMatch makes other work on it wait.
-    virtual void CreateMatch(const MatchRecord& match) = 0;
+    // Matches. LockMatch makes other work on one wait; CreateMatch creates one unless it exists, locks it
+    // and returns it as stored.
+    virtual MatchRecord CreateMatch(const MatchRecord& match) = 0;
     virtual std::optional<MatchRecord> LockMatch(const std::string& matchId) = 0;
     virtual std::vector<MatchPlayerRecord> MatchPlayers(const std::string& matchId) = 0;
     virtual void AddMatchPlayer(const std::string& matchId, const std::string& playerId) = 0;
