@@ -152,10 +152,11 @@ const std::array<Step, 7> kSteps = {
         "CREATE INDEX open_matches_by_run ON matches (server_run) WHERE state = 'open'",
         "CREATE TABLE server_runs (run_id TEXT PRIMARY KEY, seen_at BIGINT NOT NULL)",
     },
-    // Once-only economy work begins with the player's lock, values and stored answer: one round trip on
-    // PostgreSQL. Each statement of the function takes a new snapshot, so the values are read after the
-    // lock is held. Rows: ('locked') when the player exists, ('value', key, value)..., ('answer', answer).
+    // Economy work begins with locks, and with reads that must follow them: one round trip each on
+    // PostgreSQL. Each statement of a function takes a new snapshot, so what it reads after its lock
+    // is what the work that held the lock before committed.
     Step{
+        // Rows: ('locked') when the player exists, ('value', key, value)..., ('answer', answer).
         PostgresOnly{
             "CREATE FUNCTION economy_lock_player(locked_player TEXT, once_operation TEXT, once_reference "
             "TEXT)"
@@ -168,6 +169,22 @@ const std::array<Step, 7> kSteps = {
             "   UNION ALL SELECT 'answer', NULL, answer FROM economy_operations"
             "    WHERE player_id = locked_player AND operation = once_operation AND reference = "
             "once_reference;"
+            " END $$"},
+        // Rows: the match's ('match', its columns...) when it exists, then ('player', id, report, has_left)
+        // for each of its players, by id.
+        PostgresOnly{
+            "CREATE FUNCTION economy_lock_match(locked_match TEXT) RETURNS TABLE (row_kind TEXT, column1 "
+            "TEXT,"
+            " column2 TEXT, column3 TEXT, column4 TEXT, column5 TEXT, column6 TEXT, column7 TEXT)"
+            " LANGUAGE plpgsql AS $$"
+            " BEGIN"
+            "  UPDATE matches SET version = version + 1 WHERE match_id = locked_match"
+            "   RETURNING 'match', match_id, room_name, game_type, seats, stake, state, server_run"
+            "   INTO row_kind, column1, column2, column3, column4, column5, column6, column7;"
+            "  IF NOT FOUND THEN RETURN; END IF;"
+            "  RETURN NEXT;"
+            "  RETURN QUERY SELECT 'player'::TEXT, player_id, report, has_left::TEXT, NULL::TEXT, NULL::TEXT,"
+            "   NULL::TEXT, NULL::TEXT FROM match_players WHERE match_id = locked_match ORDER BY player_id;"
             " END $$"},
     },
 };

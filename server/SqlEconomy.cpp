@@ -39,6 +39,10 @@ MatchRecord ToMatch(const SqlRow& row) {
                        Number(row[4]), *row[5], *row[6]};
 }
 
+MatchPlayerRecord ToMatchPlayer(const SqlRow& row) {
+    return MatchPlayerRecord{*row[0], row[1], Number(row[2]) != 0};
+}
+
 }  // namespace
 
 void SqlEconomyTransaction::LockPlayers(std::vector<std::string> playerIds) {
@@ -213,6 +217,9 @@ MatchRecord SqlEconomyTransaction::CreateMatch(const MatchRecord& match) {
 }
 
 std::optional<MatchRecord> SqlEconomyTransaction::LockMatch(const std::string& matchId) {
+    if (engine == SqlEngine::Postgres) {
+        return LockMatchWithPlayers(matchId);
+    }
     const auto rows = sql.Query("UPDATE matches SET version = version + 1 WHERE match_id = $1 RETURNING " +
                                     std::string(kMatchColumns),
                                 {matchId});
@@ -220,6 +227,21 @@ std::optional<MatchRecord> SqlEconomyTransaction::LockMatch(const std::string& m
         return std::nullopt;
     }
     return ToMatch(rows[0]);
+}
+
+std::optional<MatchRecord> SqlEconomyTransaction::LockMatchWithPlayers(const std::string& matchId) {
+    const auto rows = sql.Query(
+        "SELECT column1, column2, column3, column4, column5, column6, column7 FROM economy_lock_match($1)",
+        {matchId});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    std::vector<MatchPlayerRecord>& players = matchPlayers[matchId];
+    players.clear();
+    for (auto row = std::next(rows.begin()); row != rows.end(); ++row) {
+        players.push_back(ToMatchPlayer(*row));
+    }
+    return ToMatch(rows.front());
 }
 
 std::vector<MatchPlayerRecord> SqlEconomyTransaction::MatchPlayers(const std::string& matchId) {
@@ -230,7 +252,7 @@ std::vector<MatchPlayerRecord> SqlEconomyTransaction::MatchPlayers(const std::st
     for (const SqlRow& row : sql.Query(
              "SELECT player_id, report, has_left FROM match_players WHERE match_id = $1 ORDER BY player_id",
              {matchId})) {
-        players.push_back(MatchPlayerRecord{*row[0], row[1], Number(row[2]) != 0});
+        players.push_back(ToMatchPlayer(row));
     }
     return players;
 }

@@ -74,6 +74,8 @@ class SqlEconomyTransaction final : public EconomyTransaction {
     // Reads the player's values, as StoredValues, and the stored answer in one statement.
     std::optional<std::string> ReadValuesAndAnswer(const std::string& playerId, std::string_view operation,
                                                    const std::string& reference);
+    // LockMatch on PostgreSQL: the match's lock and its players in one call, the players kept.
+    std::optional<MatchRecord> LockMatchWithPlayers(const std::string& matchId);
     // The player's record in the match's players read so far, to keep it in step with changes.
     MatchPlayerRecord* KnownMatchPlayer(const std::string& matchId, const std::string& playerId);
     // A write held back for the flush, its parameters numbered after those of the writes before it.
