@@ -49,7 +49,12 @@ void SqlEconomyTransaction::LockPlayers(std::vector<std::string> playerIds) {
     std::sort(playerIds.begin(), playerIds.end());
     playerIds.erase(std::unique(playerIds.begin(), playerIds.end()), playerIds.end());
     for (const std::string& playerId : playerIds) {
-        // An update takes the row's lock on PostgreSQL; SQLite runs one writer at a time anyway.
+        if (engine == SqlEngine::Postgres) {
+            // The row's lock and the values read once it is held, in one call (no operation's answer).
+            LockPlayerAndReadValues(playerId, {}, {});
+            continue;
+        }
+        // SQLite runs one writer at a time: the update tells whether the player exists.
         const auto locked = sql.Query(
             "UPDATE players SET economy_version = economy_version + 1 WHERE player_id = $1 RETURNING "
             "player_id",
@@ -68,6 +73,12 @@ std::optional<std::string> SqlEconomyTransaction::LockPlayerAndFindAnswer(const 
         LockPlayers({playerId});
         return FindAnswer(playerId, operation, reference);
     }
+    return LockPlayerAndReadValues(playerId, operation, reference);
+}
+
+std::optional<std::string> SqlEconomyTransaction::LockPlayerAndReadValues(const std::string& playerId,
+                                                                          std::string_view operation,
+                                                                          const std::string& reference) {
     const auto rows = sql.Query("SELECT row_kind, row_key, row_value FROM economy_lock_player($1, $2, $3)",
                                 {playerId, std::string(operation), reference});
     if (rows.empty()) {

@@ -76,6 +76,11 @@ class SqlEconomyTransaction final : public EconomyTransaction {
                                                    const std::string& reference);
     // LockMatch on PostgreSQL: the match's lock and its players in one call, the players kept.
     std::optional<MatchRecord> LockMatchWithPlayers(const std::string& matchId);
+    // On PostgreSQL: the player's lock, values and the stored answer of (operation, reference), if any,
+    // in one call.
+    std::optional<std::string> LockPlayerAndReadValues(const std::string& playerId,
+                                                       std::string_view operation,
+                                                       const std::string& reference);
     // The player's record in the match's players read so far, to keep it in step with changes.
     MatchPlayerRecord* KnownMatchPlayer(const std::string& matchId, const std::string& playerId);
     // A write held back for the flush, its parameters numbered after those of the writes before it.
