@@ -18,7 +18,7 @@ struct PostgresOnly {
 using Step = std::vector<std::variant<std::string_view, PostgresOnly>>;
 
 // Written in the SQL that SQLite and PostgreSQL share, but for the PostgresOnly statements.
-const std::array<Step, 7> kSteps = {
+const std::array<Step, 8> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -152,30 +152,57 @@ const std::array<Step, 7> kSteps = {
         "CREATE INDEX open_matches_by_run ON matches (server_run) WHERE state = 'open'",
         "CREATE TABLE server_runs (run_id TEXT PRIMARY KEY, seen_at BIGINT NOT NULL)",
     },
+    // The records of refereed matches: how each began and every event it sent, written as it goes, so
+    // that a restarted server resumes the match. The dice's seed and what rebuilds the referee sit in a
+    // table of their own that no record read touches.
+    Step{
+        "CREATE TABLE match_records ("
+        " match_id TEXT PRIMARY KEY,"
+        " room_name TEXT NOT NULL,"
+        " epoch BIGINT NOT NULL,"
+        " start TEXT NOT NULL,"
+        " state TEXT NOT NULL,"
+        " result TEXT,"
+        " created_at BIGINT NOT NULL,"
+        " updated_at BIGINT NOT NULL)",
+        "CREATE INDEX match_records_by_state ON match_records (state, created_at)",
+        "CREATE TABLE match_record_events ("
+        " match_id TEXT NOT NULL REFERENCES match_records(match_id),"
+        " n BIGINT NOT NULL,"
+        " code BIGINT NOT NULL,"
+        " content_kind TEXT NOT NULL,"
+        " content TEXT NOT NULL,"
+        " sender BIGINT NOT NULL,"
+        " PRIMARY KEY (match_id, n))",
+        "CREATE TABLE match_secrets ("
+        " match_id TEXT PRIMARY KEY REFERENCES match_records(match_id),"
+        " seed TEXT NOT NULL,"
+        " referee_source TEXT NOT NULL)",
+    },
     // Economy work begins with locks, and with reads that must follow them: one round trip each on
     // PostgreSQL. Each statement of a function takes a new snapshot, so what it reads after its lock
     // is what the work that held the lock before committed.
     Step{
         // Rows: ('locked') when the player exists, ('value', key, value)..., ('answer', answer).
         PostgresOnly{
-            "CREATE FUNCTION economy_lock_player(locked_player TEXT, once_operation TEXT, once_reference "
-            "TEXT)"
-            " RETURNS TABLE (row_kind TEXT, row_key TEXT, row_value TEXT) LANGUAGE plpgsql AS $$"
+            "CREATE FUNCTION economy_lock_player(locked_player TEXT, once_operation TEXT,"
+            " once_reference TEXT) RETURNS TABLE (row_kind TEXT, row_key TEXT, row_value TEXT)"
+            " LANGUAGE plpgsql AS $$"
             " BEGIN"
             "  UPDATE players SET economy_version = economy_version + 1 WHERE player_id = locked_player;"
             "  IF NOT FOUND THEN RETURN; END IF;"
             "  RETURN QUERY SELECT 'locked'::TEXT, NULL::TEXT, NULL::TEXT"
             "   UNION ALL SELECT 'value', data_key, data_value FROM user_data WHERE player_id = locked_player"
             "   UNION ALL SELECT 'answer', NULL, answer FROM economy_operations"
-            "    WHERE player_id = locked_player AND operation = once_operation AND reference = "
-            "once_reference;"
+            "    WHERE player_id = locked_player AND operation = once_operation"
+            "    AND reference = once_reference;"
             " END $$"},
         // Rows: the match's ('match', its columns...) when it exists, then ('player', id, report, has_left)
         // for each of its players, by id.
         PostgresOnly{
-            "CREATE FUNCTION economy_lock_match(locked_match TEXT) RETURNS TABLE (row_kind TEXT, column1 "
-            "TEXT,"
-            " column2 TEXT, column3 TEXT, column4 TEXT, column5 TEXT, column6 TEXT, column7 TEXT)"
+            "CREATE FUNCTION economy_lock_match(locked_match TEXT)"
+            " RETURNS TABLE (row_kind TEXT, column1 TEXT, column2 TEXT, column3 TEXT, column4 TEXT,"
+            " column5 TEXT, column6 TEXT, column7 TEXT)"
             " LANGUAGE plpgsql AS $$"
             " BEGIN"
             "  UPDATE matches SET version = version + 1 WHERE match_id = locked_match"
