@@ -160,7 +160,7 @@ void RefereedPlayer::OnPush(const nlohmann::json& message) {
     const std::string push = message.value("push", "");
     const nlohmann::json& data = message["data"];
     if (push == "event") {
-        ++counts.delivered;
+        counts.delivered += Measured(SteadyClock::now()) ? 1 : 0;
         OnEvent(data["code"], data.value("sender", -1), data.value("content", nlohmann::json()));
     } else if (push == "roomPropertiesChanged" && data.value("sender", -1) == kServerActor) {
         properties.update(data["properties"]);
@@ -337,10 +337,11 @@ void RefereedPlayer::ChatNext() {
 }
 
 void RefereedPlayer::Raise(int code, const nlohmann::json& content) {
-    if (SteadyClock::now() >= pace.until) {
+    const auto now = SteadyClock::now();
+    if (now >= pace.until) {
         return;
     }
-    ++counts.sent;
+    counts.sent += Measured(now) ? 1 : 0;
     client->Raise(code, content);
 }
 

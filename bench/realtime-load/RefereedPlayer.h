@@ -25,7 +25,7 @@ struct RefereedPace {
     SteadyClock::time_point until = SteadyClock::time_point::max();
 };
 
-// What the players of a refereed run counted.
+// What the players of a refereed run counted over the measured time.
 struct RefereedCounts {
     std::uint64_t sent = 0;                       // room events raised
     std::uint64_t delivered = 0;                  // room events received
