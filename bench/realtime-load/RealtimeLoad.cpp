@@ -421,10 +421,13 @@ class Load {
                     static_cast<double>(counts.sent) / seconds,
                     static_cast<double>(counts.sent) / seconds / static_cast<double>(refereedPlayers.size()),
                     static_cast<double>(counts.delivered) / seconds);
-        std::printf("  matches finished: %llu, %.2f/s, %.2f/s per server core\n",
-                    static_cast<unsigned long long>(counts.matches),
-                    static_cast<double>(counts.matches) / seconds,
-                    static_cast<double>(counts.matches) / seconds / serverCores);
+        // Matches per second of the server's whole core: what one core would hold at full use.
+        const double serverSeconds = cpuShare * seconds;
+        std::printf(
+            "  matches finished: %llu, %.2f/s, %.2f/s per server core; %.2f per CPU-second of the server\n",
+            static_cast<unsigned long long>(counts.matches), static_cast<double>(counts.matches) / seconds,
+            static_cast<double>(counts.matches) / seconds / serverCores,
+            serverSeconds <= 0 ? 0.0 : static_cast<double>(counts.matches) / serverSeconds);
         PrintLatency("roll request to its 50", counts.rollMicroseconds);
         PrintLatency("move to its relay", counts.moveMicroseconds);
         PrintLatency("both", timed);
