@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/GameObject.h"
 #include "platform/Object.h"
 #include "platform/Sprite.h"
+#include "platform/services/RealtimeClient.h"
 
 namespace tiravel {
 
@@ -53,6 +55,8 @@ class GameManager {
     // The last match was left because the server found too few coins for its stake: the menu says so.
     bool stakeRefused = false;
     bool isLocalMultiplayer = false;
+    // The running match is refereed by the server: it draws every roll and plays the computer seats.
+    bool refereedMatch = false;
     // Pass-and-play: several players take turns on this device, every human seat played here.
     bool passAndPlay = false;
     // The seats of the next pass-and-play match in seat order, as the seat chooser set them up; the first
@@ -103,6 +107,11 @@ class GameManager {
     std::vector<Sprite> opponentsAvatars;
     std::string nameOpponent;
     Sprite avatarOpponent;
+    // A match entered while it runs (rejoined or watched): its record, with the room's events that came
+    // after it, until the board scene has replayed them.
+    std::optional<MatchRecord> recordToReplay;
+    // The running match is watched: no seat of it is played here and nothing is sent to its room.
+    bool watchingMatch = false;
 
     // ---- the local player
     MyPlayerData myPlayerData;

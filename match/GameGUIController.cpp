@@ -11,7 +11,6 @@
 #include "core/StaticStrings.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPawnController.h"
-#include "ludo/Stalemate.h"
 #include "match/ConnectionLostController.h"
 #include "match/LockstepChecker.h"
 #include "match/MatchFinish.h"
@@ -19,6 +18,8 @@
 #include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
+#include "match/RecordReplay.h"
+#include "match/RefereedMatch.h"
 #include "match/SeatPlan.h"
 #include "match/TurnEvents.h"
 #include "match/UpdatePlayerTimer.h"
@@ -28,6 +29,7 @@
 #include "platform/Log.h"
 #include "platform/UiHelpers.h"
 #include "platform/services/GameBackend.h"
+#include "rules/MatchState.h"
 
 namespace tiravel {
 
@@ -74,6 +76,7 @@ void GameGUIController::Awake() {
 
 void GameGUIController::OnDestroy() {
     turnEvents_.reset();
+    referee_.reset();
 }
 
 void GameGUIController::Start() {
@@ -84,7 +87,6 @@ void GameGUIController::Start() {
     if (game.type == MyGameType::Private) {
         requiredToStart = 2;
     }
-    RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
 
     currentPlayerIndex = 0;
     if (auto* pictures = StaticGameVariablesController::Find(engine())) {
@@ -94,6 +96,12 @@ void GameGUIController::Start() {
 
     SeatPlan seatPlan(*this);
     seatPlan.ReadParticipants();
+    const bool refereed = !game.offlineMode && !PassAndPlay() && Realtime() != nullptr &&
+                          Realtime()->InRoom() &&
+                          RefereedMatch::IsRefereedRoom(Realtime()->RoomCustomProperties());
+    if (refereed) {
+        seatPlan.TakeRefereeSeats();
+    }
     TakeStakeAndCountGame();
     seatPlan.CreateSeats();
     seatPlan.SortSeats();
@@ -107,6 +115,18 @@ void GameGUIController::Start() {
                                    [&](const auto& seat) { return seat->id == myId; });
     myIndex = mine == playerObjects.end() ? 0 : static_cast<int>(mine - playerObjects.begin());
     game.myPlayerIndex = myIndex;
+    // A returning player's nonce and ready event went out when the match began; a watcher sends neither.
+    const bool entering = game.recordToReplay.has_value();
+    if (refereed) {
+        referee_ = RefereedMatch::ForRoom(*this, Realtime(), myIndex);
+        if (!entering) {
+            referee_->SendNonce();  // before the ready event: the first roll seals the list
+        }
+    }
+    game.refereedMatch = referee_ != nullptr;
+    if (!entering) {
+        RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
+    }
     seatPlan.PlaceSeats();
 
     // The first seat comes from the room; an index beyond this match's seats wraps rather than failing.
@@ -115,9 +135,18 @@ void GameGUIController::Start() {
     game.currentPlayer =
         playerObjects.empty() ? nullptr : playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
     game.playerObjects = playerObjects;
+    if (game.miniGame) {
+        game.miniGame->BeginMatch();
+    }
 
     SetUpPrizes();
     SetUpHomeLocks();
+    if (game.recordToReplay) {
+        const MatchRecord record = std::move(*game.recordToReplay);
+        game.recordToReplay.reset();
+        ResumeFromRecord(record);
+        return;
+    }
     CountReadySeats();
     if (!ComputerSeatsCanPlay()) {
         AbandonMatch("the room's computer-player sequence was refused; computer seats cannot play");
@@ -145,8 +174,8 @@ void GameGUIController::ShowPowerUps() {
 // of these seats. A player the server finds without the coins leaves as a leaver, told why.
 void GameGUIController::TakeStakeAndCountGame() {
     GameManager& game = GameManager::Instance();
-    // Friends passing one device around play for no coins.
-    IGameBackend* backend = PassAndPlay() ? nullptr : engine().services().backend;
+    // Friends passing one device around play for no coins, and a watcher stakes nothing.
+    IGameBackend* backend = PassAndPlay() || game.watchingMatch ? nullptr : engine().services().backend;
     wallet_ = std::make_unique<MatchWallet>(engine(), backend, game.myPlayerData);
     auto notEnoughCoins = BindTo(*this, [](GameGUIController& flow) {
         Log::Info("Leaving the match: not enough coins for its stake");
@@ -230,9 +259,15 @@ void GameGUIController::CountReadySeats() {
     }
 }
 
+// Online, the server plays them.
 bool GameGUIController::ComputerSeatsCanPlay() const {
+    if (referee_) {
+        return true;
+    }
     const GameManager& game = GameManager::Instance();
-    const bool sequence = !game.botDelays.empty() && game.botDiceValues.size() == game.botDelays.size();
+    // The board's match state keeps at most kComputerSequenceCapacity entries of it.
+    const bool sequence = !game.botDelays.empty() && game.botDiceValues.size() == game.botDelays.size() &&
+                          game.botDelays.size() <= rules::kComputerSequenceCapacity;
     return sequence || std::none_of(playerObjects.begin(), playerObjects.end(),
                                     [](const auto& seat) { return seat->isBot; });
 }
@@ -249,6 +284,21 @@ void GameGUIController::AbandonMatch(const std::string& reason) {
         dialog->showDialog();
     }
     engine().scenes().LoadScene(SceneNames::MenuScene);
+}
+
+// The seats whose players have left come off the board after the replay, as the server took them off.
+void GameGUIController::ResumeFromRecord(const MatchRecord& record) {
+    RecordReplay replay(*this);
+    replay.Play(record, currentPlayerIndex);
+    if (auto* lockstep = gameObject().GetComponent<LockstepChecker>()) {
+        lockstep->ResumeAfter(replay.turns() - 1);
+    }
+    CountReadySeats();
+    AllPlayersReady = true;
+    CheckPlayersIfShouldFinishGame();
+    if (!FinishWindowActive) {
+        SetTurn();
+    }
 }
 
 void GameGUIController::WaitForReadyPlayers() {
@@ -268,7 +318,6 @@ void GameGUIController::SetTurn() {
     if (playerObjects.empty()) {
         return;
     }
-    SettleWalks();
     if (onTurnBegan) {
         onTurnBegan(currentPlayerIndex);
     }
@@ -295,6 +344,9 @@ void GameGUIController::SetTurn() {
         SetMyTurn();
     } else if (current.isBot) {
         BotTurn();
+        if (referee_) {
+            turnEvents_->ApplyTurnEvents();  // the server's roll and move for it may be here already
+        }
     } else {
         SetOpponentTurn();
         turnEvents_->ApplyTurnEvents();
@@ -332,19 +384,14 @@ void GameGUIController::BotTurn() {
     }
 }
 
-// The next seat after `current` that still plays; at most one round of the seats.
+// The next seat after `current` that still plays, as the board's rules keep the turn order (a seat that
+// finished or left plays no more); at most one round of the seats.
 void GameGUIController::setCurrentPlayerIndex(int current) {
     const int seats = static_cast<int>(playerObjects.size());
     GameManager& game = GameManager::Instance();
-    int next = current + 1;
-    for (int scanned = 0; scanned < seats; ++scanned, ++next) {
-        currentPlayerIndex = next % seats;
-        game.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-        const PlayerAvatarController* panel = AvatarOf(CurrentSeat());
-        if (panel == nullptr || panel->Active) {
-            return;
-        }
-    }
+    const IMiniGame* board = game.miniGame.Get();
+    currentPlayerIndex = board != nullptr ? board->NextSeat(current) : (current + 1) % seats;
+    game.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
 }
 
 void GameGUIController::SendFinishTurn() {
@@ -352,7 +399,9 @@ void GameGUIController::SendFinishTurn() {
         return;
     }
     if (CurrentSeat().isBot) {
-        BotDelay();
+        if (!referee_) {
+            BotDelay();  // a refereed match's computer turns end with the server's turn end
+        }
         return;
     }
     if (PassAndPlay()) {
@@ -365,7 +414,7 @@ void GameGUIController::SendFinishTurn() {
         SetTurn();
         return;
     }
-    RaiseEvent(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{myIndex}.Encode());
+    RaiseEvent(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{myIndex, TurnNumber()}.Encode());
     Log::Debug("PLAYER BEFORE: {}", currentPlayerIndex);
     setCurrentPlayerIndex(myIndex);
     Log::Debug("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
@@ -423,6 +472,30 @@ bool GameGUIController::PlayLocalRoll(int value) {
 bool GameGUIController::PlayLocalMove(int pawn, int steps) {
     turnEvents_->PlayLocalMove(pawn, steps);
     return true;
+}
+
+bool GameGUIController::RequestRoll(std::optional<int> superDice) {
+    if (!referee_) {
+        return false;
+    }
+    referee_->RequestRoll(TurnNumber(), currentPlayerIndex, superDice);
+    return true;
+}
+
+void GameGUIController::OfferRollAgain() {
+    GameManager& game = GameManager::Instance();
+    if (AllPlayersReady && !FinishWindowActive && IsLocalHuman(CurrentSeat()) && game.miniGame) {
+        game.miniGame->setMyTurn();
+    }
+}
+
+std::optional<std::uint32_t> GameGUIController::PlayingRollIndex() const {
+    return turnEvents_->PlayingRollIndex();
+}
+
+int GameGUIController::TurnNumber() const {
+    const auto* lockstep = gameObject().GetComponent<LockstepChecker>();
+    return lockstep != nullptr ? lockstep->turn() : 0;
 }
 
 // ---------------------------------------------------------------- buttons
@@ -555,17 +628,6 @@ bool GameGUIController::IsPlaying(const PlayerObject& seat) const {
     return panel == nullptr || (panel->Active && !panel->finished);
 }
 
-// A client can take the turn end of another player's client while it still shows that player's last walk.
-// The walk ends first, with what its arrival makes (captures, pairs), so the turn begins on the same board
-// and after the same events on every client.
-void GameGUIController::SettleWalks() {
-    std::vector<const PlayerObject*> seats;
-    for (const auto& seat : playerObjects) {
-        seats.push_back(seat.get());
-    }
-    Stalemate::SettleWalks(seats);
-}
-
 // ---------------------------------------------------------------- leavers and leaving
 
 // The room tells of a departure at once, while what the player sent before he left may still wait here for
@@ -573,6 +635,15 @@ void GameGUIController::SettleWalks() {
 void GameGUIController::OnRealtimePlayerDisconnected(const RealtimePlayer& player) {
     Log::Info("Player disconnected: {}", player.name);
     turnEvents_->OnPlayerLeft(player.name);
+}
+
+void GameGUIController::ShowSeatAway(const std::string& name, bool away) {
+    const int seat = GetPlayerPosition(name);
+    if (PlayerAvatarController* panel =
+            seat < 0 ? nullptr : AvatarOf(*playerObjects[static_cast<std::size_t>(seat)])) {
+        Log::Info("Seat {} ({}) {}", seat, name, away ? "is away" : "is back");
+        panel->ShowAway(away);
+    }
 }
 
 void GameGUIController::setPlayerDisconnected(int i) {
@@ -591,6 +662,9 @@ void GameGUIController::setPlayerDisconnected(int i) {
         panel->PlayerLeftRoom();
     }
     Show(seat.dice, false);
+    if (IMiniGame* board = GameManager::Instance().miniGame.Get()) {
+        board->SeatLeft(i);
+    }
     // The leaver's pawns leave the board before the next turn begins, so that the turn (and its stalemate
     // verdict) sees the board without them.
     if (!hadFinished) {
@@ -617,9 +691,11 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     if (onLeftForMenu) {
         onLeftForMenu();
     }
-    SettingsStore& settings = engine().settings();
-    settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
-    settings.Save();
+    if (!GameManager::Instance().watchingMatch) {
+        SettingsStore& settings = engine().settings();
+        settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
+        settings.Save();
+    }
     LeaveMatchFor(SceneNames::MenuScene);
 }
 

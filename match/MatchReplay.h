@@ -9,6 +9,7 @@
 #include "ludo/LudoBoardBuilder.h"
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
+#include "rules/MatchState.h"
 
 namespace tiravel {
 
@@ -38,6 +39,11 @@ struct ReplayScript {
     // The same, from a file.
     static ReplayScript ReadFile(const std::string& path, int match, std::optional<ReplayFault>& fault);
 };
+
+// The dice of a refereed match's trace (its "dice", "roll" and "reveal" lines) checked against the seed its
+// result revealed: nothing when they check or the trace is of an unrefereed match, else the line of the
+// roll at fault (or of what is missing) and why.
+std::optional<ReplayFault> CheckRefereedDice(const ReplayScript& script);
 
 // Plays a recorded match on the real board: the recorded rolls and moves are applied as the replay of
 // another client's, through the same rules (which pawn may move, the walk, captures, pairs), and every
@@ -89,7 +95,9 @@ class ReplayDirector : public Behaviour, public IMatchFlow {
     void Expect(bool holds, const std::string& reason);
     void GoToTurn(int turn);
     void Reset();
-    void SettleWalks();
+    // The match as the board's rules keep it.
+    const rules::MatchState& Match() const;
+    // A walk is still on the screen: the next line waits for it.
     bool Walking() const;
     void ShowStatus(const std::string& text);
     double SecondsOf(const nlohmann::json& event) const;

@@ -108,6 +108,20 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     static constexpr double kMatchReconnectSeconds = 60;
     void CancelReconnecting();
 
+    // ---- back into a running match, and watching a friend's (BackendManagerRejoin.cpp): the room's record
+    // is played on a fresh board, then its live events. A connection lost in a match comes back there.
+    // The running match the player holds a seat in, as the service named it on connecting.
+    std::optional<RunningMatch> MatchToReturnTo() const;
+    // The menu's "Return to your match".
+    void ReturnToMatch();
+    // WATCH in the friends window: friend `friendId`'s running match, read-only.
+    void WatchFriend(const std::string& friendId);
+    // The server found this board differs from its own: the match is entered again and its board rebuilt
+    // from the record.
+    void RepairBoard();
+    void OnMatchEntered(const MatchRecord& record) override;
+    void OnMatchEntryFailed(const std::string& error) override;
+
     // ---- computer players
     // A fresh pre-drawn sequence in its text form: 100 dice values joined by ",", ";", 100 delays.
     std::string generateBotMoves();
@@ -138,9 +152,9 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     // ---- the invite reward: for the game request `requestId` the social network sent to `invited`, paid
     // by the server once per invited identity.
     void ClaimInviteReward(const std::string& requestId, const std::string& invited);
-    // ---- the balance after a match: the server settles it once every player who staked it has reported
-    // or left, so a report answered "open" is followed by a few reads of the record, until its coins
-    // change or the reads run out (a player who won nothing sees no change).
+    // ---- the balance after a match: a report answered "open" is followed by a few reads of the record,
+    // until its coins change or the reads run out (a player who won nothing sees no change); the server's
+    // settlement of a refereed match (OnMatchSettled) ends them with the record's values.
     void ReadBalanceAfterSettle();
     // Whether such reads are still to come.
     bool BalancePending() const { return balanceReads_ > 0; }
@@ -159,7 +173,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void LoadGameScene();
     // The computer-player sequence the last offline match was drawn from, in its text form.
     std::string offlineBotSequence;
-    // The computer-player sequence of the room the last online match was played in ("bt").
+    // The computer seats' delays the server drew for the last online match ("bt"), in their text form.
     std::string roomBotSequence;
 
     // ---- rooms and matchmaking (BackendManagerRooms.cpp)
@@ -179,19 +193,19 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void OnPlayerLeftRoom(const RealtimePlayer& player) override;
     void OnMasterClientSwitched(const RealtimePlayer& newMaster) override;
     void OnRoomPropertiesUpdate(const RoomProperties& changed) override;
+    void OnRemovedFromRoom(const std::string& error) override;
+    void OnMatchSettled(const MatchSettledNews& settled) override;
     void OnRealtimePlayerConnected(const RealtimePlayer& player);
     void OnRealtimePlayerDisconnected(const RealtimePlayer& player);
     // The first free opponent seat of this table, or -1 when every seat is taken.
     int GetFirstFreeSlot() const;
     void getOpponentData(const OpponentRecord& record, int seat, const std::string& id);
     void loadImageOpponent(const std::string& url, int seat, const std::string& id);
-    void WaitForNewPlayer();
-    void StartGameWithBots();
-    void LoadBots();
+    // The server's 173: the free seats are computers'.
     void AddBots();
     void AddBot(int seat);
+    // The private room's owner asks the server to start the match.
     void StartGame();
-    void startGameScene();
     void OnEvent(std::uint8_t eventCode, const EventContent& content, int sender);
     // Ends every wait, retry and countdown of the matchmaking (the player cancelled, or it failed).
     void StopMatchmaking();
@@ -290,8 +304,9 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void SeatPlayer(const std::string& name);
     void RequestOpponentRecord(const std::string& id, int seat);
     void FillSeatWithDefaults(const std::string& id);
-    bool IsFromMaster(int sender) const;
-    bool IsMaster() const;
+    // The actor number the server stamps its own events with.
+    static constexpr int kServerActor = 0;
+    void StartFromServer();
 
     // Asks the backend for a realtime token; the answer reaches this manager only while it exists.
     void RequestRealtimeToken(void (*onToken)(BackendManager&, const std::string&),
@@ -305,6 +320,15 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void FinishReconnecting();
     void GiveUpTheMatch();
     void StopReconnecting();
+    // Seats the match of the room just entered by its record, keeps the room's later events behind the
+    // record, and opens the board once the seats' records are read.
+    void OpenRecordedMatch(const MatchRecord& record, bool watching);
+    // Tells the menu whether a running match waits for the player.
+    void OfferReturnToMatch();
+    // The board is left for the menu, its match given up on this device.
+    void LeaveMatchForMenu();
+    // Collects the room's events that come while the record still waits to be played.
+    EventSubscription recordEvents_;
 
     Backoff chatBackoff_{kChatReconnectBackoff};
     Backoff reconnectBackoff_{kReconnectBackoff};

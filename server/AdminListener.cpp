@@ -122,15 +122,15 @@ void AdminListener::Route(const std::string& target, Reply reply) {
     }
 }
 
-// Ready when not draining and the database answers within the deadline. A check still running from an
-// earlier request counts as no answer.
+// Ready when not draining and the database (and Redis) answer within the deadline. A check still running from
+// an earlier request counts as no answer.
 void AdminListener::Readiness(Reply reply) {
     if (probes.draining()) {
         reply({503, std::string(kPlainText), "draining\n"});
         return;
     }
     if (checking.exchange(true)) {
-        reply({503, std::string(kPlainText), "database check still running\n"});
+        reply({503, std::string(kPlainText), "check still running\n"});
         return;
     }
     struct Pending {
@@ -147,16 +147,17 @@ void AdminListener::Readiness(Reply reply) {
     pending->deadline.expires_after(readinessDeadline);
     pending->deadline.async_wait([pending, deadline = readinessDeadline](beast::error_code error) {
         if (!error) {
-            pending->Answer(503,
-                            "database did not answer within " + std::to_string(deadline.count()) + " ms\n");
+            pending->Answer(503, "no answer within " + std::to_string(deadline.count()) + " ms\n");
         }
     });
     net::post(checks, [this, pending] {
-        const bool answers = probes.databaseAnswers();
+        const char* unready = !probes.databaseAnswers()                       ? "database unreachable\n"
+                              : probes.redisAnswers && !probes.redisAnswers() ? "redis unreachable\n"
+                                                                              : nullptr;
         checking = false;
-        net::post(io, [pending, answers] {
+        net::post(io, [pending, unready] {
             pending->deadline.cancel();
-            pending->Answer(answers ? 200 : 503, answers ? "ready\n" : "database unreachable\n");
+            pending->Answer(unready == nullptr ? 200 : 503, unready == nullptr ? "ready\n" : unready);
         });
     });
 }

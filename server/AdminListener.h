@@ -12,14 +12,15 @@
 namespace tiravel::server {
 
 // The operator's HTTP address, apart from the players' one: /metrics (Prometheus text format),
-// /healthz (the process answers) and /readyz (it takes players: not draining, and the database answers
-// a round trip within the deadline). It runs on a thread of its own, so a scrape never waits for the
-// network loops and a slow database holds up no player.
+// /healthz (the process answers) and /readyz (it takes players: not draining, and the database and,
+// when the server has one, Redis answer a round trip within the deadline). It runs on a thread of its own, so
+// a scrape never waits for the network loops and a slow database holds up no player.
 class AdminListener {
   public:
     struct Probes {
         std::function<bool()> databaseAnswers;  // blocks for one round trip
         std::function<bool()> draining;
+        std::function<bool()> redisAnswers;  // blocks for one round trip; empty without Redis
     };
 
     // Binds at once (throws when the address is taken), so that Port() is known before Start().
@@ -51,7 +52,7 @@ class AdminListener {
     std::uint16_t port = 0;
     Probes probes;
     std::chrono::milliseconds readinessDeadline;
-    // Database checks run here, one at a time: a check that hangs past its deadline is not stacked.
+    // Database and Redis checks run here, one at a time: a check that hangs past its deadline is not stacked.
     boost::asio::thread_pool checks{1};
     std::atomic<bool> checking{false};
     std::thread thread;

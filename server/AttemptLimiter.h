@@ -5,21 +5,20 @@
 #include <string>
 #include <unordered_map>
 
+#include "server/AttemptCounter.h"
 #include "server/Clock.h"
 
 namespace tiravel::server {
 
-// Counts events per key in fixed windows (sign-in attempts per address, failed passwords per
-// account). Thread-safe. Keys whose window has ended are dropped as the map grows.
-class AttemptLimiter {
+// Counts events per key in fixed windows, in this process's memory. Keys whose window has ended are
+// dropped as the map grows.
+class AttemptLimiter final : public AttemptCounter {
   public:
     AttemptLimiter(const Clock& clock, int maxPerWindow, std::chrono::seconds window);
 
-    // Counts one event for `key`; false, and nothing counted, when the key is at its limit.
-    bool TryCount(const std::string& key);
-    // Counts one event even past the limit.
-    void Count(const std::string& key);
-    bool IsBlocked(const std::string& key);
+    bool TryCount(const std::string& key) override;
+    void Count(const std::string& key) override;
+    bool IsBlocked(const std::string& key) override;
 
   private:
     struct Window {

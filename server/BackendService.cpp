@@ -8,6 +8,7 @@
 #include "server/Secrets.h"
 #include "server/WebText.h"
 #include "server/economy/EconomyKeys.h"
+#include "server/redis/RedisAttemptLimiter.h"
 
 namespace tiravel::server {
 
@@ -124,7 +125,8 @@ BackendService::BackendService(ServerContext& context, Wallet::Signers signers,
       limits(context.config.limits),
       mailer(context.config.outboxDirectory, context.config.mailFrom),
       signIns(std::move(signIns)),
-      failedPasswordsPerAccount(context.clock, limits.failedPasswordsPerAccount, limits.signInWindow),
+      failedPasswordsPerAccount(MakeAttemptCounter(context.redis, context.clock, "failed-passwords",
+                                                   limits.failedPasswordsPerAccount, limits.signInWindow)),
       rooms(context.rooms),
       wallet(context.storage, Catalogue::InForce(context.config.catalogueFile), context.clock, context.rooms,
              std::move(signers)),
@@ -206,7 +208,7 @@ json BackendService::LoginWithEmail(Session& session, const Arguments& args) {
     const std::string email = NormalisedEmail(args);
     const std::string password = Password(args);
     AdmitSignIn(session, args);
-    if (failedPasswordsPerAccount.IsBlocked(email)) {
+    if (failedPasswordsPerAccount->IsBlocked(email)) {
         throw ServiceError(ErrorCode::TooManySignInAttempts, "too many failed sign-ins to this account",
                            {{"retryAfterSeconds", limits.signInWindow.count()}});
     }
@@ -214,7 +216,7 @@ json BackendService::LoginWithEmail(Session& session, const Arguments& args) {
     const bool valid =
         Secrets::VerifyPassword(account ? account->passwordHash : DummyPasswordHash(), password);
     if (!account || !valid) {
-        failedPasswordsPerAccount.Count(email);
+        failedPasswordsPerAccount->Count(email);
         throw ServiceError(ErrorCode::InvalidEmailOrPassword, "Invalid email address or password");
     }
     return SignedIn(session, account->playerId, false);
@@ -370,6 +372,10 @@ json BackendService::GetFriends(Session& session, const Arguments& args) {
                      {"source", entry.viaSocial ? "social" : "backend"}};
         if (!entry.socialId.empty()) {
             item["socialId"] = entry.socialId;
+        }
+        // A friend seated in a match under way here may be watched (/realtime watchMatch).
+        if (context.runningMatches.SeatOf(entry.playerId)) {
+            item["watchable"] = true;
         }
         friends.push_back(std::move(item));
     }

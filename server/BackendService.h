@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "server/Arguments.h"
-#include "server/AttemptLimiter.h"
+#include "server/AttemptCounter.h"
 #include "server/BlockingService.h"
 #include "server/RecoveryMailer.h"
 #include "server/ServerContext.h"
@@ -72,7 +72,7 @@ class BackendService final : public BlockingService {
     const ServerLimits& limits;
     RecoveryMailer mailer;
     const std::shared_ptr<SignInAllowance> signIns;
-    AttemptLimiter failedPasswordsPerAccount;
+    const std::unique_ptr<AttemptCounter> failedPasswordsPerAccount;
     RoomWitnessBoard& rooms;
     Wallet wallet;
     // The rooms' refereed matches settle through it (offered on the board with the wallet).

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "server/ConfigFile.h"
+#include "server/redis/RedisAddress.h"
 
 namespace tiravel::server {
 
@@ -98,6 +99,14 @@ const std::map<std::string, Setter>& Options() {
          [](const std::string& v, CommandLine& l) {
              std::tie(l.adminHost, l.adminPort) = ParseAddress("--admin-listen", v);
          }},
+        {"--proxy-from",
+         [](const std::string& v, CommandLine& l) {
+             try {
+                 l.config.proxyFrom = AddressRanges::Parse(v);
+             } catch (const std::invalid_argument& error) {
+                 throw std::invalid_argument(std::string("--proxy-from: ") + error.what());
+             }
+         }},
         {"--log-format", [](const std::string& v, CommandLine& l) { l.logFormat = ParseLogFormat(v); }},
         {"--drain-seconds",
          [](const std::string& v, CommandLine& l) {
@@ -107,6 +116,16 @@ const std::map<std::string, Setter>& Options() {
          [](const std::string& v, CommandLine& l) {
              l.config.databaseUrl = DatabaseUrl(v);
              l.databaseNamed = true;
+         }},
+        {"--redis",
+         [](const std::string& v, CommandLine& l) {
+             RedisAddress::Parse(v);  // a mistake stops the start, not the first room
+             l.config.redisUrl = v;
+         }},
+        {"--room-lease-ms",
+         [](const std::string& v, CommandLine& l) {
+             l.config.roomLeaseLimit =
+                 std::chrono::milliseconds(ParseNumber("--room-lease-ms", v, 100, 600'000));
          }},
         {"--outbox", [](const std::string& v, CommandLine& l) { l.config.outboxDirectory = v; }},
         {"--title-id", [](const std::string& v, CommandLine& l) { l.config.titleId = v; }},
@@ -126,6 +145,10 @@ const std::map<std::string, Setter>& Options() {
         {"--turn-seconds",
          [](const std::string& v, CommandLine& l) {
              l.config.turnTime = std::chrono::seconds(ParseNumber("--turn-seconds", v, 1, 600));
+         }},
+        {"--away-seconds",
+         [](const std::string& v, CommandLine& l) {
+             l.config.awayAllowance = std::chrono::seconds(ParseNumber("--away-seconds", v, 1, 3600));
          }},
         {"--tls-cert", [](const std::string& v, CommandLine& l) { l.config.tlsCertificateFile = v; }},
         {"--tls-key", [](const std::string& v, CommandLine& l) { l.config.tlsKeyFile = v; }},
@@ -160,7 +183,8 @@ const std::map<std::string, Setter>& Options() {
 bool TakesNumber(const std::string& option) {
     static const std::set<std::string> numbers = {
         "--ad-video-seconds",    "--threads",          "--db-threads",    "--max-message-bytes",
-        "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--turn-seconds",
+        "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--room-lease-ms",
+        "--turn-seconds",        "--away-seconds",
     };
     return numbers.contains(option);
 }
@@ -294,7 +318,12 @@ Usage:
 
 Options:
   --listen HOST:PORT        address to listen on (default 127.0.0.1:7350; port 0 picks one)
+  --proxy-from LIST         the load balancers in front (addresses and CIDR blocks, comma-separated):
+                            their connections begin with a PROXY v2 header that names the client
   --db URL                  sqlite:PATH (default sqlite:tiravel.db) or postgresql://USER@HOST:PORT/DB
+  --redis URL               redis://HOST:PORT: the room directory shared by several processes
+                            (default none: one process serves alone)
+  --room-lease-ms N         with --redis, the time limit of a room's lease (default 10000)
   --outbox DIR              directory for recovery mail, one .eml file per message (default ./outbox)
   --title-id ID             the game's title id; sign-ins for another title are refused
   --realtime-app-id ID      application id for which realtime tokens are issued

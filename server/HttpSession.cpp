@@ -23,8 +23,12 @@ constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 template <class Stream>
-HttpSessionOf<Stream>::HttpSessionOf(Stream stream, Routes routes, HeartbeatWheel& heartbeats)
-    : stream(std::move(stream)), routes(routes), heartbeats(heartbeats) {}
+HttpSessionOf<Stream>::HttpSessionOf(Stream stream, Routes routes, HeartbeatWheel& heartbeats,
+                                     std::string peerAddress)
+    : stream(std::move(stream)),
+      routes(routes),
+      heartbeats(heartbeats),
+      peerAddress(std::move(peerAddress)) {}
 
 template <>
 void HttpSessionOf<beast::tcp_stream>::Start() {
@@ -107,12 +111,12 @@ void HttpSessionOf<Stream>::Upgrade(HttpRequest request) {
         return;
     }
     if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-        std::make_shared<WebSocketSession>(std::move(stream), path, *service, routes.limits, routes.tracker,
-                                           heartbeats)
+        std::make_shared<WebSocketSession>(std::move(stream), path, std::move(peerAddress), *service,
+                                           routes.limits, routes.tracker, heartbeats)
             ->Start(std::move(request));
     } else {
-        std::make_shared<TlsWebSocketSession>(std::move(stream), path, *service, routes.limits,
-                                              routes.tracker)
+        std::make_shared<TlsWebSocketSession>(std::move(stream), path, std::move(peerAddress), *service,
+                                              routes.limits, routes.tracker)
             ->Start(std::move(request));
     }
 }

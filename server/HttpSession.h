@@ -25,13 +25,14 @@ struct HttpRoutes {
 // A freshly accepted TCP connection (Stream: plain, or TLS over it): serves HTTP requests through the
 // router until one of them asks for a WebSocket upgrade, which hands the connection to a WebSocket
 // session of that endpoint, which keeps the connection's event loop and uses its heartbeats.
+// `peerAddress` is the client's: the socket's peer, or what a balancer's PROXY header said.
 template <class Stream>
 class HttpSessionOf : public std::enable_shared_from_this<HttpSessionOf<Stream>> {
   public:
     using Routes = HttpRoutes;
     using StreamType = Stream;
 
-    HttpSessionOf(Stream stream, Routes routes, HeartbeatWheel& heartbeats);
+    HttpSessionOf(Stream stream, Routes routes, HeartbeatWheel& heartbeats, std::string peerAddress);
     void Start();
 
   private:
@@ -49,6 +50,7 @@ class HttpSessionOf : public std::enable_shared_from_this<HttpSessionOf<Stream>>
     std::shared_ptr<HttpResponse> pendingResponse;
     Routes routes;
     HeartbeatWheel& heartbeats;
+    std::string peerAddress;
 };
 
 using HttpSession = HttpSessionOf<boost::beast::tcp_stream>;

@@ -104,6 +104,10 @@ std::string ServerMetrics::Render() const {
                    "operation", requestLatency);
     out.Histograms("tiravel_database_duration_seconds", "Database transactions, commit included.", "kind",
                    databaseLatency);
+    if (!redisLatency.Empty()) {  // a process without Redis shows none of it
+        out.Histograms("tiravel_redis_duration_seconds", "Redis round trips, by command or script.",
+                       "command", redisLatency);
+    }
     out.Counters("tiravel_errors_total", "Error replies and room refusals by error name.", "name", errors);
     out.Gauge("tiravel_draining", "1 while the server drains after SIGTERM.",
               draining.load(std::memory_order_relaxed) ? 1 : 0);

@@ -81,6 +81,8 @@ class LabelledSeries {
         return entries[now].series;
     }
 
+    bool Empty() const { return count.load(std::memory_order_acquire) == 0; }
+
     // Calls visit(name, series) for every registered name, in the order they were first seen.
     template <class Visit>
     void ForEach(Visit visit) const {
@@ -124,6 +126,7 @@ struct ServerMetrics {
     Counter eventDeliveries;                           // those events handed to each other member
     LabelledSeries<LatencyHistogram> requestLatency;   // by operation, from the request to its reply
     LabelledSeries<LatencyHistogram> databaseLatency;  // by transaction kind ("read", "write")
+    LabelledSeries<LatencyHistogram> redisLatency;     // by command or script name
     LabelledSeries<Counter> errors;                    // error replies and room refusals by name
     std::atomic<bool> draining{false};
 

@@ -8,8 +8,10 @@
 #include "server/Listener.h"
 #include "server/Migrations.h"
 #include "server/ProcessLimits.h"
+#include "server/SqlMatchRecords.h"
 #include "server/SqlStorage.h"
 #include "server/TimedDatabase.h"
+#include "server/redis/RedisTokenKey.h"
 
 namespace tiravel::server {
 
@@ -55,15 +57,21 @@ Server::Server(ServerConfig configuration, const Clock& clock)
       blockingWork(std::max(1u, config.databaseThreads)) {
     Migrations::Apply(*database);
     storage = std::make_unique<SqlStorage>(*database);
+    matchRecords = std::make_unique<SqlMatchRecords>(*database);
+    if (!config.redisUrl.empty()) {
+        redis = std::make_unique<RedisClient>(RedisAddress::Parse(config.redisUrl));
+        tokens.ShareKey(SharedRealtimeTokenKey(*redis));
+    }
     const auto address = boost::asio::ip::make_address(config.listenHost);
     listener = std::make_shared<Listener>(loops, boost::asio::ip::tcp::endpoint(address, config.listenPort),
                                           HttpRoutes{endpoints, pages, config.limits, tracker},
-                                          MakeTlsContext(config));
-    context = std::make_unique<ServerContext>(ServerContext{config, clock, tokens, *storage,
-                                                            loops.First().Context(), blockingWork, pages,
-                                                            config.PublicUrl(listener->Port()), rooms});
-    spdlog::info("tiravel-server on {}:{} with database {}{}", config.listenHost, listener->Port(),
-                 RedactDatabaseUrl(config.databaseUrl), config.ServesTls() ? ", TLS" : "");
+                                          MakeTlsContext(config), config.proxyFrom);
+    context = std::make_unique<ServerContext>(
+        ServerContext{config, clock, tokens, *storage, loops.First().Context(), blockingWork, pages,
+                      config.PublicUrl(listener->Port()), rooms, redis.get(), *matchRecords, runningMatches});
+    spdlog::info("tiravel-server on {}:{} with database {}{}{}", config.listenHost, listener->Port(),
+                 RedactDatabaseUrl(config.databaseUrl), redis ? ", Redis " + redis->Address().Redacted() : "",
+                 config.ServesTls() ? ", TLS" : "");
 }
 
 Server::~Server() {
@@ -83,6 +91,10 @@ bool Server::DatabaseAnswers() {
         spdlog::warn("database check failed: {}", error.what());
         return false;
     }
+}
+
+bool Server::RedisAnswers() {
+    return redis == nullptr || redis->Answers();
 }
 
 void Server::Start() {

@@ -8,12 +8,15 @@
 #include "server/EndpointRegistry.h"
 #include "server/EventLoops.h"
 #include "server/HttpRouter.h"
+#include "server/MatchRecords.h"
+#include "server/RunningMatches.h"
 #include "server/ServerConfig.h"
 #include "server/ServerContext.h"
 #include "server/SessionTracker.h"
 #include "server/SqlDatabase.h"
 #include "server/Storage.h"
 #include "server/TokenService.h"
+#include "server/redis/RedisClient.h"
 
 namespace tiravel::server {
 
@@ -37,6 +40,8 @@ class Server {
     std::uint16_t Port() const;
     // One round trip to the database; false (and a warning logged) when it fails.
     bool DatabaseAnswers();
+    // One PING to Redis; true when the server runs without Redis.
+    bool RedisAnswers();
 
     void Start();
     void Stop();
@@ -45,6 +50,9 @@ class Server {
     ServerConfig config;
     std::unique_ptr<SqlDatabase> database;
     std::unique_ptr<Storage> storage;
+    std::unique_ptr<RedisClient> redis;  // null without --redis
+    std::unique_ptr<MatchRecords> matchRecords;
+    RunningMatches runningMatches;
     TokenService tokens;
     EventLoops loops;
     boost::asio::thread_pool blockingWork;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "server/AddressRanges.h"
 #include "server/ServerLimits.h"
 
 namespace tiravel::server {
@@ -13,8 +14,14 @@ namespace tiravel::server {
 struct ServerConfig {
     std::string listenHost = "127.0.0.1";
     std::uint16_t listenPort = 7350;  // 0 picks a free port; Server::Port() tells which
+    // The load balancers in front: their connections begin with a PROXY v2 header naming the client.
+    AddressRanges proxyFrom;
     // "sqlite:PATH" (or a plain path) or "postgresql://..." / "postgres://...".
     std::string databaseUrl = "sqlite:tiravel.db";
+    // "redis://HOST:PORT": the directory that several processes share; empty: this process on its own.
+    std::string redisUrl;
+    // With Redis: the time limit of the lease by which a process hosts each of its rooms.
+    std::chrono::milliseconds roomLeaseLimit{10'000};
     std::filesystem::path outboxDirectory = "outbox";
     // Address under which clients reach this server's HTTP pages (recovery links, pictures); empty means
     // "http://" + the listen address.
@@ -44,6 +51,8 @@ struct ServerConfig {
     // How many times faster than real time a refereed match's clock runs (its waits, turns and computer
     // seats alike): 1 on a real server; tests play whole matches in seconds with more.
     double matchClockRate = 1.0;
+    // How long a started refereed match keeps the seat of a player whose connection dropped, in real time.
+    std::chrono::milliseconds awayAllowance{60'000};
     // A certificate chain and its private key (PEM): with both, every connection speaks TLS (wss://,
     // https://).
     std::filesystem::path tlsCertificateFile;

@@ -6,10 +6,13 @@
 
 #include "server/Clock.h"
 #include "server/HttpRouter.h"
+#include "server/MatchRecords.h"
+#include "server/RunningMatches.h"
 #include "server/ServerConfig.h"
 #include "server/Storage.h"
 #include "server/TokenService.h"
 #include "server/economy/RoomWitness.h"
+#include "server/redis/RedisClient.h"
 
 namespace tiravel::server {
 
@@ -28,6 +31,11 @@ struct ServerContext {
     std::string publicUrl;
     // Where the realtime service vouches for its rooms to the wallet.
     RoomWitnessBoard& rooms;
+    // The directory shared with the other processes of the service; null without --redis.
+    RedisClient* redis;
+    // The records of refereed matches, as they are played.
+    MatchRecords& matchRecords;
+    RunningMatches& runningMatches;
 };
 
 }  // namespace tiravel::server

@@ -43,7 +43,7 @@ void InstallServices(Server& server) {
         signers.adverts = keys.adverts->PublicKey();
     }
     // One allowance of sign-ins per address, whichever endpoint they come through.
-    auto signIns = std::make_shared<SignInAllowance>(context.clock, context.config.limits);
+    auto signIns = std::make_shared<SignInAllowance>(context.clock, context.config.limits, context.redis);
     endpoints.Register("/backend", std::make_shared<BackendService>(context, std::move(signers), signIns));
     auto resetPage = std::make_shared<PasswordResetPage>(context);
     context.pages.Add(std::string(PasswordResetPage::kPath),

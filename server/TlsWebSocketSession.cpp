@@ -22,15 +22,15 @@ constexpr std::chrono::seconds kHandshakeTimeout{30};
 
 template <class NextLayer>
 BeastWebSocketSession<NextLayer>::BeastWebSocketSession(NextLayer stream, std::string endpoint,
-                                                        Service& service, const ServerLimits& limits,
-                                                        SessionTracker& tracker)
+                                                        std::string peerAddress, Service& service,
+                                                        const ServerLimits& limits, SessionTracker& tracker)
     : ws(std::move(stream)),
       endpoint(std::move(endpoint)),
       service(service),
       limits(limits),
       tracker(tracker),
       connectionId(tracker.NextConnectionId()),
-      peerAddress(RemoteAddress(beast::get_lowest_layer(ws))),
+      peerAddress(std::move(peerAddress)),
       rateLimiter(limits.requestsPerSecond, limits.requestBurst) {}
 
 template <class NextLayer>

@@ -26,7 +26,7 @@ template <class NextLayer>
 class BeastWebSocketSession final : public Session,
                                     public std::enable_shared_from_this<BeastWebSocketSession<NextLayer>> {
   public:
-    BeastWebSocketSession(NextLayer stream, std::string endpoint, Service& service,
+    BeastWebSocketSession(NextLayer stream, std::string endpoint, std::string peerAddress, Service& service,
                           const ServerLimits& limits, SessionTracker& tracker);
 
     // Completes the WebSocket handshake of `upgrade` and starts reading.

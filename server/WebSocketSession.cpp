@@ -94,12 +94,6 @@ thread_local std::vector<std::shared_ptr<WebSocketSession>> pendingWrites;
 
 }  // namespace
 
-std::string RemoteAddress(const beast::tcp_stream& stream) {
-    beast::error_code error;
-    auto remote = stream.socket().remote_endpoint(error);
-    return error ? std::string("unknown") : remote.address().to_string();
-}
-
 std::optional<PlainRequest> ReadPlainRequest(std::string_view text) {
     constexpr std::string_view kIdKey = R"({"id":)";
     constexpr std::string_view kOpKey = R"(,"op":")";
@@ -198,8 +192,8 @@ void HandleRequestMessage(const std::shared_ptr<Session>& session, std::string_v
     }
 }
 
-WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::string endpoint, Service& service,
-                                   const ServerLimits& limits, SessionTracker& tracker,
+WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::string endpoint, std::string peerAddress,
+                                   Service& service, const ServerLimits& limits, SessionTracker& tracker,
                                    HeartbeatWheel& heartbeats)
     : loop(&ContextOf(stream.get_executor())),
       socket(Loop()),
@@ -209,7 +203,7 @@ WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::string endpoin
       tracker(tracker),
       heartbeats(&heartbeats),
       connectionId(tracker.NextConnectionId()),
-      peerAddress(RemoteAddress(stream)),
+      peerAddress(std::move(peerAddress)),
       rateLimiter(limits.requestsPerSecond, limits.requestBurst),
       idleTimeout(limits.idleTimeout) {
     handshake = std::make_unique<websocket::stream<beast::tcp_stream>>(std::move(stream));

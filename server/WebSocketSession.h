@@ -23,9 +23,6 @@
 
 namespace tiravel::server {
 
-// The peer's address of an accepted connection, "unknown" once it has gone.
-std::string RemoteAddress(const boost::beast::tcp_stream& stream);
-
 // Reads {"id":N,"op":"name","args":{...}} written without spaces or escapes; nullopt for anything else,
 // which the general decoding then reads (and judges) in full.
 std::optional<PlainRequest> ReadPlainRequest(std::string_view text);
@@ -55,8 +52,9 @@ class WebSocketSession final : public Session,
                                public HeartbeatWheel::Member,
                                public std::enable_shared_from_this<WebSocketSession> {
   public:
-    WebSocketSession(boost::beast::tcp_stream stream, std::string endpoint, Service& service,
-                     const ServerLimits& limits, SessionTracker& tracker, HeartbeatWheel& heartbeats);
+    WebSocketSession(boost::beast::tcp_stream stream, std::string endpoint, std::string peerAddress,
+                     Service& service, const ServerLimits& limits, SessionTracker& tracker,
+                     HeartbeatWheel& heartbeats);
 
     // Completes the WebSocket handshake of `upgrade` and starts reading.
     void Start(HttpRequest upgrade);

@@ -154,7 +154,8 @@ int Serve(const CommandLine& line) {
     InstallServices(server);
     const std::unique_ptr<AdminListener> admin =
         OpenAdminListener(line, {[&server] { return server.DatabaseAnswers(); },
-                                 [] { return Metrics().draining.load(std::memory_order_relaxed); }});
+                                 [] { return Metrics().draining.load(std::memory_order_relaxed); },
+                                 [&server] { return server.RedisAnswers(); }});
     server.Start();
     admin->Start();
 

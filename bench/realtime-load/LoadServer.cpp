@@ -71,8 +71,8 @@ std::string PlayerIdFor(server::Server& server, const std::string& name, bool ac
         config.turnTime = settings.turnTime;
         server::Server server(config);
         server::InstallServices(server);
-        server::AdminListener admin("127.0.0.1", 0,
-                                    {[&server] { return server.DatabaseAnswers(); }, [] { return false; }});
+        server::AdminListener admin(
+            "127.0.0.1", 0, {[&server] { return server.DatabaseAnswers(); }, [] { return false; }, nullptr});
         std::string handover = std::to_string(server.Port()) + " " + std::to_string(admin.Port()) + "\n";
         for (const std::string& name : names) {
             const std::string playerId = PlayerIdFor(server, name, settings.accounts);

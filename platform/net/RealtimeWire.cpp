@@ -85,12 +85,69 @@ RoomInfo ListingFromWire(const json& listing) {
     return read;
 }
 
+MatchRecord RecordFromWire(const json& record) {
+    MatchRecord read;
+    read.properties = PropertiesFromWire(record.value("properties", json::object()));
+    for (const json& event : record.value("events", json::array())) {
+        const auto code = Int32(event.value("code", json()));
+        if (!code || *code < 0 || *code > std::numeric_limits<std::uint8_t>::max()) {
+            continue;
+        }
+        read.events.push_back({event.value("n", 0), static_cast<std::uint8_t>(*code),
+                               ContentFromWire(event.value("content", json())), event.value("sender", 0)});
+    }
+    return read;
+}
+
+std::optional<RunningMatch> RunningMatchFromWire(const json& connectReply) {
+    const auto match = connectReply.find("match");
+    if (match == connectReply.end() || !match->is_object()) {
+        return std::nullopt;
+    }
+    RunningMatch running{match->value("room", std::string()), match->value("matchId", std::string())};
+    if (running.matchId.empty()) {
+        return std::nullopt;
+    }
+    return running;
+}
+
 json OptionsToWire(const RoomOptions& options) {
     return {{"maxPlayers", options.maxPlayers},
             {"isVisible", options.isVisible},
             {"isOpen", options.isOpen},
             {"customProperties", ToWire(options.customProperties)},
             {"lobbyProperties", options.lobbyProperties}};
+}
+
+}  // namespace tiravel::net
+
+namespace tiravel::net {
+
+MatchResultNews MatchResultFromWire(const json& data) {
+    MatchResultNews result;
+    result.matchId = data.at("matchId").get<std::string>();
+    result.places = data.at("places").get<std::vector<std::string>>();
+    result.stalemate = data.value("stalemate", false);
+    result.seed = data.at("seed").get<std::string>();
+    for (const json& nonce : data.at("nonces")) {
+        result.nonces.push_back({nonce.at("seat").get<int>(), nonce.at("nonce").get<std::string>()});
+    }
+    return result;
+}
+
+MatchSettledNews MatchSettledFromWire(const json& data) {
+    MatchSettledNews settled;
+    settled.matchId = data.at("matchId").get<std::string>();
+    settled.state = data.at("state").get<std::string>();
+    const json values = data.value("values", json::object());
+    for (const auto& [key, value] : values.items()) {
+        settled.values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    }
+    return settled;
+}
+
+EventRefusal RefusalFromWire(const json& data) {
+    return {data.at("code").get<int>(), data.at("error").get<std::string>(), data.value("detail", "")};
 }
 
 }  // namespace tiravel::net

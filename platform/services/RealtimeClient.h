@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,9 +33,60 @@ struct RoomInfo {
     RoomProperties lobbyProperties;
 };
 
+// A running match the player holds a seat in, as the service names it when the player connects.
+struct RunningMatch {
+    std::string room;
+    std::string matchId;
+};
+
+// One event of a match as its room announced or relayed it, numbered from 1.
+struct RecordedEvent {
+    int number = 0;
+    std::uint8_t code = 0;
+    EventContent content;
+    int senderActor = 0;
+};
+
+// A running match so far, as a returning player or a watcher receives it: the properties of its start and
+// its events in order. It never holds the dice's secret seed.
+struct MatchRecord {
+    std::vector<RecordedEvent> events;
+    RoomProperties properties;
+};
+
 struct RealtimeAuth {
     std::string userId;
     std::map<std::string, std::string> parameters;  // "username" and "Token"
+};
+
+// The result of a refereed match (push "matchResult"): the places by seat id, first place first (after a
+// stalemate only the seats that took one), the revealed dice seed and the nonce list the dice were drawn
+// with, hexadecimal.
+struct MatchResultNews {
+    struct Nonce {
+        int seat = 0;
+        std::string nonce;
+    };
+    std::string matchId;
+    std::vector<std::string> places;
+    bool stalemate = false;
+    std::string seed;
+    std::vector<Nonce> nonces;
+};
+
+// The server's settlement of a refereed match is durable (push "matchSettled"): the record keys it
+// changed for this player, with their new values.
+struct MatchSettledNews {
+    std::string matchId;
+    std::string state;
+    std::map<std::string, std::string> values;
+};
+
+// The server refused one of this client's events (push "eventRefused"); nobody else saw it.
+struct EventRefusal {
+    int code = 0;
+    std::string error;  // "NotYourTurn", "BoardDiffers", ...
+    std::string detail;
 };
 
 // Everything the room service reports. Override what you need; the rest does nothing.
@@ -56,6 +108,21 @@ class IRealtimeCallbacks {
     virtual void OnMasterClientSwitched(const RealtimePlayer& /*newMaster*/) {}
     virtual void OnRoomPropertiesUpdate(const RoomProperties& /*changed*/) {}
     virtual void OnDisconnected(const std::string& /*cause*/) {}
+    // The service took this client out of its room ("InsufficientBalance": it could not pay the stake at
+    // the start). OnLeftRoom follows at once, then OnConnectedToMaster.
+    virtual void OnRemovedFromRoom(const std::string& /*error*/) {}
+    virtual void OnEventRefused(const EventRefusal& /*refusal*/) {}
+    virtual void OnMatchResult(const MatchResultNews& /*result*/) {}
+    // Comes also after the room is left, while the connection lasts.
+    virtual void OnMatchSettled(const MatchSettledNews& /*settled*/) {}
+    // RejoinMatch or WatchMatch entered the match's room: its record comes before any live event of it.
+    virtual void OnMatchEntered(const MatchRecord& /*record*/) {}
+    // RejoinMatch or WatchMatch was refused: the error's name ("NotInMatch", "MatchOver", "NotFriends",
+    // "GameFull", or the client's own such as "ConnectionLost").
+    virtual void OnMatchEntryFailed(const std::string& /*error*/) {}
+    // A seated player's connection dropped: the seat waits `seconds` for him before he counts as gone.
+    virtual void OnPlayerAway(const RealtimePlayer& /*player*/, int /*seconds*/) {}
+    virtual void OnPlayerReturned(const RealtimePlayer& /*player*/) {}
 };
 
 // Receives every event of the room: (code, content, sender's actor number).
@@ -80,6 +147,15 @@ class IRealtimeClient {
     // The app went to the background (true) or came back (false): the service keeps the connection for the
     // background timeout without expecting answers meanwhile.
     virtual void SetPaused(bool paused) = 0;
+
+    // The running match the service named when this connection was made, if the player holds a seat in one.
+    virtual std::optional<RunningMatch> MatchToRejoin() const = 0;
+    // Takes the player's seat in his running match again, with this connection (OnMatchEntered).
+    virtual void RejoinMatch(const std::string& matchId) = 0;
+    // Enters a friend's running match as a watcher: no seat, and nothing of this client reaches the room.
+    virtual void WatchMatch(const std::string& friendUserId) = 0;
+    // In a room as a watcher.
+    virtual bool Watching() const = 0;
 
     virtual void JoinLobby() = 0;
     virtual bool InLobby() const = 0;

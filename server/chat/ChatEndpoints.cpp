@@ -2,6 +2,7 @@
 
 #include "server/TokenCheck.h"
 #include "server/chat/ChatService.h"
+#include "server/chat/RedisChatRelay.h"
 #include "wire/WireNames.h"
 
 namespace tiravel::server {
@@ -10,9 +11,14 @@ void InstallChatEndpoints(ServerContext& context, EndpointRegistry& endpoints) {
     ChatSettings settings;
     settings.appId = context.config.chatAppId;
     settings.realtimeAppId = context.config.realtimeAppId;
-    endpoints.Register(std::string(wire::kChatPath),
-                       std::make_shared<ChatService>(context.io.get_executor(), std::move(settings),
-                                                     RealtimeTokenCheck(context.tokens)));
+    auto chat = std::make_shared<ChatService>(context.io.get_executor(), std::move(settings),
+                                              RealtimeTokenCheck(context.tokens));
+    if (context.redis != nullptr) {
+        chat->UseRelay([&context](ChatHub& hub) {
+            return std::make_unique<RedisChatRelay>(*context.redis, context.blockingWork.get_executor(), hub);
+        });
+    }
+    endpoints.Register(std::string(wire::kChatPath), std::move(chat));
 }
 
 }  // namespace tiravel::server

@@ -54,18 +54,17 @@ void ChatHub::WithConnection(const std::string& userId, std::uint64_t connection
 void ChatHub::Connect(const std::string& userId, std::shared_ptr<Session> session, std::uint64_t requestId) {
     WithUser(userId, [this, userId, session = std::move(session), requestId](ChatUser& user) mutable {
         if (user.session != nullptr) {
-            user.session->Close("replaced by a newer connection of the same user");
-            DropConnectionState(userId, user);
+            CloseReplaced(userId, user);
         }
-        const int before = user.VisibleStatus();
+        const int before = user.ShownStatus();
         user.session = session;
         user.status = ChatStatus::kOnline;
         session->Reply(requestId, {{"userId", userId}});
-        if (user.VisibleStatus() != before) {
-            const std::string update = StatusUpdate(userId, user.VisibleStatus());
-            for (const auto& [follower, followerSession] : user.followers) {
-                followerSession->Send(update);
-            }
+        if (user.ShownStatus() != before) {
+            TellFollowers(userId, user);
+        }
+        if (relay != nullptr) {
+            relay->Claim(userId, user.VisibleStatus());
         }
     });
 }
@@ -75,7 +74,15 @@ void ChatHub::Disconnect(const std::string& userId, std::uint64_t connectionId) 
         ChangeStatus(userId, user, ChatStatus::kOffline);
         DropConnectionState(userId, user);
         user.session.reset();
+        if (relay != nullptr) {
+            relay->Leave(userId);
+        }
     });
+}
+
+void ChatHub::CloseReplaced(const std::string& userId, ChatUser& user) {
+    user.session->Close("replaced by a newer connection of the same user");
+    DropConnectionState(userId, user);
 }
 
 // What belongs to a connection rather than to the user: whom it follows and its channels.
@@ -93,9 +100,62 @@ void ChatHub::ChangeStatus(const std::string& userId, ChatUser& user, int status
     if (user.VisibleStatus() == before) {
         return;
     }
-    const std::string update = StatusUpdate(userId, user.VisibleStatus());
+    TellFollowers(userId, user);
+    if (relay != nullptr) {
+        relay->Announce(userId, user.VisibleStatus());
+    }
+}
+
+void ChatHub::TellFollowers(const std::string& userId, const ChatUser& user) const {
+    const std::string update = StatusUpdate(userId, user.ShownStatus());
     for (const auto& [follower, session] : user.followers) {
         session->Send(update);
+    }
+}
+
+void ChatHub::OnRemoteStatus(const std::string& userId, int status) {
+    WithUser(userId, [this, userId, status](ChatUser& user) {
+        // A user this process holds shows its own status here; one nobody follows here is nobody's news.
+        if (user.session != nullptr || user.followers.empty() || user.remoteStatus == status) {
+            return;
+        }
+        user.remoteStatus = status;
+        TellFollowers(userId, user);
+    });
+}
+
+void ChatHub::OnRemoteMessage(const std::string& target, std::string push) {
+    WithUser(target, [push = std::move(push)](ChatUser& user) {
+        if (user.session != nullptr) {
+            user.session->Send(push);
+        }
+    });
+}
+
+void ChatHub::OnReplaced(const std::string& userId) {
+    WithUser(userId, [this, userId](ChatUser& user) {
+        if (user.session == nullptr) {
+            return;
+        }
+        // His followers here keep what they saw until the process that holds him now says otherwise.
+        user.remoteStatus = user.VisibleStatus();
+        CloseReplaced(userId, user);
+        user.session.reset();
+    });
+}
+
+void ChatHub::Reannounce(ChatRelay& to) {
+    for (const std::unique_ptr<Shard>& shard : shards) {
+        net::post(shard->strand, [&shard = *shard, &to] {
+            for (const auto& [userId, user] : shard.users) {
+                if (user.session != nullptr) {
+                    to.Claim(userId, user.VisibleStatus());
+                }
+                if (!user.followers.empty()) {
+                    to.Watch(userId);
+                }
+            }
+        });
     }
 }
 
@@ -173,31 +233,47 @@ void ChatHub::RemoveFriends(const std::string& userId, std::uint64_t connectionI
 
 void ChatHub::Follow(const std::string& target, const std::string& follower,
                      std::shared_ptr<Session> followerSession) {
-    WithUser(target, [target, follower, followerSession = std::move(followerSession)](ChatUser& user) {
-        if (user.session != nullptr) {
-            followerSession->Send(StatusUpdate(target, user.VisibleStatus()));
+    WithUser(target, [this, target, follower, followerSession = std::move(followerSession)](ChatUser& user) {
+        if (user.session != nullptr || user.remoteStatus != ChatStatus::kOffline) {
+            followerSession->Send(StatusUpdate(target, user.ShownStatus()));
         }
+        const bool firstFollower = user.followers.empty();
         user.followers.insert_or_assign(follower, followerSession);
+        if (firstFollower && relay != nullptr) {
+            relay->Watch(target);
+        }
     });
 }
 
 void ChatHub::Unfollow(const std::string& target, const std::string& follower,
                        std::uint64_t followerConnection) {
-    WithUser(target, [follower, followerConnection](ChatUser& user) {
+    WithUser(target, [this, target, follower, followerConnection](ChatUser& user) {
         const auto found = user.followers.find(follower);
-        if (found != user.followers.end() && found->second->ConnectionId() == followerConnection) {
-            user.followers.erase(found);
+        if (found == user.followers.end() || found->second->ConnectionId() != followerConnection) {
+            return;
+        }
+        user.followers.erase(found);
+        if (user.followers.empty() && relay != nullptr) {
+            relay->Unwatch(target);
+            user.remoteStatus = ChatStatus::kOffline;  // no longer heard of
         }
     });
 }
 
 void ChatHub::SendPrivateMessage(const std::string& senderId, std::shared_ptr<Session> sender,
                                  std::uint64_t requestId, const std::string& target, std::string message) {
-    WithUser(target, [senderId, sender = std::move(sender), requestId, target,
+    WithUser(target, [this, senderId, sender = std::move(sender), requestId, target,
                       message = std::move(message)](ChatUser& user) {
         const std::string text = MessageCodec::EncodePush(
             wire::ChatPush::kPrivateMessage,
             {{"sender", senderId}, {"message", message}, {"channelName", senderId + ":" + target}});
+        if (user.session == nullptr && relay != nullptr) {
+            relay->Deliver(target, text, [sender, requestId, text](bool delivered) {
+                sender->Send(text);
+                sender->Reply(requestId, {{"delivered", delivered}});
+            });
+            return;
+        }
         const bool delivered = user.session != nullptr;
         if (delivered && user.session != sender) {
             user.session->Send(text);

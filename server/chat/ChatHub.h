@@ -11,6 +11,7 @@
 
 #include "server/Session.h"
 #include "server/chat/ChatLimits.h"
+#include "server/chat/ChatRelay.h"
 #include "server/chat/ChatUser.h"
 
 namespace tiravel::server {
@@ -18,12 +19,23 @@ namespace tiravel::server {
 // Presence and private messages. Users are spread over shards by their id; each shard runs on its own
 // strand and alone touches its users, so a user's state is never touched by two threads at once and
 // nothing locks. Work that concerns another user hops to that user's shard. Every call may come from
-// any thread; replies and pushes go straight to the sessions.
+// any thread; replies and pushes go straight to the sessions. With a relay, the hub also follows and
+// reaches the users that other processes of the service hold.
 class ChatHub {
   public:
     ChatHub(boost::asio::any_io_executor executor, const ChatLimits& limits, std::size_t shardCount);
     ChatHub(const ChatHub&) = delete;
     ChatHub& operator=(const ChatHub&) = delete;
+
+    // Before the first connection; `relay` must outlive the hub's work.
+    void UseRelay(ChatRelay& relay) { this->relay = &relay; }
+    // From the relay: another process's user shows `status`, or a private message for a user here.
+    void OnRemoteStatus(const std::string& userId, int status);
+    void OnRemoteMessage(const std::string& target, std::string push);
+    // From the relay: the user has connected to another process, which holds him from now on.
+    void OnReplaced(const std::string& userId);
+    // Tells `to` again which users this process holds and follows (after Redis came back, maybe empty).
+    void Reannounce(ChatRelay& to);
 
     // A newer connection of the same user replaces the older one, which is closed.
     void Connect(const std::string& userId, std::shared_ptr<Session> session, std::uint64_t requestId);
@@ -62,10 +74,13 @@ class ChatHub {
     void Follow(const std::string& target, const std::string& follower,
                 std::shared_ptr<Session> followerSession);
     void Unfollow(const std::string& target, const std::string& follower, std::uint64_t followerConnection);
+    void CloseReplaced(const std::string& userId, ChatUser& user);
     void DropConnectionState(const std::string& userId, ChatUser& user);
     void ChangeStatus(const std::string& userId, ChatUser& user, int status);
+    void TellFollowers(const std::string& userId, const ChatUser& user) const;
 
     const ChatLimits& limits;
+    ChatRelay* relay = nullptr;  // null: this process on its own
     std::vector<std::unique_ptr<Shard>> shards;
 };
 

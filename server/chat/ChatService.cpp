@@ -22,6 +22,11 @@ ChatService::ChatService(boost::asio::any_io_executor executor, ChatSettings set
       tokenCheck(std::move(tokenCheck)),
       hub(executor, this->settings.limits, this->settings.shards) {}
 
+void ChatService::UseRelay(const std::function<std::unique_ptr<ChatRelay>(ChatHub& hub)>& makeRelay) {
+    relay = makeRelay(hub);
+    hub.UseRelay(*relay);
+}
+
 void ChatService::OnOpen(const std::shared_ptr<Session>& session) {
     session->SetIdleTimeout(settings.idleTimeout);
 }

@@ -21,6 +21,8 @@ struct ChatUser {
     std::set<std::string> channels;
     // Followers and the connection each of them followed from.
     std::map<std::string, std::shared_ptr<Session>> followers;
+    // What another process of the service says of the user while this one does not hold it.
+    int remoteStatus = ChatStatus::kOffline;
 
     bool IsOn(std::uint64_t connectionId) const {
         return session != nullptr && session->ConnectionId() == connectionId;
@@ -29,6 +31,8 @@ struct ChatUser {
     int VisibleStatus() const {
         return session == nullptr || status == ChatStatus::kInvisible ? ChatStatus::kOffline : status;
     }
+    // What this process's followers see: the user's own status here, or what another process says.
+    int ShownStatus() const { return session != nullptr ? VisibleStatus() : remoteStatus; }
     bool Forgettable() const { return session == nullptr && followers.empty(); }
 };
 

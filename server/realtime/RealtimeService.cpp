@@ -10,7 +10,8 @@ RealtimeService::RealtimeService(boost::asio::any_io_executor executor, Realtime
                                  TokenCheck tokenCheck)
     : settings(std::move(settings)),
       tokenCheck(std::move(tokenCheck)),
-      hub(executor, this->settings.limits, this->settings.witnessBoard, &this->settings.matches) {
+      hub(executor, this->settings.limits, this->settings.witnessBoard, this->settings.leasing.get(),
+          &this->settings.matches) {
     if (this->settings.witnessBoard != nullptr) {
         this->settings.witnessBoard->Offer(this);
     }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "server/economy/RoomWitness.h"
 #include "server/realtime/MatchTable.h"
 #include "server/realtime/RealtimeLimits.h"
+#include "server/realtime/RoomLeasing.h"
 
 namespace tiravel::server {
 
@@ -21,6 +23,8 @@ struct RealtimeSettings {
     RealtimeLimits limits;
     // Where the wallet asks about rooms and hears of leavers; none outside a whole server.
     RoomWitnessBoard* witnessBoard = nullptr;
+    // With Redis: the leases by which this process hosts its rooms; none for a process on its own.
+    std::shared_ptr<RoomLeasing> leasing;
     // How game rooms are refereed; without a wallet (`matches.bank`) they are relayed like any room.
     MatchSettings matches;
 };

@@ -17,7 +17,9 @@ RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string game
     if (matches != nullptr) {
         table = MatchTable::ForRoom(
             this->room.Listing().customProperties, this->room,
-            {loop, [this] { return std::shared_ptr<void>(shared_from_this()); }, [this] { ReportListing(); }},
+            {loop, [this] { return std::shared_ptr<void>(shared_from_this()); }, [this] { ReportListing(); },
+             [this] { return weak_from_this(); },
+             [this](std::uint64_t connectionId) { RemoveMember(connectionId, std::nullopt); }},
             *matches);
     }
 }
@@ -30,6 +32,10 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
     auto enter = [self = shared_from_this(), entrant = std::move(entrant), created,
                   expected = std::move(expected), entered = std::move(entered),
                   refused = std::move(refused)]() mutable {
+        if (!self->Serving()) {
+            refused(RoomErrors::kRoomMissing);
+            return;
+        }
         if (expected && !RandomJoinMayEnter(self->room.Listing(), *expected)) {
             refused(RoomErrors::kNoMatchFound);
             return;
@@ -60,26 +66,70 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
 
 void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId] {
-        const Room::Member* member = self->room.Find(connectionId);
-        if (member == nullptr) {
+        if (self->room.RemoveWatcher(connectionId, requestId)) {
             return;
         }
-        const int actorNumber = member->actorNumber;
-        const std::string userId = member->userId;
-        self->room.Remove(connectionId, requestId);
-        self->hub.MemberLeft(self->room.MatchId(), userId);
-        if (self->table != nullptr) {
-            self->table->Left(actorNumber, userId);
-            if (self->room.Ended()) {
-                self->table->RoomEnded();
+        const Room::Member* member = self->room.Find(connectionId);
+        if (!requestId && member != nullptr && self->table != nullptr && self->table->Away(*member)) {
+            return;
+        }
+        self->RemoveMember(connectionId, requestId);
+    });
+}
+
+void RoomHost::RemoveMember(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
+    const Room::Member* member = room.Find(connectionId);
+    const std::optional<std::pair<int, std::string>> leaver =
+        member == nullptr ? std::nullopt : std::optional(std::pair(member->actorNumber, member->userId));
+    if (room.Remove(connectionId, requestId)) {
+        hub.MemberLeft(room.MatchId(), leaver->second);
+        if (table != nullptr) {
+            table->Left(leaver->first, leaver->second);
+            if (room.Ended()) {
+                table->RoomEnded();
             }
         }
-        self->ReportListing();
-    });
+        ReportListing();
+    }
+}
+
+void RoomHost::Rejoin(RoomEntrant entrant, RoomEntryHandler entered) {
+    ComeBack(std::move(entrant), std::move(entered),
+             [](MatchTable& table, const RoomEntrant& rejoining) { return table.Rejoin(rejoining); });
+}
+
+void RoomHost::Watch(RoomEntrant entrant, RoomEntryHandler entered) {
+    ComeBack(std::move(entrant), std::move(entered),
+             [](MatchTable& table, const RoomEntrant& watcher) { return table.Watch(watcher); });
+}
+
+void RoomHost::ComeBack(RoomEntrant entrant, RoomEntryHandler entered,
+                        std::function<std::optional<RoomError>(MatchTable&, const RoomEntrant&)> admit) {
+    RoomRelocation relocate = std::move(entrant.relocate);
+    auto rejoin = [self = shared_from_this(), entrant = std::move(entrant), entered = std::move(entered),
+                   admit = std::move(admit)] {
+        const std::optional<RoomError> refusal =
+            self->table == nullptr ? std::optional(RoomErrors::kNotInMatch) : admit(*self->table, entrant);
+        if (refusal) {
+            net::post(entrant.session->Executor(), [entered] { entered(nullptr); });
+            entrant.session->Send(EncodeRoomError(entrant.requestId, *refusal));
+            return;
+        }
+        self->hub.LeaveLobby(self->gameVersion, entrant.session->ConnectionId());
+        net::post(entrant.session->Executor(), [entered, self] { entered(self); });
+    };
+    if (relocate) {
+        relocate(loop, std::move(rejoin));
+    } else {
+        net::dispatch(loop, std::move(rejoin));
+    }
 }
 
 void RoomHost::Relay(std::uint64_t connectionId, RaiseEventCommand event) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, event = std::move(event)] {
+        if (!self->Serving()) {
+            return;
+        }
         // Only a game room reads its events; every other room relays them unread.
         if (self->table != nullptr) {
             self->table->Raise(connectionId, event);
@@ -91,7 +141,8 @@ void RoomHost::Relay(std::uint64_t connectionId, RaiseEventCommand event) {
 
 void RoomHost::SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId, changed = std::move(changed)] {
-        if (self->table != nullptr && self->RefusedAsServers(connectionId, requestId, changed)) {
+        if (!self->Serving() ||
+            (self->table != nullptr && self->RefusedAsServers(connectionId, requestId, changed))) {
             return;
         }
         self->room.SetProperties(connectionId, requestId, changed);
@@ -101,6 +152,9 @@ void RoomHost::SetProperties(std::uint64_t connectionId, std::uint64_t requestId
 
 void RoomHost::SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId, flags] {
+        if (!self->Serving()) {
+            return;
+        }
         // From its start on, a game room is open or closed by the server alone: no one joins a match
         // under way.
         if (self->table != nullptr && self->table->Started()) {
@@ -121,6 +175,46 @@ void RoomHost::Witness(std::function<void(std::optional<WitnessedRoom>)> answer)
     });
 }
 
+void RoomHost::HoldLease(RoomLeasing& roomLeasing) {
+    leasing = &roomLeasing;
+    const std::weak_ptr<RoomHost> weak = weak_from_this();
+    const auto onLoop = [weak, loop = loop](auto step) {
+        net::post(loop, [weak, step = std::move(step)] {
+            if (const auto self = weak.lock()) {
+                step(*self);
+            }
+        });
+    };
+    leasing->Take(
+        gameVersion, room.Name(), room.MatchId(),
+        [onLoop] { onLoop([](RoomHost& self) { self.StopServing(); }); },
+        [onLoop](std::shared_ptr<HeldLease> taken) {
+            onLoop([taken = std::move(taken)](RoomHost& self) {
+                self.lease = taken;
+                if (self.room.Ended()) {
+                    self.ReportListing();  // ended before its lease came: give it up
+                } else if (taken == nullptr) {
+                    self.StopServing();
+                }
+            });
+        });
+}
+
+// Checked by the clock at every act, not only when the renewer reports a loss: after a stall the
+// acts queued meanwhile run before the renewer's report.
+bool RoomHost::Serving() const {
+    if (leasing == nullptr) {
+        return true;
+    }
+    return !leaseLost && (lease == nullptr || lease->Held());
+}
+
+void RoomHost::StopServing() {
+    if (!std::exchange(leaseLost, true)) {
+        room.DropEveryone("room moved to another server");
+    }
+}
+
 // The properties of a refereed match are the server's: a client's change naming one changes nothing.
 bool RoomHost::RefusedAsServers(std::uint64_t connectionId, std::uint64_t requestId,
                                 const RoomProperties& changed) const {
@@ -136,6 +230,9 @@ bool RoomHost::RefusedAsServers(std::uint64_t connectionId, std::uint64_t reques
 
 void RoomHost::ReportListing() {
     if (room.Ended()) {
+        if (lease != nullptr) {
+            leasing->Release(gameVersion, room.Name(), lease);  // nothing to give up when it was lost
+        }
         hub.RoomEnded(gameVersion, room.Name(), shared_from_this());
     } else {
         hub.UpdateListing(gameVersion, room.Listing());

@@ -9,6 +9,7 @@
 #include "server/realtime/MatchTable.h"
 #include "server/realtime/Room.h"
 #include "server/realtime/RoomEntrant.h"
+#include "server/realtime/RoomLeasing.h"
 
 namespace tiravel::server {
 
@@ -32,15 +33,34 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     // its expected properties, which the room checks again: its listing may have been out of date.
     void Enter(RoomEntrant entrant, bool created, std::optional<RoomProperties> expected,
                RoomEntryHandler entered, std::function<void(const RoomError&)> refused);
+    // Leaves with the request `requestId`, or drops without one: a dropped member of a started match keeps
+    // its seat a while.
     void Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId);
+    // The entrant's player takes back its seat in this room's running match, with its new connection; then
+    // as Enter.
+    void Rejoin(RoomEntrant entrant, RoomEntryHandler entered);
+    // The entrant watches this room's running match; then as Enter.
+    void Watch(RoomEntrant entrant, RoomEntryHandler entered);
     void Relay(std::uint64_t connectionId, RaiseEventCommand event);
     void SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed);
     void SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags);
     // Hands the room as the wallet sees it to `answer`, on the room's loop; empty once the room has ended.
     void Witness(std::function<void(std::optional<WitnessedRoom>)> answer);
+    // Serves only while this process holds the room's lease, from now on. A new room serves while its
+    // lease is being taken: no other process knows of it yet.
+    void HoldLease(RoomLeasing& leasing);
 
   private:
+    void RemoveMember(std::uint64_t connectionId, std::optional<std::uint64_t> requestId);
+    // Runs `admit` on the room's loop with the entrant's connection there; when it refuses, the entrant is
+    // answered with its reason, else it is in the room.
+    void ComeBack(RoomEntrant entrant, RoomEntryHandler entered,
+                  std::function<std::optional<RoomError>(MatchTable&, const RoomEntrant&)> admit);
     void ReportListing();
+    bool Serving() const;
+    // The lease is gone: another process may host the room now, so its members are sent there (their
+    // connections close, and their clients come back through the rejoin path).
+    void StopServing();
     bool RefusedAsServers(std::uint64_t connectionId, std::uint64_t requestId,
                           const RoomProperties& changed) const;
 
@@ -48,6 +68,10 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     const boost::asio::any_io_executor loop;
     const std::string gameVersion;
     Room room;  // touched on `loop` only
+    // With leasing: the room's lease once taken; on `loop` only.
+    RoomLeasing* leasing = nullptr;
+    std::shared_ptr<HeldLease> lease;
+    bool leaseLost = false;
     // A game room's match; none for a room that only relays. Touched on `loop` only.
     std::unique_ptr<MatchTable> table;
 };

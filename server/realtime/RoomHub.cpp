@@ -11,8 +11,12 @@ namespace tiravel::server {
 namespace net = boost::asio;
 
 RoomHub::RoomHub(net::any_io_executor executor, const RealtimeLimits& limits,
-                 const RoomWitnessBoard* witnessBoard, const MatchSettings* matches)
-    : limits(limits), witnessBoard(witnessBoard), matches(matches), strand(net::make_strand(executor)) {}
+                 const RoomWitnessBoard* witnessBoard, RoomLeasing* leasing, const MatchSettings* matches)
+    : limits(limits),
+      witnessBoard(witnessBoard),
+      leasing(leasing),
+      matches(matches),
+      strand(net::make_strand(executor)) {}
 
 void RoomHub::JoinLobby(RoomEntrant entrant) {
     net::post(strand, [this, entrant = std::move(entrant)]() mutable {
@@ -37,10 +41,29 @@ void RoomHub::CreateRoom(RoomEntrant entrant, CreateRoomCommand command, RoomEnt
     if (RefusedWhileDraining(entrant, done)) {
         return;
     }
-    net::post(strand, [this, entrant = std::move(entrant), command = std::move(command),
-                       done = std::move(done)]() mutable {
-        OpenRoom(std::move(entrant), std::move(command.name), std::move(command.options), std::move(done));
-    });
+    const auto open = [this](RoomEntrant entrant, CreateRoomCommand command, RoomEntryHandler done) {
+        net::post(strand, [this, entrant = std::move(entrant), command = std::move(command),
+                           done = std::move(done)]() mutable {
+            OpenRoom(std::move(entrant), std::move(command.name), std::move(command.options),
+                     std::move(done));
+        });
+    };
+    if (leasing == nullptr || command.name.empty()) {
+        open(std::move(entrant), std::move(command), std::move(done));
+        return;
+    }
+    // A private code is one among all the processes: claimed there before it opens here.
+    const std::string version = entrant.gameVersion;
+    const std::string name = command.name;
+    leasing->ClaimName(version, name,
+                       [this, open, entrant = std::move(entrant), command = std::move(command),
+                        done = std::move(done)](bool claimed) mutable {
+                           if (claimed) {
+                               open(std::move(entrant), std::move(command), std::move(done));
+                           } else {
+                               Refuse(entrant, RoomErrors::kRoomNameTaken, done);
+                           }
+                       });
 }
 
 // On the hub's strand: the room is in the directory before this returns, so the next search finds it.
@@ -67,6 +90,9 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
     // The room lives on its opener's event loop: a table's members mostly relay to each other from there.
     auto host =
         std::make_shared<RoomHost>(*this, entrant.session->Executor(), version, std::move(room), matches);
+    if (leasing != nullptr) {
+        host->HoldLease(*leasing);
+    }
     directory.Add(version, listing, host);
     openers.emplace(host.get(), entrant.userId);
     ++roomsOpenedBy[entrant.userId];

@@ -24,10 +24,11 @@ namespace tiravel::server {
 // may come from any thread.
 class RoomHub {
   public:
-    // `witnessBoard`, when given, hears of every member who leaves a room; `matches`, when given,
-    // referees the game rooms.
+    // `witnessBoard`, when given, hears of every member who leaves a room; with `leasing`, every room
+    // serves only while it holds its lease; `matches`, when given, referees the game rooms.
     RoomHub(boost::asio::any_io_executor executor, const RealtimeLimits& limits,
-            const RoomWitnessBoard* witnessBoard = nullptr, const MatchSettings* matches = nullptr);
+            const RoomWitnessBoard* witnessBoard = nullptr, RoomLeasing* leasing = nullptr,
+            const MatchSettings* matches = nullptr);
     RoomHub(const RoomHub&) = delete;
     RoomHub& operator=(const RoomHub&) = delete;
 
@@ -77,6 +78,7 @@ class RoomHub {
 
     const RealtimeLimits& limits;
     const RoomWitnessBoard* witnessBoard;
+    RoomLeasing* leasing;
     const MatchSettings* matches;
     boost::asio::strand<boost::asio::any_io_executor> strand;
     // Touched on `strand` only.

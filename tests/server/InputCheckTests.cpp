@@ -70,6 +70,11 @@ TEST(CommandLineTest, ReadsEveryServeOption) {
     EXPECT_EQ(line.config.limits.requestsPerSecond, 5);
     EXPECT_EQ(line.config.limits.requestBurst, 50);
     EXPECT_EQ(line.config.limits.signInAttemptsPerAddress, 9);
+    const CommandLine proxied = CommandLine::Parse({"--proxy-from", "10.0.0.5, fd00::/8"});
+    EXPECT_TRUE(proxied.config.proxyFrom.Contains(boost::asio::ip::make_address("10.0.0.5")));
+    EXPECT_TRUE(proxied.config.proxyFrom.Contains(boost::asio::ip::make_address("fd00::1")));
+    EXPECT_FALSE(proxied.config.proxyFrom.Contains(boost::asio::ip::make_address("10.0.0.6")));
+    EXPECT_TRUE(line.config.proxyFrom.Empty());
     EXPECT_EQ(CommandLine::Parse({"social", "befriend", "1", "2", "--db", "x.db"}).socialCommand,
               (std::vector<std::string>{"befriend", "1", "2"}));
     EXPECT_EQ(CommandLine::Parse({"--db", "x", "--help"}).mode, CommandLine::Mode::Help);
@@ -117,6 +122,7 @@ TEST(CommandLineTest, RefusesWhatItDoesNotUnderstand) {
         {"--log-level", "loud"},
         {"--log-level", "INFO"},
         {"--ad-video-seconds", "0"},
+        {"--proxy-from", "10.0.0.0/40"},
         {"--tls-cert", "server.crt"},
         {"--tls-key", "server.key"},
         {"social", "list"},  // without --db it would list an empty database made on the spot

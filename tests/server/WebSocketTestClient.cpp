@@ -4,6 +4,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
 
 namespace tiravel::server::testing {
@@ -13,9 +14,12 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-WebSocketTestClient::WebSocketTestClient(std::uint16_t port, const std::string& path) : ws(io) {
+WebSocketTestClient::WebSocketTestClient(std::uint16_t port, const std::string& path,
+                                         const std::string& preamble)
+    : ws(io) {
     beast::get_lowest_layer(ws).expires_after(kTimeout);
     beast::get_lowest_layer(ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    net::write(beast::get_lowest_layer(ws).socket(), net::buffer(preamble));
     beast::get_lowest_layer(ws).expires_never();
     ws.handshake("127.0.0.1:" + std::to_string(port), path);
 }

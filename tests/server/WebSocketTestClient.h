@@ -18,7 +18,8 @@ class WebSocketTestClient {
   public:
     static constexpr std::chrono::seconds kTimeout{10};
 
-    WebSocketTestClient(std::uint16_t port, const std::string& path);
+    // `preamble` is written before the handshake (a balancer's PROXY header).
+    WebSocketTestClient(std::uint16_t port, const std::string& path, const std::string& preamble = {});
 
     // Sends {"id", "op", "args"} and returns the reply with that id; pushes that arrive meanwhile are kept.
     nlohmann::json Call(const std::string& op, const nlohmann::json& args = nlohmann::json::object());

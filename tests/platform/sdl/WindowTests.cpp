@@ -12,8 +12,10 @@
 #include "core/StaticStrings.h"
 #include "ludo/BoardLayout.h"
 #include "ludo/GameDiceController.h"
+#include "ludo/LudoGameController.h"
 #include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
+#include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "menus/PassAndPlayChooser.h"
 #include "platform/ArtNames.h"
@@ -22,11 +24,13 @@
 #include "platform/Image.h"
 #include "platform/InputField.h"
 #include "platform/Log.h"
+#include "platform/Text.h"
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
 #include "scenes/ReplayScene.h"
 #include "tests/platform/sdl/WindowFixture.h"
+#include "tests/rules/Positions.h"
 #include "tests/support/InMemoryBackend.h"
 
 namespace tiravel::sdl {
@@ -396,27 +400,54 @@ TEST_F(RecordingWindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPause
     ASSERT_TRUE(SaveScreenshot("replay-paused.png"));
 }
 
+// Every pawn of a two-seat Quick match stuck behind the home lock, and the next turn begun.
+void EndInStalemate(GameGUIController& flow) {
+    LudoGameController& board = *LudoGameController::Of(*flow.playerObjects.front());
+    rules::MatchState locked = board.Match();
+    for (int seat = 0; seat < locked.seatCount; ++seat) {
+        for (int pawn = 0; pawn < rules::kPawnsPerSeat; ++pawn) {
+            // The home lock holds every pawn here.
+            rules::testing::Put(locked, seat, pawn, rules::kHomePosition - rules::kHomeStretch);
+        }
+    }
+    board.ShowPosition(locked);
+    flow.setCurrentPlayerIndex(flow.currentPlayerIndex);
+    flow.SetTurn();
+}
+
 // A match nobody can move on again: the results window says so and lists the seats without a place.
 TEST_F(WindowTest, AStalemateOpensTheResultsWithItsNotice) {
     StartOfflineMatch(2, MenuScene::kQuickToggle);
     GameGUIController& flow = *Flow();
-    for (const auto& seat : flow.playerObjects) {
-        for (const auto& object : seat->pawns) {
-            auto& pawn = *object->GetComponent<LudoPawnController>();
-            const int locked = pawn.PathLength() - 7;  // the home lock holds every pawn here
-            pawn.currentPosition = locked;
-            pawn.isOnBoard = true;
-            pawn.path[static_cast<std::size_t>(locked)]->AddPawn(pawn);
-            pawn.RepositionPawns(pawn.path[static_cast<std::size_t>(locked)]->PawnCount(), locked);
-        }
-    }
-    flow.setCurrentPlayerIndex(flow.currentPlayerIndex);
-    flow.SetTurn();
+    EndInStalemate(flow);
     Frames(static_cast<int>(1.0 / kFrame));
     ASSERT_TRUE(flow.stalemate);
     ASSERT_TRUE(flow.GameFinishWindow->activeInHierarchy());
     ASSERT_TRUE(SaveScreenshot("results-stalemate.png"));
 }
+
+// Both notices the results window may give, at the two phone sizes: the stalemate, and a refereed
+// match's dice that failed their check.
+class ResultsNotices : public WindowTest, public ::testing::WithParamInterface<testing::WindowSize> {
+  protected:
+    void SetUp() override { Open(GetParam().x, GetParam().y); }
+};
+
+TEST_P(ResultsNotices, AFailedDiceCheckIsShownUnderTheStalemate) {
+    StartOfflineMatch(2, MenuScene::kQuickToggle);
+    GameGUIController& flow = *Flow();
+    EndInStalemate(flow);
+    Frames(static_cast<int>(1.0 / kFrame));
+    auto& results = *flow.GameFinishWindow->GetComponent<GameFinishWindowController>();
+    results.ShowDiceCheckFailed();
+    EXPECT_EQ(results.notice->GetComponent<Text>()->text,
+              std::string(GameFinishWindowController::kStalemateText) + "\n" +
+                  GameFinishWindowController::kDiceCheckFailedText);
+    Screenshot("results-dice-check-failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, ResultsNotices, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
 
 }  // namespace
 }  // namespace tiravel::sdl

@@ -1,0 +1,61 @@
+#include "server/realtime/RoomLeasing.h"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/asio/post.hpp>
+
+#include "server/realtime/RedisRoomDirectory.h"
+
+namespace tiravel::server {
+
+RoomLeasing::RoomLeasing(RedisClient& redis, boost::asio::thread_pool& blockingWork, std::string holder,
+                         std::chrono::milliseconds limit)
+    : blockingWork(blockingWork),
+      limit(limit),
+      directory(redis, limit),
+      leases(redis),
+      renewer(leases, std::move(holder), limit) {}
+
+void RoomLeasing::ClaimName(const std::string& gameVersion, const std::string& name,
+                            std::function<void(bool)> done) {
+    boost::asio::post(blockingWork, [this, gameVersion, name, done = std::move(done)] {
+        try {
+            done(directory.ClaimName(gameVersion, name, renewer.Holder(), ""));
+        } catch (const RedisError& error) {
+            spdlog::warn("room name {} not claimed: {}", name, error.what());
+            done(false);
+        }
+    });
+}
+
+void RoomLeasing::Take(const std::string& gameVersion, const std::string& name, const std::string& matchId,
+                       std::function<void()> lost, std::function<void(std::shared_ptr<HeldLease>)> done) {
+    boost::asio::post(blockingWork, [this, gameVersion, name, matchId, lost = std::move(lost),
+                                     done = std::move(done)]() mutable {
+        const std::string lease = RedisRoomDirectory::RoomLeaseName(gameVersion, name);
+        try {
+            if (!directory.ClaimName(gameVersion, name, renewer.Holder(), matchId)) {
+                done(nullptr);
+                return;
+            }
+            done(renewer.Take(lease, std::move(lost)));
+        } catch (const RedisError& error) {
+            spdlog::warn("room lease {} not taken: {}", lease, error.what());
+            done(nullptr);
+        }
+    });
+}
+
+void RoomLeasing::Release(const std::string& gameVersion, const std::string& name,
+                          std::shared_ptr<HeldLease> lease) {
+    boost::asio::post(blockingWork, [this, gameVersion, name, lease = std::move(lease)] {
+        try {
+            directory.Forget(gameVersion, name, renewer.Holder());
+        } catch (const RedisError& error) {
+            spdlog::warn("room {} not forgotten ({}); its lease runs out by itself", name, error.what());
+        }
+        renewer.Release(lease);
+    });
+}
+
+}  // namespace tiravel::server

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <boost/asio/thread_pool.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/realtime/RedisRoomDirectory.h"
+#include "server/redis/LeaseRenewer.h"
+
+namespace tiravel::server {
+
+// With Redis, the lease by which this process hosts each of its rooms: a room serves only while its
+// lease is held, so a process that stalled or was cut off past the limit serves nothing of a room that
+// another process may have picked up. A named room (a private code) claims its name among all the
+// processes first. Works on the blocking work pool.
+class RoomLeasing {
+  public:
+    // `holder` names this process among the others; `limit` is a lease's time limit.
+    RoomLeasing(RedisClient& redis, boost::asio::thread_pool& blockingWork, std::string holder,
+                std::chrono::milliseconds limit);
+
+    // Claims a room name for this process in the shared directory, with the room's lease; `done` gets
+    // false on a work pool thread when another process holds the name (or Redis did not answer).
+    void ClaimName(const std::string& gameVersion, const std::string& name, std::function<void(bool)> done);
+    // Registers a room and its match in the shared directory and takes its lease (kept, when this
+    // process claimed its name already); `done` gets the lease on a work pool thread, null when another
+    // process holds the name or Redis did not answer. `lost` runs once when it is lost later.
+    void Take(const std::string& gameVersion, const std::string& name, const std::string& matchId,
+              std::function<void()> lost, std::function<void(std::shared_ptr<HeldLease>)> done);
+    // The room has ended: its lease goes, and its name.
+    void Release(const std::string& gameVersion, const std::string& name, std::shared_ptr<HeldLease> lease);
+
+  private:
+    boost::asio::thread_pool& blockingWork;
+    const std::chrono::milliseconds limit;
+    RedisRoomDirectory directory;
+    RedisLeases leases;
+    LeaseRenewer renewer;
+};
+
+}  // namespace tiravel::server
