@@ -18,6 +18,9 @@ class IMatchFlow {
     virtual void restartTimer() = 0;
     // The turn played on this client is over.
     virtual void SendFinishTurn() = 0;
+    // The number of the turn under way, counted from 1 (0 where the flow counts none). A turn end scheduled
+    // after a walk is dropped when another turn has begun meanwhile (a server ended the turn first).
+    virtual int TurnNumber() const { return 0; }
     // The current seat has brought home the pawns its mode asks for.
     virtual void FinishedGame() = 0;
     // The local human rolled `value` / chose pawn `pawn` of his seat to walk `steps`. The match flow plays

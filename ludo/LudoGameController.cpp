@@ -355,7 +355,13 @@ void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
 }
 
 void LudoGameController::EndTurnAfterDelay() {
-    Invoke("sendFinishTurnWithDelay", kFinishTurnDelay, [this] { sendFinishTurnWithDelay(); });
+    const IMatchFlow* flow = gUIController();
+    const int turn = flow != nullptr ? flow->TurnNumber() : 0;
+    Invoke("sendFinishTurnWithDelay", kFinishTurnDelay, [this, turn] {
+        if (const IMatchFlow* later = gUIController(); later != nullptr && later->TurnNumber() == turn) {
+            sendFinishTurnWithDelay();
+        }
+    });
 }
 
 void LudoGameController::sendFinishTurnWithDelay() {

@@ -387,8 +387,9 @@ void LudoPawnController::ContinueTurn() {
         return;
     }
     Log::Info("move finished call finish turn");
-    Invoke("SendFinishTurn", LudoGameController::kFinishTurnDelay, [this] {
-        if (IMatchFlow* later = MatchFlow()) {
+    const int turn = flow != nullptr ? flow->TurnNumber() : 0;
+    Invoke("SendFinishTurn", LudoGameController::kFinishTurnDelay, [this, turn] {
+        if (IMatchFlow* later = MatchFlow(); later != nullptr && later->TurnNumber() == turn) {
             later->SendFinishTurn();
         }
     });

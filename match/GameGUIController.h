@@ -143,7 +143,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     // The refereed part of an online match in a room the server referees; nullptr otherwise.
     const RefereedMatch* Referee() const { return referee_.get(); }
     // The number of the current turn, counted from 1 at the first; 0 before it.
-    int TurnNumber() const;
+    int TurnNumber() const override;
     // The stream index of the refereed roll being played; nothing for the local super dice.
     std::optional<std::uint32_t> PlayingRollIndex() const;
 

@@ -6,6 +6,7 @@
 
 #include "ludo/GameDiceController.h"
 #include "ludo/GamePowerPlay.h"
+#include "ludo/LudoGameController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/LockstepChecker.h"
 #include "match/RefereedMatch.h"
@@ -196,6 +197,24 @@ TEST_F(RefereedRoomWithAComputer, AStaleTurnEndDoesNotHoldUpTheComputersRollBehi
     EXPECT_EQ(Seat(1).dice->GetComponent<GameDiceController>()->steps, 3);
     EXPECT_TRUE(log.Contains("Dropped the end of turn 1"));
     EXPECT_EQ(Flow().currentPlayerIndex, 1) << "the computer's turn goes on until the server ends it";
+}
+
+// The computer's move ends its turn with the server's 172, which can come before this client's own delay
+// after the walk has run out. That delay must not then end the local player's turn.
+TEST_F(RefereedRoomWithAComputer, TheComputersTurnEndLeavesTheNextTurnAloneWhenTheServersCameFirst) {
+    Put(Seat(1), 0, 10);
+    Flow().SendFinishTurn();
+    ASSERT_EQ(Flow().currentPlayerIndex, 1);
+    Announce(Code(EnumGame::DiceRoll), DiceRollEvent{3, 1}.Encode(), RefereedMatch::kServerActor);
+    Announce(Code(EnumGame::PawnMove), PawnMoveEvent{0, 1, 3}.Encode(), RefereedMatch::kServerActor);
+    AdvanceUntil([&] { return false; }, 0.9 * LudoGameController::kFinishTurnDelay);  // the walk, nearly
+    Announce(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{1, 2}.Encode(),
+             RefereedMatch::kServerActor);
+    ASSERT_EQ(Flow().currentPlayerIndex, 0);
+    driver.Advance(2 * LudoGameController::kFinishTurnDelay);
+    Settle();
+    EXPECT_EQ(Flow().currentPlayerIndex, 0) << "the local player's turn goes on";
+    EXPECT_EQ(Flow().TurnNumber(), 3);
 }
 
 // This device and the clients of C2 and C3, three seats.
