@@ -9,6 +9,7 @@
 #include "ludo/LudoPawnController.h"
 #include "match/GameGUIController.h"
 #include "match/LockstepChecker.h"
+#include "match/RefereedMatch.h"
 #include "online/BackendManager.h"
 #include "platform/Engine.h"
 #include "scenes/GameScene.h"
@@ -69,11 +70,50 @@ bool MatchTracer::Observe(Engine& engine) {
     }
     ObservePawns();
     ObserveDesyncs(*flow);
-    if (flow->FinishWindowActive) {
+    if (flow->FinishWindowActive && ResultSettled(*flow, engine)) {
+        WriteReveal(*flow);
         End(flow->stalemate);
         tally_.seconds = static_cast<double>(engine.clock().nowMicros() - startMicros_) / 1e6;
     }
     return ended_;
+}
+
+bool MatchTracer::ResultSettled(const GameGUIController& flow, Engine& engine) {
+    const RefereedMatch* referee = flow.Referee();
+    if (referee == nullptr || referee->result()) {
+        return true;
+    }
+    const std::int64_t now = engine.clock().nowMicros();
+    if (finishSeenMicros_ < 0) {
+        finishSeenMicros_ = now;
+    }
+    return static_cast<double>(now - finishSeenMicros_) / 1e6 >= kResultWaitSeconds;
+}
+
+void MatchTracer::WriteDiceStart(const GameGUIController& flow) {
+    if (const RefereedMatch* referee = flow.Referee()) {
+        const RefereedDice& dice = referee->dice();
+        Write({{"ev", "dice"},
+               {"matchId", dice.matchId()},
+               {"commitment", dice.commitment()},
+               {"seat", flow.myIndex},
+               {"nonce", dice.localNonce()}});
+    }
+}
+
+void MatchTracer::WriteReveal(const GameGUIController& flow) {
+    const RefereedMatch* referee = flow.Referee();
+    if (referee == nullptr || !referee->result()) {
+        return;
+    }
+    nlohmann::ordered_json nonces = nlohmann::ordered_json::array();
+    for (const auto& nonce : referee->result()->nonces) {
+        nonces.push_back({{"seat", nonce.seat}, {"nonce", nonce.nonce}});
+    }
+    Write({{"ev", "reveal"},
+           {"matchId", referee->result()->matchId},
+           {"seed", referee->result()->seed},
+           {"nonces", nonces}});
 }
 
 void MatchTracer::Begin(GameGUIController& flow) {
@@ -94,6 +134,7 @@ void MatchTracer::Begin(GameGUIController& flow) {
            {"seats", seats},
            {"first", flow.currentPlayerIndex},
            {"bt", sequence}});
+    WriteDiceStart(flow);
     pawns_.clear();
     FollowFlow(flow);
     FollowRolls(flow);
@@ -214,10 +255,19 @@ void MatchTracer::FollowRolls(const GameGUIController& flow) {
     }
 }
 
+// A refereed roll carries its index in its stream; the local player's super dice takes none.
 void MatchTracer::RollStarted(int seat, int value) {
     ObservePawns();
     ++tally_.rolls;
-    Write({{"ev", "roll"}, {"seat", seat}, {"value", value}});
+    nlohmann::ordered_json line = {{"ev", "roll"}, {"seat", seat}, {"value", value}};
+    if (const GameGUIController* flow = flow_.Get(); flow != nullptr && flow->Referee() != nullptr) {
+        if (const auto index = flow->PlayingRollIndex()) {
+            line["index"] = *index;
+        } else {
+            line["super"] = true;
+        }
+    }
+    Write(line);
 }
 
 // What the pawns told as they moved is written already; this catches a change made without telling.
@@ -274,12 +324,13 @@ void MatchTracer::ObserveDesyncs(const GameGUIController& flow) {
     for (; desyncsSeen_ < desyncs.size(); ++desyncsSeen_) {
         const Desync& desync = desyncs[desyncsSeen_];
         ++tally_.desyncs;
-        Write({{"ev", "desync"},
-               {"turn", desync.turn},
-               {"seat", desync.seat},
-               {"peer", desync.peerSeat},
-               {"mine", desync.mine},
-               {"theirs", desync.theirs}});
+        nlohmann::ordered_json line = {{"ev", "desync"},      {"turn", desync.turn},
+                                       {"seat", desync.seat}, {"peer", desync.peerSeat},
+                                       {"mine", desync.mine}, {"theirs", desync.theirs}};
+        if (!desync.detail.empty()) {
+            line["detail"] = desync.detail;
+        }
+        Write(line);
     }
 }
 

@@ -31,9 +31,10 @@ struct MatchTally {
 };
 
 // Follows a match on the board scene and writes what happened as one JSON object per line: the board, the
-// start, every turn, roll, pawn move, capture, pair link and finish, and the end. The match flow, the dice
-// and the pawns tell it each of those the moment the rules make it, so every client writes them in the
-// same order however its events bunch up in its frames; the end is seen after the step that showed it.
+// start, every turn, roll, pawn move, capture, pair link and finish, and the end; for a refereed match also
+// its dice commitment, each roll's stream index and the seed and nonces the result revealed. The match flow,
+// the dice and the pawns tell it each of those the moment the rules make it, so every client writes them in
+// the same order however its events bunch up in its frames; the end is seen after the step that showed it.
 class MatchTracer {
   public:
     // `trace` may be null: then it only counts.
@@ -42,7 +43,11 @@ class MatchTracer {
     MatchTracer(const MatchTracer&) = delete;
     MatchTracer& operator=(const MatchTracer&) = delete;
 
-    // Call after every step; returns true once the match has ended (the results are shown).
+    // How long the end of a refereed match waits for the server's result, whose seed its trace records.
+    static constexpr double kResultWaitSeconds = 10;
+
+    // Call after every step; returns true once the match has ended (the results are shown, and for a
+    // refereed match its result is in or was waited for).
     bool Observe(Engine& engine);
     const MatchTally& tally() const { return tally_; }
     // The seats' ids in seat order, once the match has started.
@@ -70,6 +75,10 @@ class MatchTracer {
     void WritePawnChange(PawnState& state, int to);
     void ObservePawns();
     void ObserveDesyncs(const GameGUIController& flow);
+    // A refereed match's result has come, or the wait for it is over.
+    bool ResultSettled(const GameGUIController& flow, Engine& engine);
+    void WriteDiceStart(const GameGUIController& flow);
+    void WriteReveal(const GameGUIController& flow);
     void End(bool stalemate);
     // Stops listening to the match: nothing is written after its end.
     void Detach();
@@ -86,6 +95,7 @@ class MatchTracer {
     std::size_t desyncsSeen_ = 0;
     std::vector<std::string> seatIds_;
     std::int64_t startMicros_ = 0;
+    std::int64_t finishSeenMicros_ = -1;
     MatchTally tally_;
 };
 

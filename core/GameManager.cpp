@@ -41,6 +41,7 @@ void GameManager::resetAllData() {
     currentPlayersCount = 0;
     opponentDisconnected = false;
     offlineMode = false;
+    refereedMatch = false;
     // A pass-and-play match does not make the next one pass-and-play too.
     passAndPlay = false;
     opponentActive = true;

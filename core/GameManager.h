@@ -53,6 +53,8 @@ class GameManager {
     // The last match was left because the server found too few coins for its stake: the menu says so.
     bool stakeRefused = false;
     bool isLocalMultiplayer = false;
+    // The running match is refereed by the server: it draws every roll and plays the computer seats.
+    bool refereedMatch = false;
     // Pass-and-play: several players take turns on this device, every human seat played here.
     bool passAndPlay = false;
     // The seats of the next pass-and-play match in seat order, as the seat chooser set them up; the first

@@ -91,16 +91,26 @@ std::optional<PawnRemoveEvent> PawnRemoveEvent::Decode(const EventContent& conte
 }
 
 EventContent NextPlayerTurnEvent::Encode() const {
-    return std::int32_t{player};
+    return std::to_string(turn) + kSeparator + std::to_string(player);
 }
 
 std::optional<NextPlayerTurnEvent> NextPlayerTurnEvent::Decode(const EventContent& content, int seats) {
-    const auto* index = std::get_if<std::int32_t>(&content);
-    if (index == nullptr || *index < 0 || *index >= seats) {
-        Log::Warn("Dropped next-turn event: no seat of this match");
+    std::optional<int> turn = 0;
+    std::optional<int> seat;
+    if (const auto* index = std::get_if<std::int32_t>(&content)) {
+        seat = *index;
+    } else if (const auto* text = std::get_if<std::string>(&content)) {
+        const auto fields = SplitFields(*text, kSeparator);
+        if (fields.size() == 2) {
+            turn = ParseDecimal(fields[0]);
+            seat = ParseDecimal(fields[1]);
+        }
+    }
+    if (!turn || !seat || *seat < 0 || *seat >= seats) {
+        Log::Warn("Dropped next-turn event: no turn and seat of this match");
         return std::nullopt;
     }
-    return NextPlayerTurnEvent{*index};
+    return NextPlayerTurnEvent{*seat, *turn};
 }
 
 EventContent ChatMessageEvent::Encode() const {

@@ -25,6 +25,10 @@ enum class MatchEventCode : std::uint8_t {
 };
 
 // Codes without a name in the enumerations above.
+// 181: a roll request to the server that referees the room: the turn number, as an integer.
+inline constexpr std::uint8_t kRollRequestCode = 181;
+// 182: this client's dice nonce for the refereed room, 32 hex digits, once before its ready event.
+inline constexpr std::uint8_t kDiceNonceCode = 182;
 // 180: the board digest of a turn's beginning (BoardDigestEvent), which every client compares.
 inline constexpr std::uint8_t kBoardDigestCode = 180;
 // 192: integer 1, sent by the in-match add-friend menu; nothing handles it.
@@ -72,9 +76,11 @@ struct PawnRemoveEvent {
     static std::optional<PawnRemoveEvent> Decode(const EventContent& content, int seats);
 };
 
-// 172: the sender's seat index, as an integer.
+// 172: the turn number ";" the seat whose turn ends. An older peer's plain integer seat reads with turn 0
+// (unknown).
 struct NextPlayerTurnEvent {
     int player = 0;
+    int turn = 0;
     EventContent Encode() const;
     static std::optional<NextPlayerTurnEvent> Decode(const EventContent& content, int seats);
 };

@@ -1,5 +1,7 @@
 #include "ludo/GameDiceController.h"
 
+#include <optional>
+
 #include "core/GameManager.h"
 #include "core/Settings.h"
 #include "core/StaticStrings.h"
@@ -42,19 +44,29 @@ void GameDiceController::RollDice() {
     }
     Log::Info("Roll Dice");
     ui::Show(arrowObject, false);
-    int value = 0;
+    std::optional<int> superDice;
     GamePowerPlay* power = GamePowerPlay::Instance();
     if (power != nullptr && power->superDice) {
-        value = power->superDiceValue;
+        superDice = power->superDiceValue;
         power->superDice = false;
-    } else {
-        value = engine().random().Range(1, kFaces + 1);
     }
+    IMatchFlow* flow = turn->gUIController();
+    if (flow != nullptr && flow->RequestRoll(superDice)) {
+        ShowRolling();  // until the server's roll comes
+        return;
+    }
+    const int value = superDice ? *superDice : engine().random().Range(1, kFaces + 1);
     // The match flow plays and sends it; a board without one only shows it.
-    if (IMatchFlow* flow = turn->gUIController(); flow == nullptr || !flow->PlayLocalRoll(value)) {
+    if (flow == nullptr || !flow->PlayLocalRoll(value)) {
         RollDiceStart(value);
     }
     Log::Info("Value: {}", value);
+}
+
+void GameDiceController::ShowRolling() {
+    PlaySound(rollSound);
+    ui::Show(diceValueObject, false);
+    ui::Show(diceAnim, true);
 }
 
 void GameDiceController::RollDiceBot(int value) {
@@ -112,7 +124,9 @@ void GameDiceController::SetDiceValue() {
     }
     // Another human's roll ends here: his move arrives as an event. A dice that stops after its turn has
     // passed on (a replayed roll whose turn end came with it) leaves the next seat's turn alone.
-    if ((isMyDice || CurrentSeatIsBot()) && IsCurrentSeatsDice()) {
+    // A computer seat of a refereed match moves as the server announces.
+    const bool computerHere = CurrentSeatIsBot() && !GameManager::Instance().refereedMatch;
+    if ((isMyDice || computerHere) && IsCurrentSeatsDice()) {
         turn->HighlightPawnsToMove(player, steps);
     }
 }

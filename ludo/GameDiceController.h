@@ -15,7 +15,8 @@ namespace tiravel {
 class LudoGameController;
 
 // The dice of one place: it rolls (a random value for the local human, the pre-drawn value for a
-// computer player, the received value for another human), plays the roll, shows the result and hands it to
+// computer player, the received value for another human; in a refereed match every value is the
+// server's), plays the roll, shows the result and hands it to
 // the turn controller. It also switches between "you may roll" (button, arrow, a vibration and a sound)
 // and "not your turn" (a grey shadow).
 class GameDiceController : public Behaviour {
@@ -46,6 +47,8 @@ class GameDiceController : public Behaviour {
 
     void RollDice();
     void RollDiceBot(int value);
+    // The dice spins without a value: a roll asked of the server is on its way.
+    void ShowRolling();
     void RollDiceStart(int value);
     void SetDiceValue();
     void EnableShot();

@@ -47,6 +47,12 @@ void GamePowerPlay::SuperDiceValue(int value) {
         Log::Warn("No super dice left; the value is not kept");
         return;
     }
+    if (GameManager::Instance().refereedMatch) {
+        // The server spends it as it announces the roll.
+        superDice = true;
+        superDiceValue = value;
+        return;
+    }
     BackendManager* backend = GameManager::Instance().backendManager.Get();
     if (backend == nullptr) {
         Log::Warn("No backend to spend a super dice with; the value is not kept");

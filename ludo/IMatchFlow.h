@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace tiravel {
 
 // What the rules need from the match flow of the board scene (the GameGUIController on the object the
@@ -24,6 +26,10 @@ class IMatchFlow {
     // the board, which plays it alone.
     virtual bool PlayLocalRoll(int /*value*/) { return false; }
     virtual bool PlayLocalMove(int /*pawn*/, int /*steps*/) { return false; }
+    // The local human pressed the dice (with the value of his super dice, if he chose one). A flow whose
+    // server draws the rolls asks it for this one and says so: the roll plays when the server announces
+    // it. False: the board draws it here.
+    virtual bool RequestRoll(std::optional<int> /*superDice*/) { return false; }
 };
 
 }  // namespace tiravel

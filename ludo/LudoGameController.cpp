@@ -77,6 +77,9 @@ void LudoGameController::CheckShot() {
 }
 
 void LudoGameController::BotTurn(bool first) {
+    if (GameManager::Instance().refereedMatch) {
+        return;  // the server rolls and moves for the computer seats
+    }
     if (first) {
         SixStepsCount = 0;
     }

@@ -67,11 +67,25 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
 
 void GameFinishWindowController::ShowStalemate() {
     stalemate_ = true;
-    if (notice) {
-        notice->SetActive(true);
-        if (auto* label = notice->GetComponent<Text>()) {
-            label->text = stalemateText;
+    ShowNotice();
+}
+
+void GameFinishWindowController::ShowDiceCheckFailed() {
+    diceCheckFailed_ = true;
+    ShowNotice();
+}
+
+void GameFinishWindowController::ShowNotice() {
+    if (!notice) {
+        return;
+    }
+    notice->SetActive(true);
+    if (auto* label = notice->GetComponent<Text>()) {
+        std::string text = stalemate_ ? stalemateText : std::string();
+        if (diceCheckFailed_) {
+            text += (text.empty() ? "" : "\n") + diceCheckFailedText;
         }
+        label->text = text;
     }
 }
 

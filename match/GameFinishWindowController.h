@@ -38,13 +38,22 @@ class GameFinishWindowController : public Behaviour {
     // The match ends in stalemate: the notice says so, and the seats still playing get no place number.
     void ShowStalemate();
 
+    static constexpr const char* kDiceCheckFailedText = "The dice of this match failed their check";
+    std::string diceCheckFailedText = kDiceCheckFailedText;
+    // A roll of a refereed match did not follow the seed the server revealed: the notice says so (under
+    // the stalemate's, when both).
+    void ShowDiceCheckFailed();
+
   protected:
     void Awake() override;
 
   private:
     void ShowRow(std::size_t row, const PlayerObject& seat);
 
+    void ShowNotice();
+
     bool stalemate_ = false;
+    bool diceCheckFailed_ = false;
 };
 
 }  // namespace tiravel

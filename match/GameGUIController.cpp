@@ -19,6 +19,7 @@
 #include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
+#include "match/RefereedMatch.h"
 #include "match/SeatPlan.h"
 #include "match/TurnEvents.h"
 #include "match/UpdatePlayerTimer.h"
@@ -74,6 +75,7 @@ void GameGUIController::Awake() {
 
 void GameGUIController::OnDestroy() {
     turnEvents_.reset();
+    referee_.reset();
 }
 
 void GameGUIController::Start() {
@@ -84,7 +86,6 @@ void GameGUIController::Start() {
     if (game.type == MyGameType::Private) {
         requiredToStart = 2;
     }
-    RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
 
     currentPlayerIndex = 0;
     if (auto* pictures = StaticGameVariablesController::Find(engine())) {
@@ -94,6 +95,12 @@ void GameGUIController::Start() {
 
     SeatPlan seatPlan(*this);
     seatPlan.ReadParticipants();
+    const bool refereed = !game.offlineMode && !PassAndPlay() && Realtime() != nullptr &&
+                          Realtime()->InRoom() &&
+                          RefereedMatch::IsRefereedRoom(Realtime()->RoomCustomProperties());
+    if (refereed) {
+        seatPlan.TakeRefereeSeats();
+    }
     TakeStakeAndCountGame();
     seatPlan.CreateSeats();
     seatPlan.SortSeats();
@@ -107,6 +114,12 @@ void GameGUIController::Start() {
                                    [&](const auto& seat) { return seat->id == myId; });
     myIndex = mine == playerObjects.end() ? 0 : static_cast<int>(mine - playerObjects.begin());
     game.myPlayerIndex = myIndex;
+    if (refereed) {
+        referee_ = RefereedMatch::ForRoom(*this, Realtime(), myIndex);
+        referee_->SendNonce();  // before the ready event: the first roll seals the list
+    }
+    game.refereedMatch = referee_ != nullptr;
+    RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
     seatPlan.PlaceSeats();
 
     // The first seat comes from the room; an index beyond this match's seats wraps rather than failing.
@@ -230,7 +243,11 @@ void GameGUIController::CountReadySeats() {
     }
 }
 
+// Online, the server plays them.
 bool GameGUIController::ComputerSeatsCanPlay() const {
+    if (referee_) {
+        return true;
+    }
     const GameManager& game = GameManager::Instance();
     const bool sequence = !game.botDelays.empty() && game.botDiceValues.size() == game.botDelays.size();
     return sequence || std::none_of(playerObjects.begin(), playerObjects.end(),
@@ -295,6 +312,9 @@ void GameGUIController::SetTurn() {
         SetMyTurn();
     } else if (current.isBot) {
         BotTurn();
+        if (referee_) {
+            turnEvents_->ApplyTurnEvents();  // the server's roll and move for it may be here already
+        }
     } else {
         SetOpponentTurn();
         turnEvents_->ApplyTurnEvents();
@@ -352,7 +372,9 @@ void GameGUIController::SendFinishTurn() {
         return;
     }
     if (CurrentSeat().isBot) {
-        BotDelay();
+        if (!referee_) {
+            BotDelay();  // a refereed match's computer turns end with the server's turn end
+        }
         return;
     }
     if (PassAndPlay()) {
@@ -365,7 +387,7 @@ void GameGUIController::SendFinishTurn() {
         SetTurn();
         return;
     }
-    RaiseEvent(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{myIndex}.Encode());
+    RaiseEvent(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{myIndex, TurnNumber()}.Encode());
     Log::Debug("PLAYER BEFORE: {}", currentPlayerIndex);
     setCurrentPlayerIndex(myIndex);
     Log::Debug("PLAYER AFTER: {} isbot: {}", currentPlayerIndex, CurrentSeat().isBot ? "True" : "False");
@@ -423,6 +445,30 @@ bool GameGUIController::PlayLocalRoll(int value) {
 bool GameGUIController::PlayLocalMove(int pawn, int steps) {
     turnEvents_->PlayLocalMove(pawn, steps);
     return true;
+}
+
+bool GameGUIController::RequestRoll(std::optional<int> superDice) {
+    if (!referee_) {
+        return false;
+    }
+    referee_->RequestRoll(TurnNumber(), currentPlayerIndex, superDice);
+    return true;
+}
+
+void GameGUIController::OfferRollAgain() {
+    GameManager& game = GameManager::Instance();
+    if (AllPlayersReady && !FinishWindowActive && IsLocalHuman(CurrentSeat()) && game.miniGame) {
+        game.miniGame->setMyTurn();
+    }
+}
+
+std::optional<std::uint32_t> GameGUIController::PlayingRollIndex() const {
+    return turnEvents_->PlayingRollIndex();
+}
+
+int GameGUIController::TurnNumber() const {
+    const auto* lockstep = gameObject().GetComponent<LockstepChecker>();
+    return lockstep != nullptr ? lockstep->turn() : 0;
 }
 
 // ---------------------------------------------------------------- buttons

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ class MatchWallet;
 class MatchFinish;
 class MatchSocial;
 class PlayerAvatarController;
+class RefereedMatch;
 class TurnEvents;
 class UpdatePlayerTimer;
 
@@ -135,6 +137,15 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void OnEvent(std::uint8_t eventcode, const EventContent& content, int senderid);
     bool PlayLocalRoll(int value) override;
     bool PlayLocalMove(int pawn, int steps) override;
+    bool RequestRoll(std::optional<int> superDice) override;
+    // A roll the server refused (a super dice it could not spend) is still due: the dice is offered again.
+    void OfferRollAgain();
+    // The refereed part of an online match in a room the server referees; nullptr otherwise.
+    const RefereedMatch* Referee() const { return referee_.get(); }
+    // The number of the current turn, counted from 1 at the first; 0 before it.
+    int TurnNumber() const;
+    // The stream index of the refereed roll being played; nothing for the local super dice.
+    std::optional<std::uint32_t> PlayingRollIndex() const;
 
     // ---- buttons
     void ButtonClick(const std::string& id);
@@ -176,6 +187,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     // The pieces of the match flow.
     friend class MatchFinish;
     friend class MatchSocial;
+    friend class RefereedMatch;
     friend class SeatPlan;
     friend class TurnEvents;
 
@@ -209,6 +221,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     std::unique_ptr<MatchSocial> social_;
     std::unique_ptr<MatchFinish> finish_;
     std::unique_ptr<MatchWallet> wallet_;
+    std::unique_ptr<RefereedMatch> referee_;
     // Every human seat of this match is played on this device.
     bool passAndPlay_ = false;
 };

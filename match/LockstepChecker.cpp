@@ -77,13 +77,20 @@ void LockstepChecker::OnDigest(const std::optional<BoardDigestEvent>& event, int
     }
 }
 
+void LockstepChecker::OnRefereeDiffers(const std::string& detail) {
+    const auto own = mine_.find(turn_);
+    const Digest mine = own == mine_.end() ? Digest{} : own->second;
+    Log::Error("Desync at turn {}: the server's board differs from mine ({}): {}", turn_, mine.value, detail);
+    desyncs_.push_back({turn_, mine.seat, Desync::kRefereeSeat, mine.value, 0, detail});
+}
+
 void LockstepChecker::Compare(int turn, int seat, int mine, const Digest& theirs) {
     if (mine == theirs.value) {
         return;
     }
     Log::Error("Desync at turn {} (seat {}'s turn): my board digest {}, seat {}'s {}", turn, seat, mine,
                theirs.seat, theirs.value);
-    desyncs_.push_back({turn, seat, theirs.seat, mine, theirs.value});
+    desyncs_.push_back({turn, seat, theirs.seat, mine, theirs.value, {}});
 }
 
 }  // namespace tiravel

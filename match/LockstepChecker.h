@@ -15,9 +15,11 @@ namespace tiravel {
 struct Desync {
     int turn = 0;
     int seat = 0;      // the seat whose turn began
-    int peerSeat = 0;  // the seat of the client that sent the other digest
+    int peerSeat = 0;  // the seat of the client that sent the other digest; kRefereeSeat: the server
     int mine = 0;
-    int theirs = 0;
+    int theirs = 0;      // unknown (0) when the server's refusal told it only in its detail
+    std::string detail;  // the server's words, for a board the referee found different
+    static constexpr int kRefereeSeat = -1;
 };
 
 // Checks that every client plays the same match: at each turn's beginning it sends a digest of the board
@@ -32,7 +34,12 @@ class LockstepChecker : public Behaviour {
     // Another client's digest (nothing when it did not decode), from the human seat `peerSeat` (-1: none)
     // of the room member `sender`; the match's turn events hand it over.
     void OnDigest(const std::optional<BoardDigestEvent>& event, int peerSeat, const std::string& sender);
+    // The server that referees the room found this client's board of its current turn different from its
+    // own (its refusal BoardDiffers, whose detail names the seat and both digests).
+    void OnRefereeDiffers(const std::string& detail);
     const std::vector<Desync>& desyncs() const { return desyncs_; }
+    // The turns begun so far: the number of the current turn, counted from 1 at the first.
+    int turn() const { return turn_; }
 
   private:
     struct Digest {

@@ -9,6 +9,7 @@
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoGameController.h"
 #include "ludo/LudoPawnController.h"
+#include "match/RefereedDice.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Text.h"
@@ -37,7 +38,61 @@ int IntOf(const nlohmann::json& event, const char* key) {
     return found->get<int>();
 }
 
+std::string TextOf(const nlohmann::json& event, const char* key) {
+    const auto found = event.find(key);
+    if (found == event.end() || !found->is_string()) {
+        throw std::invalid_argument(std::string("no text \"") + key + "\"");
+    }
+    return found->get<std::string>();
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- the dice of a refereed match
+
+// The rolls of a refereed match's trace against the seed its result revealed: a roll the seed does not
+// give is reported at its line, with what was announced and what the seed gives.
+std::optional<ReplayFault> CheckRefereedDice(const ReplayScript& script) {
+    const auto dice = std::find_if(script.lines.begin(), script.lines.end(),
+                                   [](const auto& line) { return line.event.value("ev", "") == "dice"; });
+    if (dice == script.lines.end()) {
+        return std::nullopt;  // an offline match, or one of an unrefereed room
+    }
+    const ReplayScript::Line* at = &*dice;
+    try {
+        const auto& seats = script.start.at("seats");
+        RefereedDice checked(TextOf(dice->event, "matchId"), TextOf(dice->event, "commitment"),
+                             IntOf(dice->event, "seat"));
+        checked.SetLocalNonce(TextOf(dice->event, "nonce"));
+        std::vector<int> rollLines;
+        for (const auto& line : script.lines) {
+            at = &line;
+            const std::string ev = line.event.value("ev", "");
+            if (ev == "roll") {
+                const int seat = IntOf(line.event, "seat");
+                const bool computer = seats.at(static_cast<std::size_t>(seat)).at("bot").get<bool>();
+                checked.Record(
+                    {seat, IntOf(line.event, "value"), computer, line.event.value("super", false)});
+                rollLines.push_back(line.number);
+            } else if (ev == "reveal") {
+                RefereedDice::Reveal reveal{TextOf(line.event, "seed"), {}};
+                for (const auto& nonce : line.event.at("nonces")) {
+                    reveal.nonces.push_back({IntOf(nonce, "seat"), TextOf(nonce, "nonce")});
+                }
+                const RefereedDice::Verdict verdict = checked.Verify(reveal);
+                if (verdict.passed) {
+                    return std::nullopt;
+                }
+                const int faultLine = verdict.failedRoll ? rollLines[*verdict.failedRoll] : line.number;
+                return ReplayFault{faultLine, "the dice failed their check: " + verdict.reason};
+            }
+        }
+    } catch (const std::exception& error) {
+        return ReplayFault{at->number, std::string("a refereed line cannot be read: ") + error.what()};
+    }
+    return ReplayFault{script.lastLine + 1,
+                       "a refereed match without its revealed seed: its dice cannot be checked"};
+}
 
 // ---------------------------------------------------------------- reading a trace
 
@@ -148,6 +203,9 @@ bool ReplayDirector::Load(ReplayScript script) {
     } catch (const std::exception& error) {
         fault_ = ReplayFault{script_.lastLine,
                              std::string("the board or start line cannot be read: ") + error.what()};
+    }
+    if (!fault_) {
+        fault_ = CheckRefereedDice(script_);
     }
     if (fault_) {
         return false;
@@ -305,6 +363,8 @@ void ReplayDirector::Apply(const ReplayScript::Line& line, bool instant) {
                    std::to_string(IntOf(event, "place")));
     } else if (ev == "stalemate") {
         ShowStatus("No pawn can move any more");
+    } else if (ev == "dice" || ev == "reveal" || ev == "desync") {
+        // The dice were checked as the match was loaded; a desync changes nothing on the board.
     } else if (ev == "end") {
         ShowStatus("The match is over");
         next_ = script_.lines.size();

@@ -39,6 +39,11 @@ struct ReplayScript {
     static ReplayScript ReadFile(const std::string& path, int match, std::optional<ReplayFault>& fault);
 };
 
+// The dice of a refereed match's trace (its "dice", "roll" and "reveal" lines) checked against the seed its
+// result revealed: nothing when they check or the trace is of an unrefereed match, else the line of the
+// roll at fault (or of what is missing) and why.
+std::optional<ReplayFault> CheckRefereedDice(const ReplayScript& script);
+
 // Plays a recorded match on the real board: the recorded rolls and moves are applied as the replay of
 // another client's, through the same rules (which pawn may move, the walk, captures, pairs), and every
 // capture and pair the trace recorded is checked against what the rules did. It can run, pause, step to

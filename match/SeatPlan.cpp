@@ -1,16 +1,22 @@
 #include "match/SeatPlan.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/GameManager.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPawnController.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
+#include "online/RoomData.h"
 #include "platform/BoundCallback.h"
 #include "platform/Button.h"
 #include "platform/Image.h"
+#include "platform/Log.h"
 #include "platform/UiHelpers.h"
+#include "wire/WireNames.h"
 
 namespace tiravel {
 
@@ -31,6 +37,47 @@ void SeatPlan::ReadParticipants() {
         flow_.names.push_back(slot < game.opponentsNames.size() ? game.opponentsNames[slot] : std::string());
         flow_.avatars.push_back(slot < game.opponentsAvatars.size() ? game.opponentsAvatars[slot] : Sprite{});
     }
+}
+
+// A refereed room names its seats itself ("sd", in seat order): those are the match's, with the names and
+// pictures the matchmaking gave them (a seat it did not fill takes the default name).
+void SeatPlan::TakeRefereeSeats() {
+    IRealtimeClient* realtime = flow_.Realtime();
+    if (realtime == nullptr || !realtime->InRoom()) {
+        return;
+    }
+    const RoomProperties properties = realtime->RoomCustomProperties();
+    const auto listed = properties.find(std::string(wire::RoomProperty::kSeatIds));
+    const auto* text = listed == properties.end() ? nullptr : std::get_if<std::string>(&listed->second);
+    if (text == nullptr || text->empty()) {
+        return;
+    }
+    std::vector<std::string> ids;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text->find(';', start);
+        ids.push_back(text->substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    if (std::find(ids.begin(), ids.end(), flow_.myId) == ids.end()) {
+        Log::Error("The room's seats \"{}\" do not hold this player; the matchmaking's seats are kept",
+                   *text);
+        return;
+    }
+    std::vector<std::string> names;
+    std::vector<Sprite> avatars;
+    for (const std::string& id : ids) {
+        const auto known = std::find(flow_.PlayersIDs.begin(), flow_.PlayersIDs.end(), id);
+        const auto at = static_cast<std::size_t>(known - flow_.PlayersIDs.begin());
+        names.push_back(known == flow_.PlayersIDs.end() ? std::string(kDefaultOpponentName)
+                                                        : flow_.names[at]);
+        avatars.push_back(known == flow_.PlayersIDs.end() ? Sprite{} : flow_.avatars[at]);
+    }
+    flow_.PlayersIDs = std::move(ids);
+    flow_.names = std::move(names);
+    flow_.avatars = std::move(avatars);
 }
 
 void SeatPlan::CreateSeats() {

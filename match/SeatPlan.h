@@ -14,6 +14,7 @@ class SeatPlan {
     explicit SeatPlan(GameGUIController& flow) : flow_(flow) {}
 
     void ReadParticipants();
+    void TakeRefereeSeats();
     void CreateSeats();
     void SortSeats();
     // After the local player's seat (myIndex) is known.

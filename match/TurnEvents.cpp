@@ -8,11 +8,15 @@
 #include "match/LockstepChecker.h"
 #include "match/MatchSocial.h"
 #include "match/PlayerAvatarController.h"
+#include "match/RefereedMatch.h"
 #include "platform/Log.h"
 
 namespace tiravel {
 
 namespace {
+
+// The sender name of the refereeing server's events; no member's name (backend ids hold no space).
+constexpr std::string_view kRefereeName = "the server";
 
 // A seat that left the room: its panel is neither active nor finished.
 bool Gone(const PlayerAvatarController* panel) {
@@ -55,12 +59,28 @@ TurnEvents::~TurnEvents() = default;
 // that player. A content that does not decode is dropped here (its decoder says why).
 void TurnEvents::OnEvent(std::uint8_t code, const EventContent& content, int senderActor) {
     Log::Debug("received event: {}", code);
-    std::string sender = SenderName(senderActor);
+    RefereedMatch* referee = flow_.referee_.get();
+    const bool fromReferee = referee != nullptr && senderActor == RefereedMatch::kServerActor;
+    std::string sender = fromReferee ? std::string(kRefereeName) : SenderName(senderActor);
     const int senderSeat = HumanSeatOf(sender);
     const auto queue = [&](auto event) {
-        if (event) {
-            Queue({*event, std::move(sender), senderSeat});
+        if (!event) {
+            return;
         }
+        TurnEvent turnEvent{*event, std::move(sender), senderSeat, std::nullopt};
+        if (fromReferee) {
+            turnEvent.senderSeat = RefereeSpeaksFor(turnEvent);
+        }
+        if constexpr (std::is_same_v<std::decay_t<decltype(*event)>, DiceRollEvent>) {
+            // Every roll the server announced counts in its stream, in the room's order.
+            if (referee != nullptr) {
+                const int seat = event->player;
+                turnEvent.rollIndex = referee->OnRollAnnounced(
+                    seat, event->steps, flow_.playerObjects[static_cast<std::size_t>(seat)]->isBot,
+                    seat == flow_.myIndex && senderSeat == flow_.myIndex);
+            }
+        }
+        Queue(std::move(turnEvent));
     };
     switch (code) {
         case Code(EnumGame::DiceRoll):
@@ -111,8 +131,42 @@ void TurnEvents::OnEvent(std::uint8_t code, const EventContent& content, int sen
     }
 }
 
+int TurnEvents::RefereeSpeaksFor(const TurnEvent& event) const {
+    return std::visit(
+        [&](const auto& what) -> int {
+            using Event = std::decay_t<decltype(what)>;
+            if constexpr (std::is_same_v<Event, NextPlayerTurnEvent>) {
+                return what.player;
+            } else if constexpr (std::is_same_v<Event, DiceRollEvent> ||
+                                 std::is_same_v<Event, PawnMoveEvent>) {
+                return flow_.playerObjects[static_cast<std::size_t>(what.player)]->isBot ? what.player : -1;
+            } else {
+                return -1;
+            }
+        },
+        event.what);
+}
+
+// Turn ends name their turn: one for a later turn waits for it, one for an earlier turn (a late one, or
+// the server's for a turn this client already passed on) can never be taken and must not hold up the
+// events behind it.
+std::optional<TurnEvents::TurnEventState> TurnEvents::TurnNumberState(const TurnEvent& event) const {
+    const auto* turnEnd = std::get_if<NextPlayerTurnEvent>(&event.what);
+    const int current = flow_.TurnNumber();
+    if (turnEnd == nullptr || turnEnd->turn <= 0 || current <= 0 || !flow_.AllPlayersReady) {
+        return std::nullopt;
+    }
+    if (turnEnd->turn < current) {
+        return TurnEventState::Void;
+    }
+    if (turnEnd->turn > current) {
+        return TurnEventState::Early;
+    }
+    return std::nullopt;
+}
+
 void TurnEvents::OnPlayerLeft(const std::string& name) {
-    Queue({Departure{}, name, HumanSeatOf(name)});
+    Queue({Departure{}, name, HumanSeatOf(name), std::nullopt});
 }
 
 void TurnEvents::PlayLocalRoll(int value) {
@@ -182,6 +236,9 @@ TurnEvents::TurnEventState TurnEvents::StateOf(const TurnEvent& event) const {
     if (seat != event.senderSeat || Gone(flow_.AvatarOf(player))) {
         return TurnEventState::Void;
     }
+    if (const auto byTurnNumber = TurnNumberState(event)) {
+        return *byTurnNumber;
+    }
     const auto& current = GameManager::Instance().currentPlayer;
     // Before the ready wait is over the first seat is chosen but its turn has not begun here.
     if (!flow_.AllPlayersReady) {
@@ -224,6 +281,7 @@ void TurnEvents::Apply(const TurnEvent& event) {
             } else if constexpr (std::is_same_v<Event, FinishedGameEvent>) {
                 OnFinishedGame(what, event.sender);
             } else if constexpr (std::is_same_v<Event, DiceRollEvent>) {
+                playingRollIndex_ = event.rollIndex;
                 if (board != nullptr) {
                     board->ReplayRoll(what, event.senderSeat);
                 }
@@ -241,18 +299,29 @@ void TurnEvents::OnNextPlayerTurn(const NextPlayerTurnEvent& event, const std::s
                   sender);
         return;
     }
+    // A turn end names its turn (an older peer's does not): a late one cannot end a later turn.
+    if (event.turn > 0 && event.turn != flow_.TurnNumber()) {
+        Log::Warn("Dropped the end of turn {} from {} in turn {}", event.turn, sender, flow_.TurnNumber());
+        return;
+    }
     const PlayerAvatarController* panel =
         flow_.AvatarOf(*flow_.playerObjects[static_cast<std::size_t>(senderSeat)]);
     // A player who has just finished still ends the turn he finished in (his client passes it on after
     // its finish event), so that turn is passed here too; a seat that left ends nothing.
     if (!Gone(panel) && event.player == flow_.currentPlayerIndex && !flow_.FinishWindowActive) {
+        const bool endsLocalTurn = flow_.IsLocalHuman(flow_.CurrentSeat());
         flow_.setCurrentPlayerIndex(event.player);
         flow_.SetTurn();
+        // The server ended the local player's turn (its clock ran out there first): his dice goes.
+        if (IMiniGame* board = GameManager::Instance().miniGame.Get(); endsLocalTurn && board != nullptr) {
+            board->setOpponentTurn();
+        }
     }
 }
 
 void TurnEvents::OnFinishedGame(const FinishedGameEvent& event, const std::string& sender) {
-    if (!NamesItsSender(event.playerName, sender, "finish")) {
+    // In a refereed room every finish is the server's.
+    if (sender != kRefereeName && !NamesItsSender(event.playerName, sender, "finish")) {
         return;
     }
     // The finishing move may still walk here: its arrival (a pair splitting at home) comes first, as it

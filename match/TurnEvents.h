@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,6 +39,9 @@ class TurnEvents {
     // animation has started, the move before it walks, as the receivers replay them).
     void PlayLocalRoll(int value);
     void PlayLocalMove(int pawn, int steps);
+    // The stream index of the roll being played in a refereed match (nothing: the local super dice, or no
+    // refereed roll), for whoever follows the rolls as they start.
+    const std::optional<std::uint32_t>& PlayingRollIndex() const { return playingRollIndex_; }
 
     // Takes the kept events that this client's turn has reached.
     void ApplyTurnEvents();
@@ -54,9 +58,12 @@ class TurnEvents {
     // player's departure, kept behind what he sent before he left.
     struct TurnEvent {
         std::variant<DiceRollEvent, PawnMoveEvent, NextPlayerTurnEvent, FinishedGameEvent, Departure> what;
-        // The sender's room name and human seat (-1: none) as the event came: he may have left since.
+        // The sender's room name and human seat (-1: none) as the event came: he may have left since. The
+        // server that referees the room speaks for the seat its event names (see RefereeSpeaksFor).
         std::string sender;
         int senderSeat = -1;
+        // A roll of a refereed match: its index in its stream, nothing for the local super dice.
+        std::optional<std::uint32_t> rollIndex;
     };
     enum class TurnEventState { Ready, Early, Void };
 
@@ -79,6 +86,11 @@ class TurnEvents {
     // The room name of the member with that actor number; empty when nobody in the room has it.
     std::string SenderName(int actorNumber) const;
     int Seats() const;
+    // The seat an event of the refereeing server speaks for: any seat's turn end, finish or departure, a
+    // computer seat's roll and move; -1 for a human seat's roll or move, which only its own client sends.
+    int RefereeSpeaksFor(const TurnEvent& event) const;
+    // A turn end for an earlier turn than this client's is Void, for a later one Early.
+    std::optional<TurnEventState> TurnNumberState(const TurnEvent& event) const;
     // An event that speaks for a player counts only when that player sent it.
     static bool NamesItsSender(const std::string& named, const std::string& sender, std::string_view what);
 
@@ -88,6 +100,7 @@ class TurnEvents {
     std::unique_ptr<RoomListener> roomListener_;
     std::deque<TurnEvent> turnEvents_;
     bool applyingTurnEvents_ = false;
+    std::optional<std::uint32_t> playingRollIndex_;
     // Seats whose players have left, still on the board until their next turn begins.
     std::vector<int> departedSeats_;
 };

@@ -169,6 +169,15 @@ void BackendManager::ReadBalanceAfterSettle() {
     Invoke(kReadBalance, kBalanceReadWaits.front(), [this, coins] { ReadBalance(coins); });
 }
 
+// The server settled a match durably: its values are the player's record (the coins the results and the
+// menu show), whatever the reads after a report would have found.
+void BackendManager::OnMatchSettled(const MatchSettledNews& settled) {
+    Log::Info("Match {} {}: {} values of the record", settled.matchId, settled.state, settled.values.size());
+    CancelInvoke(kReadBalance);
+    balanceReads_ = 0;
+    GameManager::Instance().myPlayerData.ApplyServerValues(settled.values);
+}
+
 void BackendManager::ReadBalance(int coinsWhenOpen) {
     IGameBackend* backend = Backend();
     if (backend == nullptr) {

@@ -138,9 +138,9 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     // ---- the invite reward: for the game request `requestId` the social network sent to `invited`, paid
     // by the server once per invited identity.
     void ClaimInviteReward(const std::string& requestId, const std::string& invited);
-    // ---- the balance after a match: the server settles it once every player who staked it has reported
-    // or left, so a report answered "open" is followed by a few reads of the record, until its coins
-    // change or the reads run out (a player who won nothing sees no change).
+    // ---- the balance after a match: a report answered "open" is followed by a few reads of the record,
+    // until its coins change or the reads run out (a player who won nothing sees no change); the server's
+    // settlement of a refereed match (OnMatchSettled) ends them with the record's values.
     void ReadBalanceAfterSettle();
     // Whether such reads are still to come.
     bool BalancePending() const { return balanceReads_ > 0; }
@@ -159,7 +159,7 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void LoadGameScene();
     // The computer-player sequence the last offline match was drawn from, in its text form.
     std::string offlineBotSequence;
-    // The computer-player sequence of the room the last online match was played in ("bt").
+    // The computer seats' delays the server drew for the last online match ("bt"), in their text form.
     std::string roomBotSequence;
 
     // ---- rooms and matchmaking (BackendManagerRooms.cpp)
@@ -179,19 +179,19 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void OnPlayerLeftRoom(const RealtimePlayer& player) override;
     void OnMasterClientSwitched(const RealtimePlayer& newMaster) override;
     void OnRoomPropertiesUpdate(const RoomProperties& changed) override;
+    void OnRemovedFromRoom(const std::string& error) override;
+    void OnMatchSettled(const MatchSettledNews& settled) override;
     void OnRealtimePlayerConnected(const RealtimePlayer& player);
     void OnRealtimePlayerDisconnected(const RealtimePlayer& player);
     // The first free opponent seat of this table, or -1 when every seat is taken.
     int GetFirstFreeSlot() const;
     void getOpponentData(const OpponentRecord& record, int seat, const std::string& id);
     void loadImageOpponent(const std::string& url, int seat, const std::string& id);
-    void WaitForNewPlayer();
-    void StartGameWithBots();
-    void LoadBots();
+    // The server's 173: the free seats are computers'.
     void AddBots();
     void AddBot(int seat);
+    // The private room's owner asks the server to start the match.
     void StartGame();
-    void startGameScene();
     void OnEvent(std::uint8_t eventCode, const EventContent& content, int sender);
     // Ends every wait, retry and countdown of the matchmaking (the player cancelled, or it failed).
     void StopMatchmaking();
@@ -290,8 +290,9 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void SeatPlayer(const std::string& name);
     void RequestOpponentRecord(const std::string& id, int seat);
     void FillSeatWithDefaults(const std::string& id);
-    bool IsFromMaster(int sender) const;
-    bool IsMaster() const;
+    // The actor number the server stamps its own events with.
+    static constexpr int kServerActor = 0;
+    void StartFromServer();
 
     // Asks the backend for a realtime token; the answer reaches this manager only while it exists.
     void RequestRealtimeToken(void (*onToken)(BackendManager&, const std::string&),

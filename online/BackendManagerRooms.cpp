@@ -1,6 +1,7 @@
 // Rooms and matchmaking: public tables found or opened in one step of the service, private rooms by code,
-// seats from each player's record, the computer players' countdown, the start of the match and the room
-// events that belong to it.
+// seats from each player's record, and the start of the match. The server referees every room: it decides
+// the start (174, or 173 and its computer seats first; a private room's 171 once its owner asked) and
+// stakes every seat, and this client follows.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -8,6 +9,7 @@
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
+#include "core/SceneNames.h"
 #include "core/StaticStrings.h"
 #include "online/AccountScreens.h"
 #include "online/BackendManager.h"
@@ -23,17 +25,13 @@ namespace {
 
 namespace key = wire::RoomProperty;
 constexpr double kLobbyPollSeconds = 0.05;
-constexpr double kBotsAfterCloseSeconds = 3.0;
-constexpr double kStartDelaySeconds = 3.0;
 constexpr double kBotDelaySpread = 0.9;
 constexpr int kPrivateRoomSeats = 4;
 constexpr int kRoomCodeDigits = 8;
 constexpr int kLowestBotNumber = 100000;
 constexpr int kHighestBotNumber = 999998;
-constexpr const char* kStartGameWithBots = "StartGameWithBots";
-constexpr const char* kAddBots = "AddBots";
-constexpr const char* kStartGameScene = "startGameScene";
 constexpr const char* kRetryRoom = "RetryRoom";
+constexpr std::string_view kInsufficientBalance = "InsufficientBalance";
 
 std::string AddBotName(int seat) {
     return "AddBot" + std::to_string(seat);
@@ -72,22 +70,6 @@ void BackendManager::ListenToRoomEvents(IRealtimeClient& realtime) {
                 me->OnEvent(code, content, sender);
             }
         });
-}
-
-bool BackendManager::IsMaster() const {
-    const IRealtimeClient* realtime = engine().services().realtime;
-    return realtime != nullptr && realtime->IsMasterClient();
-}
-
-bool BackendManager::IsFromMaster(int sender) const {
-    const IRealtimeClient* realtime = engine().services().realtime;
-    if (realtime == nullptr) {
-        return false;
-    }
-    const auto members = realtime->PlayerList();
-    return std::ranges::any_of(members, [sender](const RealtimePlayer& member) {
-        return member.isMaster && member.actorNumber == sender;
-    });
 }
 
 // ---------------------------------------------------------------- asking for a room
@@ -147,13 +129,11 @@ void BackendManager::AskForRoom() {
     ++roomAttempts_;
     RoomOptions options;
     if (seeking_ == RoomKind::Table) {
+        // The server draws the first seat and the computer seats' delays when it starts the match.
         const std::string filter = MatchFilter(game.mode, game.type, game.payoutCoins);
         options.maxPlayers = game.requiredPlayers;
         options.lobbyProperties = {std::string(key::kMatchFilter), std::string(key::kVersion)};
-        options.customProperties = {
-            {std::string(key::kMatchFilter), filter},
-            {std::string(key::kBotMoves), generateBotMoves()},
-            {std::string(key::kFirstPlayer), engine().random().Range(0, game.requiredPlayers)}};
+        options.customProperties = {{std::string(key::kMatchFilter), filter}};
         Log::Info("Create Room: {}", filter);
         realtime->JoinOrCreateRoom({{std::string(key::kMatchFilter), filter}}, options);
         return;
@@ -231,9 +211,6 @@ void BackendManager::StopMatchmaking() {
 }
 
 void BackendManager::StopRoomTimers() {
-    for (const char* name : {kStartGameWithBots, kAddBots, kStartGameScene}) {
-        CancelInvoke(name);
-    }
     for (int seat = 0; seat < static_cast<int>(GameManager::kOpponentSeats); ++seat) {
         CancelInvoke(AddBotName(seat));
     }
@@ -271,12 +248,6 @@ void BackendManager::OnJoinedRoom() {
     joiningChallenge_ = false;
     readySenders_.clear();
     GameManager& game = GameManager::Instance();
-    const RoomSetup setup = ReadRoomSetup(realtime->RoomCustomProperties());
-    roomBotSequence = setup.botMoves;
-    if (!setup.botMoves.empty()) {
-        extractBotMoves(setup.botMoves);
-    }
-    game.firstPlayerInGame = setup.firstPlayer;
     if (game.JoinedByID && !roomOwner) {
         if (!TakePrivateRoomSetup(*realtime)) {
             return;
@@ -293,9 +264,6 @@ void BackendManager::OnJoinedRoom() {
     }
     if (realtime->RoomPlayerCount() == 1) {
         game.roomOwner = true;
-        WaitForNewPlayer();
-    } else if (realtime->RoomPlayerCount() >= game.requiredPlayers) {
-        realtime->CloseAndHideRoom();
     }
     if (roomOwner) {
         return;
@@ -360,6 +328,18 @@ void BackendManager::OnRoomPropertiesUpdate(const RoomProperties& /*changed*/) {
     Log::Info("Custom properties changed: {}", LocalDateTime());
 }
 
+// The server could not take this player's stake at the start and took him out of the room.
+void BackendManager::OnRemovedFromRoom(const std::string& error) {
+    Log::Warn("Removed from the room by the server: {}", error);
+    StopMatchmaking();
+    if (error != kInsufficientBalance) {
+        TellRoomFailure("The table could not be joined. Please try again later.");
+        return;
+    }
+    GameManager::Instance().stakeRefused = true;  // the menu tells the player he cannot pay the stake
+    engine().scenes().LoadScene(SceneNames::MenuScene);
+}
+
 // ---------------------------------------------------------------- seats
 
 int BackendManager::GetFirstFreeSlot() const {
@@ -392,14 +372,8 @@ void BackendManager::OnPlayerLeftRoom(const RealtimePlayer& player) {
 }
 
 void BackendManager::OnRealtimePlayerConnected(const RealtimePlayer& player) {
-    CancelInvoke(kStartGameWithBots);
-    GameManager& game = GameManager::Instance();
     Log::Info("New player joined {}", player.name);
-    Log::Info("Players Count: {}", game.currentPlayersCount);
-    IRealtimeClient* realtime = Realtime();
-    if (realtime != nullptr && realtime->RoomPlayerCount() >= game.requiredPlayers) {
-        realtime->CloseAndHideRoom();
-    }
+    Log::Info("Players Count: {}", GameManager::Instance().currentPlayersCount);
     if (ControlAvatars* screen = Screen()) {
         if (Button* start = screen->startButtonPrivate.Get()) {
             start->interactable = true;
@@ -429,18 +403,12 @@ void BackendManager::OnRealtimePlayerDisconnected(const RealtimePlayer& player) 
 }
 
 void BackendManager::OnMasterClientSwitched(const RealtimePlayer& newMaster) {
-    GameManager& game = GameManager::Instance();
-    if (Screen() != nullptr && IsPrivateTable()) {
+    Log::Info("The room's master is now {}", newMaster.name);
+    if (Screen() != nullptr && IsPrivateTable() && !GameManager::Instance().gameSceneStarted) {
         if (IRealtimeClient* realtime = Realtime()) {
             realtime->LeaveRoom();
         }
         TellRoomFailure("The room's owner has left.");
-        return;
-    }
-    // During a match the seats are settled: the new master has nothing to count down.
-    if (newMaster.name == LocalPlayerId() && !game.gameSceneStarted) {
-        Log::Info("Im new master client");
-        WaitForNewPlayer();
     }
 }
 
@@ -533,49 +501,10 @@ void BackendManager::loadImageOpponent(const std::string& url, int seat, const s
 
 // ---------------------------------------------------------------- computer players
 
-void BackendManager::WaitForNewPlayer() {
-    if (!IsMaster() || IsPrivateTable()) {
-        return;
-    }
-    Log::Info("START INVOKE");
-    CancelInvoke(kStartGameWithBots);
-    Invoke(kStartGameWithBots, StaticStrings::WaitTimeUntilStartWithBots, [this] { StartGameWithBots(); });
-}
-
-void BackendManager::StartGameWithBots() {
-    if (!IsMaster()) {
-        Log::Info("Not Master client");
-        return;
-    }
-    IRealtimeClient* realtime = Realtime();
-    if (realtime != nullptr && realtime->RoomPlayerCount() < GameManager::Instance().requiredPlayers) {
-        Log::Info("Master Client");
-        LoadBots();
-    }
-}
-
-void BackendManager::LoadBots() {
-    Log::Info("Close room - add bots");
-    if (IRealtimeClient* realtime = Realtime()) {
-        realtime->CloseAndHideRoom();
-    }
-    if (IsMaster()) {
-        Invoke(kAddBots, kBotsAfterCloseSeconds, [this] { AddBots(); });
-    } else {
-        AddBots();
-    }
-}
-
+// The server filled the free seats with computers (its 173): each appears a moment after the last.
 void BackendManager::AddBots() {
     Log::Info("Add Bots with delay");
-    IRealtimeClient* realtime = Realtime();
     const GameManager& game = GameManager::Instance();
-    if (realtime == nullptr || realtime->RoomPlayerCount() >= game.requiredPlayers) {
-        return;
-    }
-    if (IsMaster()) {
-        realtime->RaiseEvent(Code(MatchEventCode::StartWithBots), std::monostate{});
-    }
     for (int seat = 0; seat < game.requiredPlayers - 1; ++seat) {
         if (game.opponentsIDs[static_cast<std::size_t>(seat)].empty()) {
             AddBot(seat);
@@ -608,48 +537,47 @@ void BackendManager::AddBot(int seat) {
 
 // ---------------------------------------------------------------- the start
 
+// A private room's owner asks the server to start it; the server's own 171 starts it for every member.
 void BackendManager::StartGame() {
-    if (IRealtimeClient* realtime = Realtime()) {
-        realtime->CloseAndHideRoom();
+    IRealtimeClient* realtime = Realtime();
+    if (realtime == nullptr || !IsPrivateTable() || !realtime->IsMasterClient()) {
+        return;
     }
-    // A closed room takes nobody in any more.
-    ExpireChallenges();
-    CancelInvoke(kStartGameWithBots);
-    Invoke(kStartGameScene, kStartDelaySeconds, [this] { startGameScene(); });
+    realtime->RaiseEvent(Code(MatchEventCode::BeginPrivateGame), std::monostate{});
 }
 
-void BackendManager::startGameScene() {
-    const GameManager& game = GameManager::Instance();
-    if (game.currentPlayersCount >= game.requiredPlayers || IsPrivateTable()) {
-        LoadGameScene();
-        if (IRealtimeClient* realtime = Realtime()) {
-            const auto start =
-                IsPrivateTable() ? MatchEventCode::BeginPrivateGame : MatchEventCode::StartGame;
-            realtime->RaiseEvent(Code(start), std::monostate{});
-        }
-    } else if (IsMaster()) {
-        WaitForNewPlayer();
+// The server's start (actor 0): the room holds what it set for the match ("fp", "bt", "sd", "mi", "dc").
+void BackendManager::StartFromServer() {
+    IRealtimeClient* realtime = Realtime();
+    if (realtime == nullptr) {
+        return;
     }
+    const RoomSetup setup = ReadRoomSetup(realtime->RoomCustomProperties());
+    roomBotSequence = setup.botMoves;
+    GameManager::Instance().firstPlayerInGame = setup.firstPlayer;
+    ExpireChallenges();  // a started room takes nobody in any more
+    LoadGameScene();
 }
 
-// The start and the computer players come only from the room's master; a ready event counts once per member.
+// The start and the computer players come only from the server; a ready event counts once per member.
 void BackendManager::OnEvent(std::uint8_t eventCode, const EventContent& /*content*/, int sender) {
     Log::Debug("Received event: {} Sender ID: {}", eventCode, sender);
+    const bool fromServer = sender == kServerActor;
     switch (static_cast<MatchEventCode>(eventCode)) {
         case MatchEventCode::BeginPrivateGame:
         case MatchEventCode::StartGame:
-            if (!IsFromMaster(sender)) {
-                Log::Warn("Dropped a start from {}, who is not the room's master", sender);
+            if (!fromServer) {
+                Log::Warn("Dropped a start from {}: only the server starts a match", sender);
                 return;
             }
-            LoadGameScene();
+            StartFromServer();
             break;
         case MatchEventCode::StartWithBots:
-            if (!IsFromMaster(sender) || IsMaster()) {
-                Log::Warn("Dropped computer players announced by {}, who is not the room's master", sender);
+            if (!fromServer) {
+                Log::Warn("Dropped computer players announced by {}: only the server seats them", sender);
                 return;
             }
-            LoadBots();
+            AddBots();
             break;
         case MatchEventCode::ReadyToPlay:
             if (std::ranges::find(readySenders_, sender) != readySenders_.end()) {

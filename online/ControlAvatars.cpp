@@ -123,18 +123,8 @@ void ControlAvatars::PlayerJoined(int index, const std::string& id) {
             picture->sprite = game.opponentsAvatars[seat];
         }
     }
+    // The server starts the table once it is full, or fills it with computers.
     Log::Info("Current players count: {}", game.currentPlayersCount);
-    IRealtimeClient* realtime = Realtime(engine());
-    BackendManager* backend = game.backendManager.Get();
-    if (realtime == nullptr || backend == nullptr || !realtime->IsMasterClient()) {
-        return;
-    }
-    if (game.currentPlayersCount < game.requiredPlayers) {
-        backend->WaitForNewPlayer();
-        Log::Info("INVOKE PLAYJOINED");
-    } else {
-        backend->StartGame();
-    }
 }
 
 void ControlAvatars::PlayerDisconnected(int index) {

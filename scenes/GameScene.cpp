@@ -316,6 +316,7 @@ class Builder {
         auto& results = window.AddComponent<GameFinishWindowController>();
         results.Window = &window;
         results.stalemateText = Tr("stalemate");
+        results.diceCheckFailedText = Tr("diceCheckFailed");
         Label(window, "Title", {0, -520}, {900, 90}, Tr("resultsTitle"), 56);
         for (int row = 0; row < kResultRows; ++row) {
             const float y = -360.0f + 190.0f * static_cast<float>(row);

@@ -353,6 +353,12 @@ void NetRealtimeClient::OnPush(const std::string& push, const json& data) {
             OnRoomListed(data);
         } else if (push == wire::RealtimePush::kConnectedToMaster) {
             Notify([](IRealtimeCallbacks& target) { target.OnConnectedToMaster(); });
+        } else if (push == wire::RealtimePush::kMatchSettled) {
+            Notify([settled = MatchSettledFromWire(data)](IRealtimeCallbacks& target) {
+                target.OnMatchSettled(settled);
+            });
+        } else if (push == wire::RealtimePush::kRemovedFromRoom) {
+            OnRemovedFromRoom(data.at("error").get<std::string>());
         } else if (!InRoomToStay()) {
             return;  // what is left concerns a room this client has left or is leaving
         } else if (push == wire::RealtimePush::kPlayerEntered) {
@@ -375,6 +381,14 @@ void NetRealtimeClient::OnPush(const std::string& push, const json& data) {
                 room_->customProperties[key] = value;
             }
             Notify([changed](IRealtimeCallbacks& target) { target.OnRoomPropertiesUpdate(changed); });
+        } else if (push == wire::RealtimePush::kEventRefused) {
+            Notify([refusal = RefusalFromWire(data)](IRealtimeCallbacks& target) {
+                target.OnEventRefused(refusal);
+            });
+        } else if (push == wire::RealtimePush::kMatchResult) {
+            Notify([result = MatchResultFromWire(data)](IRealtimeCallbacks& target) {
+                target.OnMatchResult(result);
+            });
         } else if (push == wire::RealtimePush::kEvent) {
             const auto code = static_cast<std::uint8_t>(data.at("code").get<int>());
             const EventContent content = ContentFromWire(data.value("content", json()));
@@ -390,6 +404,17 @@ void NetRealtimeClient::OnPush(const std::string& push, const json& data) {
     } catch (const json::exception& error) {
         spdlog::warn("realtime push {} could not be read: {}", push, error.what());
     }
+}
+
+// The room is gone for this client as after its own leave, whether or not it was leaving already.
+void NetRealtimeClient::OnRemovedFromRoom(const std::string& error) {
+    if (!room_) {
+        return;
+    }
+    spdlog::warn("realtime: removed from room {} ({})", room_->name, error);
+    room_.reset();
+    Notify([error](IRealtimeCallbacks& target) { target.OnRemovedFromRoom(error); });
+    Notify([](IRealtimeCallbacks& target) { target.OnLeftRoom(); });
 }
 
 void NetRealtimeClient::OnPlayerLeft(const RealtimePlayer& player) {

@@ -79,6 +79,7 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
     void OnRoomEntered(bool created, const nlohmann::json& room);
     void OnRoomListed(const nlohmann::json& data);
     void OnPlayerLeft(const RealtimePlayer& player);
+    void OnRemovedFromRoom(const std::string& error);
     // In a room the game has not asked to leave: only such a room still hears from the game and reaches it.
     bool InRoomToStay() const;
     RealtimePlayer Described(RealtimePlayer player) const;

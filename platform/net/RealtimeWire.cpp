@@ -94,3 +94,34 @@ json OptionsToWire(const RoomOptions& options) {
 }
 
 }  // namespace tiravel::net
+
+namespace tiravel::net {
+
+MatchResultNews MatchResultFromWire(const json& data) {
+    MatchResultNews result;
+    result.matchId = data.at("matchId").get<std::string>();
+    result.places = data.at("places").get<std::vector<std::string>>();
+    result.stalemate = data.value("stalemate", false);
+    result.seed = data.at("seed").get<std::string>();
+    for (const json& nonce : data.at("nonces")) {
+        result.nonces.push_back({nonce.at("seat").get<int>(), nonce.at("nonce").get<std::string>()});
+    }
+    return result;
+}
+
+MatchSettledNews MatchSettledFromWire(const json& data) {
+    MatchSettledNews settled;
+    settled.matchId = data.at("matchId").get<std::string>();
+    settled.state = data.at("state").get<std::string>();
+    const json values = data.value("values", json::object());
+    for (const auto& [key, value] : values.items()) {
+        settled.values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    }
+    return settled;
+}
+
+EventRefusal RefusalFromWire(const json& data) {
+    return {data.at("code").get<int>(), data.at("error").get<std::string>(), data.value("detail", "")};
+}
+
+}  // namespace tiravel::net

@@ -18,5 +18,10 @@ RealtimePlayer PlayerFromWire(const nlohmann::json& player);
 RoomInfo ListingFromWire(const nlohmann::json& listing);
 // The options of a room to open, as the arguments of createRoom (without its name) and joinOrCreateRoom.
 nlohmann::json OptionsToWire(const RoomOptions& options);
+// The pushes of a refereed room; a push without a field it must have throws nlohmann::json::exception.
+MatchResultNews MatchResultFromWire(const nlohmann::json& data);
+// A value that is not a string is kept in its JSON text.
+MatchSettledNews MatchSettledFromWire(const nlohmann::json& data);
+EventRefusal RefusalFromWire(const nlohmann::json& data);
 
 }  // namespace tiravel::net

@@ -37,6 +37,36 @@ struct RealtimeAuth {
     std::map<std::string, std::string> parameters;  // "username" and "Token"
 };
 
+// The result of a refereed match (push "matchResult"): the places by seat id, first place first (after a
+// stalemate only the seats that took one), the revealed dice seed and the nonce list the dice were drawn
+// with, hexadecimal.
+struct MatchResultNews {
+    struct Nonce {
+        int seat = 0;
+        std::string nonce;
+    };
+    std::string matchId;
+    std::vector<std::string> places;
+    bool stalemate = false;
+    std::string seed;
+    std::vector<Nonce> nonces;
+};
+
+// The server's settlement of a refereed match is durable (push "matchSettled"): the record keys it
+// changed for this player, with their new values.
+struct MatchSettledNews {
+    std::string matchId;
+    std::string state;
+    std::map<std::string, std::string> values;
+};
+
+// The server refused one of this client's events (push "eventRefused"); nobody else saw it.
+struct EventRefusal {
+    int code = 0;
+    std::string error;  // "NotYourTurn", "BoardDiffers", ...
+    std::string detail;
+};
+
 // Everything the room service reports. Override what you need; the rest does nothing.
 class IRealtimeCallbacks {
   public:
@@ -56,6 +86,13 @@ class IRealtimeCallbacks {
     virtual void OnMasterClientSwitched(const RealtimePlayer& /*newMaster*/) {}
     virtual void OnRoomPropertiesUpdate(const RoomProperties& /*changed*/) {}
     virtual void OnDisconnected(const std::string& /*cause*/) {}
+    // The service took this client out of its room ("InsufficientBalance": it could not pay the stake at
+    // the start). OnLeftRoom follows at once, then OnConnectedToMaster.
+    virtual void OnRemovedFromRoom(const std::string& /*error*/) {}
+    virtual void OnEventRefused(const EventRefusal& /*refusal*/) {}
+    virtual void OnMatchResult(const MatchResultNews& /*result*/) {}
+    // Comes also after the room is left, while the connection lasts.
+    virtual void OnMatchSettled(const MatchSettledNews& /*settled*/) {}
 };
 
 // Receives every event of the room: (code, content, sender's actor number).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "core/GameManager.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
+#include "rules/DiceProof.h"
 #include "scenes/ReplayScene.h"
 
 namespace tiravel {
@@ -202,6 +204,106 @@ TEST_F(RecordedMatch, AMoveTheRollDoesNotAllowIsRefused) {
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.line["line"], number + 1);
     EXPECT_NE(outcome.line["reason"].get<std::string>().find("do not let pawn 0"), std::string::npos)
+        << outcome.line.dump();
+}
+
+// A refereed match of the worked example of docs/protocol.md (seats 0 and 2 human, 1 and 3 computers):
+// its board, its dice line, twelve turns of one roll each with the values the seed gives (no pawn is
+// moved: a roll needs no move in a trace), the revealed seed and the end.
+class RefereedTrace : public RecordedMatch {
+  protected:
+    static constexpr const char* kSeed = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+
+    static int Drawn(rules::DiceStream stream, std::uint32_t index) {
+        rules::DiceSeed seed{};
+        for (std::size_t i = 0; i < seed.size(); ++i) {
+            seed[i] = static_cast<std::uint8_t>(i);
+        }
+        const std::vector<rules::DiceNonce> nonces = {
+            {0, *rules::ParseHex("9f86d081884c7d659a2feaa0c55ad015")},
+            {2, *rules::ParseHex("60303ae22b998861bce3b28f33eec1be")}};
+        return rules::DiceValue("m-20270104-0041", seed, nonces, stream, index);
+    }
+
+    static std::vector<std::string> Trace() {
+        std::vector<std::string> lines = {(*trace_)[0]};
+        nlohmann::json seats = nlohmann::json::array();
+        for (const char* id : {"A0", "_BOT1", "C2", "_BOT3"}) {
+            seats.push_back({{"id", id}, {"bot", std::string(id).starts_with("_BOT")}});
+        }
+        lines.push_back(
+            nlohmann::json{{"ev", "start"}, {"mode", "Classic"}, {"seats", seats}, {"first", 0}, {"bt", ""}}
+                .dump());
+        lines.push_back(
+            nlohmann::json{{"ev", "dice"},
+                           {"matchId", "m-20270104-0041"},
+                           {"commitment", "1d2aaa35a130f6ef1c5d3026217270a7ecaf967c92bbab56dcd58118b98dee45"},
+                           {"seat", 0},
+                           {"nonce", "9f86d081884c7d659a2feaa0c55ad015"}}
+                .dump());
+        std::array<std::uint32_t, 2> next{};
+        for (int turn = 0; turn < 12; ++turn) {
+            const int seat = turn % 4;
+            const auto stream = seat % 2 == 0 ? rules::DiceStream::Human : rules::DiceStream::Computer;
+            const std::uint32_t index = next[static_cast<std::size_t>(stream)]++;
+            lines.push_back(nlohmann::json{{"ev", "turn"}, {"seat", seat}}.dump());
+            lines.push_back(nlohmann::json{
+                {"ev", "roll"}, {"seat", seat}, {"value", Drawn(stream, index)}, {"index", index}}
+                                .dump());
+        }
+        lines.push_back(nlohmann::json{{"ev", "reveal"},
+                                       {"matchId", "m-20270104-0041"},
+                                       {"seed", kSeed},
+                                       {"nonces",
+                                        {{{"seat", 0}, {"nonce", "9f86d081884c7d659a2feaa0c55ad015"}},
+                                         {{"seat", 2}, {"nonce", "60303ae22b998861bce3b28f33eec1be"}}}}}
+                            .dump());
+        lines.push_back(
+            nlohmann::json{{"ev", "end"}, {"places", nlohmann::json::array()}, {"coins", 0}}.dump());
+        return lines;
+    }
+};
+
+TEST_F(RefereedTrace, RollsThatFollowTheRevealedSeedReplay) {
+    const Outcome outcome = ReplayHeadless(Trace());
+    EXPECT_EQ(outcome.code, 0) << outcome.line.dump();
+}
+
+TEST_F(RefereedTrace, ATamperedRollFailsAtItsLineWithWhatTheSeedGives) {
+    std::vector<std::string> tampered = Trace();
+    const std::size_t number = 3 + 2 * 5 + 2;  // the sixth turn's roll: seat 1's, computer roll 2
+    auto roll = nlohmann::json::parse(tampered[number - 1]);
+    ASSERT_EQ(roll["ev"], "roll");
+    const int drawn = roll["value"].get<int>();
+    roll["value"] = drawn % 6 + 1;
+    tampered[number - 1] = roll.dump();
+    const Outcome outcome = ReplayHeadless(tampered);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(outcome.line["line"], number);
+    EXPECT_NE(outcome.line["reason"].get<std::string>().find("(computer 2): announced " +
+                                                             std::to_string(drawn % 6 + 1) +
+                                                             ", the seed gives " + std::to_string(drawn)),
+              std::string::npos)
+        << outcome.line.dump();
+}
+
+TEST_F(RefereedTrace, ATraceWithoutItsSeedOrWithAnotherOneFails) {
+    std::vector<std::string> unrevealed = Trace();
+    unrevealed.erase(unrevealed.end() - 2);
+    Outcome outcome = ReplayHeadless(unrevealed);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.line["reason"].get<std::string>().find("without its revealed seed"), std::string::npos)
+        << outcome.line.dump();
+
+    std::vector<std::string> otherSeed = Trace();
+    auto reveal = nlohmann::json::parse(otherSeed[otherSeed.size() - 2]);
+    reveal["seed"] = std::string(64, 'a');
+    otherSeed[otherSeed.size() - 2] = reveal.dump();
+    outcome = ReplayHeadless(otherSeed);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(outcome.line["line"], otherSeed.size() - 1);
+    EXPECT_NE(outcome.line["reason"].get<std::string>().find("does not match the commitment"),
+              std::string::npos)
         << outcome.line.dump();
 }
 

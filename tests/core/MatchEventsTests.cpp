@@ -24,9 +24,16 @@ TEST(MatchEvents, BoardEventsRoundTripThroughTheirWireForm) {
     ASSERT_TRUE(removal);
     EXPECT_EQ(std::tie(removal->player, removal->pawn), std::make_tuple(1, 3));
 
-    const auto turn = NextPlayerTurnEvent{1}.Encode();
-    EXPECT_EQ(std::get<std::int32_t>(turn), 1);
-    EXPECT_EQ(NextPlayerTurnEvent::Decode(turn, 2)->player, 1);
+    // A turn end carries its turn, so that a late one cannot end a later turn; an older peer's bare seat
+    // reads as turn 0, unknown.
+    const auto turn = NextPlayerTurnEvent{1, 17}.Encode();
+    EXPECT_EQ(std::get<std::string>(turn), "17;1");
+    const auto decodedTurn = NextPlayerTurnEvent::Decode(turn, 2);
+    ASSERT_TRUE(decodedTurn);
+    EXPECT_EQ(std::tie(decodedTurn->player, decodedTurn->turn), std::make_tuple(1, 17));
+    const auto bare = NextPlayerTurnEvent::Decode(std::int32_t{1}, 2);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(std::tie(bare->player, bare->turn), std::make_tuple(1, 0));
 }
 
 TEST(MatchEvents, ContentsThatDoNotParseOrNameAnotherSeatOrPawnAreDroppedWithALogLine) {
@@ -46,7 +53,10 @@ TEST(MatchEvents, ContentsThatDoNotParseOrNameAnotherSeatOrPawnAreDroppedWithALo
     }
     EXPECT_FALSE(PawnMoveEvent::Decode(std::string("4;0;3"), 4)) << "pawn 4 of 4";
     EXPECT_FALSE(PawnRemoveEvent::Decode(std::string("2;0"), 2)) << "seat 2 of 2";
-    EXPECT_FALSE(NextPlayerTurnEvent::Decode(std::int32_t{3}, 2));
+    for (const EventContent& turnEnd : {EventContent{std::int32_t{3}}, EventContent{std::string("4;2")},
+                                        EventContent{std::string("4")}, EventContent{std::string("x;1")}}) {
+        EXPECT_FALSE(NextPlayerTurnEvent::Decode(turnEnd, 2));
+    }
     EXPECT_FALSE(ChatEmojiEvent::Decode(std::string("abc;Name")));
     EXPECT_FALSE(ChatMessageEvent::Decode(std::string("no separator")));
 }

@@ -411,7 +411,7 @@ TEST_F(Clocks, OnlineTheLocalClockAtZeroEndsTheTurn) {
         return event.first == Code(MatchEventCode::NextPlayerTurn);
     });
     ASSERT_NE(turnEnd, received.end());
-    EXPECT_EQ(std::get<std::int32_t>(turnEnd->second), 0);
+    EXPECT_EQ(std::get<std::string>(turnEnd->second), "1;0") << "turn 1 of seat 0 ends";
 }
 
 TEST_F(Clocks, OnlineAnotherPlayersClockAtZeroDoesNotMoveTheTurn) {

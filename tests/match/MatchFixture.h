@@ -88,12 +88,13 @@ class MatchFixture : public ::testing::Test {
     }
 
     // Everyone in one room: this device as `me`, one more client for each of `others`.
-    void OpenRoom(const std::string& me, const std::vector<std::string>& others) {
+    void OpenRoom(const std::string& me, const std::vector<std::string>& others,
+                  const RoomOptions& options = {}) {
         room_ = std::make_unique<InMemoryRealtimeHub>();
         local_ = std::make_unique<InMemoryRealtimeClient>(*room_, engine.dispatcher());
         engine.services().realtime = local_.get();
         local_->ConnectUsingSettings({me, {}}, "", "1.4");
-        local_->CreateRoom("room", {});
+        local_->CreateRoom("room", options);
         for (const auto& other : others) {
             auto& peer = peers_.emplace_back(std::make_unique<Peer>());
             peer->client = std::make_unique<InMemoryRealtimeClient>(*room_, peer->dispatcher);
@@ -170,6 +171,7 @@ class MatchFixture : public ::testing::Test {
     }
 
     InMemoryRealtimeClient* LocalClient() { return local_.get(); }
+    InMemoryRealtimeHub& Hub() { return *room_; }
 
     // The server's answers for a new guest's first match: the stake taken from the 2000 coins, the report
     // acknowledged; what the report pays is the server's business, seen in the reported order.

@@ -200,3 +200,27 @@ TEST_F(BotSequence, PowerUpsAreSpentByTheServerAndTheRecordTakesItsAnswer) {
 
 }  // namespace
 }  // namespace tiravel
+
+namespace tiravel {
+namespace {
+
+// The refereed room's news that outlives the match screen: a seat that cannot pay goes back to the menu,
+// which tells the player; a durable settlement is the record's.
+TEST_F(BotSequence, ARefusedStakeGoesBackToTheMenuAndASettlementIsTheRecords) {
+    bool menuLoaded = false;
+    engine.scenes().Register("MenuScene", [&](Engine&) { menuLoaded = true; });
+    GameManager& game = GameManager::Instance();
+    game.myPlayerData = MyPlayerData(UserDataMap{{"Coins", {"1500"}}}, false);
+
+    backend->OnRemovedFromRoom("InsufficientBalance");
+    engine.dispatcher().Drain();
+    EXPECT_TRUE(game.stakeRefused) << "the menu shows the not-enough-coins notice";
+    EXPECT_TRUE(menuLoaded || engine.scenes().activeSceneName() == "MenuScene");
+
+    backend->OnMatchSettled({"m-1", "settled", {{"Coins", "2500"}, {"GamesWon", "1"}}});
+    EXPECT_EQ(game.myPlayerData.GetCoins(), 2500);
+    EXPECT_FALSE(backend->BalancePending());
+}
+
+}  // namespace
+}  // namespace tiravel

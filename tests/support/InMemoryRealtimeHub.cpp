@@ -350,6 +350,24 @@ void InMemoryRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& c
     }
 }
 
+void InMemoryRealtimeHub::AnnounceInRoom(const std::string& room, std::uint8_t code,
+                                         const EventContent& content, int stampedActor) {
+    if (Room* found = Find(room)) {
+        for (const auto& member : found->members) {
+            member.client->Deliver(code, content, stampedActor);
+        }
+    }
+}
+
+void InMemoryRealtimeHub::PushInRoom(const std::string& room,
+                                     const std::function<void(IRealtimeCallbacks&)>& push) {
+    if (Room* found = Find(room)) {
+        for (const auto& member : found->members) {
+            member.client->NotifyInRoom(push);
+        }
+    }
+}
+
 void InMemoryRealtimeClient::Deliver(std::uint8_t code, EventContent content, int senderActor) {
     dispatcher_.Post(*this, [this, visit = roomVisit_, code, content = std::move(content), senderActor] {
         if (visit != roomVisit_) {

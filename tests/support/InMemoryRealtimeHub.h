@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,12 @@ class InMemoryRealtimeHub {
 
     std::vector<RoomInfo> ListedRooms() const;
     bool HasRoom(const std::string& name) const { return rooms_.contains(name); }
+
+    // What the server that referees a room says in it: an event to every member, stamped with
+    // `stampedActor` (0: the server's own), and a push to every member.
+    void AnnounceInRoom(const std::string& room, std::uint8_t code, const EventContent& content,
+                        int stampedActor = 0);
+    void PushInRoom(const std::string& room, const std::function<void(IRealtimeCallbacks&)>& push);
 
   private:
     friend class InMemoryRealtimeClient;

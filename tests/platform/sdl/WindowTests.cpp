@@ -14,6 +14,7 @@
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
+#include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "menus/PassAndPlayChooser.h"
 #include "platform/ArtNames.h"
@@ -22,6 +23,7 @@
 #include "platform/Image.h"
 #include "platform/InputField.h"
 #include "platform/Log.h"
+#include "platform/Text.h"
 #include "platform/sdl/WindowDriver.h"
 #include "scenes/GameScene.h"
 #include "scenes/MenuScene.h"
@@ -396,10 +398,8 @@ TEST_F(RecordingWindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPause
     ASSERT_TRUE(SaveScreenshot("replay-paused.png"));
 }
 
-// A match nobody can move on again: the results window says so and lists the seats without a place.
-TEST_F(WindowTest, AStalemateOpensTheResultsWithItsNotice) {
-    StartOfflineMatch(2, MenuScene::kQuickToggle);
-    GameGUIController& flow = *Flow();
+// Every pawn of a two-seat Quick match stuck behind the home lock, and the next turn begun.
+void EndInStalemate(GameGUIController& flow) {
     for (const auto& seat : flow.playerObjects) {
         for (const auto& object : seat->pawns) {
             auto& pawn = *object->GetComponent<LudoPawnController>();
@@ -412,11 +412,41 @@ TEST_F(WindowTest, AStalemateOpensTheResultsWithItsNotice) {
     }
     flow.setCurrentPlayerIndex(flow.currentPlayerIndex);
     flow.SetTurn();
+}
+
+// A match nobody can move on again: the results window says so and lists the seats without a place.
+TEST_F(WindowTest, AStalemateOpensTheResultsWithItsNotice) {
+    StartOfflineMatch(2, MenuScene::kQuickToggle);
+    GameGUIController& flow = *Flow();
+    EndInStalemate(flow);
     Frames(static_cast<int>(1.0 / kFrame));
     ASSERT_TRUE(flow.stalemate);
     ASSERT_TRUE(flow.GameFinishWindow->activeInHierarchy());
     ASSERT_TRUE(SaveScreenshot("results-stalemate.png"));
 }
+
+// Both notices the results window may give, at the two phone sizes: the stalemate, and a refereed
+// match's dice that failed their check.
+class ResultsNotices : public WindowTest, public ::testing::WithParamInterface<testing::WindowSize> {
+  protected:
+    void SetUp() override { Open(GetParam().x, GetParam().y); }
+};
+
+TEST_P(ResultsNotices, AFailedDiceCheckIsShownUnderTheStalemate) {
+    StartOfflineMatch(2, MenuScene::kQuickToggle);
+    GameGUIController& flow = *Flow();
+    EndInStalemate(flow);
+    Frames(static_cast<int>(1.0 / kFrame));
+    auto& results = *flow.GameFinishWindow->GetComponent<GameFinishWindowController>();
+    results.ShowDiceCheckFailed();
+    EXPECT_EQ(results.notice->GetComponent<Text>()->text,
+              std::string(GameFinishWindowController::kStalemateText) + "\n" +
+                  GameFinishWindowController::kDiceCheckFailedText);
+    Screenshot("results-dice-check-failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, ResultsNotices, ::testing::ValuesIn(testing::kPhoneSizes),
+                         testing::SizeTestName);
 
 }  // namespace
 }  // namespace tiravel::sdl
