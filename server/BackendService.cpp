@@ -373,6 +373,10 @@ json BackendService::GetFriends(Session& session, const Arguments& args) {
         if (!entry.socialId.empty()) {
             item["socialId"] = entry.socialId;
         }
+        // A friend seated in a match under way here may be watched (/realtime watchMatch).
+        if (context.runningMatches.SeatOf(entry.playerId)) {
+            item["watchable"] = true;
+        }
         friends.push_back(std::move(item));
     }
     return {{"friends", std::move(friends)}};

@@ -146,6 +146,10 @@ const std::map<std::string, Setter>& Options() {
          [](const std::string& v, CommandLine& l) {
              l.config.turnTime = std::chrono::seconds(ParseNumber("--turn-seconds", v, 1, 600));
          }},
+        {"--away-seconds",
+         [](const std::string& v, CommandLine& l) {
+             l.config.awayAllowance = std::chrono::seconds(ParseNumber("--away-seconds", v, 1, 3600));
+         }},
         {"--tls-cert", [](const std::string& v, CommandLine& l) { l.config.tlsCertificateFile = v; }},
         {"--tls-key", [](const std::string& v, CommandLine& l) { l.config.tlsKeyFile = v; }},
         {"--log-level", [](const std::string& v, CommandLine& l) { l.logLevel = LogLevel(v); }},
@@ -180,6 +184,7 @@ bool TakesNumber(const std::string& option) {
     static const std::set<std::string> numbers = {
         "--ad-video-seconds",    "--threads",          "--db-threads",    "--max-message-bytes",
         "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--room-lease-ms", "--turn-seconds",
+        "--away-seconds",
     };
     return numbers.contains(option);
 }

@@ -13,7 +13,7 @@ namespace {
 using Step = std::vector<std::string_view>;
 
 // Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 6> kSteps = {
+const std::array<Step, 7> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -146,6 +146,33 @@ const std::array<Step, 6> kSteps = {
         // Every run looks for lost matches every few seconds: among the open ones only.
         "CREATE INDEX open_matches_by_run ON matches (server_run) WHERE state = 'open'",
         "CREATE TABLE server_runs (run_id TEXT PRIMARY KEY, seen_at BIGINT NOT NULL)",
+    },
+    // The records of refereed matches: how each began and every event it sent, written as it goes, so
+    // that a restarted server resumes the match. The dice's seed and what rebuilds the referee sit in a
+    // table of their own that no record read touches.
+    Step{
+        "CREATE TABLE match_records ("
+        " match_id TEXT PRIMARY KEY,"
+        " room_name TEXT NOT NULL,"
+        " epoch BIGINT NOT NULL,"
+        " start TEXT NOT NULL,"
+        " state TEXT NOT NULL,"
+        " result TEXT,"
+        " created_at BIGINT NOT NULL,"
+        " updated_at BIGINT NOT NULL)",
+        "CREATE INDEX match_records_by_state ON match_records (state, created_at)",
+        "CREATE TABLE match_record_events ("
+        " match_id TEXT NOT NULL REFERENCES match_records(match_id),"
+        " n BIGINT NOT NULL,"
+        " code BIGINT NOT NULL,"
+        " content_kind TEXT NOT NULL,"
+        " content TEXT NOT NULL,"
+        " sender BIGINT NOT NULL,"
+        " PRIMARY KEY (match_id, n))",
+        "CREATE TABLE match_secrets ("
+        " match_id TEXT PRIMARY KEY REFERENCES match_records(match_id),"
+        " seed TEXT NOT NULL,"
+        " referee_source TEXT NOT NULL)",
     },
 };
 

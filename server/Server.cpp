@@ -8,6 +8,7 @@
 #include "server/Listener.h"
 #include "server/Migrations.h"
 #include "server/ProcessLimits.h"
+#include "server/SqlMatchRecords.h"
 #include "server/SqlStorage.h"
 #include "server/TimedDatabase.h"
 #include "server/redis/RedisTokenKey.h"
@@ -56,6 +57,7 @@ Server::Server(ServerConfig configuration, const Clock& clock)
       blockingWork(std::max(1u, config.databaseThreads)) {
     Migrations::Apply(*database);
     storage = std::make_unique<SqlStorage>(*database);
+    matchRecords = std::make_unique<SqlMatchRecords>(*database);
     if (!config.redisUrl.empty()) {
         redis = std::make_unique<RedisClient>(RedisAddress::Parse(config.redisUrl));
         tokens.ShareKey(SharedRealtimeTokenKey(*redis));
@@ -66,7 +68,7 @@ Server::Server(ServerConfig configuration, const Clock& clock)
                                           MakeTlsContext(config), config.proxyFrom);
     context = std::make_unique<ServerContext>(
         ServerContext{config, clock, tokens, *storage, loops.First().Context(), blockingWork, pages,
-                      config.PublicUrl(listener->Port()), rooms, redis.get()});
+                      config.PublicUrl(listener->Port()), rooms, redis.get(), *matchRecords, runningMatches});
     spdlog::info("tiravel-server on {}:{} with database {}{}{}", config.listenHost, listener->Port(),
                  RedactDatabaseUrl(config.databaseUrl), redis ? ", Redis " + redis->Address().Redacted() : "",
                  config.ServesTls() ? ", TLS" : "");

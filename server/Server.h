@@ -8,6 +8,8 @@
 #include "server/EndpointRegistry.h"
 #include "server/EventLoops.h"
 #include "server/HttpRouter.h"
+#include "server/MatchRecords.h"
+#include "server/RunningMatches.h"
 #include "server/ServerConfig.h"
 #include "server/ServerContext.h"
 #include "server/SessionTracker.h"
@@ -49,6 +51,8 @@ class Server {
     std::unique_ptr<SqlDatabase> database;
     std::unique_ptr<Storage> storage;
     std::unique_ptr<RedisClient> redis;  // null without --redis
+    std::unique_ptr<MatchRecords> matchRecords;
+    RunningMatches runningMatches;
     TokenService tokens;
     EventLoops loops;
     boost::asio::thread_pool blockingWork;

@@ -51,6 +51,8 @@ struct ServerConfig {
     // How many times faster than real time a refereed match's clock runs (its waits, turns and computer
     // seats alike): 1 on a real server; tests play whole matches in seconds with more.
     double matchClockRate = 1.0;
+    // How long a started refereed match keeps the seat of a player whose connection dropped, in real time.
+    std::chrono::milliseconds awayAllowance{60'000};
     // A certificate chain and its private key (PEM): with both, every connection speaks TLS (wss://,
     // https://).
     std::filesystem::path tlsCertificateFile;

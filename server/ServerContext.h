@@ -6,6 +6,8 @@
 
 #include "server/Clock.h"
 #include "server/HttpRouter.h"
+#include "server/MatchRecords.h"
+#include "server/RunningMatches.h"
 #include "server/ServerConfig.h"
 #include "server/Storage.h"
 #include "server/TokenService.h"
@@ -31,6 +33,9 @@ struct ServerContext {
     RoomWitnessBoard& rooms;
     // The directory shared with the other processes of the service; null without --redis.
     RedisClient* redis;
+    // The records of refereed matches, as they are played.
+    MatchRecords& matchRecords;
+    RunningMatches& runningMatches;
 };
 
 }  // namespace tiravel::server

@@ -29,6 +29,10 @@ inline constexpr std::string_view kRaiseEvent = "raiseEvent";
 inline constexpr std::string_view kSetBackgroundTimeout = "setBackgroundTimeout";
 inline constexpr std::string_view kSetPaused = "setPaused";
 inline constexpr std::string_view kPing = "ping";
+// Refereed rooms: back into the player's own running match, its connection replacing the one it lost.
+inline constexpr std::string_view kRejoinMatch = "rejoinMatch";
+// Refereed rooms: a friend's running match, heard from its record on without a seat.
+inline constexpr std::string_view kWatchMatch = "watchMatch";
 }  // namespace RealtimeOp
 
 // The pushes of /realtime, as the "push" of a server message.
@@ -48,6 +52,10 @@ inline constexpr std::string_view kRemovedFromRoom = "removedFromRoom";
 inline constexpr std::string_view kMatchResult = "matchResult";
 // Refereed rooms: the settlement is durable; the keys it changed for the member's record.
 inline constexpr std::string_view kMatchSettled = "matchSettled";
+// Refereed rooms: a seat's connection dropped; it keeps its seat for "seconds" to come back.
+inline constexpr std::string_view kPlayerAway = "playerAway";
+// Refereed rooms: an away seat's player is back (rejoinMatch).
+inline constexpr std::string_view kPlayerReturned = "playerReturned";
 }  // namespace RealtimePush
 
 // A refusal of the room service: its name and number (the number is what clients test; never renumber
@@ -76,6 +84,10 @@ inline constexpr RoomError kRoomLimitReached{"RoomLimitReached", 32754, "This ac
 inline constexpr RoomError kServerDraining{"ServerDraining", 32753,
                                            "This server is draining for a restart: it opens and fills no new "
                                            "tables, try again on another"};
+// Refereed rooms: the player holds no seat in a running match of that id (the number is the backend's).
+inline constexpr RoomError kNotInMatch{"NotInMatch", 1083, "No running match of yours has this id"};
+inline constexpr RoomError kMatchOver{"MatchOver", 32752, "The match is over"};
+inline constexpr RoomError kNotFriends{"NotFriends", 32751, "Only a friend's match can be watched"};
 inline constexpr RoomError kNotAllowed{"OperationNotAllowedInCurrentState", -3,
                                        "Operation not allowed in the current state"};
 }  // namespace RoomErrors

@@ -44,6 +44,10 @@ class MatchDice {
     // anyone could then compute the roll in advance.
     std::optional<rules::DiceRoll> NextRoll(rules::DiceStream stream);
 
+    // The seed for the server's own safekeeping (the match's record keeps it apart): never sent before
+    // RevealSeed.
+    const rules::DiceSeed& SecretSeed() const { return seed_; }
+
     // Ends the drawing and gives the seed, so that the match's rolls can be checked.
     const rules::DiceSeed& RevealSeed();
     bool Revealed() const { return revealed_; }

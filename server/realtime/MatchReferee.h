@@ -108,6 +108,8 @@ class MatchReferee {
     // The computer seats' delays in seconds, "2.137,2.402,...": the dice are drawn as they are rolled.
     std::string DelaysText() const;
     const rules::Sha256Digest& Commitment() const { return dice_.Commitment(); }
+    // Never sent before the result: for the match's record, which keeps it apart from what anyone reads.
+    const rules::DiceSeed& SecretSeed() const { return dice_.SecretSeed(); }
 
     // The first turn begins (a computer's first roll waits its delay).
     Answer Start(Time now);

@@ -10,6 +10,7 @@
 
 #include "server/Overloaded.h"
 #include "server/Secrets.h"
+#include "server/realtime/RealtimeJson.h"
 #include "wire/WireNames.h"
 
 namespace tiravel::server {
@@ -53,9 +54,19 @@ std::optional<std::int64_t> PlainDecimal(std::string_view text) {
     return value;
 }
 
+constexpr std::array<std::pair<std::string_view, rules::Mode>, 3> kModes{
+    {{"Classic", rules::Mode::Classic}, {"Master", rules::Mode::Master}, {"Quick", rules::Mode::Quick}}};
+
+std::string_view ModeName(rules::Mode mode) {
+    for (const auto& [modeName, named] : kModes) {
+        if (named == mode) {
+            return modeName;
+        }
+    }
+    return "Classic";
+}
+
 std::optional<rules::Mode> ModeNamed(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, rules::Mode>, 3> kModes{
-        {{"Classic", rules::Mode::Classic}, {"Master", rules::Mode::Master}, {"Quick", rules::Mode::Quick}}};
     for (const auto& [modeName, mode] : kModes) {
         if (name == modeName) {
             return mode;
@@ -321,18 +332,29 @@ void MatchTable::StartMatch(int startEvent) {
                                   ? MatchReferee::Seat{id, true, MatchReferee::kServerActor}
                                   : MatchReferee::Seat{id, false, human->second});
     }
-    referee = std::make_unique<MatchReferee>(std::move(setup), Secrets::RandomFill);
+    // What the referee draws is kept with the record, so that a restarted server can rebuild it.
+    std::vector<std::uint8_t> drawn;
+    referee = std::make_unique<MatchReferee>(std::move(setup), [&drawn](std::span<std::uint8_t> bytes) {
+        Secrets::RandomFill(bytes);
+        drawn.insert(drawn.end(), bytes.begin(), bytes.end());
+    });
     std::string joined;
     for (const std::string& id : seatIds) {
         joined += (joined.empty() ? "" : ";") + id;
     }
     using namespace wire::RoomProperty;
-    room.SetServerProperties({{std::string(kFirstPlayer), referee->FirstSeat()},
+    RoomProperties properties{{std::string(kFirstPlayer), referee->FirstSeat()},
                               {std::string(kBotMoves), referee->DelaysText()},
                               {std::string(kSeatIds), joined},
                               {std::string(kMatchId), room.MatchId()},
-                              {std::string(kDiceCommitment), rules::HexText(referee->Commitment())}});
-    room.Announce(startEvent, std::monostate{}, MatchReferee::kServerActor, std::nullopt);
+                              {std::string(kDiceCommitment), rules::HexText(referee->Commitment())}};
+    startProperties = properties;
+    OpenRecord(properties, drawn);
+    if (settings.running) {
+        settings.running->Started(room.MatchId(), room.Name(), staked.humanIds, host.handle());
+    }
+    AfterRecorded([this, properties] { room.SetServerProperties(properties); });
+    Send(startEvent, std::monostate{}, MatchReferee::kServerActor, std::nullopt);
     stage = Stage::Ready;
     if (EveryHumanReady()) {
         BeginFirstTurn();
@@ -376,6 +398,9 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
             return;
         case Stage::Staking:
         case Stage::Ready:
+            if (settings.running) {
+                settings.running->Left(room.MatchId(), userId);
+            }
             leftBeforeFirstTurn.insert(actorNumber);
             leavers.push_back(userId);
             if (stage == Stage::Ready && EveryHumanReady()) {
@@ -383,6 +408,10 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
             }
             return;
         case Stage::Playing:
+            away.erase(actorNumber);
+            if (settings.running) {
+                settings.running->Left(room.MatchId(), userId);
+            }
             // A seat that finished keeps its place; any other takes none.
             if (StillPlaying(actorNumber)) {
                 leavers.push_back(userId);
@@ -392,6 +421,74 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
         case Stage::Over:
             return;
     }
+}
+
+bool MatchTable::Away(const Room::Member& member) {
+    const bool seated =
+        stakedActors.contains(member.userId) && !leftBeforeFirstTurn.contains(member.actorNumber);
+    if ((stage != Stage::Ready && stage != Stage::Playing) || !seated) {
+        return false;
+    }
+    const std::uint64_t lostConnection = member.connectionId;
+    auto& timer = away[member.actorNumber];
+    timer = std::make_unique<net::steady_timer>(host.loop, settings.awayAllowance);
+    timer->async_wait([this, hold = host.hold(), actor = member.actorNumber,
+                       lostConnection](const boost::system::error_code& error) {
+        const Room::Member* stillAway = room.Find(lostConnection);
+        if (!error && stillAway != nullptr && away.contains(actor)) {
+            away.erase(actor);
+            host.drop(lostConnection);
+        }
+    });
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(settings.awayAllowance).count();
+    AfterRecorded([this,
+                   player = nlohmann::json{{"actorNumber", member.actorNumber},
+                                           {"name", member.userId},
+                                           {"userId", member.userId}},
+                   seconds] {
+        room.PushToAll(wire::RealtimePush::kPlayerAway, {{"player", player}, {"seconds", seconds}});
+    });
+    return true;
+}
+
+std::optional<RoomError> MatchTable::Rejoin(const RoomEntrant& entrant) {
+    const auto seat = stakedActors.find(entrant.userId);
+    const bool left = std::find(leavers.begin(), leavers.end(), entrant.userId) != leavers.end();
+    if (stage == Stage::Over) {
+        return RoomErrors::kMatchOver;
+    }
+    if (referee == nullptr || seat == stakedActors.end() || left) {
+        return RoomErrors::kNotInMatch;
+    }
+    // Everything sent so far is in `sent`; whatever the record still holds back goes out to the new
+    // connection as it is committed, so the record and the live events meet with no gap and no repeat.
+    if (!room.Reseat(seat->second, entrant.session, entrant.removed, entrant.requestId, RecordJson())) {
+        return RoomErrors::kNotInMatch;
+    }
+    away.erase(seat->second);
+    return std::nullopt;
+}
+
+std::optional<RoomError> MatchTable::Watch(const RoomEntrant& entrant) {
+    if (referee == nullptr || stage == Stage::Over) {
+        return RoomErrors::kNotInMatch;
+    }
+    if (room.WatcherCount() >= kMostWatchers) {
+        return RoomErrors::kRoomFull;
+    }
+    room.AddWatcher(entrant.session, entrant.removed, entrant.requestId, RecordJson());
+    return std::nullopt;
+}
+
+nlohmann::json MatchTable::RecordJson() const {
+    nlohmann::json events = nlohmann::json::array();
+    for (const MatchRecordEvent& event : sent) {
+        events.push_back({{"n", event.number},
+                          {"code", event.code},
+                          {"content", ContentToJson(event.content)},
+                          {"sender", event.sender}});
+    }
+    return {{"events", std::move(events)}, {"properties", PropertiesToJson(startProperties)}};
 }
 
 bool MatchTable::StillPlaying(int actorNumber) const {
@@ -415,6 +512,10 @@ void MatchTable::RoomEnded() {
 void MatchTable::Raise(std::uint64_t connectionId, const RaiseEventCommand& event) {
     const Room::Member* sender = room.Find(connectionId);
     if (sender == nullptr) {
+        // A watcher holds no seat: it says nothing in the room, chat included.
+        room.PushToWatcher(
+            connectionId, wire::RealtimePush::kEventRefused,
+            {{"code", event.code}, {"error", "NotASeat"}, {"detail", "a watcher sends nothing"}});
         return;
     }
     switch (event.code) {
@@ -430,7 +531,7 @@ void MatchTable::Raise(std::uint64_t connectionId, const RaiseEventCommand& even
         case kFinishedEvent:
             return;  // the server's own
         case kReadyEvent:
-            room.Relay(connectionId, event);
+            Relay(*sender, event);
             ready.insert(sender->actorNumber);
             if (stage == Stage::Ready && EveryHumanReady()) {
                 BeginFirstTurn();
@@ -445,8 +546,17 @@ void MatchTable::Raise(std::uint64_t connectionId, const RaiseEventCommand& even
             Judge(*sender, event);
             return;
         default:
-            room.Relay(connectionId, event);
+            Relay(*sender, event);
     }
+}
+
+// Once the match has begun, whatever a member says in it is part of its record.
+void MatchTable::Relay(const Room::Member& sender, const RaiseEventCommand& event) {
+    if (record == nullptr) {
+        room.Relay(sender.connectionId, event);
+        return;
+    }
+    Send(event.code, event.content, sender.actorNumber, sender.actorNumber);
 }
 
 void MatchTable::Judge(const Room::Member& sender, const RaiseEventCommand& event) {
@@ -554,8 +664,8 @@ void MatchTable::Deliver(const MatchReferee::Answer& answer, std::optional<int> 
                            const int sender =
                                event.code == kFinishedEvent ? MatchReferee::kServerActor : event.sender;
                            const bool everyone = event.toSenderToo || sender == MatchReferee::kServerActor;
-                           room.Announce(event.code, event.content, sender,
-                                         everyone ? std::nullopt : std::optional<int>(sender));
+                           Send(event.code, event.content, sender,
+                                everyone ? std::nullopt : std::optional<int>(sender));
                        },
                        [&](const MatchReferee::Result& outcome) { result = outcome; },
                        [&](const MatchReferee::SeedRevealed& revealed) { Announced(*result, revealed.seed); },
@@ -568,16 +678,58 @@ void MatchTable::Deliver(const MatchReferee::Answer& answer, std::optional<int> 
     ScheduleReferee();
 }
 
-void MatchTable::Refuse(int actorNumber, int code, const std::string& error,
-                        const std::string& detail) const {
-    room.PushTo(actorNumber, wire::RealtimePush::kEventRefused,
-                {{"code", code}, {"error", error}, {"detail", detail}});
+// After what the room sent before it, so that the sender reads the refusal where it fell in the match.
+void MatchTable::Refuse(int actorNumber, int code, const std::string& error, const std::string& detail) {
+    AfterRecorded(
+        [this, actorNumber, refusal = nlohmann::json{{"code", code}, {"error", error}, {"detail", detail}}] {
+            room.PushTo(actorNumber, wire::RealtimePush::kEventRefused, refusal);
+        });
+}
+
+// ---- the record
+
+void MatchTable::OpenRecord(const RoomProperties& properties,
+                            const std::vector<std::uint8_t>& refereeSource) {
+    if (!settings.records) {
+        return;
+    }
+    MatchRecordStart start{room.MatchId(), room.Name(), 1,         std::string(ModeName(plan->mode)),
+                           staked.stake,   {},          properties};
+    for (const MatchReferee::Seat& seat : referee->Match().seats) {
+        start.seats.push_back({seat.name, seat.computer, seat.actor});
+    }
+    record = MatchRecordWriter::Create(settings.records, room.MatchId(), 0, host.loop);
+    record->Open({std::move(start), {rules::HexText(referee->SecretSeed()), rules::HexText(refereeSource)}},
+                 nullptr);
+}
+
+void MatchTable::Send(int code, const EventContent& content, int sender, std::optional<int> exceptActor) {
+    if (record == nullptr) {
+        room.Announce(code, content, sender, exceptActor);
+        return;
+    }
+    auto event = std::make_shared<MatchRecordEvent>(MatchRecordEvent{0, code, content, sender});
+    event->number = record->Append(code, content, sender, [this, hold = host.hold(), event, exceptActor] {
+        room.Announce(event->code, event->content, event->sender, exceptActor);
+        sent.push_back(*event);
+    });
+}
+
+void MatchTable::AfterRecorded(std::function<void()> then) {
+    if (record == nullptr) {
+        then();
+        return;
+    }
+    record->AfterCommitted([hold = host.hold(), then = std::move(then)] { then(); });
 }
 
 // ---- the end
 
 void MatchTable::Announced(const MatchReferee::Result& outcome, const rules::DiceSeed& seed) {
     stage = Stage::Over;
+    if (settings.running) {
+        settings.running->Over(room.MatchId());
+    }
     nlohmann::json places = nlohmann::json::array();
     for (const int seat : outcome.places) {
         places.push_back(seatIds[static_cast<std::size_t>(seat)]);
@@ -586,12 +738,21 @@ void MatchTable::Announced(const MatchReferee::Result& outcome, const rules::Dic
     for (const rules::DiceNonce& nonce : referee->Evidence().nonces) {
         nonces.push_back({{"seat", nonce.seat}, {"nonce", rules::HexText(nonce.bytes)}});
     }
-    room.PushToAll(wire::RealtimePush::kMatchResult, {{"matchId", room.MatchId()},
-                                                      {"places", places},
-                                                      {"stalemate", outcome.stalemate},
-                                                      {"seed", rules::HexText(seed)},
-                                                      {"nonces", nonces}});
-    Settle();
+    nlohmann::json announced{{"matchId", room.MatchId()},
+                             {"places", places},
+                             {"stalemate", outcome.stalemate},
+                             {"seed", rules::HexText(seed)},
+                             {"nonces", nonces}};
+    // The record closes with the result before anyone hears of it, and the match is paid from it.
+    const auto tell = [this, announced] {
+        room.PushToAll(wire::RealtimePush::kMatchResult, announced);
+        Settle();
+    };
+    if (record == nullptr) {
+        tell();
+        return;
+    }
+    record->Close(announced.dump(), [hold = host.hold(), tell] { tell(); });
 }
 
 void MatchTable::Settle() {

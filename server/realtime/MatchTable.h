@@ -13,11 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "server/RunningMatches.h"
 #include "server/realtime/MatchBank.h"
 #include "server/realtime/MatchClock.h"
+#include "server/realtime/MatchRecordJournal.h"
+#include "server/realtime/MatchRecordWriter.h"
 #include "server/realtime/MatchReferee.h"
 #include "server/realtime/RealtimeCommand.h"
 #include "server/realtime/Room.h"
+#include "server/realtime/RoomEntrant.h"
 
 namespace tiravel::server {
 
@@ -28,6 +32,14 @@ struct MatchSettings {
     // Where the wallet's calls run, and the wallet; a room without them is relayed, never refereed.
     boost::asio::thread_pool* blockingWork = nullptr;
     std::shared_ptr<MatchBank> bank;
+    // Where the matches' records are written; without it a match is played unrecorded.
+    std::shared_ptr<MatchRecordJournal> records;
+    // The matches under way, for the players who come back to theirs.
+    RunningMatches* running = nullptr;
+    // Whether the second player is in the first's friends list; blocks on the database.
+    std::function<bool(const std::string& player, const std::string& friendId)> areFriends;
+    // How long a started match keeps the seat of a member whose connection dropped.
+    std::chrono::milliseconds awayAllowance{60000};
 };
 
 // The match of a game room, from the wait for its seats to its settlement: the server decides the start,
@@ -42,6 +54,10 @@ class MatchTable {
         boost::asio::any_io_executor loop;
         std::function<std::shared_ptr<void>()> hold;
         std::function<void()> listingChanged;
+        // The room as the running matches list it.
+        std::function<std::weak_ptr<RoomHost>()> handle;
+        // Takes a member out as a lost connection does, once its seat is no longer kept.
+        std::function<void(std::uint64_t connectionId)> drop;
     };
 
     // A table for a room created with these properties, or null when the room is not a game room.
@@ -60,6 +76,16 @@ class MatchTable {
     void Arrived();
     // A member left or dropped (after the others heard of it).
     void Left(int actorNumber, const std::string& userId);
+    // A member's connection dropped: true when the member keeps its seat a while (a started match's human
+    // seat) and the others hear it is away; false when it leaves now.
+    bool Away(const Room::Member& member);
+    // The entrant takes its seat back with its new connection: it is answered with the room and the record
+    // so far, then hears every event after it. Nothing when it is back, else why not.
+    std::optional<RoomError> Rejoin(const RoomEntrant& entrant);
+    // The entrant watches the match without a seat: answered as a rejoin is, then it hears everything the
+    // room sends to all. Nothing when it watches, else why not.
+    std::optional<RoomError> Watch(const RoomEntrant& entrant);
+    static constexpr std::size_t kMostWatchers = 8;
     // An event a member raised: judged, dropped or relayed.
     void Raise(std::uint64_t connectionId, const RaiseEventCommand& event);
     // Whether the server has begun the start: it holds the room's flags from then on.
@@ -83,7 +109,14 @@ class MatchTable {
     void Judge(const Room::Member& sender, const RaiseEventCommand& event);
     void SuperDice(const Room::Member& sender, int value);
     void Deliver(const MatchReferee::Answer& answer, std::optional<int> requester, int code);
-    void Refuse(int actorNumber, int code, const std::string& error, const std::string& detail) const;
+    void Refuse(int actorNumber, int code, const std::string& error, const std::string& detail);
+    // Sends a match event to every member (but `exceptActor`) once the record holds it.
+    void Send(int code, const EventContent& content, int sender, std::optional<int> exceptActor);
+    // Runs `then` on the room's loop once everything sent before it is in the record.
+    void AfterRecorded(std::function<void()> then);
+    nlohmann::json RecordJson() const;
+    void OpenRecord(const RoomProperties& properties, const std::vector<std::uint8_t>& refereeSource);
+    void Relay(const Room::Member& sender, const RaiseEventCommand& event);
     void Announced(const MatchReferee::Result& result, const rules::DiceSeed& seed);
     void Settle();
     void Settled(const RefereedSettlement& settlement);
@@ -113,6 +146,12 @@ class MatchTable {
     std::optional<MatchReferee::Result> result;
     bool superDiceOnItsWay = false;  // its SuperSix is being spent
     int superDiceSpent = 0;
+    std::shared_ptr<MatchRecordWriter> record;  // from the start to the result
+    // The match's events as the room sent them, numbered as the record holds them.
+    std::vector<MatchRecordEvent> sent;
+    RoomProperties startProperties;
+    // The human seats whose connection dropped, by actor number: each leaves when its timer fires.
+    std::map<int, std::unique_ptr<boost::asio::steady_timer>> away;
 };
 
 }  // namespace tiravel::server

@@ -158,6 +158,14 @@ const OperationDecoders<RealtimeCommand, RealtimeLimits>& Decoders() {
         {std::string(wire::RealtimeOp::kLeaveLobby),
          [](const json&, const RealtimeLimits&) -> RealtimeCommand { return LeaveLobbyCommand{}; }},
         {std::string(wire::RealtimeOp::kCreateRoom), DecodeCreateRoom},
+        {std::string(wire::RealtimeOp::kRejoinMatch),
+         [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
+             return RejoinMatchCommand{String(args, "matchId", limits.maxRoomNameLength)};
+         }},
+        {std::string(wire::RealtimeOp::kWatchMatch),
+         [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
+             return WatchMatchCommand{String(args, "userId", limits.maxRoomNameLength)};
+         }},
         {std::string(wire::RealtimeOp::kJoinRoom),
          [](const json& args, const RealtimeLimits& limits) -> RealtimeCommand {
              return JoinRoomCommand{String(args, "name", limits.maxRoomNameLength)};

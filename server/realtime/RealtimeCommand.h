@@ -57,12 +57,18 @@ struct SetPausedCommand {
     bool paused = false;
 };
 struct PingCommand {};
+struct RejoinMatchCommand {
+    std::string matchId;
+};
+struct WatchMatchCommand {
+    std::string userId;  // the friend whose match it is
+};
 
 using RealtimeCommand =
     std::variant<ConnectCommand, JoinLobbyCommand, LeaveLobbyCommand, CreateRoomCommand, JoinRoomCommand,
                  JoinRandomRoomCommand, JoinOrCreateRoomCommand, LeaveRoomCommand, SetRoomPropertiesCommand,
                  SetRoomFlagsCommand, RaiseEventCommand, SetBackgroundTimeoutCommand, SetPausedCommand,
-                 PingCommand>;
+                 PingCommand, RejoinMatchCommand, WatchMatchCommand>;
 
 // Turns the arguments of a /realtime request into a command, checking every type and bound. Throws
 // ServiceError (UnknownOperation, InvalidArguments, DataLimitExceeded) for anything else.

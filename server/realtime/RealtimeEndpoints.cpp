@@ -1,5 +1,7 @@
 #include "server/realtime/RealtimeEndpoints.h"
 
+#include <algorithm>
+
 #include "server/Secrets.h"
 #include "server/TokenCheck.h"
 #include "server/realtime/RealtimeService.h"
@@ -22,6 +24,16 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
     settings.matches.clock = MatchClock(context.config.matchClockRate);
     settings.matches.blockingWork = &context.blockingWork;
     settings.matches.bank = std::make_shared<WalletMatchBank>(context.rooms);
+    settings.matches.running = &context.runningMatches;
+    settings.matches.areFriends = [&storage = context.storage](const std::string& player,
+                                                               const std::string& friendId) {
+        const std::vector<Friend> friends = storage.GetFriends(player, true);
+        return std::any_of(friends.begin(), friends.end(),
+                           [&](const Friend& each) { return each.playerId == friendId; });
+    };
+    settings.matches.awayAllowance = context.config.awayAllowance;
+    settings.matches.records =
+        MatchRecordJournal::Create(context.matchRecords, context.clock, context.blockingWork.get_executor());
     endpoints.Register(std::string(wire::kRealtimePath),
                        std::make_shared<RealtimeService>(context.io.get_executor(), std::move(settings),
                                                          RealtimeTokenCheck(context.tokens)));

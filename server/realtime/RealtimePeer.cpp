@@ -91,6 +91,8 @@ void RealtimePeer::Handle(const Request& request) {
                        },
                        [&](const SetPausedCommand& pause) { SetPaused(pause.paused, id); },
                        [&](const PingCommand&) { session->Reply(id, nlohmann::json::object()); },
+                       [&](const RejoinMatchCommand& rejoin) { RejoinMatch(rejoin.matchId, id); },
+                       [&](const WatchMatchCommand& watch) { WatchMatch(watch.userId, id); },
                    },
                    command);
     } catch (const Refusal& refusal) {
@@ -129,7 +131,69 @@ void RealtimePeer::Connect(const ConnectCommand& command, std::uint64_t requestI
     }
     userId = command.userId;
     gameVersion = command.gameVersion;
-    session->Reply(requestId, {{"userId", *userId}});
+    nlohmann::json reply{{"userId", *userId}};
+    // A player back after losing its connection learns of the match that keeps its seat.
+    if (settings.matches.running) {
+        if (const auto seat = settings.matches.running->SeatOf(*userId)) {
+            reply["match"] = {{"room", seat->room}, {"matchId", seat->matchId}};
+        }
+    }
+    session->Reply(requestId, reply);
+}
+
+// The friends list is the database's: it is read on the blocking work threads.
+void RealtimePeer::WatchMatch(const std::string& friendId, std::uint64_t requestId) {
+    RequireConnected();
+    RequireOutsideRoom();
+    const MatchSettings& matches = settings.matches;
+    if (matches.running == nullptr || !matches.areFriends || matches.blockingWork == nullptr) {
+        throw Refusal{RoomErrors::kNotInMatch};
+    }
+    boost::asio::post(*matches.blockingWork, [self = shared_from_this(), friendId, requestId] {
+        bool friends = false;
+        try {
+            friends = self->settings.matches.areFriends(*self->userId, friendId);
+        } catch (const std::exception& error) {
+            spdlog::warn("the friends of {} could not be read: {}", *self->userId, error.what());
+        }
+        boost::asio::post(self->session->Executor(), [self, friendId, friends, requestId] {
+            self->WatchFriendsMatch(friendId, friends, requestId);
+        });
+    });
+}
+
+void RealtimePeer::WatchFriendsMatch(const std::string& friendId, bool friends, std::uint64_t requestId) {
+    try {
+        if (!friends) {
+            throw Refusal{RoomErrors::kNotFriends};
+        }
+        const std::optional<RunningMatches::Seat> seat = settings.matches.running->SeatOf(friendId);
+        const std::shared_ptr<RoomHost> host =
+            seat ? settings.matches.running->HostOf(seat->matchId) : nullptr;
+        if (host == nullptr) {
+            throw Refusal{RoomErrors::kNotInMatch};
+        }
+        EnterRoom(requestId, [host](RoomEntrant entrant, RoomEntryHandler done) {
+            host->Watch(std::move(entrant), std::move(done));
+        });
+    } catch (const Refusal& refusal) {
+        Refuse(requestId, refusal.error, false);
+    } catch (const ServiceError& error) {
+        session->ReplyError(requestId, error);
+    }
+}
+
+void RealtimePeer::RejoinMatch(const std::string& matchId, std::uint64_t requestId) {
+    RequireConnected();
+    RequireOutsideRoom();
+    const std::shared_ptr<RoomHost> host =
+        settings.matches.running ? settings.matches.running->HostOf(matchId) : nullptr;
+    if (host == nullptr) {
+        throw Refusal{RoomErrors::kNotInMatch};
+    }
+    EnterRoom(requestId, [host](RoomEntrant entrant, RoomEntryHandler done) {
+        host->Rejoin(std::move(entrant), std::move(done));
+    });
 }
 
 void RealtimePeer::JoinLobby(std::uint64_t requestId) {

@@ -40,6 +40,10 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
     void ComeTo(const boost::asio::any_io_executor& loop, std::function<void()> enter);
     void Entered(std::shared_ptr<RoomHost> host);
     void LeaveRoom(std::uint64_t requestId);
+    void RejoinMatch(const std::string& matchId, std::uint64_t requestId);
+    void WatchMatch(const std::string& friendId, std::uint64_t requestId);
+    // On the session's loop, once the friendship is known.
+    void WatchFriendsMatch(const std::string& friendId, bool friends, std::uint64_t requestId);
     void RaiseEvent(RaiseEventCommand event);
     void SetPaused(bool paused, std::uint64_t requestId);
 

@@ -88,6 +88,23 @@ void Room::Welcome(std::uint64_t connectionId, std::uint64_t requestId, bool cre
                                           {{"player", PlayerJson(entered->actorNumber, entered->userId)}}));
 }
 
+bool Room::Reseat(int actorNumber, std::shared_ptr<Session> session, std::function<void()> removed,
+                  std::uint64_t requestId, const nlohmann::json& record) {
+    const auto seat = std::find_if(members.begin(), members.end(),
+                                   [&](const Member& member) { return member.actorNumber == actorNumber; });
+    if (seat == members.end()) {
+        return false;
+    }
+    seat->connectionId = session->ConnectionId();
+    seat->session = std::move(session);
+    seat->removed = std::move(removed);
+    seat->session->Reply(requestId, {{"room", StateFor(*seat)}, {"record", record}});
+    SendToOthers(seat->connectionId,
+                 MessageCodec::EncodePush(wire::RealtimePush::kPlayerReturned,
+                                          {{"player", PlayerJson(seat->actorNumber, seat->userId)}}));
+    return true;
+}
+
 bool Room::Remove(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
     const auto leaving = std::find_if(members.begin(), members.end(), [&](const Member& member) {
         return member.connectionId == connectionId;
@@ -103,6 +120,13 @@ bool Room::Remove(std::uint64_t connectionId, std::optional<std::uint64_t> reque
         left.session->Push(wire::RealtimePush::kConnectedToMaster, nlohmann::json::object());
     }
     if (members.empty()) {
+        // Nothing is left to watch.
+        for (const Watcher& watcher : std::exchange(watchers, {})) {
+            watcher.session->Push(wire::RealtimePush::kConnectedToMaster, nlohmann::json::object());
+            if (watcher.removed) {
+                watcher.removed();
+            }
+        }
         ended = true;
         return true;
     }
@@ -177,6 +201,7 @@ void Room::Announce(int code, const EventContent& content, int sender, std::opti
             ++deliveries;
         }
     }
+    SendToWatchers(shared);
     Metrics().eventsRelayed.Add();
     Metrics().eventDeliveries.Add(deliveries);
 }
@@ -229,7 +254,7 @@ const Room::Member* Room::Find(std::uint64_t connectionId) const {
     return found == members.end() ? nullptr : &*found;
 }
 
-nlohmann::json Room::StateFor(const Member& member) const {
+nlohmann::json Room::StateAs(int actorNumber) const {
     nlohmann::json players = nlohmann::json::array();
     for (const Member& each : members) {
         players.push_back(PlayerJson(each.actorNumber, each.userId));
@@ -242,7 +267,48 @@ nlohmann::json Room::StateFor(const Member& member) const {
             {"lobbyProperties", options.lobbyProperties},
             {"players", std::move(players)},
             {"masterActorNumber", members.front().actorNumber},
-            {"actorNumber", member.actorNumber}};
+            {"actorNumber", actorNumber}};
+}
+
+void Room::AddWatcher(std::shared_ptr<Session> session, std::function<void()> removed,
+                      std::uint64_t requestId, const nlohmann::json& record) {
+    session->Reply(requestId, {{"room", StateAs(0)}, {"record", record}});
+    watchers.push_back(Watcher{session->ConnectionId(), std::move(session), std::move(removed)});
+}
+
+bool Room::RemoveWatcher(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
+    const auto leaving = std::find_if(watchers.begin(), watchers.end(), [&](const Watcher& watcher) {
+        return watcher.connectionId == connectionId;
+    });
+    if (leaving == watchers.end()) {
+        return false;
+    }
+    if (requestId) {
+        leaving->session->Reply(*requestId, nlohmann::json::object());
+        leaving->session->Push(wire::RealtimePush::kConnectedToMaster, nlohmann::json::object());
+    }
+    watchers.erase(leaving);
+    return true;
+}
+
+bool Room::IsWatcher(std::uint64_t connectionId) const {
+    return std::any_of(watchers.begin(), watchers.end(),
+                       [&](const Watcher& watcher) { return watcher.connectionId == connectionId; });
+}
+
+void Room::PushToWatcher(std::uint64_t connectionId, std::string_view push,
+                         const nlohmann::json& data) const {
+    for (const Watcher& watcher : watchers) {
+        if (watcher.connectionId == connectionId) {
+            watcher.session->Push(push, data);
+        }
+    }
+}
+
+void Room::SendToWatchers(const SharedText& text) const {
+    for (const Watcher& watcher : watchers) {
+        watcher.session->SendShared(text);
+    }
 }
 
 void Room::DropEveryone(std::string_view reason) const {
@@ -256,6 +322,7 @@ void Room::SendToAll(std::string text) const {
     for (const Member& member : members) {
         member.session->SendShared(shared);
     }
+    SendToWatchers(shared);
 }
 
 void Room::SendToOthers(std::uint64_t connectionId, std::string text) const {
@@ -265,6 +332,7 @@ void Room::SendToOthers(std::uint64_t connectionId, std::string text) const {
             member.session->SendShared(shared);
         }
     }
+    SendToWatchers(shared);
 }
 
 }  // namespace tiravel::server

@@ -72,12 +72,35 @@ class Room {
     void SetServerProperties(const RoomProperties& changed);
     // Opens and shows the room, or closes and hides it.
     void SetAccess(bool openAndVisible);
+    // The seat of `actorNumber` goes on with a new connection (its old one lost): the member is told it is
+    // back (the reply to `requestId`: the whole room and `record`), the others get "playerReturned". False
+    // when no member has that actor number.
+    bool Reseat(int actorNumber, std::shared_ptr<Session> session, std::function<void()> removed,
+                std::uint64_t requestId, const nlohmann::json& record);
+    // ---- watchers: connections that hear whatever the room sends to every member, and say nothing
+    // Replies to `requestId` with the whole room (actor number 0) and `record`.
+    void AddWatcher(std::shared_ptr<Session> session, std::function<void()> removed, std::uint64_t requestId,
+                    const nlohmann::json& record);
+    // With a request id the watcher gets the reply and then "connectedToMaster". False when not a watcher.
+    bool RemoveWatcher(std::uint64_t connectionId, std::optional<std::uint64_t> requestId);
+    bool IsWatcher(std::uint64_t connectionId) const;
+    std::size_t WatcherCount() const { return watchers.size(); }
+    void PushToWatcher(std::uint64_t connectionId, std::string_view push, const nlohmann::json& data) const;
+
     // Takes the player out with the push `removedFromRoom` (`data`), then `connectedToMaster`; the others
     // see `playerLeft`. False when not a member.
     bool Expel(const std::string& userId, const nlohmann::json& data);
 
   private:
-    nlohmann::json StateFor(const Member& member) const;
+    struct Watcher {
+        std::uint64_t connectionId;
+        std::shared_ptr<Session> session;
+        std::function<void()> removed;
+    };
+
+    nlohmann::json StateFor(const Member& member) const { return StateAs(member.actorNumber); }
+    nlohmann::json StateAs(int actorNumber) const;
+    void SendToWatchers(const SharedText& text) const;
     // Each message is encoded once and shared by every recipient's queue.
     void SendToAll(std::string text) const;
     void SendToOthers(std::uint64_t connectionId, std::string text) const;
@@ -87,6 +110,7 @@ class Room {
     RoomOptions options;
     const RealtimeLimits& limits;
     std::vector<Member> members;  // in joining order: the first is the master client
+    std::vector<Watcher> watchers;
     int nextActorNumber = 1;
     bool ended = false;
 };

@@ -17,7 +17,9 @@ RoomHost::RoomHost(RoomHub& hub, net::any_io_executor executor, std::string game
     if (matches != nullptr) {
         table = MatchTable::ForRoom(
             this->room.Listing().customProperties, this->room,
-            {loop, [this] { return std::shared_ptr<void>(shared_from_this()); }, [this] { ReportListing(); }},
+            {loop, [this] { return std::shared_ptr<void>(shared_from_this()); }, [this] { ReportListing(); },
+             [this] { return weak_from_this(); },
+             [this](std::uint64_t connectionId) { RemoveMember(connectionId, std::nullopt); }},
             *matches);
     }
 }
@@ -64,22 +66,63 @@ void RoomHost::Enter(RoomEntrant entrant, bool created, std::optional<RoomProper
 
 void RoomHost::Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
     net::dispatch(loop, [self = shared_from_this(), connectionId, requestId] {
-        const Room::Member* member = self->room.Find(connectionId);
-        if (member == nullptr) {
+        if (self->room.RemoveWatcher(connectionId, requestId)) {
             return;
         }
-        const int actorNumber = member->actorNumber;
-        const std::string userId = member->userId;
-        self->room.Remove(connectionId, requestId);
-        self->hub.MemberLeft(self->room.MatchId(), userId);
-        if (self->table != nullptr) {
-            self->table->Left(actorNumber, userId);
-            if (self->room.Ended()) {
-                self->table->RoomEnded();
+        const Room::Member* member = self->room.Find(connectionId);
+        if (!requestId && member != nullptr && self->table != nullptr && self->table->Away(*member)) {
+            return;
+        }
+        self->RemoveMember(connectionId, requestId);
+    });
+}
+
+void RoomHost::RemoveMember(std::uint64_t connectionId, std::optional<std::uint64_t> requestId) {
+    const Room::Member* member = room.Find(connectionId);
+    const std::optional<std::pair<int, std::string>> leaver =
+        member == nullptr ? std::nullopt : std::optional(std::pair(member->actorNumber, member->userId));
+    if (room.Remove(connectionId, requestId)) {
+        hub.MemberLeft(room.MatchId(), leaver->second);
+        if (table != nullptr) {
+            table->Left(leaver->first, leaver->second);
+            if (room.Ended()) {
+                table->RoomEnded();
             }
         }
-        self->ReportListing();
-    });
+        ReportListing();
+    }
+}
+
+void RoomHost::Rejoin(RoomEntrant entrant, RoomEntryHandler entered) {
+    ComeBack(std::move(entrant), std::move(entered),
+             [](MatchTable& table, const RoomEntrant& rejoining) { return table.Rejoin(rejoining); });
+}
+
+void RoomHost::Watch(RoomEntrant entrant, RoomEntryHandler entered) {
+    ComeBack(std::move(entrant), std::move(entered),
+             [](MatchTable& table, const RoomEntrant& watcher) { return table.Watch(watcher); });
+}
+
+void RoomHost::ComeBack(RoomEntrant entrant, RoomEntryHandler entered,
+                        std::function<std::optional<RoomError>(MatchTable&, const RoomEntrant&)> admit) {
+    RoomRelocation relocate = std::move(entrant.relocate);
+    auto rejoin = [self = shared_from_this(), entrant = std::move(entrant), entered = std::move(entered),
+                   admit = std::move(admit)] {
+        const std::optional<RoomError> refusal =
+            self->table == nullptr ? std::optional(RoomErrors::kNotInMatch) : admit(*self->table, entrant);
+        if (refusal) {
+            net::post(entrant.session->Executor(), [entered] { entered(nullptr); });
+            entrant.session->Send(EncodeRoomError(entrant.requestId, *refusal));
+            return;
+        }
+        self->hub.LeaveLobby(self->gameVersion, entrant.session->ConnectionId());
+        net::post(entrant.session->Executor(), [entered, self] { entered(self); });
+    };
+    if (relocate) {
+        relocate(loop, std::move(rejoin));
+    } else {
+        net::dispatch(loop, std::move(rejoin));
+    }
 }
 
 void RoomHost::Relay(std::uint64_t connectionId, RaiseEventCommand event) {

@@ -33,7 +33,14 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     // its expected properties, which the room checks again: its listing may have been out of date.
     void Enter(RoomEntrant entrant, bool created, std::optional<RoomProperties> expected,
                RoomEntryHandler entered, std::function<void(const RoomError&)> refused);
+    // Leaves with the request `requestId`, or drops without one: a dropped member of a started match keeps
+    // its seat a while.
     void Leave(std::uint64_t connectionId, std::optional<std::uint64_t> requestId);
+    // The entrant's player takes back its seat in this room's running match, with its new connection; then
+    // as Enter.
+    void Rejoin(RoomEntrant entrant, RoomEntryHandler entered);
+    // The entrant watches this room's running match; then as Enter.
+    void Watch(RoomEntrant entrant, RoomEntryHandler entered);
     void Relay(std::uint64_t connectionId, RaiseEventCommand event);
     void SetProperties(std::uint64_t connectionId, std::uint64_t requestId, RoomProperties changed);
     void SetFlags(std::uint64_t connectionId, std::uint64_t requestId, SetRoomFlagsCommand flags);
@@ -44,6 +51,11 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     void HoldLease(RoomLeasing& leasing);
 
   private:
+    void RemoveMember(std::uint64_t connectionId, std::optional<std::uint64_t> requestId);
+    // Runs `admit` on the room's loop with the entrant's connection there; when it refuses, the entrant is
+    // answered with its reason, else it is in the room.
+    void ComeBack(RoomEntrant entrant, RoomEntryHandler entered,
+                  std::function<std::optional<RoomError>(MatchTable&, const RoomEntrant&)> admit);
     void ReportListing();
     bool Serving() const;
     // The lease is gone: another process may host the room now, so its members are sent there (their

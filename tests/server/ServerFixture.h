@@ -45,6 +45,7 @@ class ServerFixture : public ::testing::TestWithParam<std::string> {
     WebSocketTestClient Social() const { return WebSocketTestClient(server->Port(), "/social"); }
     std::uint16_t Port() const { return server->Port(); }
     Storage& Store() const { return server->Context().storage; }
+    MatchRecords& Records() const { return server->Context().matchRecords; }
     TokenService& Tokens() const { return server->Context().tokens; }
     RoomWitnessBoard& Rooms() const { return server->Context().rooms; }
     const std::filesystem::path& Outbox() const { return outbox->Path(); }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "rules/DiceProof.h"
 #include "rules/Rules.h"
+#include "server/realtime/RealtimeJson.h"
 #include "tests/server/ServerFixture.h"
 #include "wire/WireNames.h"
 
@@ -54,15 +56,18 @@ class SeatClient {
         const std::string token =
             backend.Ok("getRealtimeToken", {{"appId", ServerFixture::kRealtimeAppId}})["token"];
         realtime.emplace(port, "/realtime");
-        realtime->Ok("connect", {{"appId", ServerFixture::kRealtimeAppId},
-                                 {"gameVersion", "1.4"},
-                                 {"userId", id},
-                                 {"auth", {{"username", id}, {"Token", token}}}});
+        connected = realtime->Ok("connect", {{"appId", ServerFixture::kRealtimeAppId},
+                                             {"gameVersion", "1.4"},
+                                             {"userId", id},
+                                             {"auth", {{"username", id}, {"Token", token}}}});
     }
 
     // Events are paced within the connection's allowance (a bucket, kept a little below the server's), as the
     // game's client paces them.
     void Raise(int code, const json& content) {
+        if (replaying) {
+            return;
+        }
         using Seconds = std::chrono::duration<double>;
         constexpr double kPerSecond = wire::kEventsPerSecond - 1.0;
         const auto now = std::chrono::steady_clock::now();
@@ -113,6 +118,42 @@ class SeatClient {
 
     // Follows the match to its result, playing this seat; returns the matchResult push.
     json PlayToTheEnd(const std::string& mode) {
+        SetUpBoard(mode);
+        BeginTurn();
+        return PlayOn();
+    }
+
+    // Back in the match after a lost connection (the reply of rejoinMatch): the board is rebuilt from the
+    // record without a word to the room, then the seat plays on from its next turn to the result.
+    json ResumeToTheEnd(const json& rejoined, const std::string& mode) {
+        properties = rejoined["record"]["properties"];
+        seats = Split(properties["sd"]);
+        mySeat = static_cast<int>(std::find(seats.begin(), seats.end(), id) - seats.begin());
+        SetUpBoard(mode);
+        replaying = true;
+        BeginTurn();
+        for (const json& event : rejoined["record"]["events"]) {
+            Follow(event);
+        }
+        replaying = false;
+        return PlayOn();
+    }
+
+    WebSocketTestClient backend;
+    std::string id;
+    std::optional<WebSocketTestClient> realtime;
+    json connected;  // the reply to connect
+    json properties = json::object();
+    std::vector<std::string> seats;
+    int mySeat = -1;
+    std::string nonce = "00112233445566778899aabbccddeeff";
+    std::vector<json> refusals;
+    std::vector<json> otherPushes;  // what came beside the events, refusals and the result
+    rules::DiceEvidence dice;
+    std::array<std::uint32_t, 2> rollIndex{};
+
+  private:
+    void SetUpBoard(const std::string& mode) {
         std::array<int, 4> places{};
         std::array<bool, 4> computers{};
         const std::array<int, 4> facing{0, 2, 1, 3};
@@ -126,7 +167,9 @@ class SeatClient {
                                  properties["fp"].get<int>(),
                                  {},
                                  {}});
-        BeginTurn();
+    }
+
+    json PlayOn() {
         while (const std::optional<json> message = realtime->Receive()) {
             const std::string push = message->value("push", "");
             if (push == "matchResult") {
@@ -136,24 +179,14 @@ class SeatClient {
                 refusals.push_back((*message)["data"]);
             } else if (push == "event") {
                 Follow((*message)["data"]);
+            } else if (!push.empty()) {
+                otherPushes.push_back(*message);
             }
         }
         ADD_FAILURE() << "no result came";
         return nullptr;
     }
 
-    WebSocketTestClient backend;
-    std::string id;
-    std::optional<WebSocketTestClient> realtime;
-    json properties = json::object();
-    std::vector<std::string> seats;
-    int mySeat = -1;
-    std::string nonce = "00112233445566778899aabbccddeeff";
-    std::vector<json> refusals;
-    rules::DiceEvidence dice;
-    std::array<std::uint32_t, 2> rollIndex{};
-
-  private:
     void Follow(const json& event) {
         const int code = event["code"];
         if (code == 50) {
@@ -174,7 +207,8 @@ class SeatClient {
 
     void Rolled(int seat, int value) {
         const rules::RollResult result = rules::Roll(board, value);
-        if (seat != mySeat) {
+        // Replaying, the seat's own move and turn end come from the record like everyone's.
+        if (seat != mySeat || replaying) {
             return;
         }
         if (result.outcome != rules::RollOutcome::Choose) {
@@ -220,6 +254,7 @@ class SeatClient {
     std::uint64_t nextId = 1;
     rules::MatchState board;
     int turn = 0;
+    bool replaying = false;
 };
 
 // Drops messages until the event `code` comes; false when it does not.
@@ -240,11 +275,12 @@ class RefereedRoomTest : public ServerFixture {
     SeatClient Guest(const std::string& customId) const { return SeatClient(Port(), customId); }
 
     // A private room of two for 500 a seat, started by its owner.
-    void StartPrivateRoom(SeatClient& owner, SeatClient& guest, const std::string& code) {
+    void StartPrivateRoom(SeatClient& owner, SeatClient& guest, const std::string& code,
+                          const std::string& mode = "Classic") {
         owner.realtime->Ok("createRoom", {{"name", code},
                                           {"maxPlayers", 4},
                                           {"isVisible", false},
-                                          {"customProperties", {{"pc", 500}, {"pm", "Classic"}}}});
+                                          {"customProperties", {{"pc", 500}, {"pm", mode}}}});
         guest.realtime->Ok("joinRoom", {{"name", code}});
         owner.Raise(171, nullptr);
     }
@@ -435,8 +471,173 @@ TEST_P(RefereedRoomTest, WhenTheOtherPlayerLeavesTheOneLeftWinsAndIsPaidByTheRec
     EXPECT_EQ(ben.Coins(), 1500);
 }
 
+bool HasPush(const std::vector<json>& pushes, const std::string& name, const std::string& player) {
+    return std::any_of(pushes.begin(), pushes.end(), [&](const json& push) {
+        return push["push"] == name && push["data"]["player"]["userId"] == player;
+    });
+}
+
+TEST_P(RefereedRoomTest, ADroppedPlayerKeepsItsSeatAndRejoinsFromTheRecordToFinishTheMatchInIt) {
+    SeatClient ann = Guest("ann");
+    SeatClient ben = Guest("ben");
+    StartPrivateRoom(ann, ben, "71717171", "Quick");
+    ann.AwaitStart(171);
+    ben.AwaitStart(171);
+    const std::string matchId = ann.properties["mi"];
+    json benResult;
+    std::thread benPlays([&] { benResult = ben.PlayToTheEnd("Quick"); });
+    ann.realtime.reset();  // the connection is lost, as a phone's in a tunnel
+    // About a minute of the match's clock: Ann's steps time out while Ben plays.
+    std::this_thread::sleep_for(1200ms);
+
+    SeatClient back = Guest("ann");
+    EXPECT_EQ(back.connected["match"], (json{{"room", "71717171"}, {"matchId", matchId}}));
+    const json rejoined = back.realtime->Ok("rejoinMatch", {{"matchId", matchId}});
+    EXPECT_EQ(rejoined["room"]["actorNumber"], 1) << "the seat keeps the actor number it had";
+    const json& events = rejoined["record"]["events"];
+    ASSERT_FALSE(events.empty());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i]["n"], i + 1);
+    }
+    const json result = back.ResumeToTheEnd(rejoined, "Quick");
+    benPlays.join();
+
+    EXPECT_TRUE(back.refusals.empty())
+        << "the rebuilt board is the server's: " << back.refusals.front().dump();
+    EXPECT_EQ(result, benResult);
+    ASSERT_EQ(result["places"].size(), 2u);
+    EXPECT_TRUE(result["places"][0] == ann.id || result["places"][1] == ann.id)
+        << "Ann finished in the match";
+    EXPECT_EQ(rejoined.dump().find(result["seed"].get<std::string>()), std::string::npos)
+        << "the record of a running match holds no seed";
+    ASSERT_TRUE(HasPush(ben.otherPushes, "playerAway", ann.id));
+    EXPECT_TRUE(HasPush(ben.otherPushes, "playerReturned", ann.id));
+    EXPECT_FALSE(HasPush(ben.otherPushes, "playerLeft", ann.id));
+    const auto away = std::find_if(ben.otherPushes.begin(), ben.otherPushes.end(),
+                                   [](const json& push) { return push["push"] == "playerAway"; });
+    EXPECT_EQ((*away)["data"]["seconds"], 60);
+    const std::optional<json> settled = back.realtime->NextPush("matchSettled");
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(std::stoll((*settled)["data"]["values"]["Coins"].get<std::string>()), back.LedgerCoins());
+}
+
+// Away seats leave after a second, not a minute.
+class ShortAwayRefereedRoomTest : public RefereedRoomTest {
+  protected:
+    void Configure(ServerConfig& config) override {
+        RefereedRoomTest::Configure(config);
+        config.awayAllowance = 1s;
+    }
+};
+
+TEST_P(ShortAwayRefereedRoomTest, APlayerWhoDoesNotComeBackInTimeLeavesAndCannotRejoin) {
+    SeatClient ann = Guest("ann");
+    SeatClient ben = Guest("ben");
+    StartPrivateRoom(ann, ben, "80808080");
+    ann.AwaitStart(171);
+    ben.AwaitStart(171);
+    const std::string matchId = ann.properties["mi"];
+    ann.realtime.reset();
+    const auto dropped = std::chrono::steady_clock::now();
+
+    const std::optional<json> away = ben.realtime->NextPush("playerAway");
+    ASSERT_TRUE(away);
+    EXPECT_EQ((*away)["data"]["player"]["userId"], ann.id);
+    EXPECT_EQ((*away)["data"]["seconds"], 1);
+    const std::optional<json> left = ben.realtime->NextPush("playerLeft");
+    ASSERT_TRUE(left);
+    EXPECT_GE(std::chrono::steady_clock::now() - dropped, 1s - 100ms);
+    const std::optional<json> result = ben.realtime->NextPush("matchResult");
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["data"]["places"], json::array({ben.id})) << "the leaver took no place";
+
+    SeatClient late = Guest("ann");
+    EXPECT_FALSE(late.connected.contains("match"));
+    EXPECT_EQ(late.realtime->ErrorName("rejoinMatch", {{"matchId", matchId}}), "NotInMatch");
+}
+
+// What a watcher heard of the match: the record it was given, then the live events, as the record keeps them.
+// Its refusals go to `refusals`, the result to `result`.
+json HeardEvents(const json& watched, WebSocketTestClient& watcher, json& result,
+                 std::vector<json>& refusals) {
+    json heard = json::array();
+    for (const json& event : watched["record"]["events"]) {
+        heard.push_back(
+            {{"code", event["code"]}, {"content", event["content"]}, {"sender", event["sender"]}});
+    }
+    while (const std::optional<json> message = watcher.Receive()) {
+        if (message->value("push", "") == "matchResult") {
+            result = (*message)["data"];
+            break;
+        }
+        if (message->value("push", "") == "event") {
+            heard.push_back((*message)["data"]);
+        }
+        if (message->value("push", "") == "eventRefused") {
+            refusals.push_back((*message)["data"]);
+        }
+    }
+    return heard;
+}
+
+TEST_P(RefereedRoomTest, AFriendWatchesFromTheRecordOnWithoutASeatAndNobodyElseCan) {
+    SeatClient ann = Guest("ann");
+    SeatClient ben = Guest("ben");
+    SeatClient carl = Guest("carl");
+    SeatClient dora = Guest("dora");
+    carl.backend.Ok("addFriend", {{"playerId", ann.id}});
+    StartPrivateRoom(ann, ben, "90909090", "Quick");
+    ann.AwaitStart(171);
+    ben.AwaitStart(171);
+    json annResult;
+    std::thread annPlays([&] { annResult = ann.PlayToTheEnd("Quick"); });
+    std::thread benPlays([&] { ben.PlayToTheEnd("Quick"); });
+    std::this_thread::sleep_for(300ms);
+
+    const json friends = carl.backend.Ok("getFriends")["friends"];
+    ASSERT_EQ(friends.size(), 1u);
+    EXPECT_EQ(friends[0]["watchable"], true) << "a friend in a running match can be watched";
+    EXPECT_EQ(dora.realtime->ErrorName("watchMatch", {{"userId", ann.id}}), "NotFriends");
+    const json watched = carl.realtime->Ok("watchMatch", {{"userId", ann.id}});
+    EXPECT_EQ(watched["room"]["actorNumber"], 0);
+    EXPECT_EQ(watched["room"]["players"].size(), 2u) << "a watcher is no player";
+    std::vector<std::unique_ptr<SeatClient>> watchers;
+    for (int i = 0; i < 7; ++i) {
+        watchers.push_back(std::make_unique<SeatClient>(Port(), "watcher-" + std::to_string(i)));
+        watchers.back()->backend.Ok("addFriend", {{"playerId", ben.id}});
+        watchers.back()->realtime->Ok("watchMatch", {{"userId", ben.id}});
+    }
+    SeatClient ninth = Guest("ninth");
+    ninth.backend.Ok("addFriend", {{"playerId", ben.id}});
+    EXPECT_EQ(ninth.realtime->ErrorName("watchMatch", {{"userId", ben.id}}), "GameFull")
+        << "8 watchers at most";
+    watchers.clear();
+    carl.Raise(192, "hello");
+    json result;
+    std::vector<json> refusals;
+    const json heard = HeardEvents(watched, *carl.realtime, result, refusals);
+    annPlays.join();
+    benPlays.join();
+
+    EXPECT_EQ(result, annResult);
+    EXPECT_EQ(watched.dump().find(result["seed"].get<std::string>()), std::string::npos);
+    const std::optional<RecordedMatch> record = Records().Load(ann.properties["mi"]);
+    ASSERT_TRUE(record.has_value());
+    json recorded = json::array();
+    for (const MatchRecordEvent& event : record->events) {
+        recorded.push_back(
+            {{"code", event.code}, {"content", ContentToJson(event.content)}, {"sender", event.sender}});
+    }
+    EXPECT_EQ(heard, recorded) << "the record and the live events meet with no gap and no repeat, and the "
+                                  "room sent nothing the record lacks";
+    EXPECT_NE(record->result, std::nullopt);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0]["error"], "NotASeat") << "a watcher says nothing in the room, chat included";
+}
+
 TIRAVEL_ON_EVERY_DATABASE(RefereedRoomTest);
 TIRAVEL_ON_EVERY_DATABASE(UnhurriedRefereedRoomTest);
+TIRAVEL_ON_EVERY_DATABASE(ShortAwayRefereedRoomTest);
 
 }  // namespace
 }  // namespace tiravel::server::testing
