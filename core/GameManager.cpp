@@ -47,6 +47,8 @@ void GameManager::resetAllData() {
     opponentActive = true;
     stopTimer = false;
     PlayersIDs.clear();
+    recordToReplay.reset();
+    watchingMatch = false;
 }
 
 void GameManager::resetTurnVariables() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/GameObject.h"
 #include "platform/Object.h"
 #include "platform/Sprite.h"
+#include "platform/services/RealtimeClient.h"
 
 namespace tiravel {
 
@@ -105,6 +107,11 @@ class GameManager {
     std::vector<Sprite> opponentsAvatars;
     std::string nameOpponent;
     Sprite avatarOpponent;
+    // A match entered while it runs (rejoined or watched): its record, with the room's events that came
+    // after it, until the board scene has replayed them.
+    std::optional<MatchRecord> recordToReplay;
+    // The running match is watched: no seat of it is played here and nothing is sent to its room.
+    bool watchingMatch = false;
 
     // ---- the local player
     MyPlayerData myPlayerData;

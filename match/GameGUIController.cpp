@@ -19,6 +19,7 @@
 #include "match/MatchWallet.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
+#include "match/RecordReplay.h"
 #include "match/RefereedMatch.h"
 #include "match/SeatPlan.h"
 #include "match/TurnEvents.h"
@@ -114,12 +115,18 @@ void GameGUIController::Start() {
                                    [&](const auto& seat) { return seat->id == myId; });
     myIndex = mine == playerObjects.end() ? 0 : static_cast<int>(mine - playerObjects.begin());
     game.myPlayerIndex = myIndex;
+    // A returning player's nonce and ready event went out when the match began; a watcher sends neither.
+    const bool entering = game.recordToReplay.has_value();
     if (refereed) {
         referee_ = RefereedMatch::ForRoom(*this, Realtime(), myIndex);
-        referee_->SendNonce();  // before the ready event: the first roll seals the list
+        if (!entering) {
+            referee_->SendNonce();  // before the ready event: the first roll seals the list
+        }
     }
     game.refereedMatch = referee_ != nullptr;
-    RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
+    if (!entering) {
+        RaiseEvent(Code(MatchEventCode::ReadyToPlay), ReadyToPlayEvent{}.Encode());
+    }
     seatPlan.PlaceSeats();
 
     // The first seat comes from the room; an index beyond this match's seats wraps rather than failing.
@@ -131,6 +138,12 @@ void GameGUIController::Start() {
 
     SetUpPrizes();
     SetUpHomeLocks();
+    if (game.recordToReplay) {
+        const MatchRecord record = std::move(*game.recordToReplay);
+        game.recordToReplay.reset();
+        ResumeFromRecord(record);
+        return;
+    }
     CountReadySeats();
     if (!ComputerSeatsCanPlay()) {
         AbandonMatch("the room's computer-player sequence was refused; computer seats cannot play");
@@ -158,8 +171,8 @@ void GameGUIController::ShowPowerUps() {
 // of these seats. A player the server finds without the coins leaves as a leaver, told why.
 void GameGUIController::TakeStakeAndCountGame() {
     GameManager& game = GameManager::Instance();
-    // Friends passing one device around play for no coins.
-    IGameBackend* backend = PassAndPlay() ? nullptr : engine().services().backend;
+    // Friends passing one device around play for no coins, and a watcher stakes nothing.
+    IGameBackend* backend = PassAndPlay() || game.watchingMatch ? nullptr : engine().services().backend;
     wallet_ = std::make_unique<MatchWallet>(engine(), backend, game.myPlayerData);
     auto notEnoughCoins = BindTo(*this, [](GameGUIController& flow) {
         Log::Info("Leaving the match: not enough coins for its stake");
@@ -266,6 +279,21 @@ void GameGUIController::AbandonMatch(const std::string& reason) {
         dialog->showDialog();
     }
     engine().scenes().LoadScene(SceneNames::MenuScene);
+}
+
+// The seats whose players have left come off the board after the replay, as the server took them off.
+void GameGUIController::ResumeFromRecord(const MatchRecord& record) {
+    RecordReplay replay(*this);
+    replay.Play(record, currentPlayerIndex);
+    if (auto* lockstep = gameObject().GetComponent<LockstepChecker>()) {
+        lockstep->ResumeAfter(replay.turns() - 1);
+    }
+    CountReadySeats();
+    AllPlayersReady = true;
+    CheckPlayersIfShouldFinishGame();
+    if (!FinishWindowActive) {
+        SetTurn();
+    }
 }
 
 void GameGUIController::WaitForReadyPlayers() {
@@ -621,6 +649,15 @@ void GameGUIController::OnRealtimePlayerDisconnected(const RealtimePlayer& playe
     turnEvents_->OnPlayerLeft(player.name);
 }
 
+void GameGUIController::ShowSeatAway(const std::string& name, bool away) {
+    const int seat = GetPlayerPosition(name);
+    if (PlayerAvatarController* panel =
+            seat < 0 ? nullptr : AvatarOf(*playerObjects[static_cast<std::size_t>(seat)])) {
+        Log::Info("Seat {} ({}) {}", seat, name, away ? "is away" : "is back");
+        panel->ShowAway(away);
+    }
+}
+
 void GameGUIController::setPlayerDisconnected(int i) {
     --requiredToStart;
     if (FinishWindowActive) {
@@ -663,9 +700,11 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     if (onLeftForMenu) {
         onLeftForMenu();
     }
-    SettingsStore& settings = engine().settings();
-    settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
-    settings.Save();
+    if (!GameManager::Instance().watchingMatch) {
+        SettingsStore& settings = engine().settings();
+        settings.SetInt(SettingsKeys::GamesPlayed, settings.GetInt(SettingsKeys::GamesPlayed, 1) + 1);
+        settings.Save();
+    }
     LeaveMatchFor(SceneNames::MenuScene);
 }
 

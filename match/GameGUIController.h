@@ -167,6 +167,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     void ShowGameFinishWindow();
     bool EndIfStalemate();
     void OnRealtimePlayerDisconnected(const RealtimePlayer& player);
+    // The seat of room member `name` waits for him (his connection dropped), or he is back.
+    void ShowSeatAway(const std::string& name, bool away);
     void setPlayerDisconnected(int i);
     void LeaveGame(bool finishWindow);
     // The results window's "Watch again": leaves the match and replays its trace.
@@ -187,6 +189,7 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     // The pieces of the match flow.
     friend class MatchFinish;
     friend class MatchSocial;
+    friend class RecordReplay;
     friend class RefereedMatch;
     friend class SeatPlan;
     friend class TurnEvents;
@@ -201,6 +204,8 @@ class GameGUIController : public Behaviour, public IMatchFlow {
     bool ComputerSeatsCanPlay() const;
     void AbandonMatch(const std::string& reason);
     void WaitForReadyPlayers();
+    // A match entered while it runs: its record is played on the board, and the match goes on from there.
+    void ResumeFromRecord(const MatchRecord& record);
 
     // Leaves the room and the match's state behind and opens `scene`.
     void LeaveMatchFor(std::string_view scene);

@@ -29,7 +29,8 @@ void LeaveMatchDialog::Ask() {
     if (!flow) {
         return;
     }
-    if (flow->iFinished || flow->FinishWindowActive) {
+    // Nothing is at stake for a player who has finished, or for a watcher.
+    if (flow->iFinished || flow->FinishWindowActive || GameManager::Instance().watchingMatch) {
         flow->LeaveGame(false);
         return;
     }

@@ -31,6 +31,8 @@ class LockstepChecker : public Behaviour {
     static int BoardDigest();
     // The match flow calls it when the turn of `seat` begins.
     void TurnBegins(int seat);
+    // A match entered while it runs: `turns` turns have begun before this client's first.
+    void ResumeAfter(int turns) { turn_ = turns; }
     // Another client's digest (nothing when it did not decode), from the human seat `peerSeat` (-1: none)
     // of the room member `sender`; the match's turn events hand it over.
     void OnDigest(const std::optional<BoardDigestEvent>& event, int peerSeat, const std::string& sender);

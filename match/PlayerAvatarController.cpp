@@ -14,12 +14,19 @@ void PlayerAvatarController::PlayerLeftRoom() {
         PlayerLeftRoomAudio->Play();
     }
     Active = false;
+    ShowAway(false);
     SetName("");
     if (MainObject) {
         MainObject->transform().localScale = {0.8f, 0.8f};
     }
     if (leftRoomObject) {
         leftRoomObject->SetActive(true);
+    }
+}
+
+void PlayerAvatarController::ShowAway(bool away) {
+    if (awayObject) {
+        awayObject->SetActive(away && Active);
     }
 }
 

@@ -17,6 +17,8 @@ class PlayerAvatarController : public Behaviour {
     Handle<GameObject> Avatar;
     Handle<GameObject> Timer;
     Handle<GameObject> leftRoomObject;
+    // Shown while the seat's player is away (his connection dropped) and the seat waits for him.
+    Handle<GameObject> awayObject;
     Handle<GameObject> MainObject;
     Handle<GameObject> Crown;
     Handle<GameObject> Position;
@@ -31,6 +33,9 @@ class PlayerAvatarController : public Behaviour {
 
     // The player left: the panel shrinks and shows the left-room marker. A finished seat keeps its look.
     void PlayerLeftRoom();
+    // The player's connection dropped (true) or he is back (false); a seat that no longer plays shows
+    // nothing of it.
+    void ShowAway(bool away);
     void setPositionSprite(int index);
     void SetName(const std::string& text);
 };

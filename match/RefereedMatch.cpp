@@ -10,6 +10,7 @@
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/LockstepChecker.h"
+#include "online/BackendManager.h"
 #include "platform/Log.h"
 #include "platform/UiHelpers.h"
 #include "wire/WireNames.h"
@@ -100,6 +101,10 @@ void RefereedMatch::OnEventRefused(const EventRefusal& refusal) {
     if (refusal.error == "BoardDiffers") {
         if (auto* lockstep = flow_.gameObject().GetComponent<LockstepChecker>()) {
             lockstep->OnRefereeDiffers(refusal.detail);
+        }
+        // The server's board is the match's: this one is rebuilt from the record, as after a rejoin.
+        if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+            backend->RepairBoard();
         }
     } else if (refusal.code == Code(EnumGame::DiceRoll) && superDiceAsked_) {
         // The super dice was not spent (none left): the roll is still due, the dice is the player's again.

@@ -26,9 +26,16 @@ using ui::Show;
 // The local player first, then every taken slot of the matchmaking lists in slot order.
 void SeatPlan::ReadParticipants() {
     const GameManager& game = GameManager::Instance();
-    flow_.PlayersIDs = {flow_.myId};
-    flow_.names = {game.passAndPlay && !game.localSeats.empty() ? game.localSeats.front().name : game.nameMy};
-    flow_.avatars = {game.avatarMy};
+    // A watcher holds no seat: every seat is an "opponent".
+    flow_.PlayersIDs.clear();
+    flow_.names.clear();
+    flow_.avatars.clear();
+    if (!game.watchingMatch) {
+        flow_.PlayersIDs = {flow_.myId};
+        flow_.names = {game.passAndPlay && !game.localSeats.empty() ? game.localSeats.front().name
+                                                                    : game.nameMy};
+        flow_.avatars = {game.avatarMy};
+    }
     for (std::size_t slot = 0; slot < game.opponentsIDs.size(); ++slot) {
         if (game.opponentsIDs[slot].empty()) {
             continue;
@@ -61,7 +68,8 @@ void SeatPlan::TakeRefereeSeats() {
         }
         start = end + 1;
     }
-    if (std::find(ids.begin(), ids.end(), flow_.myId) == ids.end()) {
+    if (!GameManager::Instance().watchingMatch &&
+        std::find(ids.begin(), ids.end(), flow_.myId) == ids.end()) {
         Log::Error("The room's seats \"{}\" do not hold this player; the matchmaking's seats are kept",
                    *text);
         return;
@@ -158,8 +166,10 @@ void SeatPlan::PlaceSeat(int seat, int placement, int slot) {
     player.ChatBubbleText = flow_.PlayersChatBubblesText[s];
     player.ChatbubbleImage = flow_.PlayersChatBubblesImage[s];
     player.dice = flow_.PlayersDices[s];
-    if (auto* dice = ComponentOf<GameDiceController>(player.dice); dice != nullptr && flow_.PassAndPlay()) {
-        dice->isMyDice = flow_.IsLocalHuman(player);  // every human seat rolls its own dice on this device
+    // In pass-and-play every human seat rolls its own dice on this device; a watcher rolls none.
+    if (auto* dice = ComponentOf<GameDiceController>(player.dice);
+        dice != nullptr && (flow_.PassAndPlay() || GameManager::Instance().watchingMatch)) {
+        dice->isMyDice = flow_.IsLocalHuman(player);
     }
     player.homeLockObjects = flow_.HomeLockObjects[s];
     const auto& pawns = flow_.PlayersPawns[s].objectsArray;

@@ -38,6 +38,12 @@ class TurnEvents::RoomListener : public IRealtimeCallbacks {
     void OnPlayerLeftRoom(const RealtimePlayer& player) override {
         owner_.flow_.OnRealtimePlayerDisconnected(player);
     }
+    void OnPlayerAway(const RealtimePlayer& player, int /*seconds*/) override {
+        owner_.flow_.ShowSeatAway(player.name, true);
+    }
+    void OnPlayerReturned(const RealtimePlayer& player) override {
+        owner_.flow_.ShowSeatAway(player.name, false);
+    }
 
   private:
     TurnEvents& owner_;
@@ -59,6 +65,9 @@ TurnEvents::~TurnEvents() = default;
 // that player. A content that does not decode is dropped here (its decoder says why).
 void TurnEvents::OnEvent(std::uint8_t code, const EventContent& content, int senderActor) {
     Log::Debug("received event: {}", code);
+    if (GameManager::Instance().recordToReplay) {
+        return;  // joins the record of a match entered while it runs, which the board plays first
+    }
     RefereedMatch* referee = flow_.referee_.get();
     const bool fromReferee = referee != nullptr && senderActor == RefereedMatch::kServerActor;
     std::string sender = fromReferee ? std::string(kRefereeName) : SenderName(senderActor);

@@ -65,6 +65,20 @@ std::string InitMenuScript::TextOf(std::string_view key) const {
     return Language::Tr(key);
 }
 
+void InitMenuScript::OfferReturnToMatch(bool offered) {
+    ui::Show(returnToMatchButton, offered);
+    // The offer takes the place of the title's row of pawns.
+    if (GameObject* pawns = gameTitle ? gameTitle->Find("Pawns") : nullptr) {
+        pawns->SetActive(!offered);
+    }
+}
+
+void InitMenuScript::ReturnToMatch() {
+    if (BackendManager* backend = GameManager::Instance().backendManager.Get()) {
+        backend->ReturnToMatch();
+    }
+}
+
 void InitMenuScript::Start() {
     LogTotals();
     const bool soundOff = engine().settings().GetInt(StaticStrings::SoundsKey, 0) != 0;
@@ -96,6 +110,8 @@ void InitMenuScript::Start() {
     if (std::exchange(GameManager::Instance().stakeRefused, false)) {
         ShowNotEnoughCoins();
     }
+    const BackendManager* backend = GameManager::Instance().backendManager.Get();
+    OfferReturnToMatch(backend != nullptr && backend->MatchToReturnTo().has_value());
 }
 
 void InitMenuScript::LogTotals() const {

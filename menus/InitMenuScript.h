@@ -60,6 +60,8 @@ class InitMenuScript : public Behaviour, public IMenuScreen {
     // A short message over the menu (what could not be done, and why).
     Handle<GameObject> notice;
     Handle<Text> noticeText;
+    // "Return to your match": shown while the player holds a seat in a running match.
+    Handle<GameObject> returnToMatchButton;
 
     SocialActions social;
 
@@ -100,6 +102,9 @@ class InitMenuScript : public Behaviour, public IMenuScreen {
     std::string TextOf(std::string_view key) const override;
     void TellPlayer(const std::string& text) override { ShowNotice(text); }
     void TellNotEnoughCoins() override { ShowNotEnoughCoins(); }
+    void OfferReturnToMatch(bool offered) override;
+    // Takes the player back into his running match.
+    void ReturnToMatch();
     // An offline match against the computer, always staked at the first stake: BackendManager seats the
     // computer players and loads the board.
     static void StartOfflineMatch();

@@ -39,6 +39,8 @@ class IFriendsWindow {
     virtual void FriendsListFailed() = 0;
     // The friends of the social friendships among the backend rows: only the social network removes them.
     virtual void SetSocialFriends(std::set<std::string> ids) = 0;
+    // The friends who hold a seat in a running match the player may watch.
+    virtual void SetWatchableFriends(std::set<std::string> ids) = 0;
 };
 
 class IConnectionLostDialog {
@@ -54,7 +56,8 @@ class IReconnectWindow {
     virtual ~IReconnectWindow() = default;
     // Shows the window under `title`; `line` is the countdown's text, its "{0}" the whole seconds left of
     // `seconds`. `onCancel` runs when the player gives up.
-    virtual void Show(std::string title, std::string line, double seconds, std::function<void()> onCancel) = 0;
+    virtual void Show(std::string title, std::string line, double seconds,
+                      std::function<void()> onCancel) = 0;
     virtual void Hide() = 0;
 };
 
@@ -67,6 +70,8 @@ class IMenuScreen {
     virtual void TellPlayer(const std::string& text) = 0;
     // The dialog that a stake above the player's coins opens.
     virtual void TellNotEnoughCoins() = 0;
+    // Offers (or no longer offers) to return to the running match the player holds a seat in.
+    virtual void OfferReturnToMatch(bool offered) = 0;
 };
 
 }  // namespace tiravel

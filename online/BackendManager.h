@@ -108,6 +108,20 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     static constexpr double kMatchReconnectSeconds = 60;
     void CancelReconnecting();
 
+    // ---- back into a running match, and watching a friend's (BackendManagerRejoin.cpp): the room's record
+    // is played on a fresh board, then its live events. A connection lost in a match comes back there.
+    // The running match the player holds a seat in, as the service named it on connecting.
+    std::optional<RunningMatch> MatchToReturnTo() const;
+    // The menu's "Return to your match".
+    void ReturnToMatch();
+    // WATCH in the friends window: friend `friendId`'s running match, read-only.
+    void WatchFriend(const std::string& friendId);
+    // The server found this board differs from its own: the match is entered again and its board rebuilt
+    // from the record.
+    void RepairBoard();
+    void OnMatchEntered(const MatchRecord& record) override;
+    void OnMatchEntryFailed(const std::string& error) override;
+
     // ---- computer players
     // A fresh pre-drawn sequence in its text form: 100 dice values joined by ",", ";", 100 delays.
     std::string generateBotMoves();
@@ -306,6 +320,15 @@ class BackendManager : public Behaviour, public IRealtimeCallbacks, public IChat
     void FinishReconnecting();
     void GiveUpTheMatch();
     void StopReconnecting();
+    // Seats the match of the room just entered by its record, keeps the room's later events behind the
+    // record, and opens the board once the seats' records are read.
+    void OpenRecordedMatch(const MatchRecord& record, bool watching);
+    // Tells the menu whether a running match waits for the player.
+    void OfferReturnToMatch();
+    // The board is left for the menu, its match given up on this device.
+    void LeaveMatchForMenu();
+    // Collects the room's events that come while the record still waits to be played.
+    EventSubscription recordEvents_;
 
     Backoff chatBackoff_{kChatReconnectBackoff};
     Backoff reconnectBackoff_{kReconnectBackoff};

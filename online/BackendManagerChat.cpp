@@ -220,11 +220,15 @@ void BackendManager::GetBackendFriends() {
             std::vector<std::string> ids;
             std::vector<std::string> names;
             std::set<std::string> social;
+            std::set<std::string> watchable;
             for (const FriendInfo& friendInfo : friends) {
                 ids.push_back(friendInfo.playerId);
                 names.emplace_back();
                 if (friendInfo.social) {
                     social.insert(friendInfo.playerId);
+                }
+                if (friendInfo.watchable) {
+                    watchable.insert(friendInfo.playerId);
                 }
                 Log::Info("Title: {}", friendInfo.displayName);
             }
@@ -235,6 +239,7 @@ void BackendManager::GetBackendFriends() {
             IFriendsWindow* menu = game.friendsWindow.Get();
             if (menu != nullptr) {
                 menu->SetSocialFriends(std::move(social));
+                menu->SetWatchableFriends(std::move(watchable));
                 menu->addBackendFriends(ids, names, {});
             }
             for (std::size_t k = 0; k < friends.size(); ++k) {

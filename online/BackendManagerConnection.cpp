@@ -58,8 +58,10 @@ void BackendManager::OnDestroy() {
     if (listenedRealtime_ != nullptr && engine().services().realtime == listenedRealtime_) {
         listenedRealtime_->RemoveCallbackTarget(*this);
         roomEvents_.Reset();
+        recordEvents_.Reset();
     } else {
         roomEvents_.Forget();
+        recordEvents_.Forget();
     }
     GameManager& game = GameManager::Instance();
     if (game.backendManager.Get() == this) {
@@ -71,6 +73,7 @@ void BackendManager::ReleaseServices() {
     chatClient.reset();
     GameManager::Instance().chatClient = nullptr;
     roomEvents_.Reset();
+    recordEvents_.Reset();
     if (listenedRealtime_ != nullptr) {
         listenedRealtime_->RemoveCallbackTarget(*this);
         listenedRealtime_ = nullptr;
@@ -131,16 +134,29 @@ void BackendManager::ConnectRealtime(const std::string& token) {
 
 void BackendManager::OnConnectedToMaster() {
     isInMaster = true;
-    if (IRealtimeClient* realtime = engine().services().realtime) {
-        realtime->JoinLobby();
+    IRealtimeClient* realtime = engine().services().realtime;
+    if (realtime == nullptr) {
+        return;
     }
+    // The match went on while the connection was away: its seat is taken again, with the record so far.
+    if (reconnectingInMatch_ && realtime->MatchToRejoin()) {
+        ReturnToMatch();
+        return;
+    }
+    realtime->JoinLobby();
 }
 
 void BackendManager::OnJoinedLobby() {
     isInLobby = true;
     if (reconnecting_) {
+        // Back in the lobby rather than in the match: the match has nothing left for this player.
+        const bool matchLost = reconnectingInMatch_;
         FinishReconnecting();
+        if (matchLost) {
+            LeaveMatchForMenu();
+        }
     }
+    OfferReturnToMatch();
 }
 
 void BackendManager::OnLeftLobby() {
@@ -235,9 +251,15 @@ void BackendManager::FinishReconnecting() {
 void BackendManager::GiveUpTheMatch() {
     Log::Info("The match is given up: the server was not reached within {} s", kMatchReconnectSeconds);
     reconnectingInMatch_ = false;
+    LeaveMatchForMenu();
+    ShowReconnecting();
+}
+
+void BackendManager::LeaveMatchForMenu() {
+    Log::Info("The match goes on without this player: back to the menu");
+    recordEvents_.Reset();
     GameManager::Instance().resetAllData();
     engine().scenes().LoadScene(SceneNames::MenuScene);
-    ShowReconnecting();
 }
 
 void BackendManager::CancelReconnecting() {

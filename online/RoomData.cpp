@@ -34,7 +34,67 @@ std::optional<MyGameMode> ModeNamed(std::string_view name) {
     return std::nullopt;
 }
 
+// "ClassicTwoPlayer500": a mode's name, a type's name, a table stake.
+bool ReadMatchFilter(std::string_view filter, RunningMatchSetup& setup) {
+    for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
+        const std::string_view modeName = ToString(mode);
+        if (!filter.starts_with(modeName)) {
+            continue;
+        }
+        const std::string_view rest = filter.substr(modeName.size());
+        for (MyGameType type : {MyGameType::TwoPlayer, MyGameType::ThreePlayers, MyGameType::FourPlayer}) {
+            const std::string_view typeName = ToString(type);
+            const auto stake =
+                rest.starts_with(typeName) ? ParseDecimal(rest.substr(typeName.size())) : std::nullopt;
+            if (stake && IsTableStake(*stake)) {
+                setup.mode = mode;
+                setup.type = type;
+                setup.stake = *stake;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> SplitSeats(std::string_view joined) {
+    std::vector<std::string> seats;
+    for (std::size_t begin = 0; begin <= joined.size();) {
+        const std::size_t end = std::min(joined.find(';', begin), joined.size());
+        if (end > begin) {
+            seats.emplace_back(joined.substr(begin, end - begin));
+        }
+        begin = end + 1;
+    }
+    return seats;
+}
+
 }  // namespace
+
+std::optional<RunningMatchSetup> ReadRunningMatch(const RoomProperties& properties) {
+    namespace key = wire::RoomProperty;
+    RunningMatchSetup setup;
+    const RoomSetup room = ReadRoomSetup(properties);
+    if (const auto* filter = PropertyOf<std::string>(properties, key::kMatchFilter)) {
+        if (!ReadMatchFilter(*filter, setup)) {
+            return std::nullopt;
+        }
+    } else if (room.privateStake) {
+        setup.type = MyGameType::Private;
+        setup.stake = *room.privateStake;
+        setup.mode = room.privateMode.value_or(MyGameMode::Classic);
+    } else {
+        return std::nullopt;
+    }
+    if (const auto* seats = PropertyOf<std::string>(properties, key::kSeatIds)) {
+        setup.seats = SplitSeats(*seats);
+    }
+    if (setup.seats.size() < 2) {
+        return std::nullopt;
+    }
+    setup.firstSeat = room.firstPlayer;
+    return setup;
+}
 
 bool IsTableStake(int stake) {
     return std::ranges::find(StaticStrings::bidValues, stake) != StaticStrings::bidValues.end();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/GameTypes.h"
 #include "platform/services/GameBackend.h"
@@ -25,6 +26,18 @@ RoomSetup ReadRoomSetup(const RoomProperties& properties);
 
 // The match filter of a public table: mode name + type name + stake ("ClassicTwoPlayer500").
 std::string MatchFilter(MyGameMode mode, MyGameType type, int stake);
+
+// A running match as the server wrote its start into the room: the mode, type and stake of its public
+// table ("m") or of its private room ("pc", "pm"), the first turn's seat ("fp") and the seat ids in seat
+// order ("sd", joined by ";"). Nothing when the properties name no table or fewer than two seats.
+struct RunningMatchSetup {
+    MyGameMode mode = MyGameMode::Classic;
+    MyGameType type = MyGameType::TwoPlayer;
+    int stake = 0;
+    int firstSeat = 0;
+    std::vector<std::string> seats;
+};
+std::optional<RunningMatchSetup> ReadRunningMatch(const RoomProperties& properties);
 
 // A seat's name and picture from the opponent's record.
 // A record's "AvatarIndex" for a player who shows the social picture, and the key of that picture's address.

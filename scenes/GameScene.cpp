@@ -137,6 +137,9 @@ class Builder {
         BuildFriendDialogs(canvas);
         leaveDialog_->gameObject().SetAsLastSibling();  // the question lies above everything
         BuildBackKey(canvas, board);
+        if (GameManager::Instance().watchingMatch) {
+            ShowAsWatcher(canvas, board);
+        }
     }
 
   private:
@@ -169,6 +172,11 @@ class Builder {
         panel.leftRoomObject =
             &Box(*panel.MainObject, "LeftRoom", {0, -20}, {120, 120}, art::LeftRoom(), Color::White());
         panel.leftRoomObject->SetActive(false);
+        // Across the whole card, over the picture: the name below stays readable.
+        panel.awayObject =
+            &Box(*panel.MainObject, "Away", {0, -20}, {170, 64}, art::Panel(), Color::Black().WithAlpha(200));
+        Label(*panel.awayObject, "Text", {0, 0}, {164, 56}, Tr("seatReconnecting"), 19, art::kLightText);
+        panel.awayObject->SetActive(false);
         GameObject& crown = Box(panelObject, "Crown", {0, -125}, {90, 60}, art::Crown(), Color::White());
         crown.AddComponent<Animator>().AddClip("Crown", animations::CrownPop());
         crown.SetActive(false);
@@ -268,6 +276,18 @@ class Builder {
                                             BindTo(flow, &GameGUIController::ShowHideChatWindow));
         flow.ChatButton = &chatButton;
         BuildChatWindow(canvas, chatButton);
+    }
+
+    // A watcher has no seat: no super dice, power-ups or chat, and the bar says that he watches.
+    void ShowAsWatcher(GameObject& canvas, const LudoBoard& board) {
+        board.superDicePanel->SetActive(false);
+        GameObject& bar = *canvas.Find("BottomBar");
+        for (const char* seated : {"SuperDice", "Immunity", "ChatButton"}) {
+            bar.Find(seated)->SetActive(false);
+        }
+        GameObject& banner = Box(bar, "Watching", {0, 0}, {600, 100}, art::Panel(), art::kPanel);
+        Box(banner, "Icon", {-230, 0}, {70, 70}, art::Icon("friends"), art::kAccent);
+        Label(banner, "Text", {40, 0}, {460, 80}, Tr("watchingBanner"), 44);
     }
 
     void BuildChatWindow(GameObject& canvas, GameObject& chatButton) {

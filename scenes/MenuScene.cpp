@@ -122,6 +122,12 @@ void BuildMainMenu(Builder& b, InitMenuScript& menu) {
     OnClick(privateTable, [&menu] { menu.ShowGameConfiguration(3); });
     OnClick(computer, [&menu] { menu.ShowGameConfiguration(0); });
     OnClick(friends, [&menu] { menu.showFacebookFriends(); });
+    // Over the title's row of pawns, shown only while the player has a running match to go back to.
+    Button& returnToMatch =
+        b.TextButton(main, "ReturnToMatch", "returnToMatch", {0, -470}, {860, 130}, art::kConfirm, 50);
+    returnToMatch.onClick.AddListener([&menu] { menu.ReturnToMatch(); });
+    menu.returnToMatchButton = &returnToMatch.gameObject();
+    returnToMatch.gameObject().SetActive(false);
 
     Shortcut(b, main, "Wheel", "wheel", "wheel", -390, kNavy);
     Shortcut(b, main, "Shop", "shop", "shop", -130, kNavy);
@@ -507,6 +513,10 @@ GameObject& BackendFriendRow(Builder& b, GameObject& content) {
     script.statusIndicator = dot.GetComponent<Image>();
     script.statusIndicatorText = &status;
     b.TextButton(row, "InviteFriendButton", "challenge", {200, -4}, {200, 110}, art::kConfirm, 40);
+    // In the challenge's place for a friend whose running match can be watched.
+    b.TextButton(row, "WatchFriendButton", "watch", {200, -4}, {200, 110}, kBlue, 36)
+        .gameObject()
+        .SetActive(false);
     Builder::IconButton(row, "DeleteFriend", "unfriend", {360, -4}, 96, kWarning);
     return row;
 }

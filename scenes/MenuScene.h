@@ -26,6 +26,7 @@ class MenuScene {
     static constexpr std::string_view kSettingsButton = "TopBar/Settings";
     static constexpr std::string_view kMainMenu = "MainMenu";
     static constexpr std::string_view kPlayOnlineButton = "MainMenu/PlayOnline";
+    static constexpr std::string_view kReturnToMatchButton = "MainMenu/ReturnToMatch";
     static constexpr std::string_view kPrivateTableButton = "MainMenu/PrivateTable";
     static constexpr std::string_view kVsComputerButton = "MainMenu/VsComputer";
     static constexpr std::string_view kFriendsButton = "MainMenu/Friends";

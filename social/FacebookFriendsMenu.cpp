@@ -143,9 +143,16 @@ void FacebookFriendsMenu::addBackendFriends(const std::vector<std::string>& ids,
         }
         Log::Info("ADD LISTENER");
         Handle<GameObject> rowHandle(&row);
+        const bool watchable = watchableFriendIds.contains(id);
         if (auto* challenge = row.Find("InviteFriendButton")) {
+            challenge->SetActive(!watchable);
             challenge->GetComponent<Button>()->onClick.RemoveAllListeners();
             challenge->GetComponent<Button>()->onClick.AddListener([this, id] { ChallengeFriend(id); });
+        }
+        if (auto* watch = row.Find("WatchFriendButton")) {
+            watch->SetActive(watchable);
+            watch->GetComponent<Button>()->onClick.RemoveAllListeners();
+            watch->GetComponent<Button>()->onClick.AddListener([this, id] { WatchFriend(id); });
         }
         if (auto* remove = row.Find("DeleteFriend")) {
             remove->SetActive(!socialFriendIds.contains(id));
@@ -445,6 +452,17 @@ GameObject* FacebookFriendsMenu::RowOf(const std::string& id) const {
 
 // A challenge names the player's open private room; with none, the player first chooses the table (its
 // mode and a stake the player can pay) and the challenge goes once that room is open.
+void FacebookFriendsMenu::WatchFriend(const std::string& id) {
+    Log::Info("Watch friend: {}", id);
+    BackendManager* backend = GameManager::Instance().backendManager.Get();
+    if (backend == nullptr) {
+        ShowMessage(texts("codeNoServer"));
+        return;
+    }
+    hideFriends();
+    backend->WatchFriend(id);
+}
+
 void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
     Log::Info("Challenge friend: {}", id);
     GameManager& game = GameManager::Instance();

@@ -83,6 +83,8 @@ class FacebookFriendsMenu : public Behaviour, public IFriendsWindow {
     // The friends of the social friendships among the backend rows: their rows offer no removal, which
     // only the social network can do.
     std::set<std::string> socialFriendIds;
+    // The friends in a running match: their rows offer WATCH in the challenge's place.
+    std::set<std::string> watchableFriendIds;
     // Opens the private table's configuration, for a challenge made with no room of the player's open.
     std::function<void()> openPrivateTable;
 
@@ -94,6 +96,7 @@ class FacebookFriendsMenu : public Behaviour, public IFriendsWindow {
     // The friends list could not be loaded: the window says so.
     void FriendsListFailed() override;
     void SetSocialFriends(std::set<std::string> ids) override { socialFriendIds = std::move(ids); }
+    void SetWatchableFriends(std::set<std::string> ids) override { watchableFriendIds = std::move(ids); }
 
     void addBackendFriends(const std::vector<std::string>& ids, const std::vector<std::string>& names,
                            const std::vector<std::string>& unused) override;
@@ -109,6 +112,8 @@ class FacebookFriendsMenu : public Behaviour, public IFriendsWindow {
     void hideFriends();
     void FilterFriends();
     void ChallengeFriend(const std::string& id);
+    // Closes the window and opens friend `id`'s running match to watch.
+    void WatchFriend(const std::string& id);
     // A social friend's row: sends the friend a game request.
     void InviteFriend(const std::string& id);
 

@@ -203,9 +203,9 @@ void NetGameBackend::GetFriendsList(bool includeSocialFriends,
         [onSuccess = std::move(onSuccess)](const json& result) {
             std::vector<FriendInfo> friends;
             for (const json& listed : result.at("friends")) {
-                friends.push_back({listed.at("playerId").get<std::string>(),
-                                   listed.value("displayName", std::string()),
-                                   listed.value("source", std::string()) == "social"});
+                friends.push_back(
+                    {listed.at("playerId").get<std::string>(), listed.value("displayName", std::string()),
+                     listed.value("source", std::string()) == "social", listed.value("watchable", false)});
             }
             if (onSuccess) {
                 onSuccess(friends);

@@ -74,6 +74,7 @@ void NetRealtimeClient::ConnectUsingSettings(const RealtimeAuth& auth, const std
             return;
         }
         connected_ = true;
+        matchToRejoin_ = RunningMatchFromWire(reply.result);
         SendBackgroundTimeout();
         if (paused_) {
             RequestLogged(wire::RealtimeOp::kSetPaused, {{"paused", true}});
@@ -229,6 +230,56 @@ void NetRealtimeClient::EnterRoom(Entry entry, std::string_view op, json args) {
 }
 
 void NetRealtimeClient::OnRoomEntered(bool created, const json& room) {
+    TakeRoom(room, false);
+    Notify([created](IRealtimeCallbacks& target) {
+        if (created) {
+            target.OnCreatedRoom();
+        }
+        target.OnJoinedRoom();
+    });
+}
+
+void NetRealtimeClient::RejoinMatch(const std::string& matchId) {
+    EnterMatch(wire::RealtimeOp::kRejoinMatch, {{"matchId", matchId}}, false);
+}
+
+void NetRealtimeClient::WatchMatch(const std::string& friendUserId) {
+    EnterMatch(wire::RealtimeOp::kWatchMatch, {{"userId", friendUserId}}, true);
+}
+
+void NetRealtimeClient::EnterMatch(std::string_view op, json args, bool watching) {
+    // A seated member may ask for his own match again (its board to be rebuilt); anything else comes from
+    // outside a room.
+    const bool allowed = connected_ && (!InRoom() || (!watching && SeatedInRoomToStay()));
+    if (!allowed) {
+        // Told on a later frame, as an answer of the service would be.
+        PostToMainThread(dispatcher_, id(), [this] {
+            Notify([](IRealtimeCallbacks& target) {
+                target.OnMatchEntryFailed("OperationNotAllowedInCurrentState");
+            });
+        });
+        return;
+    }
+    connection_->Request(op, std::move(args), [this, watching](const RpcReply& reply) {
+        if (reply.error) {
+            spdlog::warn("realtime {} failed: {} ({})", watching ? "watchMatch" : "rejoinMatch",
+                         reply.error->name, reply.error->message);
+            Notify([error = reply.error->name](IRealtimeCallbacks& target) {
+                target.OnMatchEntryFailed(error);
+            });
+            return;
+        }
+        TakeRoom(reply.result.value("room", json::object()), watching);
+        if (!watching) {
+            matchToRejoin_.reset();
+        }
+        // Handed over before the next message is read, so the record is played before any live event.
+        const MatchRecord record = RecordFromWire(reply.result.value("record", json::object()));
+        Notify([&record](IRealtimeCallbacks& target) { target.OnMatchEntered(record); });
+    });
+}
+
+void NetRealtimeClient::TakeRoom(const json& room, bool watching) {
     Room entered;
     entered.name = room.value("name", std::string());
     entered.maxPlayers = room.value("maxPlayers", 0);
@@ -240,16 +291,11 @@ void NetRealtimeClient::OnRoomEntered(bool created, const json& room) {
     }
     entered.masterActor = room.value("masterActorNumber", 0);
     entered.localActor = room.value("actorNumber", 0);
+    entered.watching = watching;
     room_ = std::move(entered);
     // Entering a room leaves the lobby, without a word from the service.
     inLobby_ = false;
     listedRooms_.clear();
-    Notify([created](IRealtimeCallbacks& target) {
-        if (created) {
-            target.OnCreatedRoom();
-        }
-        target.OnJoinedRoom();
-    });
 }
 
 void NetRealtimeClient::LeaveRoom() {
@@ -288,7 +334,7 @@ RoomProperties NetRealtimeClient::RoomCustomProperties() const {
 }
 
 void NetRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
-    if (!InRoomToStay()) {
+    if (!SeatedInRoomToStay()) {
         return;
     }
     // Taken at once here, as the other members take it from the push.
@@ -299,7 +345,7 @@ void NetRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
 }
 
 void NetRealtimeClient::CloseAndHideRoom() {
-    if (!InRoomToStay()) {
+    if (!SeatedInRoomToStay()) {
         return;
     }
     room_->isOpen = false;
@@ -331,7 +377,7 @@ int NetRealtimeClient::LocalActorNumber() const {
 }
 
 void NetRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& content) {
-    if (!InRoomToStay()) {
+    if (!SeatedInRoomToStay()) {
         return;
     }
     connection_->Send(wire::RealtimeOp::kRaiseEvent, {{"code", code}, {"content", ToWire(content)}});
@@ -369,6 +415,14 @@ void NetRealtimeClient::OnPush(const std::string& push, const json& data) {
             });
         } else if (push == wire::RealtimePush::kPlayerLeft) {
             OnPlayerLeft(PlayerFromWire(data.at("player")));
+        } else if (push == wire::RealtimePush::kPlayerAway) {
+            const int seconds = data.value("seconds", 0);
+            Notify([described = Described(PlayerFromWire(data.at("player"))),
+                    seconds](IRealtimeCallbacks& target) { target.OnPlayerAway(described, seconds); });
+        } else if (push == wire::RealtimePush::kPlayerReturned) {
+            Notify([described = Described(PlayerFromWire(data.at("player")))](IRealtimeCallbacks& target) {
+                target.OnPlayerReturned(described);
+            });
         } else if (push == wire::RealtimePush::kMasterClientSwitched) {
             RealtimePlayer master = PlayerFromWire(data.at("player"));
             room_->masterActor = master.actorNumber;

@@ -35,6 +35,11 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
     void SetPaused(bool paused) override;
     static constexpr float kLeastPausedAllowance = 300;
 
+    std::optional<RunningMatch> MatchToRejoin() const override { return matchToRejoin_; }
+    void RejoinMatch(const std::string& matchId) override;
+    void WatchMatch(const std::string& friendUserId) override;
+    bool Watching() const override { return room_ && room_->watching; }
+
     void JoinLobby() override;
     bool InLobby() const override { return inLobby_; }
     void JoinRandomRoom(const RoomProperties& expectedProperties) override;
@@ -69,6 +74,8 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
         int localActor = 0;
         // LeaveRoom was asked and the service has not answered yet.
         bool leaving = false;
+        // Entered with watchMatch: the room hears nothing from this client.
+        bool watching = false;
     };
     enum class Entry { Create, Join, JoinRandom, JoinOrCreate };
 
@@ -77,11 +84,16 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
     void OnConnectionClosed(const RpcError& cause);
     void EnterRoom(Entry entry, std::string_view op, nlohmann::json args);
     void OnRoomEntered(bool created, const nlohmann::json& room);
+    // Rejoining or watching: the reply holds the room and the match's record so far.
+    void EnterMatch(std::string_view op, nlohmann::json args, bool watching);
+    void TakeRoom(const nlohmann::json& room, bool watching);
     void OnRoomListed(const nlohmann::json& data);
     void OnPlayerLeft(const RealtimePlayer& player);
     void OnRemovedFromRoom(const std::string& error);
     // In a room the game has not asked to leave: only such a room still hears from the game and reaches it.
     bool InRoomToStay() const;
+    // In such a room with a seat: a watcher sends the room nothing.
+    bool SeatedInRoomToStay() const { return InRoomToStay() && !room_->watching; }
     RealtimePlayer Described(RealtimePlayer player) const;
     void EndConnection(const std::string& cause);
     // A request whose failure has no callback of its own: it is logged.
@@ -101,6 +113,7 @@ class NetRealtimeClient final : public Object, public IRealtimeClient {
     bool connected_ = false;
     bool inLobby_ = false;
     std::optional<Room> room_;
+    std::optional<RunningMatch> matchToRejoin_;
     std::map<std::string, RoomInfo> listedRooms_;
     std::optional<float> backgroundTimeout_;
     bool paused_ = false;

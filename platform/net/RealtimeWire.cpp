@@ -85,6 +85,32 @@ RoomInfo ListingFromWire(const json& listing) {
     return read;
 }
 
+MatchRecord RecordFromWire(const json& record) {
+    MatchRecord read;
+    read.properties = PropertiesFromWire(record.value("properties", json::object()));
+    for (const json& event : record.value("events", json::array())) {
+        const auto code = Int32(event.value("code", json()));
+        if (!code || *code < 0 || *code > std::numeric_limits<std::uint8_t>::max()) {
+            continue;
+        }
+        read.events.push_back({event.value("n", 0), static_cast<std::uint8_t>(*code),
+                               ContentFromWire(event.value("content", json())), event.value("sender", 0)});
+    }
+    return read;
+}
+
+std::optional<RunningMatch> RunningMatchFromWire(const json& connectReply) {
+    const auto match = connectReply.find("match");
+    if (match == connectReply.end() || !match->is_object()) {
+        return std::nullopt;
+    }
+    RunningMatch running{match->value("room", std::string()), match->value("matchId", std::string())};
+    if (running.matchId.empty()) {
+        return std::nullopt;
+    }
+    return running;
+}
+
 json OptionsToWire(const RoomOptions& options) {
     return {{"maxPlayers", options.maxPlayers},
             {"isVisible", options.isVisible},

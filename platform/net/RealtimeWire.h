@@ -16,6 +16,10 @@ RoomProperties PropertiesFromWire(const nlohmann::json& properties);
 EventContent ContentFromWire(const nlohmann::json& content);
 RealtimePlayer PlayerFromWire(const nlohmann::json& player);
 RoomInfo ListingFromWire(const nlohmann::json& listing);
+// The record of rejoinMatch's and watchMatch's replies; an event without a code in 0..255 is left out.
+MatchRecord RecordFromWire(const nlohmann::json& record);
+// The "match" of connect's reply, when it names one.
+std::optional<RunningMatch> RunningMatchFromWire(const nlohmann::json& connectReply);
 // The options of a room to open, as the arguments of createRoom (without its name) and joinOrCreateRoom.
 nlohmann::json OptionsToWire(const RoomOptions& options);
 // The pushes of a refereed room; a push without a field it must have throws nlohmann::json::exception.

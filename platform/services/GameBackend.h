@@ -47,6 +47,8 @@ struct FriendInfo {
     std::string displayName;
     // A friend of the social friendships, not one added in the game: only the social network removes them.
     bool social = false;
+    // The friend holds a seat in a running match that the player may watch.
+    bool watchable = false;
 };
 
 // What a wallet operation of the server answered. `values` holds the new values of the user-data keys it

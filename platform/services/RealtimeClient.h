@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,6 +31,27 @@ struct RoomInfo {
     int maxPlayers = 0;
     bool isOpen = true;
     RoomProperties lobbyProperties;
+};
+
+// A running match the player holds a seat in, as the service names it when the player connects.
+struct RunningMatch {
+    std::string room;
+    std::string matchId;
+};
+
+// One event of a match as its room announced or relayed it, numbered from 1.
+struct RecordedEvent {
+    int number = 0;
+    std::uint8_t code = 0;
+    EventContent content;
+    int senderActor = 0;
+};
+
+// A running match so far, as a returning player or a watcher receives it: the properties of its start and
+// its events in order. It never holds the dice's secret seed.
+struct MatchRecord {
+    std::vector<RecordedEvent> events;
+    RoomProperties properties;
 };
 
 struct RealtimeAuth {
@@ -93,6 +115,14 @@ class IRealtimeCallbacks {
     virtual void OnMatchResult(const MatchResultNews& /*result*/) {}
     // Comes also after the room is left, while the connection lasts.
     virtual void OnMatchSettled(const MatchSettledNews& /*settled*/) {}
+    // RejoinMatch or WatchMatch entered the match's room: its record comes before any live event of it.
+    virtual void OnMatchEntered(const MatchRecord& /*record*/) {}
+    // RejoinMatch or WatchMatch was refused: the error's name ("NotInMatch", "MatchOver", "NotFriends",
+    // "GameFull", or the client's own such as "ConnectionLost").
+    virtual void OnMatchEntryFailed(const std::string& /*error*/) {}
+    // A seated player's connection dropped: the seat waits `seconds` for him before he counts as gone.
+    virtual void OnPlayerAway(const RealtimePlayer& /*player*/, int /*seconds*/) {}
+    virtual void OnPlayerReturned(const RealtimePlayer& /*player*/) {}
 };
 
 // Receives every event of the room: (code, content, sender's actor number).
@@ -117,6 +147,15 @@ class IRealtimeClient {
     // The app went to the background (true) or came back (false): the service keeps the connection for the
     // background timeout without expecting answers meanwhile.
     virtual void SetPaused(bool paused) = 0;
+
+    // The running match the service named when this connection was made, if the player holds a seat in one.
+    virtual std::optional<RunningMatch> MatchToRejoin() const = 0;
+    // Takes the player's seat in his running match again, with this connection (OnMatchEntered).
+    virtual void RejoinMatch(const std::string& matchId) = 0;
+    // Enters a friend's running match as a watcher: no seat, and nothing of this client reaches the room.
+    virtual void WatchMatch(const std::string& friendUserId) = 0;
+    // In a room as a watcher.
+    virtual bool Watching() const = 0;
 
     virtual void JoinLobby() = 0;
     virtual bool InLobby() const = 0;

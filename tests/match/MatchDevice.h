@@ -79,12 +79,14 @@ class MatchDevice {
         Enter();
         engine_.scenes().LoadScene("MenuScene");
         driver_.StepOnce();
+        // As the program shuts down: the clients are taken away before what lives on (BackendManager) goes.
+        engine_.services().realtime = nullptr;
         Leave();
     }
     MatchDevice(const MatchDevice&) = delete;
     MatchDevice& operator=(const MatchDevice&) = delete;
 
-    void CreateRoom() { client_.CreateRoom("room", {}); }
+    void CreateRoom(const RoomOptions& options = {}) { client_.CreateRoom("room", options); }
     void JoinRoom() { client_.JoinRoom("room"); }
 
     // Signs in, stakes 500 coins and opens the board.
@@ -113,6 +115,38 @@ class MatchDevice {
         engine_.scenes().LoadScene(GameScene::kName);
         driver_.StepOnce();
         Leave();
+    }
+
+    // From here on the device's BackendManager hears the room service as the program's does, and reaches
+    // for it again after a lost connection.
+    void KeepConnected() {
+        Enter();
+        auto* manager = GameManager::Instance().backendManager.Get();
+        client_.AddCallbackTarget(*manager);
+        GameManager::Instance().gameSceneStarted = true;  // as BackendManager::LoadGameScene leaves it
+        Leave();
+    }
+    // The device's connection to the room service drops.
+    void LoseConnection() { client_.LoseConnection(); }
+    bool InRoom() const { return client_.InRoom(); }
+
+    // Watches the running match of `userId`'s room, as the friends window's WATCH does.
+    void Watch(const std::string& userId) {
+        Enter();
+        GameScene::EnsureSharedPictures(engine_);
+        auto& manager = engine_.CreateObject("BackendManager").AddComponent<BackendManager>();
+        client_.AddCallbackTarget(manager);
+        BackendManager::BackendId = id_;
+        manager.WatchFriend(userId);
+        driver_.StepOnce();
+        Leave();
+    }
+    // Whether the match screen is up.
+    bool OnBoard() {
+        Enter();
+        const bool shown = engine_.Find(GameScene::kMatchFlowObject) != nullptr;
+        Leave();
+        return shown;
     }
 
     // Runs `body` on the match screen, with this device's state in place.

@@ -37,6 +37,46 @@ TEST(MatchFilter, ModeTypeAndStakeWithNothingBetween) {
     EXPECT_EQ(MatchFilter(MyGameMode::Classic, MyGameType::TwoPlayer, 500), "ClassicTwoPlayer500");
 }
 
+TEST(RunningMatch, TheServersStartGivesTableSeatsAndFirstTurnOrNothingWithoutATableOrSeats) {
+    const std::string seats = "A1;B2;_BOT1";
+    struct Case {
+        RoomProperties properties;
+        bool read;
+        MyGameMode mode;
+        MyGameType type;
+        int stake;
+    };
+    const std::vector<Case> cases = {
+        {{{"m", std::string("MasterThreePlayers2000")}, {"sd", seats}, {"fp", 2}},
+         true,
+         MyGameMode::Master,
+         MyGameType::ThreePlayers,
+         2000},
+        {{{"pc", 500}, {"pm", std::string("Quick")}, {"sd", seats}},
+         true,
+         MyGameMode::Quick,
+         MyGameType::Private,
+         500},
+        {{{"m", std::string("ClassicTwoPlayer123")}, {"sd", seats}}, false, {}, {}, 0},
+        {{{"m", std::string("ChessTwoPlayer500")}, {"sd", seats}}, false, {}, {}, 0},
+        {{{"m", std::string("ClassicTwoPlayer500")}, {"sd", std::string("A1")}}, false, {}, {}, 0},
+        {{{"m", std::string("ClassicTwoPlayer500")}}, false, {}, {}, 0},
+        {{{"sd", seats}}, false, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const auto match = ReadRunningMatch(c.properties);
+        ASSERT_EQ(match.has_value(), c.read);
+        if (!match) {
+            continue;
+        }
+        EXPECT_EQ(match->mode, c.mode);
+        EXPECT_EQ(match->type, c.type);
+        EXPECT_EQ(match->stake, c.stake);
+        EXPECT_EQ(match->seats, (std::vector<std::string>{"A1", "B2", "_BOT1"}));
+    }
+    EXPECT_EQ(ReadRunningMatch(cases[0].properties)->firstSeat, 2);
+}
+
 UserDataMap Record(std::initializer_list<std::pair<std::string, std::string>> values) {
     UserDataMap record;
     for (const auto& [key, value] : values) {

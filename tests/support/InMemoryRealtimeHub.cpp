@@ -25,6 +25,12 @@ std::vector<RoomInfo> InMemoryRealtimeHub::ListedRooms() const {
     return listed;
 }
 
+void InMemoryRealtimeHub::RecordStart(const std::string& room, RoomProperties start) {
+    if (Room* started = Find(room)) {
+        started->start = std::move(start);
+    }
+}
+
 bool InMemoryRealtimeHub::Accepts(const std::string& appId, const std::string& gameVersion) const {
     return (appId_.empty() || appId == appId_) && gameVersion == gameVersion_;
 }
@@ -59,6 +65,48 @@ InMemoryRealtimeHub::Room* InMemoryRealtimeHub::FindRandom(const RoomProperties&
     return nullptr;
 }
 
+InMemoryRealtimeHub::Room* InMemoryRealtimeHub::FindRoomOf(const std::string& userId) {
+    for (auto& [name, room] : rooms_) {
+        if (std::any_of(room->members.begin(), room->members.end(),
+                        [&](const Member& member) { return member.client->userId_ == userId; })) {
+            return room.get();
+        }
+    }
+    return nullptr;
+}
+
+InMemoryRealtimeHub::Room* InMemoryRealtimeHub::FindAwaySeat(const std::string& userId) {
+    for (auto& [name, room] : rooms_) {
+        if (std::any_of(room->members.begin(), room->members.end(), [&](const Member& member) {
+                return member.away && member.client->userId_ == userId;
+            })) {
+            return room.get();
+        }
+    }
+    return nullptr;
+}
+
+void InMemoryRealtimeHub::KeepSeatOrRemove(InMemoryRealtimeClient& client) {
+    Room* room = client.room_;
+    if (room == nullptr || client.watching_ || room->start.empty()) {
+        Remove(client);
+        return;
+    }
+    const auto seat = std::find_if(room->members.begin(), room->members.end(),
+                                   [&](const Member& member) { return member.client == &client; });
+    seat->away = true;
+    const RealtimePlayer described = client.Describe(*seat);
+    for (const Member& member : room->members) {
+        if (!member.away) {
+            member.client->NotifyInRoom(
+                [described](IRealtimeCallbacks& target) { target.OnPlayerAway(described, kAwaySeconds); });
+        }
+    }
+    client.room_ = nullptr;
+    ++client.roomVisit_;
+    client.actorNumber_ = 0;
+}
+
 void InMemoryRealtimeHub::Admit(Room& room, InMemoryRealtimeClient& client) {
     const Member entering{&client, room.nextActor++};
     const RealtimePlayer described = client.Describe(entering);
@@ -74,6 +122,11 @@ void InMemoryRealtimeHub::Admit(Room& room, InMemoryRealtimeClient& client) {
 void InMemoryRealtimeHub::Remove(InMemoryRealtimeClient& client) {
     Room* room = client.room_;
     if (room == nullptr) {
+        return;
+    }
+    if (client.watching_) {
+        std::erase(room->watchers, &client);
+        client.StopWatching();
         return;
     }
     const auto leaving = std::find_if(room->members.begin(), room->members.end(),
@@ -96,6 +149,9 @@ void InMemoryRealtimeHub::Remove(InMemoryRealtimeClient& client) {
         }
     }
     if (room->members.empty()) {
+        for (InMemoryRealtimeClient* watcher : room->watchers) {
+            watcher->StopWatching();
+        }
         rooms_.erase(room->name);
     }
     AnnounceRoomList();
@@ -111,6 +167,17 @@ void InMemoryRealtimeHub::AnnounceRoomList() {
 void InMemoryRealtimeHub::Detach(InMemoryRealtimeClient& client) {
     Remove(client);
     std::erase(lobby_, &client);
+    // A seat kept for a client that is gone is left now.
+    while (Room* room = FindAwaySeat(client.userId_)) {
+        const auto seat = std::find_if(room->members.begin(), room->members.end(),
+                                       [&](const Member& member) { return member.client == &client; });
+        if (seat == room->members.end()) {
+            break;
+        }
+        seat->away = false;
+        client.room_ = room;
+        Remove(client);
+    }
 }
 
 // ---- client
@@ -238,6 +305,80 @@ void InMemoryRealtimeClient::CreateRoom(const std::string& name, const RoomOptio
     hub_.Admit(created, *this);
 }
 
+std::optional<RunningMatch> InMemoryRealtimeClient::MatchToRejoin() const {
+    const InMemoryRealtimeHub::Room* room = connected_ ? hub_.FindAwaySeat(userId_) : nullptr;
+    return room != nullptr ? std::optional<RunningMatch>(RunningMatch{room->name, room->name}) : std::nullopt;
+}
+
+void InMemoryRealtimeClient::RejoinMatch(const std::string& matchId) {
+    InMemoryRealtimeHub::Room* room = connected_ && !InRoom() ? hub_.Find(matchId) : nullptr;
+    const auto seat = room == nullptr
+                          ? std::vector<InMemoryRealtimeHub::Member>::iterator()
+                          : std::find_if(room->members.begin(), room->members.end(),
+                                         [&](const InMemoryRealtimeHub::Member& member) {
+                                             return member.away && member.client->userId_ == userId_;
+                                         });
+    if (room == nullptr || seat == room->members.end()) {
+        Notify([](IRealtimeCallbacks& target) { target.OnMatchEntryFailed("NotInMatch"); });
+        return;
+    }
+    seat->client = this;
+    seat->away = false;
+    LeaveLobbySilently();
+    room_ = room;
+    ++roomVisit_;
+    actorNumber_ = seat->actorNumber;
+    const RealtimePlayer described = Describe(*seat);
+    for (const InMemoryRealtimeHub::Member& member : room->members) {
+        if (member.client != this && !member.away) {
+            member.client->NotifyInRoom(
+                [described](IRealtimeCallbacks& target) { target.OnPlayerReturned(described); });
+        }
+    }
+    Notify([record = MatchRecord{room->record, room->start}](IRealtimeCallbacks& target) {
+        target.OnMatchEntered(record);
+    });
+}
+
+void InMemoryRealtimeClient::LoseConnection() {
+    if (!connected_) {
+        return;
+    }
+    hub_.KeepSeatOrRemove(*this);
+    std::erase(hub_.lobby_, this);
+    connected_ = false;
+    inLobby_ = false;
+    Notify([](IRealtimeCallbacks& target) { target.OnDisconnected("ConnectionLost"); });
+}
+
+void InMemoryRealtimeClient::WatchMatch(const std::string& userId) {
+    InMemoryRealtimeHub::Room* room = connected_ && !InRoom() ? hub_.FindRoomOf(userId) : nullptr;
+    const auto fail = [this](std::string error) {
+        Notify([error = std::move(error)](IRealtimeCallbacks& target) { target.OnMatchEntryFailed(error); });
+    };
+    if (room == nullptr) {
+        return fail("NotInMatch");
+    }
+    if (room->watchers.size() >= InMemoryRealtimeHub::kWatchersPerRoom) {
+        return fail("GameFull");
+    }
+    LeaveLobbySilently();
+    room->watchers.push_back(this);
+    room_ = room;
+    watching_ = true;
+    ++roomVisit_;
+    actorNumber_ = 0;
+    Notify([record = MatchRecord{room->record, room->start}](IRealtimeCallbacks& target) {
+        target.OnMatchEntered(record);
+    });
+}
+
+void InMemoryRealtimeClient::StopWatching() {
+    room_ = nullptr;
+    watching_ = false;
+    ++roomVisit_;
+}
+
 void InMemoryRealtimeClient::JoinRoom(const std::string& name) {
     if (!connected_ || InRoom()) {
         return;
@@ -297,7 +438,7 @@ RoomProperties InMemoryRealtimeClient::RoomCustomProperties() const {
 }
 
 void InMemoryRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
-    if (!InRoom()) {
+    if (!InRoom() || watching_) {
         return;
     }
     for (const auto& [key, value] : changed) {
@@ -311,7 +452,7 @@ void InMemoryRealtimeClient::SetRoomProperties(const RoomProperties& changed) {
 }
 
 void InMemoryRealtimeClient::CloseAndHideRoom() {
-    if (!InRoom()) {
+    if (!InRoom() || watching_) {
         return;
     }
     room_->options.isOpen = false;
@@ -340,13 +481,17 @@ bool InMemoryRealtimeClient::IsMasterClient() const {
 }
 
 void InMemoryRealtimeClient::RaiseEvent(std::uint8_t code, const EventContent& content) {
-    if (!InRoom()) {
-        return;
+    if (!InRoom() || watching_) {
+        return;  // a watcher has no voice in the room
     }
+    room_->record.push_back({static_cast<int>(room_->record.size()) + 1, code, content, actorNumber_});
     for (const auto& member : room_->members) {
-        if (member.client != this) {
+        if (member.client != this && !member.away) {
             member.client->Deliver(code, content, actorNumber_);
         }
+    }
+    for (InMemoryRealtimeClient* watcher : room_->watchers) {
+        watcher->Deliver(code, content, actorNumber_);
     }
 }
 

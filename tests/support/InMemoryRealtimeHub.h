@@ -23,6 +23,10 @@ class InMemoryRealtimeHub {
         : appId_(std::move(appId)), gameVersion_(std::move(gameVersion)) {}
 
     std::vector<RoomInfo> ListedRooms() const;
+    // The start of the match played in room `room`, as a record's properties: from here on the room is a
+    // match's, whose members keep their seats when their connections drop, and whose record a returning
+    // player or a watcher gets. (The hub referees nothing: the room itself stays a relayed one.)
+    void RecordStart(const std::string& room, RoomProperties start);
     bool HasRoom(const std::string& name) const { return rooms_.contains(name); }
 
     // What the server that referees a room says in it: an event to every member, stamped with
@@ -37,6 +41,8 @@ class InMemoryRealtimeHub {
     struct Member {
         InMemoryRealtimeClient* client;
         int actorNumber;
+        // The member's connection dropped: his seat waits for him and he hears nothing meanwhile.
+        bool away = false;
     };
     struct Room {
         std::string name;
@@ -44,12 +50,25 @@ class InMemoryRealtimeHub {
         RoomOptions options;
         std::vector<Member> members;  // in joining order: the first is the master
         int nextActor = 1;
+        // Every event raised in the room, in order, as a watcher receives the match so far.
+        std::vector<RecordedEvent> record;
+        RoomProperties start;
+        std::vector<InMemoryRealtimeClient*> watchers;
     };
+    static constexpr std::size_t kWatchersPerRoom = 8;
+    // What the room is told a seat waits for its player.
+    static constexpr int kAwaySeconds = 60;
 
     bool Accepts(const std::string& appId, const std::string& gameVersion) const;
     std::string MakeUpRoomName();
     Room* Find(const std::string& name);
     Room* FindRandom(const RoomProperties& filter, const std::string& gameVersion);
+    // The room in which the user holds a seat.
+    Room* FindRoomOf(const std::string& userId);
+    // The room of a match in which the user's seat waits for him.
+    Room* FindAwaySeat(const std::string& userId);
+    // A connection that drops in a match keeps its seat; anywhere else it leaves.
+    void KeepSeatOrRemove(InMemoryRealtimeClient& client);
     void Admit(Room& room, InMemoryRealtimeClient& client);
     void Remove(InMemoryRealtimeClient& client);
     void AnnounceRoomList();
@@ -82,6 +101,14 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     void SetPaused(bool paused) override { paused_ = paused; }
     bool paused() const { return paused_; }
 
+    // The hub keeps every room's events. A member whose connection drops (LoseConnection) in a match's
+    // room (RecordStart) keeps his seat, for as long as the test lasts (the hub has no clock), and takes
+    // it again with RejoinMatch. Any member of a room may be watched (the hub knows no friends).
+    std::optional<RunningMatch> MatchToRejoin() const override;
+    void RejoinMatch(const std::string& matchId) override;
+    void WatchMatch(const std::string& userId) override;
+    bool Watching() const override { return watching_; }
+
     void JoinLobby() override;
     bool InLobby() const override { return inLobby_; }
     void JoinRandomRoom(const RoomProperties& expectedProperties) override;
@@ -103,6 +130,8 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     void RaiseEvent(std::uint8_t code, const EventContent& content) override;
     EventHandlerId AddEventHandler(RoomEventHandler handler) override;
     void RemoveEventHandler(EventHandlerId id) override;
+    // The connection drops as a phone's in a tunnel: OnDisconnected("ConnectionLost").
+    void LoseConnection();
     // How many handlers listen to this client's room events.
     std::size_t EventHandlerCount() const { return handlers_.size(); }
 
@@ -117,6 +146,7 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     RealtimePlayer Describe(const InMemoryRealtimeHub::Member& member) const;
     void EnterRoom(InMemoryRealtimeHub::Room& room, int actorNumber, bool created);
     void LeaveLobbySilently();
+    void StopWatching();
 
     InMemoryRealtimeHub& hub_;
     MainThreadDispatcher& dispatcher_;
@@ -131,6 +161,7 @@ class InMemoryRealtimeClient : public IRealtimeClient, public Object {
     // Counts the rooms entered and left: what was sent for one visit is not delivered in another.
     std::uint64_t roomVisit_ = 0;
     int actorNumber_ = 0;
+    bool watching_ = false;
     float backgroundTimeout_ = 0;
     bool paused_ = false;
 };

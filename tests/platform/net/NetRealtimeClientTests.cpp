@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/net/NetGameBackend.h"
@@ -38,6 +39,15 @@ struct Recorder : IRealtimeCallbacks {
     }
     void OnRoomPropertiesUpdate(const RoomProperties& properties) override { changed = properties; }
     void OnDisconnected(const std::string& cause) override { disconnections.push_back(cause); }
+    void OnMatchEntered(const MatchRecord& entered) override { record = entered; }
+    void OnMatchEntryFailed(const std::string& error) override { calls.push_back("entryFailed:" + error); }
+    void OnPlayerAway(const RealtimePlayer& player, int seconds) override {
+        calls.push_back("away:" + player.userId + ":" + std::to_string(seconds));
+    }
+    void OnPlayerReturned(const RealtimePlayer& player) override {
+        calls.push_back("returned:" + player.userId);
+    }
+    std::optional<MatchRecord> record;
 
     bool Saw(const std::string& call) const {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -70,6 +80,18 @@ struct Device {
     Recorder recorder;
     std::string playerId;
 };
+
+// A fresh token and a new connection of the device's realtime client, as the game's reconnecting does.
+void ConnectAgain(Device& device, MainThread& main) {
+    std::string token;
+    device.backend.GetRealtimeToken(
+        kRealtimeAppId, [&](const std::string& issued) { token = issued; }, nullptr);
+    ASSERT_TRUE(main.RunUntil([&] { return !token.empty(); }));
+    device.recorder.calls.clear();
+    device.realtime.ConnectUsingSettings({device.playerId, {{"username", device.playerId}, {"Token", token}}},
+                                         kRealtimeAppId, "1.4");
+    ASSERT_TRUE(main.RunUntil([&] { return device.recorder.Saw("connectedToMaster"); }));
+}
 
 class NetRealtimeClientTest : public ::testing::Test {
   protected:
@@ -282,6 +304,72 @@ TEST_F(NetRealtimeClientTest, ADeliberateDisconnectionIsReportedAsTheClientsOwn)
     host.realtime.Disconnect();
     ASSERT_TRUE(main.RunUntil([&] { return !host.recorder.disconnections.empty(); }));
     EXPECT_EQ(host.recorder.disconnections, std::vector<std::string>{"DisconnectByClientLogic"});
+}
+
+// Two players at a public table the server referees; the guest's connection drops once the match runs. The
+// host hears his seat is away, the guest's new connection is told of the running match and takes the seat
+// again with its record, and a friend of the host watches the same match from its record on.
+TEST_F(NetRealtimeClientTest, ADroppedPlayerRejoinsHisRunningMatchWithItsRecordAndAFriendWatchesIt) {
+    Device host(network, main, server.Port(), "rejoin-host");
+    Device guest(network, main, server.Port(), "rejoin-guest");
+    RoomOptions table;
+    table.maxPlayers = 2;
+    table.customProperties = {{"m", std::string("ClassicTwoPlayer500")}};
+    table.lobbyProperties = {"m"};
+    host.realtime.JoinOrCreateRoom({{"m", std::string("ClassicTwoPlayer500")}}, table);
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("joinedRoom"); }));
+    guest.realtime.JoinRoom(host.realtime.RoomName());
+    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.Saw("joinedRoom"); }));
+    std::vector<int> started;
+    const EventSubscription starts(host.realtime, [&](std::uint8_t code, const EventContent&, int sender) {
+        if (code == 174 && sender == 0) {
+            started.push_back(code);
+        }
+    });
+    ASSERT_TRUE(main.RunUntil([&] { return !started.empty(); }, std::chrono::seconds(15)))
+        << "the server starts";
+    const int guestActor = guest.realtime.LocalActorNumber();
+
+    guest.realtime.Disconnect();  // the socket closes without a leave: a drop, as in a tunnel
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("away:" + guest.playerId + ":60"); }));
+    ConnectAgain(guest, main);
+    const std::optional<RunningMatch> running = guest.realtime.MatchToRejoin();
+    ASSERT_TRUE(running.has_value()) << "connect names the running match";
+    EXPECT_EQ(running->room, host.realtime.RoomName());
+    guest.realtime.RejoinMatch(running->matchId);
+    ASSERT_TRUE(main.RunUntil([&] { return guest.recorder.record.has_value(); }));
+    EXPECT_TRUE(guest.realtime.InRoom());
+    EXPECT_FALSE(guest.realtime.Watching());
+    EXPECT_EQ(guest.realtime.LocalActorNumber(), guestActor) << "the same seat";
+    const MatchRecord& record = *guest.recorder.record;
+    ASSERT_FALSE(record.events.empty());
+    EXPECT_TRUE(std::ranges::any_of(record.events, [](const RecordedEvent& event) {
+        return event.code == 174 && event.senderActor == 0;
+    })) << "the start is in the record";
+    EXPECT_TRUE(record.properties.contains("sd"));
+    EXPECT_FALSE(record.properties.contains("seed"));
+    ASSERT_TRUE(main.RunUntil([&] { return host.recorder.Saw("returned:" + guest.playerId); }));
+    EXPECT_FALSE(guest.realtime.MatchToRejoin().has_value());
+
+    Device watcher(network, main, server.Port(), "rejoin-watcher");
+    bool added = false;
+    watcher.backend.AddFriend(
+        host.playerId, [&] { added = true; }, nullptr);
+    ASSERT_TRUE(main.RunUntil([&] { return added; }));
+    std::optional<std::vector<FriendInfo>> friends;
+    watcher.backend.GetFriendsList(
+        false, [&](const std::vector<FriendInfo>& listed) { friends = listed; }, nullptr);
+    ASSERT_TRUE(main.RunUntil([&] { return friends.has_value(); }));
+    ASSERT_EQ(friends->size(), 1U);
+    EXPECT_TRUE(friends->front().watchable);
+    watcher.realtime.WatchMatch(host.playerId);
+    ASSERT_TRUE(main.RunUntil([&] { return watcher.recorder.record.has_value(); }));
+    EXPECT_TRUE(watcher.realtime.Watching());
+    EXPECT_EQ(watcher.realtime.LocalActorNumber(), 0);
+    EXPECT_FALSE(watcher.realtime.IsMasterClient());
+    EXPECT_GE(watcher.recorder.record->events.size(), record.events.size());
+    watcher.realtime.LeaveRoom();
+    ASSERT_TRUE(main.RunUntil([&] { return watcher.recorder.Saw("leftRoom"); }));
 }
 
 }  // namespace
