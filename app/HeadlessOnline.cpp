@@ -34,6 +34,8 @@ using namespace std::chrono_literals;
 constexpr double kStepSeconds = HeadlessOnlineGame::kStepSeconds;
 // Matchmaking plus a whole match at the slowest scale stays well within this.
 constexpr auto kMatchGiveUp = 30min;
+// A gap between two loops longer than this is the process stalled, not a frame.
+constexpr double kStallSeconds = 1.0;
 // The balance reads after an open settle take some 15 s in all.
 constexpr auto kBalanceGiveUp = 30s;
 
@@ -215,7 +217,10 @@ class OnlineRun {
             std::this_thread::sleep_for(2ms);
             const auto now = Clock::now();
             const bool onBoard = engine_.scenes().activeSceneName() == GameScene::kName;
-            owed += std::chrono::duration<double>(now - last).count() * (onBoard ? options_.timeScale : 1.0);
+            const double elapsed = std::chrono::duration<double>(now - last).count();
+            // A stall of the whole process (stopped, as a phone in a tunnel) passes in real time: scaled,
+            // 30 s would use up the real-time allowances (the reconnecting window's 60 s) at once.
+            owed += elapsed > kStallSeconds ? elapsed : elapsed * (onBoard ? options_.timeScale : 1.0);
             last = now;
             for (; owed >= kStepSeconds; owed -= kStepSeconds) {
                 driver_.StepOnce();
