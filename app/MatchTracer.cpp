@@ -60,12 +60,19 @@ bool MatchTracer::Observe(Engine& engine) {
     if (ended_) {
         return true;
     }
+    // A board rebuilt from the match's record (back in after a lost connection) is a flow of its own: it
+    // is followed from there on, after a start line of its own.
+    const bool rebuilt = started_ && !flow_;
     GameGUIController* flow = GameScene::MatchFlow(engine, flow_);
     if (flow == nullptr || flow->playerObjects.empty()) {
         return false;
     }
     if (!started_) {
         startMicros_ = engine.clock().nowMicros();
+        Begin(*flow);
+    } else if (rebuilt) {
+        Detach();
+        desyncsSeen_ = 0;
         Begin(*flow);
     }
     ObservePawns();
@@ -118,6 +125,7 @@ void MatchTracer::WriteReveal(const GameGUIController& flow) {
 
 void MatchTracer::Begin(GameGUIController& flow) {
     started_ = true;
+    seatIds_.clear();
     WriteBoard(flow);
     nlohmann::ordered_json seats = nlohmann::ordered_json::array();
     for (const auto& seat : flow.playerObjects) {
