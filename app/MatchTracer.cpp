@@ -60,9 +60,6 @@ bool MatchTracer::Observe(Engine& engine) {
     if (ended_) {
         return true;
     }
-    // A board rebuilt from the match's record (back in after a lost connection) is a flow of its own: it
-    // is followed from there on, after a start line of its own.
-    const bool rebuilt = started_ && !flow_;
     GameGUIController* flow = GameScene::MatchFlow(engine, flow_);
     if (flow == nullptr || flow->playerObjects.empty()) {
         return false;
@@ -70,7 +67,9 @@ bool MatchTracer::Observe(Engine& engine) {
     if (!started_) {
         startMicros_ = engine.clock().nowMicros();
         Begin(*flow);
-    } else if (rebuilt) {
+    } else if (followed_.Get() != flow) {
+        // A board set up again from the match's record (back in after a lost connection) is a flow of its
+        // own: it is followed from there on, after a start line of its own.
         Detach();
         desyncsSeen_ = 0;
         Begin(*flow);
@@ -125,6 +124,7 @@ void MatchTracer::WriteReveal(const GameGUIController& flow) {
 
 void MatchTracer::Begin(GameGUIController& flow) {
     started_ = true;
+    followed_ = &flow;
     seatIds_.clear();
     WriteBoard(flow);
     nlohmann::ordered_json seats = nlohmann::ordered_json::array();
@@ -209,7 +209,7 @@ MatchTracer::~MatchTracer() {
 }
 
 void MatchTracer::Detach() {
-    if (GameGUIController* flow = flow_.Get()) {
+    if (GameGUIController* flow = followed_.Get()) {
         flow->onTurnBegan = nullptr;
         flow->onPlaceTaken = nullptr;
     }
