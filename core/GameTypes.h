@@ -27,6 +27,12 @@ std::string_view ToString(MyGameMode mode);
 class IMiniGame {
   public:
     virtual ~IMiniGame() = default;
+    // The seats are placed and the first seat chosen: the board game begins.
+    virtual void BeginMatch() = 0;
+    // The turn order as the board game keeps it: the next seat after `seat` that still plays (`seat` when
+    // none does), and a seat that left and plays no more.
+    virtual int NextSeat(int seat) const = 0;
+    virtual void SeatLeft(int seat) = 0;
     // It is now the local player's turn.
     virtual void setMyTurn() = 0;
     // The local player's turn has just ended and the turn has passed on.

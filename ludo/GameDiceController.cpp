@@ -84,6 +84,9 @@ void GameDiceController::RollDiceBot(int value) {
 void GameDiceController::RollDiceStart(int value) {
     PlaySound(rollSound);
     steps = value;
+    if (LudoGameController* turn = controller.Get()) {
+        turn->TakeRoll(value);
+    }
     if (onRollStarted) {
         onRollStarted(value);
     }

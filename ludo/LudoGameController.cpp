@@ -1,13 +1,17 @@
 #include "ludo/LudoGameController.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "ludo/BoardState.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/IMatchFlow.h"
+#include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -16,14 +20,39 @@
 namespace tiravel {
 namespace {
 
-constexpr int kSix = 6;
-
 GameDiceController* DiceOf(const Handle<GameObject>& object) {
     return object ? object->GetComponent<GameDiceController>() : nullptr;
 }
 
 LudoPawnController* PawnOf(const Handle<GameObject>& object) {
     return object ? object->GetComponent<LudoPawnController>() : nullptr;
+}
+
+rules::Mode RulesMode(MyGameMode mode) {
+    switch (mode) {
+        case MyGameMode::Master:
+            return rules::Mode::Master;
+        case MyGameMode::Quick:
+            return rules::Mode::Quick;
+        case MyGameMode::Classic:
+            break;
+    }
+    return rules::Mode::Classic;
+}
+
+// The current seat's index in GameManager.playerObjects, or -1.
+int CurrentSeatIndex(const GameManager& game) {
+    const auto& seats = game.playerObjects;
+    const auto found = std::find(seats.begin(), seats.end(), game.currentPlayer);
+    return game.currentPlayer && found != seats.end() ? static_cast<int>(found - seats.begin()) : -1;
+}
+
+// The board place whose path the seat's pawns walk: the place of the path's start square.
+int PlaceOf(const PlayerObject& seat) {
+    const LudoPawnController* pawn = PawnOf(seat.pawns.front());
+    return pawn != nullptr && !pawn->path.empty() && pawn->path.front()
+               ? pawn->path.front()->squareId / rules::kStartSpacing
+               : 0;
 }
 
 }  // namespace
@@ -48,9 +77,9 @@ IMatchFlow* LudoGameController::gUIController() const {
 // The dice that rolls is the current seat's when this device plays it (in pass-and-play every human seat
 // has one), else the dice at the local player's place.
 void LudoGameController::setMyTurn() {
-    SixStepsCount = 0;
     GameManager& game = GameManager::Instance();
     game.diceShot = false;
+    rules::BeginTurn(match_, std::max(CurrentSeatIndex(game), 0));
     GameDiceController* own = game.currentPlayer ? DiceOf(game.currentPlayer->dice) : nullptr;
     if (own == nullptr || !own->isMyDice) {
         own = dice.empty() ? nullptr : DiceOf(dice.front());
@@ -62,7 +91,6 @@ void LudoGameController::setMyTurn() {
 
 // Every dice this device rolls is disabled: the local player's, and in pass-and-play every human seat's.
 void LudoGameController::setOpponentTurn() {
-    SixStepsCount = 0;
     GameManager::Instance().diceShot = false;
     for (const Handle<GameObject>& object : dice) {
         if (GameDiceController* own = DiceOf(object); own != nullptr && own->isMyDice) {
@@ -81,37 +109,159 @@ void LudoGameController::BotTurn(bool first) {
         return;  // the server rolls and moves for the computer seats
     }
     if (first) {
-        SixStepsCount = 0;
+        rules::BeginTurn(match_, std::max(CurrentSeatIndex(GameManager::Instance()), 0));
     }
-    double delay = 0;
-    if (!NextBotDelay(delay)) {
+    rules::ComputerRoll roll;
+    if (!rules::DrawComputerRoll(match_, roll)) {
+        Log::Error("No computer-player sequence: the computer player cannot play");
         return;
     }
-    Invoke("RollDiceWithDelay", delay, [this] { RollDiceWithDelay(); });
-    ++botCounter;
+    botRoll_ = roll.value;
+    Invoke("RollDiceWithDelay", roll.delay, [this] { RollDiceWithDelay(); });
 }
 
 void LudoGameController::RollDiceWithDelay() {
     const GameManager& game = GameManager::Instance();
-    const std::size_t n = game.botDelays.size();
-    if (n == 0 || game.botDiceValues.size() != n || !game.currentPlayer) {
+    if (!game.currentPlayer) {
         return;
     }
-    const int value = game.botDiceValues[static_cast<std::size_t>(botCounter + 1) % n];
     if (GameDiceController* seatDice = DiceOf(game.currentPlayer->dice)) {
-        seatDice->RollDiceBot(value);
+        seatDice->RollDiceBot(botRoll_);
     }
 }
 
-bool LudoGameController::NextBotDelay(double& seconds) const {
+// ---- the match state
+
+void LudoGameController::BeginMatch() {
     const GameManager& game = GameManager::Instance();
-    const std::size_t n = game.botDelays.size();
-    if (n == 0 || game.botDiceValues.size() != n) {
-        Log::Error("No computer-player sequence: the computer player cannot play");
-        return false;
+    const int seats = static_cast<int>(std::min<std::size_t>(game.playerObjects.size(), rules::kMaxSeats));
+    std::array<int, rules::kMaxSeats> places{};
+    std::array<bool, rules::kMaxSeats> computers{};
+    for (int seat = 0; seat < seats; ++seat) {
+        const PlayerObject& player = *game.playerObjects[static_cast<std::size_t>(seat)];
+        places[static_cast<std::size_t>(seat)] = PlaceOf(player);
+        computers[static_cast<std::size_t>(seat)] = player.isBot;
     }
-    seconds = game.botDelays[static_cast<std::size_t>(botCounter + 1) % n];
-    return true;
+    std::span<const int> dice = game.botDiceValues;
+    std::span<const float> delays = game.botDelays;
+    if (dice.size() != delays.size() || dice.size() > rules::kComputerSequenceCapacity) {
+        Log::Error("A computer-player sequence of {} entries does not fit; computer players cannot play",
+                   dice.size());
+        dice = {};
+        delays = {};
+    }
+    const auto count = static_cast<std::size_t>(seats);
+    match_ = rules::NewMatch({.mode = RulesMode(game.mode),
+                              .places = std::span<const int>(places).first(count),
+                              .computers = std::span<const bool>(computers).first(count),
+                              .firstSeat = std::max(CurrentSeatIndex(game), 0),
+                              .computerDice = dice,
+                              .computerDelays = delays});
+}
+
+int LudoGameController::NextSeat(int seat) const {
+    rules::MatchState from = match_;
+    from.current = static_cast<std::int8_t>(seat);
+    return rules::NextSeat(from);
+}
+
+void LudoGameController::SeatLeft(int seat) {
+    if (seat >= 0 && seat < match_.seatCount) {
+        rules::Leave(match_, seat);
+    }
+}
+
+void LudoGameController::ShowPosition(const rules::MatchState& position) {
+    match_ = position;
+    ForEachPawn([](LudoPawnController& pawn) {
+        for (const Handle<LudoPathObjectController>& square : pawn.path) {
+            square->pawns.clear();
+        }
+    });
+    const auto& seats = GameManager::Instance().playerObjects;
+    for (int seat = 0; seat < match_.seatCount; ++seat) {
+        PlayerObject& player = *seats[static_cast<std::size_t>(seat)];
+        const rules::SeatState& state = match_.Seat(seat);
+        player.canEnterHome = state.canEnterHome;
+        player.finishedPawns = state.finishedPawns;
+        if (player.homeLockObjects) {
+            player.homeLockObjects->SetActive(match_.homeLock && !state.canEnterHome);
+        }
+        for (int pawn = 0; pawn < rules::kPawnsPerSeat; ++pawn) {
+            if (LudoPawnController* shown = PawnOfSeat(seat, pawn)) {
+                shown->ShowStanding(state.pawns[static_cast<std::size_t>(pawn)]);
+            }
+        }
+    }
+    ForEachPawn([this](LudoPawnController& pawn) {
+        if (LudoPathObjectController* square = pawn.SquareAt(pawn.currentPosition); square != nullptr) {
+            if (square->pawns.empty()) {
+                ShowSquare(*square);
+            }
+            pawn.RepositionPawns(square->PawnCount(), pawn.currentPosition);
+        }
+    });
+}
+
+void LudoGameController::ShowSquare(LudoPathObjectController& square) const {
+    square.pawns.clear();
+    for (const rules::PawnId id : match_.Square(square.squareId).Standing()) {
+        if (LudoPawnController* pawn = PawnOfSeat(id.seat, id.pawn)) {
+            square.pawns.emplace_back(pawn);
+        }
+    }
+}
+
+void LudoGameController::CatchUpArrivals() {
+    ForEachPawn([](LudoPawnController& pawn) { pawn.ShowArrivalNow(); });
+}
+
+LudoGameController* LudoGameController::Of(const PlayerObject& seat) {
+    const LudoPawnController* pawn = PawnOf(seat.pawns.front());
+    return pawn != nullptr ? pawn->ludoController.Get() : nullptr;
+}
+
+int LudoGameController::SeatOf(const LudoPawnController& pawn) const {
+    const int seat = pawn.playerIndex;
+    if (seat < 0 || seat >= match_.seatCount) {
+        return -1;
+    }
+    return PawnOfSeat(seat, pawn.index) == &pawn ? seat : -1;
+}
+
+LudoPawnController* LudoGameController::PawnOfSeat(int seat, int pawn) const {
+    const auto& seats = GameManager::Instance().playerObjects;
+    if (seat < 0 || seat >= static_cast<int>(seats.size()) || pawn < 0 || pawn >= rules::kPawnsPerSeat) {
+        return nullptr;
+    }
+    return PawnOf(seats[static_cast<std::size_t>(seat)]->pawns[static_cast<std::size_t>(pawn)]);
+}
+
+rules::MoveResult LudoGameController::ApplyMove(int seat, int pawn, int roll) {
+    FollowTurn();
+    if (seat != match_.current) {
+        return {};
+    }
+    // Entering takes the pawn to its start square whatever the roll that let it.
+    const bool inYard = match_.Pawn(seat, pawn).position == rules::kYard;
+    return rules::ApplyMove(match_, pawn, inYard ? rules::kEnteringRoll : roll);
+}
+
+rules::MoveResult LudoGameController::SendToYard(int seat, int pawn) {
+    return rules::SendToYard(match_, seat, pawn);
+}
+
+void LudoGameController::TakeRoll(int value) {
+    FollowTurn();
+    rolled_ = rules::Roll(match_, value);
+    rolledValue_ = value;
+}
+
+void LudoGameController::FollowTurn() {
+    const int seat = CurrentSeatIndex(GameManager::Instance());
+    if (seat >= 0 && seat < match_.seatCount && seat != match_.current) {
+        rules::BeginTurn(match_, seat);
+    }
 }
 
 // ---- after a roll
@@ -128,23 +278,22 @@ void LudoGameController::HighlightPawnsToMove(int player, int roll) {
         return;
     }
     steps = roll;
-    CloseChoice();
-    rules::MatchState board = BoardState(this);
-    board.sixes = static_cast<std::int8_t>(SixStepsCount);
-    const rules::RollResult rolled = rules::Roll(board, roll);
-    SixStepsCount = board.sixes;
-    nextShotPossible = board.anotherRoll;
-    if (rolled.outcome == rules::RollOutcome::Forfeited) {
+    if (rolledValue_ != roll) {
+        TakeRoll(roll);  // a roll shown without its start (no dice started it)
+    }
+    rolledValue_ = 0;
+    nextShotPossible = match_.anotherRoll;
+    if (rolled_.outcome == rules::RollOutcome::Forfeited) {
         EndTurnAfterDelay();  // the third six of a turn is forfeited with the turn
         return;
     }
-    for (const int index : rolled.movable.List()) {
+    for (const int index : rolled_.movable.List()) {
         if (LudoPawnController* pawn = PawnOf(game.currentPlayer->pawns[static_cast<std::size_t>(index)])) {
             pawn->Highlight(true);
             botPawns.emplace_back(pawn);
         }
     }
-    if (rolled.outcome == rules::RollOutcome::NoMove) {
+    if (rolled_.outcome == rules::RollOutcome::NoMove) {
         Log::Info("game controller call finish turn");
         if (flow != nullptr) {
             flow->PauseTimers();
@@ -152,21 +301,18 @@ void LudoGameController::HighlightPawnsToMove(int player, int roll) {
         EndTurnAfterDelay();
         return;
     }
-    if (!game.currentPlayer->isBot) {
-        offeredBoard_ = board;  // the human's choice reads this board until a pawn moves
-    }
-    ChooseMove(board, rolled.movable, roll);
+    ChooseMove(rolled_.movable, roll);
 }
 
 // The forced move happens at once; otherwise a computer chooses after thinking and a human by tapping one
 // of the highlighted pawns.
-void LudoGameController::ChooseMove(const rules::MatchState& board, const rules::Movable& movable, int roll) {
+void LudoGameController::ChooseMove(const rules::Movable& movable, int roll) {
     const GameManager& game = GameManager::Instance();
     const bool computer = game.currentPlayer->isBot;
     const auto pawnAt = [&](int index) {
         return PawnOf(game.currentPlayer->pawns[static_cast<std::size_t>(index)]);
     };
-    if (const int forced = rules::ForcedMove(board, board.current, movable); forced != rules::kNoPawn) {
+    if (const int forced = rules::ForcedMove(match_, match_.current, movable); forced != rules::kNoPawn) {
         LudoPawnController* pawn = pawnAt(forced);
         if (pawn == nullptr) {
             return;
@@ -178,7 +324,7 @@ void LudoGameController::ChooseMove(const rules::MatchState& board, const rules:
         return;
     }
     if (computer) {
-        if (LudoPawnController* chosen = pawnAt(rules::ChooseComputerMove(board, movable, roll).pawn)) {
+        if (LudoPawnController* chosen = pawnAt(rules::ChooseComputerMove(match_, movable, roll).pawn)) {
             movePawn(*chosen, true);
         }
         return;
@@ -198,11 +344,10 @@ void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
         return;
     }
     double seconds = 0;
-    if (!NextBotDelay(seconds)) {
+    if (!rules::DrawThinkingDelay(match_, seconds)) {
         return;
     }
-    Invoke("movePawn", seconds, [this, chosen = Handle<LudoPawnController>(&pawn)] {
-        ++botCounter;
+    Invoke("movePawn", seconds, [chosen = Handle<LudoPawnController>(&pawn)] {
         if (chosen) {
             chosen->MakeMovePC();
         }
@@ -219,20 +364,8 @@ void LudoGameController::sendFinishTurnWithDelay() {
     }
 }
 
-void LudoGameController::CompleteWalks() {
-    ForEachPawn([](LudoPawnController& pawn) { pawn.CompleteWalk(); });
-}
-
 void LudoGameController::Unhighlight() {
-    CloseChoice();
     ForEachPawn([](LudoPawnController& pawn) { pawn.Highlight(false); });
-}
-
-const std::vector<const LudoPawnController*>& LudoGameController::BoardPawns() const {
-    if (boardPawns_.empty()) {
-        ForEachPawn([this](LudoPawnController& pawn) { boardPawns_.push_back(&pawn); });
-    }
-    return boardPawns_;
 }
 
 void LudoGameController::ForEachPawn(const std::function<void(LudoPawnController&)>& visit) const {
@@ -255,7 +388,6 @@ void LudoGameController::ReplayRoll(const DiceRollEvent& roll, int senderSeat) {
     if (IMatchFlow* flow = gUIController()) {
         flow->PauseTimers();
     }
-    CompleteWalks();
     steps = roll.steps;
     const auto& seats = GameManager::Instance().playerObjects;
     if (GameDiceController* seatDice = DiceOf(seats[static_cast<std::size_t>(roll.player)]->dice)) {
@@ -268,9 +400,7 @@ void LudoGameController::ReplayMove(const PawnMoveEvent& move, int senderSeat, b
         Log::Warn("Dropped a move for seat {} from a player who may not move for it", move.player);
         return;
     }
-    CompleteWalks();
-    const auto& seats = GameManager::Instance().playerObjects;
-    LudoPawnController* pawn = PawnOf(seats[static_cast<std::size_t>(move.player)]->pawns[move.pawn]);
+    LudoPawnController* pawn = PawnOfSeat(move.player, move.pawn);
     // The sender admitted the move; one the rule does not admit here would walk off the board.
     if (pawn == nullptr || !pawn->CanMove(move.steps)) {
         Log::Warn("Dropped a move of pawn {} of seat {} by {} that the rules do not admit", move.pawn,
@@ -290,10 +420,7 @@ void LudoGameController::ReplayRemove(const PawnRemoveEvent& removal, int sender
         Log::Warn("Dropped the removal of a pawn of seat {} by another player", removal.player);
         return;
     }
-    CloseChoice();
-    const auto& seats = GameManager::Instance().playerObjects;
-    if (LudoPawnController* pawn =
-            PawnOf(seats[static_cast<std::size_t>(removal.player)]->pawns[removal.pawn])) {
+    if (LudoPawnController* pawn = PawnOfSeat(removal.player, removal.pawn)) {
         pawn->GoToInitPosition(false);
     }
 }

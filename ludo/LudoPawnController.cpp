@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/GameManager.h"
-#include "ludo/BoardState.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/IMatchFlow.h"
 #include "ludo/LudoGameController.h"
@@ -28,6 +27,7 @@ Vec2 Lerp(Vec2 from, Vec2 to, float t) {
 void LudoPawnController::Start() {
     initPosition = transform().anchoredPosition;
     initScale = transform().localScale;
+    started_ = true;
     if (auto* button = gameObject().GetComponent<Button>()) {
         button->interactable = false;
     }
@@ -45,9 +45,9 @@ void LudoPawnController::Start() {
 // ---- the move rule
 
 bool LudoPawnController::CanMove(int steps) const {
-    const rules::MatchState board = BoardState(ludoController.Get());
-    const int seat = SeatInBoardState(board, *this);
-    return seat >= 0 && rules::CanMove(board, seat, index, steps);
+    const LudoGameController* controller = ludoController.Get();
+    const int seat = controller != nullptr ? controller->SeatOf(*this) : -1;
+    return seat >= 0 && rules::CanMove(controller->Match(), seat, index, steps);
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
@@ -89,87 +89,72 @@ void LudoPawnController::MakeMovePC() {
 
 void LudoPawnController::StartMove(bool byLocalHuman) {
     LudoGameController* controller = ludoController.Get();
-    if (controller == nullptr || !DecideMove(controller->steps)) {
+    const int seat = controller != nullptr ? controller->SeatOf(*this) : -1;
+    if (seat < 0) {
         return;
     }
-    controller->CloseChoice();
-    if (InPair()) {
+    const rules::PawnState before = controller->Match().Pawn(seat, index);
+    const rules::MoveResult decided = controller->ApplyMove(seat, index, controller->steps);
+    if (decided.after == rules::AfterMove::Refused) {
+        Log::Warn("Pawn {} of seat {} may not move by {}; it stays", index, seat, controller->steps);
+        return;
+    }
+    if (before.partner != rules::kNoPawn) {
         controller->steps /= 2;  // a pair moves half the roll, each pawn
     }
     if (byLocalHuman) {
         GameManager::Instance().diceShot = true;
     }
+    controller->CatchUpArrivals();  // before this pawn takes the new move's mover
     myTurn = byLocalHuman;
     movedByComputer_ = CurrentSeatIsBot();
-    if (LudoPawnController* partner = pawnInJoint.Get()) {
-        partner->myTurn = byLocalHuman;
-        partner->movedByComputer_ = movedByComputer_;
-    }
     if (IMatchFlow* flow = MatchFlow()) {
         flow->PauseTimers();
     }
     if (byLocalHuman) {
         controller->Unhighlight();
     }
-    if (!isOnBoard) {
-        GoToStartPosition();
+    ShowMove(decided);
+    if (before.position == rules::kYard) {
         Log::Debug("Killed,go to start position");
-        isOnBoard = true;
-        return;
     }
-    if (LudoPawnController* partner = pawnInJoint.Get()) {
-        partner->MoveBySteps(controller->steps);
-    }
-    MoveBySteps(controller->steps);
-    isOnBoard = true;
 }
 
-// The rules decide the whole move as it starts, arrival included; the walk then plays it and the arrival
-// shows what was decided.
-bool LudoPawnController::DecideMove(int roll) {
-    rules::MatchState board = BoardState(ludoController.Get());
-    const int seat = SeatInBoardState(board, *this);
-    if (seat < 0) {
-        return false;
+void LudoPawnController::ShowMove(const rules::MoveResult& decided) {
+    arrival_ = decided;
+    arrivalPending_ = true;
+    for (const rules::MatchEvent& event : decided.Events()) {
+        if (LudoPawnController* pawn = PawnOfSeat(event.seat, event.pawn);
+            pawn != nullptr && event.kind == rules::EventKind::Moved) {
+            pawn->myTurn = myTurn;
+            pawn->movedByComputer_ = movedByComputer_;
+            pawn->StartWalk(event.from, event.to, *this);
+        }
     }
-    board.current = static_cast<std::int8_t>(seat);
-    // Entering takes the pawn to its start square whatever the roll that let it.
-    const int rolled = isOnBoard ? roll : rules::kEnteringRoll;
-    const rules::MoveResult decided = rules::ApplyMove(board, index, rolled);
-    if (decided.after == rules::AfterMove::Refused) {
-        Log::Warn("Pawn {} of seat {} may not move by {}; it stays", index, seat, roll);
-        return false;
-    }
-    LudoPawnController* partner = pawnInJoint.Get();
-    LudoPawnController& arriving = partner != nullptr && partner->mainInJoint ? *partner : *this;
-    arriving.arrival_ = decided;
-    return true;
+    FollowLinksAndCaptures(decided);
 }
 
-void LudoPawnController::GoToStartPosition() {
+void LudoPawnController::StartWalk(int from, int to, LudoPawnController& carrier) {
+    StopAllRoutines();  // a walk home still shown ends where it is
+    if (LudoPathObjectController* square = SquareAt(from)) {
+        ludoController->ShowSquare(*square);
+        RepositionPawns(square->PawnCount(), from);
+    }
     gameObject().SetAsLastSibling();
-    const int from = currentPosition;
-    currentPosition = 0;
+    currentPosition = to;
+    isOnBoard = true;
     Moved(from);
     walking_ = true;
-    MoveDelayed(initPosition, SquarePosition(0), 0, MoveToStartPositionSpeed, true, true);
-}
-
-void LudoPawnController::MoveBySteps(int steps) {
-    if (LudoPathObjectController* square = SquareAt(currentPosition)) {
-        square->RemovePawn(*this);
-        RepositionPawns(square->PawnCount(), currentPosition);
+    carrier_ = &carrier;
+    if (from == rules::kYard) {
+        MoveDelayed(initPosition, SquarePosition(to), 0, MoveToStartPositionSpeed, true, true);
+        return;
     }
-    gameObject().SetAsLastSibling();
-    walking_ = true;
-    const int start = currentPosition;
-    for (int i = 0; i < steps; ++i) {
-        const Vec2 from = SquarePosition(currentPosition);
-        ++currentPosition;
-        MoveDelayed(from, SquarePosition(currentPosition), singlePathSpeed * i, singlePathSpeed, true,
-                    i == steps - 1);
+    for (int position = from; position < to; ++position) {
+        const int step = position - from;
+        MoveDelayed(SquarePosition(position), SquarePosition(position + 1), singlePathSpeed * step,
+                    singlePathSpeed, true, position == to - 1);
     }
-    Moved(start);
 }
 
 void LudoPawnController::Moved(int from) {
@@ -202,37 +187,58 @@ void LudoPawnController::MoveDelayed(Vec2 from, Vec2 to, double delay, double du
     });
 }
 
-void LudoPawnController::CompleteWalk() {
-    if (!walking_) {
-        return;
-    }
-    StopAllRoutines();
-    transform().anchoredPosition = isOnBoard ? SquarePosition(currentPosition) : initPosition;
-    MoveFinished();
-}
-
 // ---- back to the yard
 
 void LudoPawnController::GoToInitPosition(bool callEnd) {
     static_cast<void>(callEnd);
+    LudoGameController* controller = ludoController.Get();
+    const int seat = controller != nullptr ? controller->SeatOf(*this) : -1;
+    if (seat < 0) {
+        return;
+    }
+    controller->CatchUpArrivals();
+    const rules::MoveResult sent = controller->SendToYard(seat, index);
+    const int from = currentPosition;
+    FollowLinksAndCaptures(sent);
+    if (LudoPathObjectController* square = SquareAt(from)) {
+        controller->ShowSquare(*square);
+        RepositionPawns(square->PawnCount(), from);
+    }
+    for (const rules::MatchEvent& event : sent.Events()) {
+        if (LudoPawnController* pawn = PawnOfSeat(event.seat, event.pawn);
+            pawn != nullptr && event.kind == rules::EventKind::Captured) {
+            pawn->ShowGoingHome();
+        }
+    }
+}
+
+void LudoPawnController::ShowGoingHome() {
     Play(killedPawnSound);
     gameObject().SetAsLastSibling();
-    if (LudoPathObjectController* square = SquareAt(currentPosition)) {
-        square->RemovePawn(*this);  // no ghost of this pawn stays on the square
-    }
-    isOnBoard = false;
-    const int from = currentPosition;
-    currentPosition = -1;
-    Moved(from);
     ShowPairPicture(false);
-    StopAllRoutines();  // a walk still under way ends here
+    StopAllRoutines();  // a walk still shown ends here
+    carrier_.Reset();
     walking_ = true;
     MoveDelayed(transform().anchoredPosition, initPosition, 0, MoveToStartPositionSpeed, false, true);
-    if (LudoPawnController* partner = pawnInJoint.Get()) {
-        partner->LinkTo(nullptr, false);
-        partner->GoToInitPosition(false);
+}
+
+void LudoPawnController::FollowLinksAndCaptures(const rules::MoveResult& decided) const {
+    const rules::MatchState& match = ludoController->Match();
+    for (const rules::MatchEvent& event : decided.Events()) {
+        LudoPawnController* pawn = PawnOfSeat(event.seat, event.pawn);
+        if (pawn == nullptr) {
+            continue;
+        }
+        if (event.kind == rules::EventKind::Captured) {
+            const int from = pawn->currentPosition;
+            pawn->currentPosition = rules::kYard;
+            pawn->isOnBoard = false;
+            pawn->Moved(from);
+        } else if (event.kind == rules::EventKind::Paired) {
+            LudoPawnController* partner = PawnOfSeat(event.seat, event.other);
+            pawn->LinkTo(partner, partner != nullptr && match.Pawn(event.seat, event.pawn).mainInPair);
+        }
     }
-    LinkTo(nullptr, false);
 }
 
 // ---- arrival
@@ -240,47 +246,81 @@ void LudoPawnController::GoToInitPosition(bool callEnd) {
 void LudoPawnController::MoveFinished() {
     walking_ = false;
     transform().localScale = initScale;
-    if (currentPosition < 0) {
-        return;  // back in the yard: nothing to count or continue
+    if (LudoPawnController* carrier = carrier_.Get()) {
+        carrier_.Reset();
+        carrier->ArriveWhenAllWalked();
     }
-    LudoPathObjectController* square = SquareAt(currentPosition);
-    if (square == nullptr || !ludoController) {
-        return;
-    }
-    LudoPawnController* partner = pawnInJoint.Get();
-    if (partner == nullptr) {
-        square->AddPawn(*this);
-        CarryOutArrival(1);
-        return;
-    }
-    // The pair's arrival runs once, after both have arrived. The two take the square together in pawn
-    // order, whichever walk ended first: a replay that ends walks at once ends them in another order than
-    // the clock does, and every client must see the square alike (its captures come newest first).
-    if (partner->walking_) {
-        return;
-    }
-    const bool thisFirst = index < partner->index;
-    square->AddPawn(thisFirst ? *this : *partner);
-    square->AddPawn(thisFirst ? *partner : *this);
-    (mainInJoint ? *this : *partner).CarryOutArrival(2);
 }
 
-void LudoPawnController::CarryOutArrival(int arrivingPawns) {
-    LudoPathObjectController& square = *SquareAt(currentPosition);
-    Log::Debug("Main in joint");
-    Log::Debug("Pawns count: {}", square.PawnCount());
-    PlayArrival();
-    if (!InPair()) {
-        RepositionPawns(square.PawnCount(), currentPosition);
+// A pair's arrival is shown once, after both walks ended.
+void LudoPawnController::ArriveWhenAllWalked() {
+    for (const rules::MatchEvent& event : arrival_.Events()) {
+        const LudoPawnController* pawn = PawnOfSeat(event.seat, event.pawn);
+        if (event.kind == rules::EventKind::Moved && pawn != nullptr && pawn->carrier_.Get() == this) {
+            return;
+        }
     }
-    if (IsHome()) {
+    if (arrivalPending_) {
+        ShowArrival();
+    }
+}
+
+void LudoPawnController::ShowArrivalNow() {
+    if (!arrivalPending_) {
+        return;
+    }
+    for (const rules::MatchEvent& event : arrival_.Events()) {
+        LudoPawnController* pawn = PawnOfSeat(event.seat, event.pawn);
+        if (event.kind == rules::EventKind::Moved && pawn != nullptr && pawn->carrier_.Get() == this) {
+            pawn->StopAllRoutines();
+            pawn->carrier_.Reset();
+            pawn->walking_ = false;
+            pawn->transform().anchoredPosition = pawn->SquarePosition(pawn->currentPosition);
+            pawn->transform().localScale = pawn->initScale;
+        }
+    }
+    ShowArrival();
+}
+
+// Shows the captures, pairs made and pairs split that the rules decided when the move began, then counts
+// and goes on with the turn.
+void LudoPawnController::ShowArrival() {
+    arrivalPending_ = false;
+    const rules::MoveResult decided = std::exchange(arrival_, rules::MoveResult{});
+    LudoPathObjectController* square = SquareAt(currentPosition);
+    if (square != nullptr) {
+        ludoController->ShowSquare(*square);  // the walkers take it, the captured pawns are gone from it
+    }
+    Log::Debug("Main in joint");
+    Log::Debug("Pawns count: {}", square != nullptr ? square->PawnCount() : 0);
+    int homes = 0;
+    for (const rules::MatchEvent& event : decided.Events()) {
+        LudoPawnController* pawn = PawnOfSeat(event.seat, event.pawn);
+        if (pawn == nullptr) {
+            continue;
+        }
+        if (event.kind == rules::EventKind::Captured) {
+            pawn->ShowGoingHome();
+        } else if (event.kind == rules::EventKind::Paired) {
+            pawn->ShowPairPicture(pawn->InPair());
+            if (event.other != rules::kNoPawn) {
+                Log::Debug("Joint");
+            }
+        } else if (event.kind == rules::EventKind::Home) {
+            ++homes;
+        }
+    }
+    if (decided.captures > 0) {
+        ShowCaptureBy(Seat());
+    }
+    if (!InPair() && square != nullptr) {
+        RepositionPawns(square->PawnCount(), currentPosition);
+    }
+    if (homes > 0) {
         Play(inHomeSound);
         if (myTurn || movedByComputer_) {
             Log::Debug("FINISHSSSS");
-            if (CountFinishedPawns(arrivingPawns)) {
-                if (IMatchFlow* flow = MatchFlow()) {
-                    flow->FinishedGame();
-                }
+            if (CountFinishedPawns(homes, decided.after)) {
                 return;
             }
             ludoController->nextShotPossible = true;  // reaching home rolls again
@@ -289,47 +329,17 @@ void LudoPawnController::CarryOutArrival(int arrivingPawns) {
     ContinueTurn();
 }
 
-// Shows the captures, pairs made and pairs split that the rules decided when the move began, in their
-// order. A captured pawn takes its partner along, and the links of both, as it goes back to the yard.
-void LudoPawnController::PlayArrival() {
-    const rules::MoveResult decided = std::exchange(arrival_, rules::MoveResult{});
-    for (const rules::MatchEvent& event : decided.Events()) {
-        LudoPawnController* pawn = PawnOfSeat(event.seat, event.pawn);
-        if (pawn == nullptr) {
-            continue;
-        }
-        if (event.kind == rules::EventKind::Captured && pawn->isOnBoard) {
-            Capture(*pawn);
-        } else if (event.kind == rules::EventKind::Paired && pawn == this && event.other != rules::kNoPawn) {
-            if (LudoPawnController* other = PawnOfSeat(event.seat, event.other)) {
-                JoinWith(*other);
-            }
-        } else if (event.kind == rules::EventKind::Paired && pawn == this && InPair()) {
-            SplitPair();
-        }
-    }
-}
-
-void LudoPawnController::Capture(LudoPawnController& other) {
+void LudoPawnController::ShowCaptureBy(PlayerObject* capturing) {
     ludoController->nextShotPossible = true;  // a capture rolls again
-    if (PlayerObject* seat = Seat()) {
-        seat->canEnterHome = true;
-        if (seat->homeLockObjects) {
-            seat->homeLockObjects->SetActive(false);
+    if (capturing != nullptr) {
+        capturing->canEnterHome = true;
+        if (capturing->homeLockObjects) {
+            capturing->homeLockObjects->SetActive(false);
         }
     }
-    other.GoToInitPosition(false);  // its partner goes with it
     if (!myTurn) {
         Log::Info("I am killed by opponent");
     }
-}
-
-void LudoPawnController::JoinWith(LudoPawnController& other) {
-    Log::Debug("Joint");
-    LinkTo(&other, true);
-    other.LinkTo(this, false);
-    ShowPairPicture(true);
-    other.ShowPairPicture(true);
 }
 
 void LudoPawnController::LinkTo(LudoPawnController* partner, bool main) {
@@ -341,22 +351,19 @@ void LudoPawnController::LinkTo(LudoPawnController* partner, bool main) {
     }
 }
 
-void LudoPawnController::SplitPair() {
-    LudoPawnController* partner = pawnInJoint.Get();
-    for (LudoPawnController* pawn : {this, partner}) {
-        pawn->ShowPairPicture(false);
-        pawn->LinkTo(nullptr, false);
-    }
-}
-
-bool LudoPawnController::CountFinishedPawns(int arrivingPawns) {
+bool LudoPawnController::CountFinishedPawns(int arrivingPawns, rules::AfterMove after) {
     const std::shared_ptr<PlayerObject>& seat = GameManager::Instance().currentPlayer;
     if (!seat) {
         return false;
     }
     seat->finishedPawns += arrivingPawns;
-    const bool quick = GameManager::Instance().mode == MyGameMode::Quick;
-    return quick ? seat->finishedPawns >= 1 : seat->finishedPawns >= kPawnsPerSeat;
+    if (after != rules::AfterMove::SeatFinished && after != rules::AfterMove::MatchOver) {
+        return false;
+    }
+    if (IMatchFlow* flow = MatchFlow()) {
+        flow->FinishedGame();
+    }
+    return true;
 }
 
 void LudoPawnController::ContinueTurn() {
@@ -385,6 +392,25 @@ void LudoPawnController::ContinueTurn() {
             later->SendFinishTurn();
         }
     });
+}
+
+// ---- the position at once
+
+void LudoPawnController::ShowStanding(const rules::PawnState& state) {
+    StopAllRoutines();
+    walking_ = false;
+    carrier_.Reset();
+    arrivalPending_ = false;
+    arrival_ = {};
+    currentPosition = state.position;
+    isOnBoard = state.position != rules::kYard;
+    pawnInJoint = state.partner != rules::kNoPawn ? PawnOfSeat(playerIndex, state.partner) : nullptr;
+    mainInJoint = InPair() && state.mainInPair;
+    ShowPairPicture(InPair());
+    if (started_) {
+        transform().localScale = initScale;
+        transform().anchoredPosition = SquarePosition(currentPosition);
+    }
 }
 
 // ---- several pawns on one square
@@ -418,20 +444,9 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
 // ---- the computer player's view
 
 int LudoPawnController::GetMoveScore(int steps) const {
-    // A pawn offered to the human is scored on the board of its roll, which stays as it is until a pawn
-    // moves (a choice that waits reads it every frame).
     const LudoGameController* controller = ludoController.Get();
-    const auto* button = gameObject().GetComponent<Button>();
-    if (const rules::MatchState* offered = controller != nullptr ? controller->OfferedBoard() : nullptr;
-        offered != nullptr && button != nullptr && button->interactable) {
-        return ScoreOn(*offered, steps);
-    }
-    return ScoreOn(BoardState(controller), steps);
-}
-
-int LudoPawnController::ScoreOn(const rules::MatchState& board, int steps) const {
-    const int seat = SeatInBoardState(board, *this);
-    return seat >= 0 ? rules::MoveScore(board, seat, index, steps) : 0;
+    const int seat = controller != nullptr ? controller->SeatOf(*this) : -1;
+    return seat >= 0 ? rules::MoveScore(controller->Match(), seat, index, steps) : 0;
 }
 
 // ---- helpers
@@ -479,14 +494,9 @@ PlayerObject* LudoPawnController::Seat() const {
     return seats[static_cast<std::size_t>(playerIndex)].get();
 }
 
-LudoPawnController* LudoPawnController::PawnOfSeat(int seat, int pawn) {
-    const auto& seats = GameManager::Instance().playerObjects;
-    if (seat < 0 || seat >= static_cast<int>(seats.size()) || pawn < 0 || pawn >= kPawnsPerSeat) {
-        return nullptr;
-    }
-    const Handle<GameObject>& object =
-        seats[static_cast<std::size_t>(seat)]->pawns[static_cast<std::size_t>(pawn)];
-    return object ? object->GetComponent<LudoPawnController>() : nullptr;
+LudoPawnController* LudoPawnController::PawnOfSeat(int seat, int pawn) const {
+    const LudoGameController* controller = ludoController.Get();
+    return controller != nullptr ? controller->PawnOfSeat(seat, pawn) : nullptr;
 }
 
 IMatchFlow* LudoPawnController::MatchFlow() const {

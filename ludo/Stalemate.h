@@ -10,10 +10,6 @@ class PlayerObject;
 // seat still playing can be stuck for good. Nothing can change such a board, so the match flow ends it.
 namespace Stalemate {
 
-// Ends at once the walks of the seats' pawns that are still under way (a replayed move whose turn end
-// arrived in the same burst), so that the board judged is the one every client ends up with.
-void SettleWalks(std::span<const PlayerObject* const> seats);
-
 // True when no pawn of these seats can move with any roll from 1 to 6.
 bool NoPawnCanMove(std::span<const PlayerObject* const> seats);
 

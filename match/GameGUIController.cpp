@@ -11,7 +11,6 @@
 #include "core/StaticStrings.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPawnController.h"
-#include "ludo/Stalemate.h"
 #include "match/ConnectionLostController.h"
 #include "match/LockstepChecker.h"
 #include "match/MatchFinish.h"
@@ -30,6 +29,7 @@
 #include "platform/Log.h"
 #include "platform/UiHelpers.h"
 #include "platform/services/GameBackend.h"
+#include "rules/MatchState.h"
 
 namespace tiravel {
 
@@ -135,6 +135,9 @@ void GameGUIController::Start() {
     game.currentPlayer =
         playerObjects.empty() ? nullptr : playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
     game.playerObjects = playerObjects;
+    if (game.miniGame) {
+        game.miniGame->BeginMatch();
+    }
 
     SetUpPrizes();
     SetUpHomeLocks();
@@ -262,7 +265,9 @@ bool GameGUIController::ComputerSeatsCanPlay() const {
         return true;
     }
     const GameManager& game = GameManager::Instance();
-    const bool sequence = !game.botDelays.empty() && game.botDiceValues.size() == game.botDelays.size();
+    // The board's match state keeps at most kComputerSequenceCapacity entries of it.
+    const bool sequence = !game.botDelays.empty() && game.botDiceValues.size() == game.botDelays.size() &&
+                          game.botDelays.size() <= rules::kComputerSequenceCapacity;
     return sequence || std::none_of(playerObjects.begin(), playerObjects.end(),
                                     [](const auto& seat) { return seat->isBot; });
 }
@@ -313,7 +318,6 @@ void GameGUIController::SetTurn() {
     if (playerObjects.empty()) {
         return;
     }
-    SettleWalks();
     if (onTurnBegan) {
         onTurnBegan(currentPlayerIndex);
     }
@@ -380,19 +384,14 @@ void GameGUIController::BotTurn() {
     }
 }
 
-// The next seat after `current` that still plays; at most one round of the seats.
+// The next seat after `current` that still plays, as the board's rules keep the turn order (a seat that
+// finished or left plays no more); at most one round of the seats.
 void GameGUIController::setCurrentPlayerIndex(int current) {
     const int seats = static_cast<int>(playerObjects.size());
     GameManager& game = GameManager::Instance();
-    int next = current + 1;
-    for (int scanned = 0; scanned < seats; ++scanned, ++next) {
-        currentPlayerIndex = next % seats;
-        game.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-        const PlayerAvatarController* panel = AvatarOf(CurrentSeat());
-        if (panel == nullptr || panel->Active) {
-            return;
-        }
-    }
+    const IMiniGame* board = game.miniGame.Get();
+    currentPlayerIndex = board != nullptr ? board->NextSeat(current) : (current + 1) % seats;
+    game.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
 }
 
 void GameGUIController::SendFinishTurn() {
@@ -629,17 +628,6 @@ bool GameGUIController::IsPlaying(const PlayerObject& seat) const {
     return panel == nullptr || (panel->Active && !panel->finished);
 }
 
-// A client can take the turn end of another player's client while it still shows that player's last walk.
-// The walk ends first, with what its arrival makes (captures, pairs), so the turn begins on the same board
-// and after the same events on every client.
-void GameGUIController::SettleWalks() {
-    std::vector<const PlayerObject*> seats;
-    for (const auto& seat : playerObjects) {
-        seats.push_back(seat.get());
-    }
-    Stalemate::SettleWalks(seats);
-}
-
 // ---------------------------------------------------------------- leavers and leaving
 
 // The room tells of a departure at once, while what the player sent before he left may still wait here for
@@ -674,6 +662,9 @@ void GameGUIController::setPlayerDisconnected(int i) {
         panel->PlayerLeftRoom();
     }
     Show(seat.dice, false);
+    if (IMiniGame* board = GameManager::Instance().miniGame.Get()) {
+        board->SeatLeft(i);
+    }
     // The leaver's pawns leave the board before the next turn begins, so that the turn (and its stalemate
     // verdict) sees the board without them.
     if (!hadFinished) {

@@ -209,8 +209,6 @@ class GameGUIController : public Behaviour, public IMatchFlow {
 
     // Leaves the room and the match's state behind and opens `scene`.
     void LeaveMatchFor(std::string_view scene);
-    // Ends the walks still under way, with what their arrivals make.
-    void SettleWalks();
     // The seat takes turns: neither finished nor gone.
     bool IsPlaying(const PlayerObject& seat) const;
     void ShowSeatInfo(const std::shared_ptr<PlayerObject>& seat);

@@ -2,50 +2,23 @@
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
-#include "ludo/LudoPawnController.h"
+#include "ludo/LudoGameController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "rules/Rules.h"
 
 namespace tiravel {
 namespace {
 
 // Turns kept for a digest that has not been matched yet: clients are never that far apart.
 constexpr int kTurnsKept = 64;
-constexpr std::uint32_t kFnvOffset = 2166136261u;
-constexpr std::uint32_t kFnvPrime = 16777619u;
-constexpr std::uint32_t kDigestMask = 0x7fffffffu;
-
-void Mix(std::uint32_t& hash, int value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) {
-        hash ^= (bits >> shift) & 0xffu;
-        hash *= kFnvPrime;
-    }
-}
 
 }  // namespace
 
 int LockstepChecker::BoardDigest() {
-    std::uint32_t hash = kFnvOffset;
     const auto& seats = GameManager::Instance().playerObjects;
-    for (std::size_t seat = 0; seat < seats.size(); ++seat) {
-        if (!seats[seat]) {
-            continue;
-        }
-        for (const auto& pawnObject : seats[seat]->pawns) {
-            const GameObject* object = pawnObject.Get();
-            const auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
-            if (pawn == nullptr) {
-                continue;
-            }
-            const LudoPawnController* partner = pawn->pawnInJoint.Get();
-            Mix(hash, static_cast<int>(seat));
-            Mix(hash, pawn->index);
-            Mix(hash, pawn->currentPosition);
-            Mix(hash, partner ? partner->index : -1);
-        }
-    }
-    return static_cast<int>(hash & kDigestMask);
+    const LudoGameController* board = seats.empty() ? nullptr : LudoGameController::Of(*seats.front());
+    return board != nullptr ? rules::BoardDigest(board->Match()) : 0;
 }
 
 void LockstepChecker::TurnBegins(int seat) {

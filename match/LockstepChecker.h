@@ -27,7 +27,7 @@ struct Desync {
 // its own for the same turn. A difference is logged with both digests, the turn and the seats, and kept.
 class LockstepChecker : public Behaviour {
   public:
-    // The board's digest from the seats of GameManager: 31 bits, so it travels as a plain decimal.
+    // The digest of the match the board's rules keep: 31 bits, so it travels as a plain decimal.
     static int BoardDigest();
     // The match flow calls it when the turn of `seat` begins.
     void TurnBegins(int seat);

@@ -199,7 +199,7 @@ void MatchFinish::StopAndFinishGame() {
     ShowGameFinishWindow();
 }
 
-// Every client judges the same board at the same turn start (its walks ended), so every client reaches
+// Every client judges the same match state at the same turn start, so every client reaches
 // the same verdict after the same move.
 bool MatchFinish::EndIfStalemate() {
     if (flow_.FinishWindowActive) {

@@ -13,6 +13,7 @@
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Text.h"
+#include "rules/Rules.h"
 
 namespace tiravel {
 namespace {
@@ -241,25 +242,12 @@ bool ReplayDirector::Load(ReplayScript script) {
 
 void ReplayDirector::Reset() {
     GameManager& game = GameManager::Instance();
-    SettleWalks();
-    for (const auto& seat : game.playerObjects) {
-        for (const auto& object : seat->pawns) {
-            auto* pawn = object->GetComponent<LudoPawnController>();
-            if (pawn->currentPosition >= 0) {
-                pawn->GoToInitPosition(false);
-            }
-        }
-        seat->canEnterHome = false;
-        seat->finishedPawns = 0;
-        if (seat->homeLockObjects) {
-            seat->homeLockObjects->SetActive(game.needToKillOpponentToEnterHome);
-        }
-    }
-    SettleWalks();
     next_ = 0;
     turn_ = 0;
     current_ = script_.start.value("first", 0);
     game.currentPlayer = game.playerObjects.empty() ? nullptr : game.playerObjects.front();
+    board.controller->BeginMatch();
+    board.controller->ShowPosition(board.controller->Match());
     lastMover_ = nullptr;
     fault_.reset();
     wait_ = 0;
@@ -283,7 +271,7 @@ void ReplayDirector::Update() {
         return;
     }
     if (Walking()) {
-        return;  // a capture or pair is checked once the arrival is over
+        return;  // the next line once the board has shown this one
     }
     const nlohmann::json& event = script_.lines[next_].event;
     if (Step(false)) {
@@ -347,16 +335,13 @@ void ReplayDirector::Apply(const ReplayScript::Line& line, bool instant) {
     } else if (ev == "capture") {
         const int seat = IntOf(event, "seat");
         const int pawn = IntOf(event, "pawn");
-        const LudoPawnController* captured = Pawn(seat, pawn);
-        Expect(captured != nullptr && captured->currentPosition == -1,
+        Expect(Pawn(seat, pawn) != nullptr && Match().Pawn(seat, pawn).position == rules::kYard,
                "the rules do not send" + Describe("", pawn, seat) + " home here");
     } else if (ev == "pair") {
         const int seat = IntOf(event, "seat");
         const int pawn = IntOf(event, "pawn");
         const int with = IntOf(event, "with");
-        const LudoPawnController* linked = Pawn(seat, pawn);
-        const LudoPawnController* partner = linked != nullptr ? linked->pawnInJoint.Get() : nullptr;
-        Expect(linked != nullptr && (partner != nullptr ? partner->index : -1) == with,
+        Expect(Pawn(seat, pawn) != nullptr && Match().Pawn(seat, pawn).partner == with,
                "the rules do not pair" + Describe("", pawn, seat) + " with pawn " + std::to_string(with));
     } else if (ev == "finish") {
         ShowStatus("Seat " + std::to_string(IntOf(event, "seat") + 1) + " takes place " +
@@ -385,27 +370,27 @@ void ReplayDirector::ApplyMove(const nlohmann::json& event, bool instant) {
     if (fault_) {
         return;
     }
-    if (lastMover_ != nullptr && pairPartner_ == pawn && pawn->currentPosition == to) {
+    const int standing = Match().Pawn(seat, index).position;
+    if (lastMover_ != nullptr && pairPartner_ == pawn && standing == to) {
         pairPartner_ = nullptr;  // the partner walked with the pawn of the line before
         return;
     }
-    Expect(pawn->currentPosition == from, Describe("", index, seat) + " stands at " +
-                                              std::to_string(pawn->currentPosition) + ", not at " +
-                                              std::to_string(from));
+    Expect(standing == from, Describe("", index, seat) + " stands at " + std::to_string(standing) +
+                                 ", not at " + std::to_string(from));
     Expect(fault_ || pawn->CanMove(roll_),
            "the rules do not let" + Describe("", index, seat) + " move by " + std::to_string(roll_));
     if (fault_) {
         return;
     }
-    pairPartner_ = pawn->pawnInJoint.Get();
+    pairPartner_ = Pawn(seat, Match().Pawn(seat, index).partner);
     board.controller->steps = roll_;
     pawn->MakeMovePC();
     lastMover_ = pawn;
-    Expect(pawn->currentPosition == to, Describe("", index, seat) + " walks to " +
-                                            std::to_string(pawn->currentPosition) + ", not to " +
-                                            std::to_string(to));
+    const int walked = Match().Pawn(seat, index).position;
+    Expect(walked == to, Describe("", index, seat) + " walks to " + std::to_string(walked) + ", not to " +
+                             std::to_string(to));
     if (instant) {
-        SettleWalks();
+        board.controller->ShowPosition(Match());  // no walk: the board shows where the move ends
     }
 }
 
@@ -445,7 +430,6 @@ void ReplayDirector::GoToTurn(int turn) {
     if (turn <= turn_) {
         Reset();
     }
-    SettleWalks();
     const std::size_t target = turnLines_[static_cast<std::size_t>(turn - 1)];
     while (!fault_ && next_ <= target) {
         Step(true);
@@ -454,15 +438,8 @@ void ReplayDirector::GoToTurn(int turn) {
 
 // ---------------------------------------------------------------- helpers
 
-void ReplayDirector::SettleWalks() {
-    // A capture sends pawns walking home at the end of a walk: settle until nothing walks.
-    for (int round = 0; round < 3 && Walking(); ++round) {
-        for (const auto& seat : GameManager::Instance().playerObjects) {
-            for (const auto& object : seat->pawns) {
-                object->GetComponent<LudoPawnController>()->CompleteWalk();
-            }
-        }
-    }
+const rules::MatchState& ReplayDirector::Match() const {
+    return board.controller->Match();
 }
 
 bool ReplayDirector::Walking() const {
@@ -478,10 +455,10 @@ bool ReplayDirector::Walking() const {
 
 nlohmann::json ReplayDirector::Positions() const {
     nlohmann::json seats = nlohmann::json::array();
-    for (const auto& seat : GameManager::Instance().playerObjects) {
+    for (int seat = 0; seat < Match().seatCount; ++seat) {
         nlohmann::json pawns = nlohmann::json::array();
-        for (const auto& object : seat->pawns) {
-            pawns.push_back(object->GetComponent<LudoPawnController>()->currentPosition);
+        for (const rules::PawnState& pawn : Match().Seat(seat).pawns) {
+            pawns.push_back(pawn.position);
         }
         seats.push_back(pawns);
     }

@@ -9,6 +9,7 @@
 #include "ludo/LudoBoardBuilder.h"
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
+#include "rules/MatchState.h"
 
 namespace tiravel {
 
@@ -94,7 +95,9 @@ class ReplayDirector : public Behaviour, public IMatchFlow {
     void Expect(bool holds, const std::string& reason);
     void GoToTurn(int turn);
     void Reset();
-    void SettleWalks();
+    // The match as the board's rules keep it.
+    const rules::MatchState& Match() const;
+    // A walk is still on the screen: the next line waits for it.
     bool Walking() const;
     void ShowStatus(const std::string& text);
     double SecondsOf(const nlohmann::json& event) const;

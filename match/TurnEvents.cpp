@@ -333,9 +333,6 @@ void TurnEvents::OnFinishedGame(const FinishedGameEvent& event, const std::strin
     if (sender != kRefereeName && !NamesItsSender(event.playerName, sender, "finish")) {
         return;
     }
-    // The finishing move may still walk here: its arrival (a pair splitting at home) comes first, as it
-    // did on the finisher's own client.
-    flow_.SettleWalks();
     flow_.SetFinishGame(event.playerName, false);
 }
 

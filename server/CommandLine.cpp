@@ -183,8 +183,8 @@ const std::map<std::string, Setter>& Options() {
 bool TakesNumber(const std::string& option) {
     static const std::set<std::string> numbers = {
         "--ad-video-seconds",    "--threads",          "--db-threads",    "--max-message-bytes",
-        "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--room-lease-ms", "--turn-seconds",
-        "--away-seconds",
+        "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--room-lease-ms",
+        "--turn-seconds",        "--away-seconds",
     };
     return numbers.contains(option);
 }

@@ -10,10 +10,12 @@
 
 #include "core/GameManager.h"
 #include "ludo/LudoBoardBuilder.h"
+#include "ludo/LudoGameController.h"
 #include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
+#include "rules/Rules.h"
 
 namespace tiravel {
 namespace {
@@ -63,7 +65,6 @@ class RulesTable {
             const std::string id = "_BOT" + std::to_string(seat);
             auto player = std::make_shared<PlayerObject>(id, id, Sprite{});
             player->pawns = board_.pawns[static_cast<std::size_t>(seat)];
-            player->canEnterHome = seat % 2 == 0;
             game.playerObjects.push_back(std::move(player));
             for (int pawn = 0; pawn < kPawns; ++pawn) {
                 pawns_[seat][pawn] = Pawn(seat, pawn);
@@ -72,32 +73,33 @@ class RulesTable {
         }
         game.currentPlayer = game.playerObjects.front();
         driver_.StepOnce();
+        board_.controller->BeginMatch();
+        start_ = board_.controller->Match();
     }
     ~RulesTable() { GameManager::ResetInstanceForTests(); }
 
     void Apply(const Position& position) {
-        for (const Handle<LudoPathObjectController>& square : board_.squares) {
-            square->pawns.clear();
-        }
+        rules::MatchState match = start_;
         for (int seat = 0; seat < kSeats; ++seat) {
+            match.Seat(seat).canEnterHome = seat % 2 == 0;
             for (int pawn = 0; pawn < kPawns; ++pawn) {
-                LudoPawnController& piece = *pawns_[seat][pawn];
-                piece.currentPosition = position.at[seat][pawn];
-                piece.isOnBoard = piece.currentPosition >= 0;
-                piece.pawnInJoint.Reset();
-                piece.mainInJoint = false;
-                if (piece.isOnBoard) {
-                    piece.path[static_cast<std::size_t>(piece.currentPosition)]->AddPawn(piece);
+                const int at = position.at[seat][pawn];
+                match.Pawn(seat, pawn).position = static_cast<std::int8_t>(at);
+                if (at >= 0) {
+                    rules::SquarePawns& square = match.Square(rules::SquareAt(match, seat, at));
+                    square.pawns[static_cast<std::size_t>(square.count++)] = {static_cast<std::int8_t>(seat),
+                                                                              static_cast<std::int8_t>(pawn)};
                 }
             }
             for (int pawn = 0; pawn + 1 < kPawns; pawn += 2) {
                 if (position.pairedWithNext[seat][pawn]) {
-                    pawns_[seat][pawn]->pawnInJoint = pawns_[seat][pawn + 1];
-                    pawns_[seat][pawn + 1]->pawnInJoint = pawns_[seat][pawn];
-                    pawns_[seat][pawn + 1]->mainInJoint = true;
+                    match.Pawn(seat, pawn).partner = static_cast<std::int8_t>(pawn + 1);
+                    match.Pawn(seat, pawn + 1).partner = static_cast<std::int8_t>(pawn);
+                    match.Pawn(seat, pawn + 1).mainInPair = true;
                 }
             }
         }
+        board_.controller->ShowPosition(match);
     }
 
     // Judges every pawn with every roll; returns the sum of the scores of the admitted moves.
@@ -125,6 +127,7 @@ class RulesTable {
     HeadlessDriver driver_{engine_};
     LudoBoard board_;
     std::array<std::array<LudoPawnController*, kPawns>, kSeats> pawns_{};
+    rules::MatchState start_;
 };
 
 void BM_CheckIfCanMoveAndGetMoveScore(benchmark::State& state) {

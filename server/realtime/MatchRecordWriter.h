@@ -36,6 +36,8 @@ class MatchRecordWriter : public std::enable_shared_from_this<MatchRecordWriter>
     void Close(std::string result, Committed committed);
     // Runs `then` once everything handed over before it is committed: at once when nothing waits.
     void AfterCommitted(Committed then);
+    // The result is handed over: the record takes nothing more.
+    bool Closed() const { return closed; }
 
   private:
     struct Part {

@@ -552,7 +552,7 @@ void MatchTable::Raise(std::uint64_t connectionId, const RaiseEventCommand& even
 
 // Once the match has begun, whatever a member says in it is part of its record.
 void MatchTable::Relay(const Room::Member& sender, const RaiseEventCommand& event) {
-    if (record == nullptr) {
+    if (!Recording()) {
         room.Relay(sender.connectionId, event);
         return;
     }
@@ -703,8 +703,12 @@ void MatchTable::OpenRecord(const RoomProperties& properties,
                  nullptr);
 }
 
+bool MatchTable::Recording() const {
+    return record != nullptr && !record->Closed();
+}
+
 void MatchTable::Send(int code, const EventContent& content, int sender, std::optional<int> exceptActor) {
-    if (record == nullptr) {
+    if (!Recording()) {
         room.Announce(code, content, sender, exceptActor);
         return;
     }

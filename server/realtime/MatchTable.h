@@ -115,6 +115,8 @@ class MatchTable {
     // Runs `then` on the room's loop once everything sent before it is in the record.
     void AfterRecorded(std::function<void()> then);
     nlohmann::json RecordJson() const;
+    // From the start to the result: what the room sends meanwhile is the match's record.
+    bool Recording() const;
     void OpenRecord(const RoomProperties& properties, const std::vector<std::uint8_t>& refereeSource);
     void Relay(const Room::Member& sender, const RaiseEventCommand& event);
     void Announced(const MatchReferee::Result& result, const rules::DiceSeed& seed);

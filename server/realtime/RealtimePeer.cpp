@@ -185,12 +185,17 @@ void RealtimePeer::WatchFriendsMatch(const std::string& friendId, bool friends, 
 
 void RealtimePeer::RejoinMatch(const std::string& matchId, std::uint64_t requestId) {
     RequireConnected();
-    RequireOutsideRoom();
     const std::shared_ptr<RoomHost> host =
         settings.matches.running ? settings.matches.running->HostOf(matchId) : nullptr;
     if (host == nullptr) {
         throw Refusal{RoomErrors::kNotInMatch};
     }
+    // A player still in its match asks for the record again over this connection: its board differed.
+    if (room == host && !entering) {
+        host->Rejoin(Entrant(requestId), [](const std::shared_ptr<RoomHost>&) {});
+        return;
+    }
+    RequireOutsideRoom();
     EnterRoom(requestId, [host](RoomEntrant entrant, RoomEntryHandler done) {
         host->Rejoin(std::move(entrant), std::move(done));
     });

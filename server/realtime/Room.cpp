@@ -95,6 +95,11 @@ bool Room::Reseat(int actorNumber, std::shared_ptr<Session> session, std::functi
     if (seat == members.end()) {
         return false;
     }
+    if (seat->connectionId == session->ConnectionId()) {
+        // The same connection asks again (to repair its board): it never left.
+        seat->session->Reply(requestId, {{"room", StateFor(*seat)}, {"record", record}});
+        return true;
+    }
     seat->connectionId = session->ConnectionId();
     seat->session = std::move(session);
     seat->removed = std::move(removed);

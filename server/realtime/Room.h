@@ -73,8 +73,8 @@ class Room {
     // Opens and shows the room, or closes and hides it.
     void SetAccess(bool openAndVisible);
     // The seat of `actorNumber` goes on with a new connection (its old one lost): the member is told it is
-    // back (the reply to `requestId`: the whole room and `record`), the others get "playerReturned". False
-    // when no member has that actor number.
+    // back (the reply to `requestId`: the whole room and `record`), the others get "playerReturned". The
+    // seat's own connection asking again only gets the reply. False when no member has that actor number.
     bool Reseat(int actorNumber, std::shared_ptr<Session> session, std::function<void()> removed,
                 std::uint64_t requestId, const nlohmann::json& record);
     // ---- watchers: connections that hear whatever the room sends to every member, and say nothing

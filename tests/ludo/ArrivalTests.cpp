@@ -146,10 +146,9 @@ class Finishing : public Arrival, public ::testing::WithParamInterface<FinishCas
 TEST_P(Finishing, CountsEveryPawnThatArrivesAndFinishesAsTheModeSays) {
     const FinishCase& c = GetParam();
     Start(c.mode);
-    GameManager::Instance().playerObjects[0]->canEnterHome = true;
+    table->LetEnterHome(0, true);
     for (int pawn = 0; pawn < c.alreadyHome; ++pawn) {
         table->Put(0, pawn, N - 1);
-        GameManager::Instance().playerObjects[0]->finishedPawns++;
     }
     if (c.pair) {
         table->PutPair(0, 2, 3, N - 3);

@@ -96,7 +96,8 @@ TEST_F(RoomEvents, EventsArrivingInABurstDoNotOvertakeTheMoveBeforeThem) {
     table->Put(1, 0, 10);
     FromB(EnumGame::PawnMove, "0;1;6");
     FromB(EnumGame::DiceRoll, "3;1");
-    EXPECT_EQ(table->SquareOf(1, 16).PawnCount(), 1) << "the first move has landed before the next roll";
+    EXPECT_EQ(table->board.controller->Match().Pawn(1, 0).position, 16)
+        << "the first move has landed before the next roll";
     FromB(EnumGame::PawnMove, "0;1;3");
     table->driver.Advance(2.0);
     EXPECT_EQ(table->Pawn(1, 0).currentPosition, 19);
@@ -111,12 +112,12 @@ TEST_F(RoomEvents, AReplayedMoveLandingAfterTheTurnPassedToAComputerSeatDoesNotP
     table->Put(1, 0, BoardLayout::kPathLength - 2);
     FromB(EnumGame::PawnMove, "0;1;1");
     table->GiveTurnTo(2);  // the turn end overtook the walk
-    const int counterAtTurnStart = table->board.controller->botCounter;
+    const int counterAtTurnStart = table->board.controller->botCounter();
     table->driver.Advance(0.5);
     EXPECT_TRUE(table->Pawn(1, 0).IsHome());
     EXPECT_EQ(GameManager::Instance().playerObjects[2]->finishedPawns, 0);
     EXPECT_EQ(GameManager::Instance().playerObjects[1]->finishedPawns, 0) << "the mover's client counts it";
-    EXPECT_EQ(table->board.controller->botCounter, counterAtTurnStart) << "no extra roll for the computer";
+    EXPECT_EQ(table->board.controller->botCounter(), counterAtTurnStart) << "no extra roll for the computer";
 }
 
 struct DroppedCase {
@@ -169,6 +170,23 @@ TEST_F(RoomEvents, APlayerMaySendHisOwnPawnBackToTheYard) {
     FromB(EnumGame::PawnRemove, "1;2");
     EXPECT_EQ(table->Pawn(1, 2).currentPosition, -1);
     EXPECT_EQ(table->SquareOf(1, 10).PawnCount(), 0) << "and it no longer stands on its square";
+    const rules::MatchState& match = table->board.controller->Match();
+    EXPECT_EQ(match.Pawn(1, 2).position, rules::kYard) << "the rules' board has it in the yard too";
+    EXPECT_EQ(match.Square(table->SquareOf(1, 10).squareId).count, 0);
+}
+
+// A pair goes back with both pawns, single again, on the screen and on the rules' board alike.
+TEST_F(RoomEvents, ARemovedPawnOfAPairTakesItsPartnerToTheYard) {
+    table->GiveTurnTo(0);
+    table->PutPair(1, 0, 3, 10);
+    FromB(EnumGame::PawnRemove, "1;3");
+    const rules::MatchState& match = table->board.controller->Match();
+    for (const int pawn : {0, 3}) {
+        EXPECT_EQ(table->Pawn(1, pawn).currentPosition, -1) << "pawn " << pawn;
+        EXPECT_FALSE(table->Pawn(1, pawn).InPair()) << "pawn " << pawn;
+        EXPECT_EQ(match.Pawn(1, pawn).position, rules::kYard) << "pawn " << pawn;
+        EXPECT_EQ(match.Pawn(1, pawn).partner, rules::kNoPawn) << "pawn " << pawn;
+    }
 }
 
 TEST_F(RoomEvents, TheLocalHumanSendsHisRollAndThenHisMove) {

@@ -10,6 +10,7 @@
 #include "ludo/LudoPawnController.h"
 #include "online/BackendManager.h"
 #include "platform/Button.h"
+#include "tests/rules/Positions.h"
 
 namespace tiravel::testing {
 namespace {
@@ -230,6 +231,7 @@ void LudoTable::SeatPlayers(const TableOptions& options) {
         }
     }
     game.currentPlayer = game.playerObjects.front();
+    board.controller->BeginMatch();
 }
 
 LudoPawnController& LudoTable::Pawn(int seat, int pawn) const {
@@ -266,27 +268,29 @@ int LudoTable::PositionOf(int seat, int squareId) const {
 }
 
 void LudoTable::Put(int seat, int pawn, int position) const {
-    LudoPawnController& target = Pawn(seat, pawn);
-    target.currentPosition = position;
-    target.isOnBoard = true;
-    LudoPathObjectController& square = SquareOf(seat, position);
-    square.AddPawn(target);
-    target.RepositionPawns(square.PawnCount(), position);
+    rules::MatchState match = board.controller->Match();
+    rules::testing::Put(match, seat, pawn, position);
+    board.controller->ShowPosition(match);
 }
 
 void LudoTable::PutPair(int seat, int first, int second, int position) const {
-    Put(seat, first, position);
-    Put(seat, second, position);
-    LudoPawnController& older = Pawn(seat, first);
-    LudoPawnController& newer = Pawn(seat, second);
-    newer.pawnInJoint = &older;
-    newer.mainInJoint = true;
-    older.pawnInJoint = &newer;
-    older.mainInJoint = false;
-    for (LudoPawnController* pawn : {&older, &newer}) {
-        pawn->pawnTop->SetActive(false);
-        pawn->pawnTopMultiple->SetActive(true);
-    }
+    rules::MatchState match = board.controller->Match();
+    rules::testing::Put(match, seat, first, position);
+    rules::testing::Put(match, seat, second, position);
+    rules::testing::Pair(match, seat, first, second);
+    board.controller->ShowPosition(match);
+}
+
+void LudoTable::LetEnterHome(int seat, bool open) const {
+    rules::MatchState match = board.controller->Match();
+    match.Seat(seat).canEnterHome = open;
+    board.controller->ShowPosition(match);
+}
+
+void LudoTable::SetComputerCounter(int counter) const {
+    rules::MatchState match = board.controller->Match();
+    match.computerCounter = counter;
+    board.controller->ShowPosition(match);
 }
 
 void LudoTable::GiveTurnTo(int seat) const {

@@ -109,10 +109,15 @@ class LudoTable {
     // The position of a board square on the seat's path.
     int PositionOf(int seat, int squareId) const;
 
-    // Puts a pawn on the path, as if it had walked there.
+    // Puts a pawn on the path, as if it had walked there: the match state has it there and the board
+    // shows it.
     void Put(int seat, int pawn, int position) const;
     // Two pawns of one seat standing together as a pair; `second` arrived last.
     void PutPair(int seat, int first, int second, int position) const;
+    // The seat has captured (or not): the home lock lets it in.
+    void LetEnterHome(int seat, bool open) const;
+    // The computer players' sequence stands at entry `counter`.
+    void SetComputerCounter(int counter) const;
     // The current seat and the turn's state, without starting anything.
     void GiveTurnTo(int seat) const;
     // The local human rolls `value` (through a chosen super-dice value) and the roll is shown.

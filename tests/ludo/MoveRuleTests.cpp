@@ -27,7 +27,7 @@ TEST_P(MoveRule, AdmitsOnlyTheMovesOfTheRule) {
     } else if (c.position != kYard) {
         table.Put(0, 0, c.position);
     }
-    GameManager::Instance().playerObjects[0]->canEnterHome = c.canEnterHome;
+    table.LetEnterHome(0, c.canEnterHome);
     LudoPawnController& pawn = table.Pawn(0, c.pair ? 1 : 0);
 
     EXPECT_EQ(pawn.CheckIfCanMove(c.roll), c.movable);

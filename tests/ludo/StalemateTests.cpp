@@ -95,10 +95,6 @@ TEST(StalemateVerdict, NeverComesInClassicWhereverThePawnsStand) {
     const PlayerObject* seat = GameManager::Instance().playerObjects[0].get();
     for (int position = 0; position < N - 1; ++position) {
         for (int pawn = 0; pawn < 4; ++pawn) {
-            LudoPawnController& moving = table.Pawn(0, pawn);
-            if (moving.isOnBoard) {
-                moving.path[static_cast<std::size_t>(moving.currentPosition)]->RemovePawn(moving);
-            }
             table.Put(0, pawn, position);
         }
         EXPECT_FALSE(Stalemate::NoPawnCanMove({&seat, 1})) << "every pawn at " << position;

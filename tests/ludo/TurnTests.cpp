@@ -62,7 +62,7 @@ TEST_F(HumanTurn, TheThirdSixForfeitsTheRollAndTheTurnEvenWithAMovablePawn) {
     }
     table.RollAsLocalHuman(6);
     EXPECT_FALSE(AnyHighlighted()) << "the third six highlights nothing";
-    EXPECT_EQ(table.board.controller->SixStepsCount, 3);
+    EXPECT_EQ(table.board.controller->SixStepsCount(), 3);
     table.driver.Advance(0.9);
     EXPECT_EQ(table.flow->finishTurnCalls, 0);
     table.driver.Advance(0.2);
@@ -76,7 +76,7 @@ TEST_F(HumanTurn, AnotherRollAfterASixResetsTheCountAndEndsTheTurnAfterTheMove) 
     Tap(0);
     table.driver.Advance(6 * kStep + 0.02);
     table.RollAsLocalHuman(4);  // the only movable pawn walks by itself
-    EXPECT_EQ(table.board.controller->SixStepsCount, 0);
+    EXPECT_EQ(table.board.controller->SixStepsCount(), 0);
     table.driver.Advance(4 * kStep + 0.02);
     EXPECT_EQ(table.Pawn(0, 0).currentPosition, 20);
     EXPECT_FALSE(table.Dice(0).button->interactable);
@@ -124,8 +124,8 @@ TEST_P(MoveScore, RanksTheMoveAsTheComputerPlayerDoes) {
     const ScoreCase& c = GetParam();
     LudoTable table(TableOptions::Of({"A", "B_BOT"}, "A", c.mode));
     const int bot = table.SeatOf("B_BOT");
-    GameManager::Instance().currentPlayer = GameManager::Instance().playerObjects[bot];
-    GameManager::Instance().playerObjects[bot]->canEnterHome = c.capturedBefore;
+    table.GiveTurnTo(bot);
+    table.LetEnterHome(bot, c.capturedBefore);
     if (c.pair) {
         table.PutPair(bot, 0, 1, c.position);
     } else if (c.position >= 0) {
@@ -178,7 +178,7 @@ TEST_F(ComputerTurn, EqualScoresGoToTheFirstPawnInSeatOrderAfterOneThinkingDelay
     table->driver.Advance(0.2);
     EXPECT_EQ(Pawn(1).currentPosition, 4);
     EXPECT_EQ(Pawn(2).currentPosition, 20);
-    EXPECT_EQ(table->board.controller->botCounter, 2) << "the roll and the choice each took an entry";
+    EXPECT_EQ(table->board.controller->botCounter(), 2) << "the roll and the choice each took an entry";
     EXPECT_FALSE(Pawn(1).highlight->activeSelf()) << "computer pawns are never highlighted";
 }
 
@@ -188,7 +188,7 @@ TEST_F(ComputerTurn, ASingleMovablePawnMovesAtOnceWithoutAThinkingDelay) {
     table->GiveTurnTo(bot);
     table->driver.Advance(2.0 + kRoll + 0.02);
     EXPECT_EQ(Pawn(2).currentPosition, 23);
-    EXPECT_EQ(table->board.controller->botCounter, 1);
+    EXPECT_EQ(table->board.controller->botCounter(), 1);
     table->driver.Advance(3 * kStep + 1.0);
     EXPECT_EQ(table->flow->finishTurnCalls, 1) << "its turn ends 1.0 s after the move";
 }
@@ -201,7 +201,7 @@ TEST_F(ComputerTurn, APairThatCanOnlyMoveTogetherMovesAtOnceHalfTheRollEach) {
     table->driver.Advance(2.0 + kRoll + 0.02);
     EXPECT_EQ(Pawn(0).currentPosition, 12);
     EXPECT_EQ(Pawn(1).currentPosition, 12);
-    EXPECT_EQ(table->board.controller->botCounter, 1) << "no thinking delay";
+    EXPECT_EQ(table->board.controller->botCounter(), 1) << "no thinking delay";
     EXPECT_TRUE(log.Contains("BBB")) << "the older pawn, not the last movable one, starts the pair's move";
     table->driver.Advance(2 * kStep + 0.02);
     EXPECT_TRUE(Pawn(1).InPair());
@@ -210,7 +210,7 @@ TEST_F(ComputerTurn, APairThatCanOnlyMoveTogetherMovesAtOnceHalfTheRollEach) {
 
 TEST_F(ComputerTurn, PrefersBringingAPawnHomeToACapture) {
     Start(Sequence(3, "2.0"));
-    GameManager::Instance().playerObjects[bot]->canEnterHome = true;
+    table->LetEnterHome(bot, true);
     table->Put(bot, 0, 11);
     table->Put(0, 0, table->PositionOf(0, table->SquareOf(bot, 14).squareId));
     table->Put(bot, 3, N - 4);
@@ -235,7 +235,7 @@ TEST_F(ComputerTurn, ASixWithEveryPawnInTheYardEntersTheFirstAfterADelayAndRolls
 TEST_F(ComputerTurn, TheSequenceWrapsAfterItsHundredEntries) {
     Start(Sequence(4, "3.0", {{0, 2}, {1, 5}}, {{0, "1.5"}}));
     table->Put(bot, 2, 20);
-    table->board.controller->botCounter = 99;
+    table->SetComputerCounter(99);
     table->GiveTurnTo(bot);
     table->driver.Advance(1.4);
     EXPECT_EQ(table->Dice(bot).steps, 0) << "the delay of entry 0, not entry 100";

@@ -637,6 +637,18 @@ TEST_F(RoomEvents, APlayerWhoLeftTakesNoPlaceAndIsNotInTheResults) {
     EXPECT_FALSE(results.AvatarsMain[2]->activeSelf()) << "no row for the player who left";
 }
 
+// A seat whose player left plays no more: the turn order the rules keep passes it by from then on.
+TEST_F(RoomEvents, TheSeatOfAPlayerWhoLeftIsPassedByInTheTurnsThatFollow) {
+    PeerLeaves(1);
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+    ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K1")) << "K3's seat went as its turn began";
+    Flow().SendFinishTurn();
+    ASSERT_EQ(Flow().currentPlayerIndex, SeatOf("K2"));
+
+    SendFrom(0, MatchEventCode::NextPlayerTurn, NextPlayerTurnEvent{1}.Encode());
+    EXPECT_EQ(Flow().currentPlayerIndex, SeatOf("K1")) << "K3's seat is passed by";
+}
+
 // A departure waits for the leaver's next turn, but once nobody else plays no turn is passed on: the
 // seats of the players who left go as soon as the last other player finishes, and the match ends.
 TEST_F(RoomEvents, APlayerWhoLeftWhileTheLastOtherPlayerPlayedDoesNotHoldUpTheEnd) {
@@ -686,16 +698,35 @@ TEST_F(RoomEvents, AFriendRequestOpensTheDialogOnlyForItsTargetAndWhenRequestsAr
     EXPECT_TRUE(panel->activeSelf());
 }
 
-// Computer seats play from the room's pre-drawn sequence; a sequence that was refused would leave them
-// never rolling. The match is left at once, with the connection-lost dialog, instead of stalling.
-TEST_F(MatchFixture, AComputerSeatWithoutAUsableSequenceLeavesTheRoomWithTheConnectionLostDialog) {
+struct SequenceCase {
+    const char* name;
+    std::string sequence;
+};
+
+// A sequence of one entry more than the board's match state keeps.
+std::string LongerThanTheMatchKeeps() {
+    std::string dice = "1";
+    std::string delays = "2.0";
+    for (int entry = 1; entry <= rules::kComputerSequenceCapacity; ++entry) {
+        dice += ",1";
+        delays += ",2.0";
+    }
+    return dice + ";" + delays;
+}
+
+class UnusableSequence : public MatchFixture, public ::testing::WithParamInterface<SequenceCase> {};
+
+// Computer seats play from the room's pre-drawn sequence; a sequence that was refused or that the board
+// cannot keep would leave them never rolling. The match is left at once, with the connection-lost dialog,
+// instead of stalling.
+TEST_P(UnusableSequence, AComputerSeatWithoutAUsableSequenceLeavesTheRoomWithTheConnectionLostDialog) {
     OpenRoom("K1", {"K2"});
     GameObject& root = engine.CreateObject("ConnectionLost");
     auto& dialog = root.AddComponent<ConnectionLostController>();
     dialog.canvas = &root.CreateChild("Canvas");
     dialog.canvas->SetActive(false);
     driver.StepOnce();
-    GameManager::Instance().backendManager->extractBotMoves("1,2,x;2.0");
+    GameManager::Instance().backendManager->extractBotMoves(GetParam().sequence);
     GameManager::Instance().readyPlayersCount = 2;
     LogCapture log;
     StartMatch("K1", {"K2", "K3_BOT"});
@@ -706,6 +737,12 @@ TEST_F(MatchFixture, AComputerSeatWithoutAUsableSequenceLeavesTheRoomWithTheConn
     EXPECT_EQ(engine.scenes().activeSceneName(), "MenuScene");
     EXPECT_FALSE(LocalClient()->InRoom());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableSequence,
+                         ::testing::Values(SequenceCase{"Unparsable", "1,2,x;2.0"},
+                                           SequenceCase{"LongerThanTheMatchKeeps",
+                                                        LongerThanTheMatchKeeps()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MatchFixture, ATwoSeatOpponentLeavingBeforeAnyFinishGivesTheLocalPlayerFirstPlace) {
     OpenRoom("K1", {"K2"});

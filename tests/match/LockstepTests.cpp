@@ -115,6 +115,8 @@ class Pairs : public MatchFixture {
   protected:
     static constexpr int kFrom = 2;
     static constexpr int kGap = 2;
+    // Long enough for a walk of a few squares, short of the computer's turn.
+    static constexpr double kWalksEnd = 0.5;
 
     void SetUp() override {
         StartMatch("K1", {"K2_BOT"}, MyGameMode::Master, 0);
@@ -144,16 +146,15 @@ class Pairs : public MatchFixture {
     }
 };
 
-// The trace writes a pair the moment the arrival makes it, behind its move, with no look at the board in
-// between: a client that takes a bunch of events in one frame writes them in the order they happened.
-TEST_F(Pairs, APairLineIsWrittenTheMomentTheArrivalMakesIt) {
+// The trace writes a pair the moment the rules make it, behind its move, before any walk ends: a client
+// that takes a bunch of events in one frame writes them in the order they happened.
+TEST_F(Pairs, APairLineIsWrittenTheMomentTheRulesMakeIt) {
     std::ostringstream trace;
     MatchTracer tracer(&trace);
     tracer.Observe(engine);
     const std::size_t before = SharedLines(trace.str()).size();
 
     Move(1, kGap);
-    Pawn(1).CompleteWalk();
 
     const auto lines = SharedLines(trace.str());
     ASSERT_EQ(lines.size(), before + 3) << trace.str();
@@ -164,22 +165,25 @@ TEST_F(Pairs, APairLineIsWrittenTheMomentTheArrivalMakesIt) {
 
 class PairWalks : public Pairs, public ::testing::WithParamInterface<int> {};
 
-// The clock ends a pair's two walks in one order, a client that catches up ends them in pawn order: the
-// pair stands on its square alike either way, so its capture (newest first) reads alike everywhere.
-TEST_P(PairWalks, APairTakesItsSquareInPawnOrderWhicheverWalkEndsFirst) {
+// A pair takes its square in pawn order as the rules move it, whichever of its pawns was moved and before
+// its walks end: its capture (newest first) reads alike on every client.
+TEST_P(PairWalks, APairTakesItsSquareInPawnOrderWhicheverPawnMoves) {
     Move(1, kGap);
-    Pawn(1).CompleteWalk();
+    driver.Advance(kWalksEnd);
     ASSERT_TRUE(Pawn(1).InPair());
 
-    Move(1, 2 * kGap);
-    const int first = GetParam();
-    Pawn(first).CompleteWalk();
-    Pawn(1 - first).CompleteWalk();
-
-    EXPECT_EQ(Standing(kFrom + 2 * kGap), (std::vector<int>{0, 1}));
+    Move(GetParam(), 2 * kGap);
+    const int square = Pawn(0).path[kFrom + 2 * kGap]->squareId;
+    std::vector<int> ruled;
+    for (const rules::PawnId pawn : Pawn(0).ludoController->Match().Square(square).Standing()) {
+        ruled.push_back(pawn.pawn);
+    }
+    EXPECT_EQ(ruled, (std::vector<int>{0, 1})) << "as the rules move it";
+    driver.Advance(kWalksEnd);
+    EXPECT_EQ(Standing(kFrom + 2 * kGap), (std::vector<int>{0, 1})) << "on the screen once the walks end";
 }
 
-INSTANTIATE_TEST_SUITE_P(EitherWalkFirst, PairWalks, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(EitherPawn, PairWalks, ::testing::Values(0, 1));
 
 // ---------------------------------------------------------------- turns and places
 

@@ -9,6 +9,7 @@
 
 #include "core/GameManager.h"
 #include "core/StaticStrings.h"
+#include "ludo/LudoGameController.h"
 #include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
 #include "match/GameGUIController.h"
@@ -17,19 +18,21 @@
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
 #include "scenes/GameScene.h"
+#include "tests/rules/Positions.h"
 #include "tests/support/InMemoryBackend.h"
 #include "tests/support/InMemoryRealtimeHub.h"
 
 namespace tiravel::testing {
 
-// Puts a pawn of a seat of the match screen at a position of its path, as if it had walked there.
+// Puts a pawn of a seat of the match screen at a position of its path, as if it had walked there: the
+// board's match state has it there and the screen shows it.
 inline void Put(const PlayerObject& seat, int pawn, int position) {
-    auto& controller = *seat.pawns[static_cast<std::size_t>(pawn)]->GetComponent<LudoPawnController>();
-    LudoPathObjectController& square = *controller.path[static_cast<std::size_t>(position)];
-    controller.currentPosition = position;
-    controller.isOnBoard = true;
-    square.AddPawn(controller);
-    controller.RepositionPawns(square.PawnCount(), position);
+    LudoGameController& board = *LudoGameController::Of(seat);
+    const int seatIndex =
+        board.SeatOf(*seat.pawns[static_cast<std::size_t>(pawn)]->GetComponent<LudoPawnController>());
+    rules::MatchState match = board.Match();
+    rules::testing::Put(match, seatIndex, pawn, position);
+    board.ShowPosition(match);
 }
 
 // A device with the board scene: the engine on the virtual clock, a backend account for the local player

@@ -87,8 +87,6 @@ TEST_F(StalemateEnd, APawnThatCanStillMoveLetsTheTurnBegin) {
     driver.Advance(0.15);
     LockSeatsStillPlaying();
     GameGUIController& flow = Flow();
-    const auto& pawn = *Seat(1).pawns[3]->GetComponent<LudoPawnController>();
-    pawn.path[static_cast<std::size_t>(kLocked)]->RemovePawn(pawn);
     Put(Seat(1), 3, kLocked - 1);
 
     flow.setCurrentPlayerIndex(flow.currentPlayerIndex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -11,6 +12,28 @@ namespace tiravel::rules::testing {
 // (square - 13 k) mod 52 for seat k.
 inline int OnTrack(int seat, int trackSquare) {
     return ((trackSquare - StartTrackIndex(seat)) % kTrackSquares + kTrackSquares) % kTrackSquares;
+}
+
+// Puts the seat's pawn at `position` of its path (kYard: its yard), the newest arrival on its square; a
+// pawn put home counts as finished.
+inline void Put(MatchState& state, int seat, int pawn, int position) {
+    const PawnId id{static_cast<std::int8_t>(seat), static_cast<std::int8_t>(pawn)};
+    PawnState& placed = state.Pawn(seat, pawn);
+    std::int8_t& finished = state.Seat(seat).finishedPawns;
+    finished = static_cast<std::int8_t>(finished - (placed.position == kHomePosition ? 1 : 0) +
+                                        (position == kHomePosition ? 1 : 0));
+    if (placed.position != kYard) {
+        SquarePawns& square = state.Square(SquareAt(state, seat, placed.position));
+        const auto end = square.pawns.begin() + square.count;
+        std::copy(std::find(square.pawns.begin(), end, id) + 1, end,
+                  std::find(square.pawns.begin(), end, id));
+        square.pawns[static_cast<std::size_t>(--square.count)] = PawnId{};
+    }
+    placed.position = static_cast<std::int8_t>(position);
+    if (position != kYard) {
+        SquarePawns& square = state.Square(SquareAt(state, seat, position));
+        square.pawns[static_cast<std::size_t>(square.count++)] = id;
+    }
 }
 
 struct Placed {
@@ -31,12 +54,7 @@ inline MatchState Position(Mode mode, int seats, std::initializer_list<Placed> p
                                  {},
                                  {}});
     for (const Placed& pawn : placed) {
-        state.Pawn(pawn.seat, pawn.pawn).position = static_cast<std::int8_t>(pawn.position);
-        if (pawn.position != kYard) {
-            SquarePawns& square = state.Square(SquareAt(state, pawn.seat, pawn.position));
-            square.pawns[static_cast<std::size_t>(square.count++)] = {static_cast<std::int8_t>(pawn.seat),
-                                                                      static_cast<std::int8_t>(pawn.pawn)};
-        }
+        Put(state, pawn.seat, pawn.pawn, pawn.position);
     }
     return state;
 }

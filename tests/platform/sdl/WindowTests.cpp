@@ -12,6 +12,7 @@
 #include "core/StaticStrings.h"
 #include "ludo/BoardLayout.h"
 #include "ludo/GameDiceController.h"
+#include "ludo/LudoGameController.h"
 #include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
 #include "match/GameFinishWindowController.h"
@@ -29,6 +30,7 @@
 #include "scenes/MenuScene.h"
 #include "scenes/ReplayScene.h"
 #include "tests/platform/sdl/WindowFixture.h"
+#include "tests/rules/Positions.h"
 #include "tests/support/InMemoryBackend.h"
 
 namespace tiravel::sdl {
@@ -400,16 +402,15 @@ TEST_F(RecordingWindowTest, AFinishedMatchIsWatchedAgainFromItsKeptTraceAndPause
 
 // Every pawn of a two-seat Quick match stuck behind the home lock, and the next turn begun.
 void EndInStalemate(GameGUIController& flow) {
-    for (const auto& seat : flow.playerObjects) {
-        for (const auto& object : seat->pawns) {
-            auto& pawn = *object->GetComponent<LudoPawnController>();
-            const int locked = pawn.PathLength() - 7;  // the home lock holds every pawn here
-            pawn.currentPosition = locked;
-            pawn.isOnBoard = true;
-            pawn.path[static_cast<std::size_t>(locked)]->AddPawn(pawn);
-            pawn.RepositionPawns(pawn.path[static_cast<std::size_t>(locked)]->PawnCount(), locked);
+    LudoGameController& board = *LudoGameController::Of(*flow.playerObjects.front());
+    rules::MatchState locked = board.Match();
+    for (int seat = 0; seat < locked.seatCount; ++seat) {
+        for (int pawn = 0; pawn < rules::kPawnsPerSeat; ++pawn) {
+            // The home lock holds every pawn here.
+            rules::testing::Put(locked, seat, pawn, rules::kHomePosition - rules::kHomeStretch);
         }
     }
+    board.ShowPosition(locked);
     flow.setCurrentPlayerIndex(flow.currentPlayerIndex);
     flow.SetTurn();
 }

@@ -499,19 +499,28 @@ TEST_P(RefereedRoomTest, ADroppedPlayerKeepsItsSeatAndRejoinsFromTheRecordToFini
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i]["n"], i + 1);
     }
-    const json result = back.ResumeToTheEnd(rejoined, "Quick");
+    // Asked again over the same connection (as a client told its board differs does), the record has grown
+    // by what came meanwhile, and the seat plays on from it.
+    const json repaired = back.realtime->Ok("rejoinMatch", {{"matchId", matchId}});
+    EXPECT_GE(repaired["record"]["events"].size(), events.size());
+    const json result = back.ResumeToTheEnd(repaired, "Quick");
     benPlays.join();
 
     EXPECT_TRUE(back.refusals.empty())
         << "the rebuilt board is the server's: " << back.refusals.front().dump();
     EXPECT_EQ(result, benResult);
-    ASSERT_EQ(result["places"].size(), 2u);
-    EXPECT_TRUE(result["places"][0] == ann.id || result["places"][1] == ann.id)
-        << "Ann finished in the match";
+    // Ann finished the match in her seat: both take a place, unless the board stalemated first.
+    if (!result["stalemate"].get<bool>()) {
+        ASSERT_EQ(result["places"].size(), 2u);
+        EXPECT_TRUE(result["places"][0] == ann.id || result["places"][1] == ann.id);
+    }
     EXPECT_EQ(rejoined.dump().find(result["seed"].get<std::string>()), std::string::npos)
         << "the record of a running match holds no seed";
     ASSERT_TRUE(HasPush(ben.otherPushes, "playerAway", ann.id));
-    EXPECT_TRUE(HasPush(ben.otherPushes, "playerReturned", ann.id));
+    EXPECT_EQ(std::count_if(ben.otherPushes.begin(), ben.otherPushes.end(),
+                            [](const json& push) { return push["push"] == "playerReturned"; }),
+              1)
+        << "a repair over the same connection is no return";
     EXPECT_FALSE(HasPush(ben.otherPushes, "playerLeft", ann.id));
     const auto away = std::find_if(ben.otherPushes.begin(), ben.otherPushes.end(),
                                    [](const json& push) { return push["push"] == "playerAway"; });
@@ -519,6 +528,11 @@ TEST_P(RefereedRoomTest, ADroppedPlayerKeepsItsSeatAndRejoinsFromTheRecordToFini
     const std::optional<json> settled = back.realtime->NextPush("matchSettled");
     ASSERT_TRUE(settled);
     EXPECT_EQ(std::stoll((*settled)["data"]["values"]["Coins"].get<std::string>()), back.LedgerCoins());
+    // The record ends with the result; the room still carries what the players say afterwards.
+    back.Raise(192, "gg");
+    const std::optional<json> chat = ben.realtime->NextPush("event");
+    ASSERT_TRUE(chat);
+    EXPECT_EQ((*chat)["data"]["content"], "gg");
 }
 
 // Away seats leave after a second, not a minute.
