@@ -34,10 +34,13 @@ using namespace std::chrono_literals;
 constexpr double kStepSeconds = HeadlessOnlineGame::kStepSeconds;
 // Matchmaking plus a whole match at the slowest scale stays well within this.
 constexpr auto kMatchGiveUp = 30min;
+// A gap between two loops longer than this is the process stalled, not a frame.
+constexpr double kStallSeconds = 1.0;
 // The balance reads after an open settle take some 15 s in all.
 constexpr auto kBalanceGiveUp = 30s;
 
-enum class Entry { Table, PrivateCreate, PrivateJoin, AwaitChallenge };
+// ReturnToMatch: the game started again while its match runs, taking the menu's "Return to your match".
+enum class Entry { Table, PrivateCreate, PrivateJoin, AwaitChallenge, ReturnToMatch };
 
 struct OnlineOptions {
     Entry entry = Entry::Table;
@@ -125,6 +128,9 @@ ParsedOnline ParseOnlineOptions(const std::vector<std::string>& arguments) {
             options.type = MyGameType::Private;
             options.acceptChallenges = argument == "--accept-challenges";
             entryGiven = true;
+        } else if (argument == "--return-to-match") {
+            options.entry = Entry::ReturnToMatch;
+            entryGiven = true;
         } else if (argument == "--start-with") {
             const auto players = ParseNumber<int>(next(1));
             if (!players || *players < 2 || *players > 4) {
@@ -157,7 +163,7 @@ ParsedOnline ParseOnlineOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (!entryGiven) {
-        return {std::nullopt, "say --online, --private-create or --private-join"};
+        return {std::nullopt, "say --online, --private-create, --private-join or --return-to-match"};
     }
     return {options, ""};
 }
@@ -193,6 +199,8 @@ class OnlineRun {
             case Entry::AwaitChallenge:
                 invitation_ = &engine_.CreateObject("InvitationDialog").AddComponent<InvitationListener>();
                 break;
+            case Entry::ReturnToMatch:
+                break;  // once the connection names the match (below)
         }
         MatchTracer tracer(trace_);
         Autoplay autoplay;
@@ -200,6 +208,7 @@ class OnlineRun {
         bool boardSeen = false;
         bool finished = false;
         bool started = false;
+        bool returnAsked = false;
         std::string room;
         const auto giveUp = Clock::now() + kMatchGiveUp;
         auto last = Clock::now();
@@ -208,7 +217,10 @@ class OnlineRun {
             std::this_thread::sleep_for(2ms);
             const auto now = Clock::now();
             const bool onBoard = engine_.scenes().activeSceneName() == GameScene::kName;
-            owed += std::chrono::duration<double>(now - last).count() * (onBoard ? options_.timeScale : 1.0);
+            const double elapsed = std::chrono::duration<double>(now - last).count();
+            // A stall of the whole process (stopped, as a phone in a tunnel) passes in real time: scaled,
+            // 30 s would use up the real-time allowances (the reconnecting window's 60 s) at once.
+            owed += elapsed > kStallSeconds ? elapsed : elapsed * (onBoard ? options_.timeScale : 1.0);
             last = now;
             for (; owed >= kStepSeconds; owed -= kStepSeconds) {
                 driver_.StepOnce();
@@ -223,6 +235,10 @@ class OnlineRun {
             if (!backend->lastRoomFailure.empty()) {
                 out_ << backend->lastRoomFailure << "\n";
                 return false;
+            }
+            if (options_.entry == Entry::ReturnToMatch && !returnAsked && backend->MatchToReturnTo()) {
+                returnAsked = true;
+                backend->ReturnToMatch();
             }
             if (invitation_ != nullptr && invitation_->Shown()) {
                 if (!options_.acceptChallenges) {
@@ -368,7 +384,8 @@ void LetGoOfTheServer(HeadlessDriver& driver) {
 bool OnlineRequested(const LaunchOptions& launch) {
     return std::ranges::any_of(launch.modeArguments, [](const std::string& argument) {
         return argument == "--online" || argument == "--private-create" || argument == "--private-join" ||
-               argument == "--accept-challenges" || argument == "--decline-challenges";
+               argument == "--accept-challenges" || argument == "--decline-challenges" ||
+               argument == "--return-to-match";
     });
 }
 

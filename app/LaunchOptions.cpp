@@ -32,6 +32,7 @@ std::optional<int> ModeOptionValues(const std::string& argument) {
         {"--time-scale", 1},
         {"--accept-challenges", 0},
         {"--decline-challenges", 0},
+        {"--return-to-match", 0},
     };
     const auto found = values.find(argument);
     return found == values.end() ? std::nullopt : std::optional(found->second);
@@ -152,6 +153,7 @@ std::string LaunchUsage() {
            "  --private-join CODE  (with --headless) join the private room of that 8-digit code\n"
            "  --accept-challenges, --decline-challenges\n"
            "                       (with --headless) wait for a friend's challenge and answer it\n"
+           "  --return-to-match    (with --headless) go back into this profile's running match\n"
            "  --replay TRACE       play a recorded match again (--match N, 1 the first); with --headless "
            "print "
            "its final\n"

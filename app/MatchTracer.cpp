@@ -67,6 +67,12 @@ bool MatchTracer::Observe(Engine& engine) {
     if (!started_) {
         startMicros_ = engine.clock().nowMicros();
         Begin(*flow);
+    } else if (followed_.Get() != flow) {
+        // A board set up again from the match's record (back in after a lost connection) is a flow of its
+        // own: it is followed from there on, after a start line of its own.
+        Detach();
+        desyncsSeen_ = 0;
+        Begin(*flow);
     }
     ObservePawns();
     ObserveDesyncs(*flow);
@@ -118,6 +124,8 @@ void MatchTracer::WriteReveal(const GameGUIController& flow) {
 
 void MatchTracer::Begin(GameGUIController& flow) {
     started_ = true;
+    followed_ = &flow;
+    seatIds_.clear();
     WriteBoard(flow);
     nlohmann::ordered_json seats = nlohmann::ordered_json::array();
     for (const auto& seat : flow.playerObjects) {
@@ -201,7 +209,7 @@ MatchTracer::~MatchTracer() {
 }
 
 void MatchTracer::Detach() {
-    if (GameGUIController* flow = flow_.Get()) {
+    if (GameGUIController* flow = followed_.Get()) {
         flow->onTurnBegan = nullptr;
         flow->onPlaceTaken = nullptr;
     }

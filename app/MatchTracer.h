@@ -86,6 +86,8 @@ class MatchTracer {
 
     std::ostream* trace_;
     Handle<GameGUIController> flow_;
+    // The flow the tracer listens to: another one is a board rebuilt from the match's record.
+    Handle<GameGUIController> followed_;
     bool started_ = false;
     bool ended_ = false;
     // The seat of the latest move, which any capture is credited to.
