@@ -333,7 +333,10 @@ void TurnEvents::OnFinishedGame(const FinishedGameEvent& event, const std::strin
     if (sender != kRefereeName && !NamesItsSender(event.playerName, sender, "finish")) {
         return;
     }
-    flow_.SetFinishGame(event.playerName, false);
+    // The server's news of the local player's own finish may come before his pawn's walk home ends: it is
+    // his finish, taken once, whichever comes first.
+    const bool mine = sender == kRefereeName && event.playerName == flow_.LocalRoomName();
+    flow_.SetFinishGame(event.playerName, mine);
 }
 
 // Clients of one match are at different points of it when a player leaves: one still replays his last

@@ -179,6 +179,15 @@ TEST_F(RefereedRoom, TheServersTurnEndTakesOnlyTheTurnItNames) {
     EXPECT_EQ(Flow().TurnNumber(), 3);
 }
 
+// The server tells of the local player's finish as soon as it judged his move; his pawn's walk home ends
+// later on his screen. He takes one place, whichever comes first.
+TEST_F(RefereedRoom, TheLocalPlayersFinishIsTakenOnceWhenTheServersNewsComesBeforeHisWalkEnds) {
+    Announce(Code(MatchEventCode::FinishedGame), FinishedGameEvent{"A0"}.Encode(), RefereedMatch::kServerActor);
+    ASSERT_EQ(Flow().playersFinished.size(), 1u);
+    Flow().FinishedGame();  // the walk home ends
+    EXPECT_EQ(Flow().playersFinished.size(), 1u);
+}
+
 // This device against a computer seat, which the server plays.
 class RefereedRoomWithAComputer : public RefereedRoom {
   protected:
