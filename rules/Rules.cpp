@@ -214,20 +214,18 @@ class Mover {
             return;
         }
         state_.anotherRoll = false;
-        TakePlace(seat);
+        AnnouncePlace(seat, TakePlace(state_, seat));
         result_.after = AfterMove::SeatFinished;
-        if (const int left = SeatsPlaying(state_); left <= 1) {
-            if (left == 1) {
-                TakePlace(NextSeat(state_));
+        if (SeatsPlaying(state_) <= 1) {
+            if (const int last = PlaceLastSeat(state_); last != kNoPawn) {
+                AnnouncePlace(last, state_.placeCount);
             }
             result_.after = AfterMove::MatchOver;
         }
     }
 
-    void TakePlace(int seat) {
-        state_.Seat(seat).playing = false;
-        state_.places[static_cast<std::size_t>(state_.placeCount++)] = Narrow(seat);
-        Add({EventKind::Finished, Narrow(seat), kNoPawn, kYard, kYard, state_.placeCount});
+    void AnnouncePlace(int seat, int place) {
+        Add({EventKind::Finished, Narrow(seat), kNoPawn, kYard, kYard, Narrow(place)});
     }
 
     MatchState& state_;
@@ -369,6 +367,25 @@ int SeatsPlaying(const MatchState& state) {
 
 void Leave(MatchState& state, int seat) {
     state.Seat(seat).playing = false;
+}
+
+int TakePlace(MatchState& state, int seat) {
+    SeatState& placed = state.Seat(seat);
+    if (!placed.playing) {
+        return 0;
+    }
+    placed.playing = false;
+    state.places[static_cast<std::size_t>(state.placeCount++)] = static_cast<std::int8_t>(seat);
+    return state.placeCount;
+}
+
+int PlaceLastSeat(MatchState& state) {
+    if (SeatsPlaying(state) != 1) {
+        return kNoPawn;
+    }
+    const int last = NextSeat(state);
+    TakePlace(state, last);
+    return last;
 }
 
 bool Stalemate(const MatchState& state) {

@@ -106,10 +106,16 @@ int NextSeat(const MatchState& state);
 // The current seat's turn ends and the next seat's begins.
 void PassTurn(MatchState& state);
 int SeatsPlaying(const MatchState& state);
-// The seat stops playing without a place (it left).
+// The seat stops playing without a place (it left); a seat that already took its place keeps it.
 void Leave(MatchState& state, int seat);
+// A seat still playing stops and takes the next place (1 for the first); 0 for a seat no longer playing.
+int TakePlace(MatchState& state, int seat);
+// When exactly one seat still plays (the others finished or left), it takes the next place and the match
+// is over; returns that seat, else kNoPawn.
+int PlaceLastSeat(MatchState& state);
 
-// No pawn of a seat still playing can move with any roll: nothing can change the board any more.
+// No pawn of a seat still playing can move with any roll: nothing can change the board any more. The
+// match ends there: the places already taken stand and the seats still playing take none.
 bool Stalemate(const MatchState& state);
 
 // The digest of every pawn's seat, index, position and pair link (31 bits: it travels as a decimal).

@@ -299,7 +299,7 @@ MatchReferee::Answer MatchReferee::Leave(int actor, Time now) {
     }
     rules::Leave(board_, *seat);
     if (rules::SeatsPlaying(board_) <= 1) {
-        PlaceLastSeat();
+        rules::PlaceLastSeat(board_);
         Finish(false, answer);
     } else if (started_ && *seat == board_.current) {
         EndCurrentTurn(now, answer);
@@ -434,16 +434,6 @@ void MatchReferee::BeginTurn(Time at, Answer& answer) {
     }
     phase_ = Phase::AwaitRoll;
     due_ = at + (IsComputer(board_.current) ? NextComputerDelay() : setup_.turnTime + kLatencyAllowance);
-}
-
-// The last seat playing takes the next place (the rules place it themselves only after a finish).
-void MatchReferee::PlaceLastSeat() {
-    for (int seat = 0; seat < board_.seatCount; ++seat) {
-        if (board_.Seat(seat).playing) {
-            board_.Seat(seat).playing = false;
-            board_.places[static_cast<std::size_t>(board_.placeCount++)] = static_cast<std::int8_t>(seat);
-        }
-    }
 }
 
 void MatchReferee::Finish(bool stalemate, Answer& answer) {

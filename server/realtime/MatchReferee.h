@@ -158,7 +158,6 @@ class MatchReferee {
     void Moved(int seat, int pawn, Time at, Answer& answer);
     void BeginTurn(Time at, Answer& answer);
     void EndCurrentTurn(Time at, Answer& answer);
-    void PlaceLastSeat();
     void Finish(bool stalemate, Answer& answer);
     void AnnounceFinishes(const rules::MoveResult& move, Answer& answer) const;
     void PlayComputerStep(Time at, Answer& answer);
