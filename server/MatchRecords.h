@@ -54,6 +54,22 @@ struct MatchSecret {
     bool operator==(const MatchSecret&) const = default;
 };
 
+// A request the referee took that the events of the record do not show by themselves: a restarted
+// server gives it to the rebuilt referee after the record's first `afterNumber` events, once what fell
+// due before it was played (see MatchReplay). Server-only, like the secret.
+struct MatchRecordInput {
+    enum class Kind {
+        Nonce,      // `value`: the nonce in hexadecimal
+        SuperDice,  // `value`: the value the player chose, which its 50 shows as a drawn roll would
+        Leave,      // the seat's player left: it shows only in what the referee announced after it
+    };
+    std::int64_t afterNumber = 0;
+    Kind kind = Kind::Nonce;
+    int actor = 0;
+    std::string value;
+    bool operator==(const MatchRecordInput&) const = default;
+};
+
 // What opens a record: the start, told to every member, and the secret, told to none.
 struct MatchOpening {
     MatchRecordStart start;

@@ -10,6 +10,8 @@
 
 #include "server/Overloaded.h"
 #include "server/Secrets.h"
+#include "server/realtime/MatchEventFields.h"
+#include "server/realtime/MatchModes.h"
 #include "server/realtime/RealtimeJson.h"
 #include "wire/WireNames.h"
 
@@ -52,53 +54,6 @@ std::optional<std::int64_t> PlainDecimal(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-constexpr std::array<std::pair<std::string_view, rules::Mode>, 3> kModes{
-    {{"Classic", rules::Mode::Classic}, {"Master", rules::Mode::Master}, {"Quick", rules::Mode::Quick}}};
-
-std::string_view ModeName(rules::Mode mode) {
-    for (const auto& [modeName, named] : kModes) {
-        if (named == mode) {
-            return modeName;
-        }
-    }
-    return "Classic";
-}
-
-std::optional<rules::Mode> ModeNamed(std::string_view name) {
-    for (const auto& [modeName, mode] : kModes) {
-        if (name == modeName) {
-            return mode;
-        }
-    }
-    return std::nullopt;
-}
-
-// The integers of a turn event's content, "a;b;c"; nothing when it holds anything else.
-std::optional<std::vector<int>> Fields(const EventContent& content, std::size_t count) {
-    const auto* text = std::get_if<std::string>(&content);
-    if (text == nullptr) {
-        return std::nullopt;
-    }
-    std::vector<int> fields;
-    for (std::size_t begin = 0; fields.size() <= count;) {
-        const std::size_t end = std::min(text->find(';', begin), text->size());
-        int value = 0;
-        const auto [stop, error] = std::from_chars(text->data() + begin, text->data() + end, value);
-        if (end == begin || error != std::errc{} || stop != text->data() + end) {
-            return std::nullopt;
-        }
-        fields.push_back(value);
-        if (end == text->size()) {
-            break;
-        }
-        begin = end + 1;
-    }
-    if (fields.size() != count) {
-        return std::nullopt;
-    }
-    return fields;
 }
 
 std::string RefusalName(MatchReferee::Refusal refusal) {
@@ -584,11 +539,11 @@ void MatchTable::Judge(const Room::Member& sender, const RaiseEventCommand& even
             return;
         }
         case kRollEvent: {
-            const auto fields = Fields(event.content, 2);
+            const auto fields = TurnEventFields(event.content, 2);
             return fields ? SuperDice(sender, (*fields)[0]) : badContent();
         }
         case kMoveEvent: {
-            const auto fields = Fields(event.content, 3);
+            const auto fields = TurnEventFields(event.content, 3);
             if (!fields) {
                 return badContent();
             }
@@ -596,7 +551,7 @@ void MatchTable::Judge(const Room::Member& sender, const RaiseEventCommand& even
             return;
         }
         case kTurnEndEvent: {
-            const auto fields = Fields(event.content, 2);
+            const auto fields = TurnEventFields(event.content, 2);
             if (!fields) {
                 return badContent();
             }
@@ -604,7 +559,7 @@ void MatchTable::Judge(const Room::Member& sender, const RaiseEventCommand& even
             return;
         }
         case kDigestEvent: {
-            const auto fields = Fields(event.content, 3);
+            const auto fields = TurnEventFields(event.content, 3);
             if (!fields) {
                 return badContent();
             }
