@@ -13,7 +13,7 @@ namespace {
 using Step = std::vector<std::string_view>;
 
 // Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 7> kSteps = {
+const std::array<Step, 8> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -173,6 +173,18 @@ const std::array<Step, 7> kSteps = {
         " match_id TEXT PRIMARY KEY REFERENCES match_records(match_id),"
         " seed TEXT NOT NULL,"
         " referee_source TEXT NOT NULL)",
+    },
+    // What the rebuilt referee of a restarted server takes beside the record's events: the nonces, which
+    // rolls were super dice, who left. Server-only like the secret; at most one of a kind per actor at a
+    // point of the record.
+    Step{
+        "CREATE TABLE match_record_inputs ("
+        " match_id TEXT NOT NULL REFERENCES match_records(match_id),"
+        " after_n BIGINT NOT NULL,"
+        " kind TEXT NOT NULL,"
+        " actor BIGINT NOT NULL,"
+        " value TEXT NOT NULL,"
+        " PRIMARY KEY (match_id, after_n, kind, actor))",
     },
 };
 

@@ -153,9 +153,9 @@ class Replay {
 }  // namespace
 
 std::variant<ResumedReferee, std::string> ReplayMatch(const RecordedMatch& match, const MatchSecret& secret,
-                                                      const std::vector<MatchRecordInput>& inputs,
                                                       std::chrono::milliseconds turnTime,
                                                       MatchReferee::Time now) {
+    const std::vector<MatchRecordInput>& inputs = secret.inputs;
     try {
         const auto seed = rules::ParseHex(secret.seed);
         const auto drawn = rules::ParseHex(secret.refereeSource);

@@ -20,11 +20,10 @@ struct ResumedReferee {
 };
 
 // Rebuilds the referee of an open match: the same seed and drawn bytes, then every request the record
-// shows (its events and the inputs they do not show) taken again in order, each answer checked against the
-// events the record holds. The clocks restart at `now`: the step owed gets its whole time from there.
-// Either the referee, or why the record does not rebuild one.
+// shows (its events, and the secret's inputs they do not show) taken again in order, each answer checked
+// against the events the record holds. The clocks restart at `now`: the step owed gets its whole time from
+// there. Either the referee, or why the record does not rebuild one.
 std::variant<ResumedReferee, std::string> ReplayMatch(const RecordedMatch& match, const MatchSecret& secret,
-                                                      const std::vector<MatchRecordInput>& inputs,
                                                       std::chrono::milliseconds turnTime,
                                                       MatchReferee::Time now);
 

@@ -333,7 +333,7 @@ void MatchTable::BeginFirstTurn() {
     const MatchClock::Time now = settings.clock.Now();
     Deliver(referee->Start(now), std::nullopt, 0);
     for (const int actor : leftBeforeFirstTurn) {
-        Deliver(referee->Leave(actor, now), std::nullopt, 0);
+        LeaveSeat(actor, now);
     }
 }
 
@@ -371,7 +371,7 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
             if (StillPlaying(actorNumber)) {
                 leavers.push_back(userId);
             }
-            Deliver(referee->Leave(actorNumber, settings.clock.Now()), std::nullopt, 0);
+            LeaveSeat(actorNumber, settings.clock.Now());
             return;
         case Stage::Over:
             return;
@@ -573,7 +573,9 @@ void MatchTable::Judge(const Room::Member& sender, const RaiseEventCommand& even
                 Refuse(actor, event.code, "NonceRefused", "a nonce is lowercase hexadecimal");
                 return;
             }
-            Deliver(referee->TakeNonce(actor, *nonce), actor, event.code);
+            const MatchReferee::Answer taken = referee->TakeNonce(actor, *nonce);
+            NoteTaken(taken, {0, MatchRecordInput::Kind::Nonce, actor, *text});
+            Deliver(taken, actor, event.code);
             return;
         }
         default:
@@ -592,7 +594,7 @@ void MatchTable::SuperDice(const Room::Member& sender, int value) {
         return;
     }
     if (!referee->RollDue(actor) || value < 1 || value > rules::kDiceFaces) {
-        Deliver(referee->RollSuperDice(actor, value, settings.clock.Now()), actor, kRollEvent);
+        RollSuperDice(actor, value);
         return;
     }
     superDiceOnItsWay = true;
@@ -607,8 +609,30 @@ void MatchTable::SuperDice(const Room::Member& sender, int value) {
                     Refuse(actor, kRollEvent, "InsufficientBalance", "no super dice to spend");
                     return;
                 }
-                Deliver(referee->RollSuperDice(actor, value, settings.clock.Now()), actor, kRollEvent);
+                RollSuperDice(actor, value);
             });
+}
+
+void MatchTable::RollSuperDice(int actor, int value) {
+    const MatchClock::Time now = settings.clock.Now();
+    Deliver(referee->Advance(now), std::nullopt, 0);
+    const MatchReferee::Answer rolled = referee->RollSuperDice(actor, value, now);
+    NoteTaken(rolled, {0, MatchRecordInput::Kind::SuperDice, actor, std::to_string(value)});
+    Deliver(rolled, actor, kRollEvent);
+}
+
+void MatchTable::LeaveSeat(int actor, MatchClock::Time now) {
+    Deliver(referee->Advance(now), std::nullopt, 0);
+    const MatchReferee::Answer left = referee->Leave(actor, now);
+    NoteTaken(left, {0, MatchRecordInput::Kind::Leave, actor, {}});
+    Deliver(left, std::nullopt, 0);
+}
+
+// Before the answer's events, so that the record holds none of them without the input that made them.
+void MatchTable::NoteTaken(const MatchReferee::Answer& answer, MatchRecordInput input) {
+    if (!answer.refused && Recording()) {
+        record->Note(std::move(input));
+    }
 }
 
 void MatchTable::Deliver(const MatchReferee::Answer& answer, std::optional<int> requester, int code) {

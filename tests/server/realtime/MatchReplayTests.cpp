@@ -53,7 +53,7 @@ class RecordedPlay {
             if (!seat.computer) {
                 const std::string nonce =
                     rules::HexText(std::vector<std::uint8_t>(16, static_cast<std::uint8_t>(seat.actor)));
-                inputs.push_back({Count(), Kind::Nonce, seat.actor, nonce});
+                secret.inputs.push_back({Count(), Kind::Nonce, seat.actor, nonce});
                 EXPECT_FALSE(referee->TakeNonce(seat.actor, *rules::ParseHex(nonce)).refused);
                 Relayed(179, seat.actor);
             }
@@ -78,14 +78,14 @@ class RecordedPlay {
         const int actor = playing.actor;
         if (leaver == actor && referee->TurnNumber() > 6) {
             leaver = 0;
-            inputs.push_back({Count(), Kind::Leave, actor, {}});
+            secret.inputs.push_back({Count(), Kind::Leave, actor, {}});
             Take(referee->Leave(actor, now));
             return;
         }
         if (referee->RollDue(actor)) {
             if (std::bernoulli_distribution(0.15)(random)) {
                 const int value = std::uniform_int_distribution<int>(1, 6)(random);
-                inputs.push_back({Count(), Kind::SuperDice, actor, std::to_string(value)});
+                secret.inputs.push_back({Count(), Kind::SuperDice, actor, std::to_string(value)});
                 Take(referee->RollSuperDice(actor, value, now));
             } else {
                 Take(referee->RequestRoll(actor, now));
@@ -115,7 +115,6 @@ class RecordedPlay {
     std::mt19937 random;
     RecordedMatch match;
     MatchSecret secret;
-    std::vector<MatchRecordInput> inputs;
     std::unique_ptr<Referee> referee;
     std::vector<std::uint8_t> drawn;
     Referee::Time now{};
@@ -165,7 +164,7 @@ TEST_P(MatchReplayTest, RebuildsTheRefereeAnywhereAndPlaysOnToTheSameEnd) {
                 continue;
             }
             SCOPED_TRACE("match " + std::to_string(seed) + ", event " + std::to_string(play.Count()));
-            auto rebuilt = ReplayMatch(play.match, play.secret, play.inputs, Referee::kTurnTime, resumed);
+            auto rebuilt = ReplayMatch(play.match, play.secret, Referee::kTurnTime, resumed);
             ASSERT_TRUE(std::holds_alternative<ResumedReferee>(rebuilt)) << std::get<std::string>(rebuilt);
             const ResumedReferee& resumedReferee = std::get<ResumedReferee>(rebuilt);
             // Events that end the match, in a record the result did not close, leave the result to send.
@@ -186,7 +185,7 @@ TEST_P(MatchReplayTest, RebuildsTheRefereeAnywhereAndPlaysOnToTheSameEnd) {
         ASSERT_TRUE(play.referee->Outcome()) << "the match ends";
 
         // The whole record rebuilds the referee of the ended match, seed revealed, places the same.
-        auto whole = ReplayMatch(play.match, play.secret, play.inputs, Referee::kTurnTime, resumed);
+        auto whole = ReplayMatch(play.match, play.secret, Referee::kTurnTime, resumed);
         ASSERT_TRUE(std::holds_alternative<ResumedReferee>(whole)) << std::get<std::string>(whole);
         ExpectSameReferee(*std::get<ResumedReferee>(whole).referee, *play.referee);
         EXPECT_EQ(std::get<ResumedReferee>(whole).referee->Evidence().seed, play.referee->Evidence().seed);
@@ -227,7 +226,7 @@ TEST(MatchReplayTest, WhatTheRecordLacksOfTheLastAnswerIsHandedOverToBeSent) {
         play.match.events.begin() + static_cast<std::ptrdiff_t>(before) + 1, play.match.events.end());
     play.match.events.resize(before + 1);
 
-    auto rebuilt = ReplayMatch(play.match, play.secret, play.inputs, Referee::kTurnTime, Referee::Time{});
+    auto rebuilt = ReplayMatch(play.match, play.secret, Referee::kTurnTime, Referee::Time{});
     ASSERT_TRUE(std::holds_alternative<ResumedReferee>(rebuilt)) << std::get<std::string>(rebuilt);
     const ResumedReferee& resumed = std::get<ResumedReferee>(rebuilt);
     ExpectSameReferee(*resumed.referee, *play.referee);
@@ -276,16 +275,15 @@ TEST(MatchReplayTest, ADamagedRecordRebuildsNothingAndSaysWhy) {
         {"an unknown mode", [](auto& match, auto&, auto&) { match.start.mode = "Blitz"; }, "mode"},
     };
     RecordedPlay played = PlayedAWhile();
-    ASSERT_TRUE(std::any_of(played.inputs.begin(), played.inputs.end(), [](const MatchRecordInput& input) {
-        return input.kind == Kind::SuperDice;
-    })) << "the match has a super dice to forget";
+    ASSERT_TRUE(std::any_of(played.secret.inputs.begin(), played.secret.inputs.end(),
+                            [](const MatchRecordInput& input) { return input.kind == Kind::SuperDice; }))
+        << "the match has a super dice to forget";
     for (const Damage& damage : cases) {
         SCOPED_TRACE(damage.what);
         RecordedMatch match = played.match;
         MatchSecret secret = played.secret;
-        std::vector<MatchRecordInput> inputs = played.inputs;
-        damage.damage(match, secret, inputs);
-        auto rebuilt = ReplayMatch(match, secret, inputs, Referee::kTurnTime, Referee::Time{});
+        damage.damage(match, secret, secret.inputs);
+        auto rebuilt = ReplayMatch(match, secret, Referee::kTurnTime, Referee::Time{});
         ASSERT_TRUE(std::holds_alternative<std::string>(rebuilt));
         EXPECT_NE(std::get<std::string>(rebuilt).find(damage.reason), std::string::npos)
             << std::get<std::string>(rebuilt);
