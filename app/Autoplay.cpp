@@ -1,9 +1,12 @@
 #include "app/Autoplay.h"
 
+#include "app/MatchTracer.h"
+
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoGameController.h"
 #include "ludo/LudoPawnController.h"
 #include "match/GameGUIController.h"
+#include "match/RefereedMatch.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "scenes/GameScene.h"
@@ -23,7 +26,7 @@ void Autoplay::Tick(Engine& engine) {
     if (flow != nullptr && remembered_.Get() != flow && !flow->playerObjects.empty()) {
         Remember(*flow);
     }
-    Button* choice = flow ? Choice(*flow) : nullptr;
+    Button* choice = flow && !WaitsForTheResult(*flow, engine) ? Choice(*flow) : nullptr;
     if (choice == nullptr) {
         pending_.Reset();
         return;
@@ -37,6 +40,21 @@ void Autoplay::Tick(Engine& engine) {
         pending_.Reset();
         choice->Press();
     }
+}
+
+// A player reads a refereed match's result (its dice check) before leaving the results: the way back
+// waits for it as long as the match's trace does.
+bool Autoplay::WaitsForTheResult(const GameGUIController& flow, Engine& engine) {
+    const RefereedMatch* referee = flow.Referee();
+    if (!flow.FinishWindowActive || referee == nullptr || referee->result()) {
+        resultWaitSince_.reset();
+        return false;
+    }
+    const Micros now = engine.clock().nowMicros();
+    if (!resultWaitSince_) {
+        resultWaitSince_ = now;
+    }
+    return now - *resultWaitSince_ < ToMicros(MatchTracer::kResultWaitSeconds);
 }
 
 std::optional<Micros> Autoplay::NextPressDue() const {

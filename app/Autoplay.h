@@ -17,7 +17,7 @@ class LudoPawnController;
 // Plays the local player's side of a match (in pass-and-play every human seat's) the way a player does,
 // through the same buttons: it presses the dice when it may roll, and, when it must choose, the highlighted
 // pawn that the computer player's score likes best (the first among equals); on the results window it presses
-// the way back to the menu. Each press comes a short, fixed reaction time after the button became pressable.
+// the way back to the menu (once a refereed match's result is in). Each press comes a short, fixed reaction time after the button became pressable.
 class Autoplay {
   public:
     explicit Autoplay(double reactionSeconds = 0.3) : reaction_(ToMicros(reactionSeconds)) {}
@@ -44,6 +44,7 @@ class Autoplay {
     void Remember(GameGUIController& flow);
     // The button a player would press now, or nullptr.
     Button* Choice(const GameGUIController& flow) const;
+    bool WaitsForTheResult(const GameGUIController& flow, Engine& engine);
     static Button* BestPawn(const SeatButtons& seat);
 
     // Whole microseconds of the game clock, so that every match waits exactly as long.
@@ -54,6 +55,7 @@ class Autoplay {
     Handle<Button> leave_;
     Handle<Button> pending_;
     Micros pendingSince_ = 0;
+    std::optional<Micros> resultWaitSince_;
 };
 
 }  // namespace tiravel

@@ -2,6 +2,7 @@
 
 #include "core/GameManager.h"
 #include "core/MatchEvents.h"
+#include "ludo/LudoGameController.h"
 #include "match/GameGUIController.h"
 #include "match/RefereedMatch.h"
 #include "platform/Log.h"
@@ -13,18 +14,24 @@ void RecordReplay::Play(const MatchRecord& record, int firstSeat) {
     for (const RecordedEvent& event : record.events) {
         Apply(event);
     }
-    flow_.SettleWalks();
+    // The rules decided every move on the board's state; the screen shows where they ended, without walks.
+    if (LudoGameController* board = Board()) {
+        board->ShowPosition(board->Match());
+    }
     Log::Info("Replayed {} events of the match's record: turn {}, seat {}", record.events.size(), turns_,
               flow_.currentPlayerIndex);
 }
 
 void RecordReplay::Apply(const RecordedEvent& event) {
     const int seats = static_cast<int>(flow_.playerObjects.size());
-    IMiniGame* board = GameManager::Instance().miniGame.Get();
+    LudoGameController* board = Board();
     switch (event.code) {
         case Code(EnumGame::DiceRoll):
             if (const auto roll = DiceRollEvent::Decode(event.content, seats)) {
                 TakeTurnOf(roll->player);
+                if (board != nullptr) {
+                    board->TakeRoll(roll->steps);  // the rule of sixes counts it
+                }
                 // Counted in its stream as it was announced, so the result's dice check sees every roll.
                 if (RefereedMatch* referee = flow_.referee_.get()) {
                     const auto& seat = *flow_.playerObjects[static_cast<std::size_t>(roll->player)];
@@ -35,13 +42,11 @@ void RecordReplay::Apply(const RecordedEvent& event) {
         case Code(EnumGame::PawnMove):
             if (const auto move = PawnMoveEvent::Decode(event.content, seats); move && board != nullptr) {
                 TakeTurnOf(move->player);
-                board->ReplayMove(*move, move->player, false);
-                flow_.SettleWalks();
+                board->ApplyMove(move->player, move->pawn, move->steps);
             }
             return;
         case Code(MatchEventCode::NextPlayerTurn):
             if (const auto ended = NextPlayerTurnEvent::Decode(event.content, seats)) {
-                flow_.SettleWalks();
                 flow_.setCurrentPlayerIndex(ended->player);
                 // The turn that ended is named (0: an older peer's turn end, which names none).
                 turns_ = ended->turn > 0 ? ended->turn + 1 : turns_ + 1;
@@ -49,13 +54,16 @@ void RecordReplay::Apply(const RecordedEvent& event) {
             return;
         case Code(MatchEventCode::FinishedGame):
             if (const auto finish = FinishedGameEvent::Decode(event.content)) {
-                flow_.SettleWalks();
                 flow_.SetFinishGame(finish->playerName, finish->playerName == flow_.myId);
             }
             return;
         default:
             return;  // the start, chat and the rest leave the board as it is
     }
+}
+
+LudoGameController* RecordReplay::Board() const {
+    return flow_.playerObjects.empty() ? nullptr : LudoGameController::Of(*flow_.playerObjects.front());
 }
 
 // The record's events belong to the turn they name: the board follows them to that seat.

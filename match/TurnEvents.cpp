@@ -360,6 +360,11 @@ void TurnEvents::TakeDeparture(const std::string& name) {
 }
 
 bool TurnEvents::DepartureWaitsForItsTurn(int seat) const {
+    // The referee takes a leaver's seat off the moment he goes, and counts no turn for it: so does this
+    // client, where its events have reached that moment.
+    if (flow_.referee_) {
+        return false;
+    }
     return flow_.AllPlayersReady && !flow_.FinishWindowActive && seat != flow_.currentPlayerIndex &&
            flow_.IsPlaying(*flow_.playerObjects[static_cast<std::size_t>(seat)]) &&
            AnotherClientRemains(seat);

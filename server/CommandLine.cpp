@@ -146,6 +146,10 @@ const std::map<std::string, Setter>& Options() {
          [](const std::string& v, CommandLine& l) {
              l.config.turnTime = std::chrono::seconds(ParseNumber("--turn-seconds", v, 1, 600));
          }},
+        {"--time-scale",
+         [](const std::string& v, CommandLine& l) {
+             l.config.matchClockRate = ParseNumber("--time-scale", v, 1, 100);
+         }},
         {"--away-seconds",
          [](const std::string& v, CommandLine& l) {
              l.config.awayAllowance = std::chrono::seconds(ParseNumber("--away-seconds", v, 1, 3600));
@@ -184,7 +188,7 @@ bool TakesNumber(const std::string& option) {
     static const std::set<std::string> numbers = {
         "--ad-video-seconds",    "--threads",          "--db-threads",    "--max-message-bytes",
         "--requests-per-second", "--sign-in-attempts", "--drain-seconds", "--room-lease-ms",
-        "--turn-seconds",        "--away-seconds",
+        "--turn-seconds",        "--away-seconds",     "--time-scale",
     };
     return numbers.contains(option);
 }
@@ -346,6 +350,8 @@ Options:
   --ad-video-seconds N      length of the advert stand-in's rewarded video (default 15)
   --turn-seconds N          a refereed match's time for each step of a turn, before the server's
                             3 s allowance for latency (default 20)
+  --time-scale N            refereed matches' clocks run N times faster: their waits, deadlines and
+                            computer seats' delays (1 to 100, default 1; for tests and demos)
   --threads N               network threads (default: one per core the process may run on)
   --db-threads N            database threads and connections (default 16)
   --max-message-bytes N     largest WebSocket message a client may send (default 65536)

@@ -100,6 +100,9 @@ std::string ServerMetrics::Render() const {
                 eventsRelayed.Value());
     out.Counter("tiravel_event_deliveries_total", "Relayed events handed to each other member of the room.",
                 eventDeliveries.Value());
+    out.Counter("tiravel_room_leases_lost_total",
+                "Rooms that stopped serving because this process lost their lease (with Redis).",
+                roomLeasesLost.Value());
     out.Histograms("tiravel_request_duration_seconds", "Backend requests, from the request to its reply.",
                    "operation", requestLatency);
     out.Histograms("tiravel_database_duration_seconds", "Database transactions, commit included.", "kind",

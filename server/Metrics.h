@@ -124,6 +124,7 @@ struct ServerMetrics {
     Counter matchesFinished;
     Counter eventsRelayed;                             // events members raised in rooms
     Counter eventDeliveries;                           // those events handed to each other member
+    Counter roomLeasesLost;                            // rooms that stopped serving when their lease went
     LabelledSeries<LatencyHistogram> requestLatency;   // by operation, from the request to its reply
     LabelledSeries<LatencyHistogram> databaseLatency;  // by transaction kind ("read", "write")
     LabelledSeries<LatencyHistogram> redisLatency;     // by command or script name

@@ -29,6 +29,10 @@ unsigned NetworkThreadCount(unsigned configured) {
     return configured > 0 ? configured : UsableCores();
 }
 
+std::string PeerAddress(const std::string& host, std::uint16_t port) {
+    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 // The server side of TLS: TLS 1.2 or later, the operator's certificate chain and key. Throws when they
 // cannot be read or do not belong together.
 std::shared_ptr<boost::asio::ssl::context> MakeTlsContext(const ServerConfig& config) {
@@ -68,7 +72,8 @@ Server::Server(ServerConfig configuration, const Clock& clock)
                                           MakeTlsContext(config), config.proxyFrom);
     context = std::make_unique<ServerContext>(
         ServerContext{config, clock, tokens, *storage, loops.First().Context(), blockingWork, pages,
-                      config.PublicUrl(listener->Port()), rooms, redis.get(), *matchRecords, runningMatches});
+                      config.PublicUrl(listener->Port()), rooms, redis.get(),
+                      PeerAddress(config.listenHost, listener->Port()), *matchRecords, runningMatches});
     spdlog::info("tiravel-server on {}:{} with database {}{}{}", config.listenHost, listener->Port(),
                  RedactDatabaseUrl(config.databaseUrl), redis ? ", Redis " + redis->Address().Redacted() : "",
                  config.ServesTls() ? ", TLS" : "");

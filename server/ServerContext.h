@@ -33,6 +33,8 @@ struct ServerContext {
     RoomWitnessBoard& rooms;
     // The directory shared with the other processes of the service; null without --redis.
     RedisClient* redis;
+    // HOST:PORT where the other processes of the service reach this one: the players' address.
+    std::string peerAddress;
     // The records of refereed matches, as they are played.
     MatchRecords& matchRecords;
     RunningMatches& runningMatches;

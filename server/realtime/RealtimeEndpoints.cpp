@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "server/Secrets.h"
 #include "server/TokenCheck.h"
 #include "server/realtime/RealtimeService.h"
 #include "server/realtime/WalletMatchBank.h"
@@ -14,11 +13,15 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
     RealtimeSettings settings;
     settings.appId = context.config.realtimeAppId;
     settings.witnessBoard = &context.rooms;
+    TokenCheck tokenCheck = RealtimeTokenCheck(context.tokens);
     if (context.redis != nullptr) {
-        // A restarted process is a new holder: the rooms it held died with it.
         settings.leasing = std::make_shared<RoomLeasing>(*context.redis, context.blockingWork,
-                                                         context.publicUrl + "/" + Secrets::RandomHex(4),
-                                                         context.config.roomLeaseLimit);
+                                                         context.peerAddress, context.config.roomLeaseLimit);
+        // A member another process relays here comes with that process' ticket instead of a token.
+        tokenCheck = [tokens = std::move(tokenCheck), leasing = settings.leasing](
+                         std::string_view token, std::string_view userId, std::string_view appId) {
+            return leasing->Tickets().Valid(token, userId) || tokens(token, userId, appId);
+        };
     }
     settings.matches.turnTime = context.config.turnTime;
     settings.matches.clock = MatchClock(context.config.matchClockRate);
@@ -36,7 +39,7 @@ void InstallRealtimeEndpoints(ServerContext& context, EndpointRegistry& endpoint
         MatchRecordJournal::Create(context.matchRecords, context.clock, context.blockingWork.get_executor());
     endpoints.Register(std::string(wire::kRealtimePath),
                        std::make_shared<RealtimeService>(context.io.get_executor(), std::move(settings),
-                                                         RealtimeTokenCheck(context.tokens)));
+                                                         std::move(tokenCheck)));
 }
 
 }  // namespace tiravel::server

@@ -36,6 +36,11 @@ void RealtimePeer::Handle(const Request& request) {
     if (!connecting) {
         RequireConnected();
     }
+    if (forwarder != nullptr && !AnsweredHere(request.op)) {
+        forwardedLeave = forwardedLeave || request.op == wire::RealtimeOp::kLeaveRoom;
+        forwarder->Send(nlohmann::json{{"id", id}, {"op", request.op}, {"args", request.args}}.dump());
+        return;
+    }
     RealtimeCommand command;
     try {
         command = DecodeRealtimeCommand(request, settings.limits);
@@ -59,7 +64,9 @@ void RealtimePeer::Handle(const Request& request) {
                            });
                        },
                        [&](JoinRoomCommand& join) {
-                           EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                           EnterRoom(id, [this, id, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                               entrant.forward = [self = shared_from_this(), id, name = join.name](
+                                                     std::string host) { self->Forward(host, id, name); };
                                hub.JoinRoom(std::move(entrant), std::move(join.name), std::move(done));
                            });
                        },
@@ -309,6 +316,9 @@ void RealtimePeer::Close() {
         return;
     }
     closed = true;
+    if (forwarder != nullptr) {
+        StopForwarding();  // the host takes the dropped link as this member's leave
+    }
     backgroundTimer.reset();
     if (inLobby) {
         hub.LeaveLobby(gameVersion, session->ConnectionId());
@@ -326,8 +336,97 @@ void RealtimePeer::RequireConnected() const {
     }
 }
 
+void RealtimePeer::ForwardPlain(const PlainRequest& request) {
+    forwarder->Send("{\"id\":" + std::to_string(request.id) + ",\"op\":\"" + std::string(request.op) +
+                    "\",\"args\":" + std::string(request.args) + "}");
+}
+
+void RealtimePeer::Forward(const std::string& hostAddress, std::uint64_t joinRequestId,
+                           const std::string& roomName) {
+    if (closed || settings.leasing == nullptr) {
+        return;
+    }
+    const std::weak_ptr<RealtimePeer> weak = weak_from_this();
+    forwarder = std::make_shared<RoomForwarder>(
+        session->Executor(), hostAddress,
+        [weak](std::string text) {
+            if (const auto self = weak.lock()) {
+                self->FromHost(std::move(text));
+            }
+        },
+        [weak] {
+            if (const auto self = weak.lock()) {
+                self->forwarder.reset();
+                self->session->Close("room host unreachable");
+            }
+        });
+    linkConnecting = true;
+    forwardedJoin = joinRequestId;
+    forwardedLeave = false;
+    const nlohmann::json connect = {
+        {"id", 0},
+        {"op", wire::RealtimeOp::kConnect},
+        {"args",
+         {{"appId", settings.appId},
+          {"gameVersion", gameVersion},
+          {"userId", *userId},
+          {"auth", {{"username", *userId}, {"Token", settings.leasing->Tickets().Issue(*userId)}}}}}};
+    const nlohmann::json join = {
+        {"id", joinRequestId}, {"op", wire::RealtimeOp::kJoinRoom}, {"args", {{"name", roomName}}}};
+    // Out of this process' lobby: the host's room list is the one that counts now.
+    if (inLobby) {
+        hub.LeaveLobby(gameVersion, session->ConnectionId());
+        inLobby = false;
+    }
+    forwarder->Start({connect.dump(), join.dump()});
+}
+
+// Pushes (events, the bulk) pass unread; replies are read for the join and the leave, which end the relay
+// when the member is not, or no longer, in the room.
+void RealtimePeer::FromHost(std::string text) {
+    if (std::exchange(linkConnecting, false)) {
+        if (text.find("\"error\"") != std::string::npos) {
+            spdlog::warn("realtime connection {}: the room's host refused the link: {}",
+                         session->ConnectionId(), text);
+            session->Send(EncodeRoomError(*forwardedJoin, RoomErrors::kRoomMissing));
+            StopForwarding();
+        }
+        return;
+    }
+    const bool push = text.starts_with("{\"data\"");
+    if (!push || forwardedLeave) {
+        const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+        session->Send(std::move(text));
+        const bool joinRefused = !push && forwardedJoin &&
+                                 message.value("id", std::uint64_t{0}) == *forwardedJoin &&
+                                 message.contains("error");
+        const bool left = push && message.value("push", "") == wire::RealtimePush::kConnectedToMaster;
+        if (!push && forwardedJoin && message.value("id", std::uint64_t{0}) == *forwardedJoin) {
+            forwardedJoin.reset();
+        }
+        if (joinRefused || left) {
+            StopForwarding();
+        }
+        return;
+    }
+    session->Send(std::move(text));
+}
+
+void RealtimePeer::StopForwarding() {
+    forwarder->Stop();
+    forwarder.reset();
+    forwardedJoin.reset();
+    forwardedLeave = false;
+    linkConnecting = false;
+}
+
+bool RealtimePeer::AnsweredHere(std::string_view op) {
+    return op == wire::RealtimeOp::kConnect || op == wire::RealtimeOp::kSetPaused ||
+           op == wire::RealtimeOp::kSetBackgroundTimeout || op == wire::RealtimeOp::kPing;
+}
+
 void RealtimePeer::RequireOutsideRoom() const {
-    if (room != nullptr || entering) {
+    if (room != nullptr || entering || forwarder != nullptr) {
         throw Refusal{RoomErrors::kNotAllowed};
     }
 }

@@ -9,10 +9,12 @@
 
 #include "server/MessageCodec.h"
 #include "server/RequestRateLimiter.h"
+#include "server/Service.h"
 #include "server/Session.h"
 #include "server/TokenCheck.h"
 #include "server/realtime/RealtimeCommand.h"
 #include "server/realtime/RealtimeSettings.h"
+#include "server/realtime/RoomForwarder.h"
 #include "server/realtime/RoomHub.h"
 
 namespace tiravel::server {
@@ -29,6 +31,10 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
     void HandleEvent(std::uint64_t requestId, RaiseEventCommand event);
     // The connection is gone: leave the lobby and the room, as if the client had.
     void Close();
+    // Whether the connection is in a room of another process, its traffic relayed there.
+    bool Forwarding() const { return forwarder != nullptr; }
+    // A relayed event of a forwarded connection, passed on as it came.
+    void ForwardPlain(const PlainRequest& request);
 
   private:
     void Connect(const ConnectCommand& command, std::uint64_t requestId);
@@ -47,6 +53,14 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
     void RaiseEvent(RaiseEventCommand event);
     void SetPaused(bool paused, std::uint64_t requestId);
 
+    // Relays the connection's room traffic to the process at `hostAddress`, which hosts the room it
+    // joins by name (the join's reply comes from there).
+    void Forward(const std::string& hostAddress, std::uint64_t joinRequestId, const std::string& roomName);
+    void FromHost(std::string text);
+    void StopForwarding();
+    // Requests a forwarded connection answers itself: they concern its link with this process.
+    static bool AnsweredHere(std::string_view op);
+
     void RequireConnected() const;
     void RequireOutsideRoom() const;
     RoomHost& RequireRoom() const;
@@ -64,6 +78,12 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
     bool entering = false;  // a create or join is on its way
     bool closed = false;
     std::shared_ptr<RoomHost> room;
+    // While in a room of another process: the link there, the connect it opened with (answered there,
+    // not to the client), and the join and the leave whose replies end the relay when they say so.
+    std::shared_ptr<RoomForwarder> forwarder;
+    bool linkConnecting = false;
+    std::optional<std::uint64_t> forwardedJoin;
+    bool forwardedLeave = false;
     RequestRateLimiter eventBudget;
     std::chrono::milliseconds backgroundTimeout;
     // Only while paused: made on the loop the session is on then.

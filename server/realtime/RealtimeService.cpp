@@ -51,6 +51,13 @@ bool RealtimeService::OnPlainRequest(const std::shared_ptr<Session>& session, co
     if (request.op != wire::RealtimeOp::kRaiseEvent) {
         return false;
     }
+    if (auto* peer = static_cast<RealtimePeer*>(session->serviceState.get());
+        peer != nullptr && peer->Forwarding()) {
+        if (admit()) {
+            peer->ForwardPlain(request);
+        }
+        return true;
+    }
     std::optional<RaiseEventCommand> event = ReadPlainRaiseEvent(request.args, settings.limits);
     if (!event) {
         return false;

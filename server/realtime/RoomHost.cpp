@@ -4,6 +4,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
+#include "server/Metrics.h"
 #include "server/ServiceError.h"
 #include "server/realtime/RoomHub.h"
 
@@ -177,6 +178,7 @@ void RoomHost::Witness(std::function<void(std::optional<WitnessedRoom>)> answer)
 
 void RoomHost::HoldLease(RoomLeasing& roomLeasing) {
     leasing = &roomLeasing;
+    leaseAskedAt = std::chrono::steady_clock::now();
     const std::weak_ptr<RoomHost> weak = weak_from_this();
     const auto onLoop = [weak, loop = loop](auto step) {
         net::post(loop, [weak, step = std::move(step)] {
@@ -201,16 +203,25 @@ void RoomHost::HoldLease(RoomLeasing& roomLeasing) {
 }
 
 // Checked by the clock at every act, not only when the renewer reports a loss: after a stall the
-// acts queued meanwhile run before the renewer's report.
+// acts queued meanwhile run before the renewer's report. A take that has not come back within the
+// limit counts as lost the same way: the process may have stalled while it was on its way.
 bool RoomHost::Serving() const {
     if (leasing == nullptr) {
         return true;
     }
-    return !leaseLost && (lease == nullptr || lease->Held());
+    if (leaseLost) {
+        return false;
+    }
+    if (lease == nullptr) {
+        const auto limit = leasing->Limit();
+        return std::chrono::steady_clock::now() < leaseAskedAt + limit - limit / 10;
+    }
+    return lease->Held();
 }
 
 void RoomHost::StopServing() {
     if (!std::exchange(leaseLost, true)) {
+        Metrics().roomLeasesLost.Add();
         room.DropEveryone("room moved to another server");
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,7 +48,7 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     // Hands the room as the wallet sees it to `answer`, on the room's loop; empty once the room has ended.
     void Witness(std::function<void(std::optional<WitnessedRoom>)> answer);
     // Serves only while this process holds the room's lease, from now on. A new room serves while its
-    // lease is being taken: no other process knows of it yet.
+    // lease is being taken, as if held from the moment it was asked for.
     void HoldLease(RoomLeasing& leasing);
 
   private:
@@ -71,6 +72,7 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     // With leasing: the room's lease once taken; on `loop` only.
     RoomLeasing* leasing = nullptr;
     std::shared_ptr<HeldLease> lease;
+    std::chrono::steady_clock::time_point leaseAskedAt;
     bool leaseLost = false;
     // A game room's match; none for a room that only relays. Touched on `loop` only.
     std::unique_ptr<MatchTable> table;

@@ -107,6 +107,10 @@ void RoomHub::JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler d
     net::post(strand, [this, entrant = std::move(entrant), name = std::move(name),
                        done = std::move(done)]() mutable {
         std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, name);
+        if (host == nullptr && leasing != nullptr && entrant.forward) {
+            JoinElsewhere(std::move(entrant), name, std::move(done));
+            return;
+        }
         if (host == nullptr) {
             Refuse(entrant, RoomErrors::kRoomMissing, done);
             return;
@@ -114,6 +118,24 @@ void RoomHub::JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler d
         host->Enter(entrant, false, std::nullopt, done,
                     [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
     });
+}
+
+// A room of another process: the entrant's traffic goes there (RoomForwarder), and no room of this
+// process is entered.
+void RoomHub::JoinElsewhere(RoomEntrant entrant, const std::string& name, RoomEntryHandler done) {
+    const std::string version = entrant.gameVersion;
+    leasing->HostElsewhere(
+        version, name,
+        [this, entrant = std::move(entrant), done = std::move(done)](std::optional<std::string> host) {
+            if (!host) {
+                Refuse(entrant, RoomErrors::kRoomMissing, done);
+                return;
+            }
+            net::post(entrant.session->Executor(), [entrant, host = std::move(*host), done] {
+                entrant.forward(host);
+                done(nullptr);
+            });
+        });
 }
 
 void RoomHub::JoinRandomRoom(RoomEntrant entrant, RoomProperties expected, RoomEntryHandler done) {

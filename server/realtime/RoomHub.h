@@ -70,6 +70,7 @@ class RoomHub {
     void Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done);
     bool RefusedWhileDraining(const RoomEntrant& entrant, const RoomEntryHandler& done);
     void OpenRoom(RoomEntrant entrant, std::string name, RoomOptions options, RoomEntryHandler done);
+    void JoinElsewhere(RoomEntrant entrant, const std::string& name, RoomEntryHandler done);
     void Search(std::shared_ptr<RoomSearch> search);
     std::shared_ptr<RoomHost> NextCandidate(const RoomSearch& search) const;
     std::string MakeUpRoomName(const std::string& gameVersion);

@@ -4,17 +4,48 @@
 
 #include <boost/asio/post.hpp>
 
+#include "server/Secrets.h"
 #include "server/realtime/RedisRoomDirectory.h"
 
 namespace tiravel::server {
 
-RoomLeasing::RoomLeasing(RedisClient& redis, boost::asio::thread_pool& blockingWork, std::string holder,
-                         std::chrono::milliseconds limit)
+namespace {
+
+// The first process to start makes the key; every other one reads it.
+std::string SharedTicketKey(RedisClient& redis) {
+    const std::string key = "tiravel:peer-ticket-key";
+    redis.Command({"SET", key, Secrets::RandomHex(32), "NX"});
+    return redis.Command({"GET", key}).text;
+}
+
+}  // namespace
+
+RoomLeasing::RoomLeasing(RedisClient& redis, boost::asio::thread_pool& blockingWork,
+                         const std::string& peerAddress, std::chrono::milliseconds limit)
     : blockingWork(blockingWork),
       limit(limit),
       directory(redis, limit),
       leases(redis),
-      renewer(leases, std::move(holder), limit) {}
+      // A restarted process is a new holder: the rooms it held died with it.
+      renewer(leases, peerAddress + "/" + Secrets::RandomHex(4), limit),
+      tickets(SharedTicketKey(redis)) {}
+
+void RoomLeasing::HostElsewhere(const std::string& gameVersion, const std::string& name,
+                                std::function<void(std::optional<std::string>)> done) {
+    boost::asio::post(blockingWork, [this, gameVersion, name, done = std::move(done)] {
+        std::optional<std::string> host;
+        try {
+            host = directory.HostOf(gameVersion, name);
+        } catch (const RedisError& error) {
+            spdlog::warn("room {} not looked up: {}", name, error.what());
+        }
+        if (!host || *host == renewer.Holder()) {
+            done(std::nullopt);
+            return;
+        }
+        done(host->substr(0, host->rfind('/')));
+    });
+}
 
 void RoomLeasing::ClaimName(const std::string& gameVersion, const std::string& name,
                             std::function<void(bool)> done) {

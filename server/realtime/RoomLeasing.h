@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "server/realtime/PeerTickets.h"
 #include "server/realtime/RedisRoomDirectory.h"
 #include "server/redis/LeaseRenewer.h"
 
@@ -17,9 +18,18 @@ namespace tiravel::server {
 // processes first. Works on the blocking work pool.
 class RoomLeasing {
   public:
-    // `holder` names this process among the others; `limit` is a lease's time limit.
-    RoomLeasing(RedisClient& redis, boost::asio::thread_pool& blockingWork, std::string holder,
+    // `peerAddress` (HOST:PORT) is where the other processes reach this one; `limit` is a lease's time
+    // limit. Blocks for Redis once, for the key of the tickets all the processes share.
+    RoomLeasing(RedisClient& redis, boost::asio::thread_pool& blockingWork, const std::string& peerAddress,
                 std::chrono::milliseconds limit);
+
+    const PeerTickets& Tickets() const { return tickets; }
+    std::chrono::milliseconds Limit() const { return limit; }
+
+    // Where the room of that name is hosted when it is on another process: `done` gets that process'
+    // address (HOST:PORT) on a work pool thread, empty when no process, or this one, hosts it.
+    void HostElsewhere(const std::string& gameVersion, const std::string& name,
+                       std::function<void(std::optional<std::string>)> done);
 
     // Claims a room name for this process in the shared directory, with the room's lease; `done` gets
     // false on a work pool thread when another process holds the name (or Redis did not answer).
@@ -37,7 +47,8 @@ class RoomLeasing {
     const std::chrono::milliseconds limit;
     RedisRoomDirectory directory;
     RedisLeases leases;
-    LeaseRenewer renewer;
+    LeaseRenewer renewer;  // its holder: the peer address, then '/' and a random part for this start
+    PeerTickets tickets;
 };
 
 }  // namespace tiravel::server

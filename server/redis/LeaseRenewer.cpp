@@ -121,11 +121,12 @@ void LeaseRenewer::RenewOnce() {
                 if (stillHeld[i]) {
                     renewing[i]->ConfirmedAt(sentAt, limit);
                 } else {
-                    lost.push_back(renewing[i]);
+                    // Refused because given up meanwhile is no loss to tell.
                     const std::lock_guard lock(mutex);
                     if (const auto found = held.find(names[i]);
                         found != held.end() && found->second == renewing[i]) {
                         held.erase(found);
+                        lost.push_back(renewing[i]);
                     }
                 }
             }

@@ -38,7 +38,7 @@ class RefereedRoom : public MatchFixture {
                                     {"dc", rules::HexText(rules::DiceCommitment(kMatchId, seed_))},
                                     {"sd", seats}};
         OpenRoom("A0", peers, options);
-        GameManager::Instance().readyPlayersCount = 2;
+        GameManager::Instance().readyPlayersCount = static_cast<int>(peers.size()) + 1;
         StartMatch("A0", opponents, MyGameMode::Classic, 0);
         driver.Advance(0.15);
         ASSERT_EQ(Flow().currentPlayerIndex, 0);
@@ -196,6 +196,28 @@ TEST_F(RefereedRoomWithAComputer, AStaleTurnEndDoesNotHoldUpTheComputersRollBehi
     EXPECT_EQ(Seat(1).dice->GetComponent<GameDiceController>()->steps, 3);
     EXPECT_TRUE(log.Contains("Dropped the end of turn 1"));
     EXPECT_EQ(Flow().currentPlayerIndex, 1) << "the computer's turn goes on until the server ends it";
+}
+
+// This device and the clients of C2 and C3, three seats.
+class RefereedRoomOfThree : public RefereedRoom {
+  protected:
+    void SetUp() override { Begin({"C2", "C3"}, {"C2", "C3"}, "A0;C2;C3"); }
+};
+
+// The server takes a leaver's seat off at once and counts no turn for it: so does the client, or its turn
+// numbers would run ahead of the server's and every later roll request and turn end would be refused.
+TEST_F(RefereedRoomOfThree, ALeaverTakesNoTurnSoTheTurnNumbersStayTheServers) {
+    PeerLeaves(1);  // C3, whose turn is not the current one
+    Settle();
+    const auto serverEnds = [&](int seat, int turn) {
+        Announce(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{seat, turn}.Encode(),
+                 RefereedMatch::kServerActor);
+    };
+    serverEnds(0, 1);
+    ASSERT_EQ(Flow().currentPlayerIndex, 1);
+    serverEnds(1, 2);
+    EXPECT_EQ(Flow().currentPlayerIndex, 0) << "C3's seat is passed by";
+    EXPECT_EQ(Flow().TurnNumber(), 3);
 }
 
 }  // namespace

@@ -54,6 +54,16 @@ class ClusterScript : public ::testing::Test {
         return std::regex_search(metrics, found, line) ? std::stoi(found[1]) : -1;
     }
 
+    // A connection counts once the server has set it up, a moment after the client's handshake.
+    int ConnectionsOpenSettled(int server, int expected) const {
+        int open = ConnectionsOpen(server);
+        for (int wait = 0; wait < 40 && open != expected; ++wait) {
+            std::this_thread::sleep_for(50ms);
+            open = ConnectionsOpen(server);
+        }
+        return open;
+    }
+
     void TearDown() override { Run("down"); }
 };
 
@@ -67,8 +77,8 @@ TEST_F(ClusterScript, TwoServersBehindTheBalancerShareThePlayersAndOneThatStopsG
     for (int i = 0; i < 4; ++i) {
         players.push_back(std::make_unique<WebSocketTestClient>(front, "/backend"));
     }
-    EXPECT_EQ(ConnectionsOpen(1), 2) << "fewest open first";
-    EXPECT_EQ(ConnectionsOpen(2), 2);
+    EXPECT_EQ(ConnectionsOpenSettled(1, 2), 2) << "fewest open first";
+    EXPECT_EQ(ConnectionsOpenSettled(2, 2), 2);
 
     std::ifstream pidFile(state / "server-1" / "pid");
     pid_t first = 0;
@@ -81,7 +91,7 @@ TEST_F(ClusterScript, TwoServersBehindTheBalancerShareThePlayersAndOneThatStopsG
     for (int i = 0; i < 4; ++i) {
         players.push_back(std::make_unique<WebSocketTestClient>(front, "/backend"));
     }
-    EXPECT_EQ(ConnectionsOpen(2), 6) << "every new player on the server that still runs";
+    EXPECT_EQ(ConnectionsOpenSettled(2, 6), 6) << "every new player on the server that still runs";
 
     players.clear();
     const auto down = Run("down");

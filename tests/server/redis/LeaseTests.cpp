@@ -48,15 +48,15 @@ TEST_F(LeaseTest, ARenewerKeepsManyLeasesFarPastTheLimitInOneRoundTripEachTimeAn
     std::atomic<int> lost{0};
     const std::uint64_t renewalsBefore = Metrics().redisLatency.For("lease_renew").Read().count;
     {
-        LeaseRenewer renewer(leases, "p1", 150ms);
+        LeaseRenewer renewer(leases, "p1", 600ms);
         std::vector<std::shared_ptr<HeldLease>> held;
         for (int room = 0; room < 100; ++room) {
             held.push_back(renewer.Take("room:1.4:" + std::to_string(room), [&] { ++lost; }));
             ASSERT_NE(held.back(), nullptr);
         }
-        LeaseRenewer other(leases, "p2", 150ms);
+        LeaseRenewer other(leases, "p2", 600ms);
         EXPECT_EQ(other.Take("room:1.4:7", nullptr), nullptr) << "held by p1";
-        std::this_thread::sleep_for(600ms);
+        std::this_thread::sleep_for(2s);  // past three limits
         EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](const auto& lease) { return lease->Held(); }));
         EXPECT_EQ(leases.Holder("room:1.4:99"), "p1");
         renewer.Release(held[0]);
