@@ -4,16 +4,21 @@
 
 #include <array>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tiravel::server {
 
 namespace {
 
-using Step = std::vector<std::string_view>;
+// A statement for PostgreSQL alone (a PL/pgSQL function); SQLite's step goes without it.
+struct PostgresOnly {
+    std::string_view sql;
+};
+using Step = std::vector<std::variant<std::string_view, PostgresOnly>>;
 
-// Written in the SQL that SQLite and PostgreSQL share.
-const std::array<Step, 8> kSteps = {
+// Written in the SQL that SQLite and PostgreSQL share, but for the PostgresOnly statements.
+const std::array<Step, 9> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -174,6 +179,41 @@ const std::array<Step, 8> kSteps = {
         " seed TEXT NOT NULL,"
         " referee_source TEXT NOT NULL)",
     },
+    // Economy work begins with locks, and with reads that must follow them: one round trip each on
+    // PostgreSQL. Each statement of a function takes a new snapshot, so what it reads after its lock
+    // is what the work that held the lock before committed.
+    Step{
+        // Rows: ('locked') when the player exists, ('value', key, value)..., ('answer', answer).
+        PostgresOnly{
+            "CREATE FUNCTION economy_lock_player(locked_player TEXT, once_operation TEXT,"
+            " once_reference TEXT) RETURNS TABLE (row_kind TEXT, row_key TEXT, row_value TEXT)"
+            " LANGUAGE plpgsql AS $$"
+            " BEGIN"
+            "  UPDATE players SET economy_version = economy_version + 1 WHERE player_id = locked_player;"
+            "  IF NOT FOUND THEN RETURN; END IF;"
+            "  RETURN QUERY SELECT 'locked'::TEXT, NULL::TEXT, NULL::TEXT"
+            "   UNION ALL SELECT 'value', data_key, data_value FROM user_data WHERE player_id = locked_player"
+            "   UNION ALL SELECT 'answer', NULL, answer FROM economy_operations"
+            "    WHERE player_id = locked_player AND operation = once_operation"
+            "    AND reference = once_reference;"
+            " END $$"},
+        // Rows: the match's ('match', its columns...) when it exists, then ('player', id, report, has_left)
+        // for each of its players, by id.
+        PostgresOnly{
+            "CREATE FUNCTION economy_lock_match(locked_match TEXT)"
+            " RETURNS TABLE (row_kind TEXT, column1 TEXT, column2 TEXT, column3 TEXT, column4 TEXT,"
+            " column5 TEXT, column6 TEXT, column7 TEXT)"
+            " LANGUAGE plpgsql AS $$"
+            " BEGIN"
+            "  UPDATE matches SET version = version + 1 WHERE match_id = locked_match"
+            "   RETURNING 'match', match_id, room_name, game_type, seats, stake, state, server_run"
+            "   INTO row_kind, column1, column2, column3, column4, column5, column6, column7;"
+            "  IF NOT FOUND THEN RETURN; END IF;"
+            "  RETURN NEXT;"
+            "  RETURN QUERY SELECT 'player'::TEXT, player_id, report, has_left::TEXT, NULL::TEXT, NULL::TEXT,"
+            "   NULL::TEXT, NULL::TEXT FROM match_players WHERE match_id = locked_match ORDER BY player_id;"
+            " END $$"},
+    },
     // What the rebuilt referee of a restarted server takes beside the record's events: the nonces, which
     // rolls were super dice, who left. Server-only like the secret; at most one of a kind per actor at a
     // point of the record.
@@ -224,8 +264,12 @@ void Migrations::Apply(SqlDatabase& database) {
             if (version >= LatestVersion()) {
                 return;
             }
-            for (std::string_view statement : kSteps[static_cast<std::size_t>(version)]) {
-                transaction.Query(statement);
+            for (const auto& statement : kSteps[static_cast<std::size_t>(version)]) {
+                if (const auto* shared = std::get_if<std::string_view>(&statement)) {
+                    transaction.Query(*shared);
+                } else if (database.Engine() == SqlEngine::Postgres) {
+                    transaction.Query(std::get<PostgresOnly>(statement).sql);
+                }
             }
             transaction.Query("INSERT INTO schema_version (version) VALUES ($1)",
                               {std::int64_t{version + 1}});

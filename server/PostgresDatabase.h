@@ -19,6 +19,7 @@ class PostgresDatabase final : public SqlDatabase {
 
     void Transact(TransactionMode mode, const std::function<void(SqlTransaction&)>& work) override;
     std::string_view MigrationLockStatement() const override;
+    SqlEngine Engine() const override { return SqlEngine::Postgres; }
 
   private:
     std::string url;

@@ -23,6 +23,10 @@ class SqlTransaction {
 
 enum class TransactionMode { Read, Write };
 
+// Where the engines differ beyond their shared SQL: PostgreSQL writes several tables in one statement
+// (WITH ... INSERT) and runs the PL/pgSQL functions that save round trips.
+enum class SqlEngine { Sqlite, Postgres };
+
 // One SQL engine behind a pool of connections. Transact runs `work` in one transaction on a free
 // connection, commits when it returns and rolls back when it throws. `work` may run a second time
 // when the first run's connection broke before its commit, so it keeps no effect outside the
@@ -34,6 +38,7 @@ class SqlDatabase {
     // A statement that makes concurrent migrations of one database wait for each other, if the engine
     // needs one inside the transaction.
     virtual std::string_view MigrationLockStatement() const = 0;
+    virtual SqlEngine Engine() const = 0;
 };
 
 }  // namespace tiravel::server

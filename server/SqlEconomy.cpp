@@ -24,8 +24,23 @@ std::int64_t ParseAmount(const std::optional<std::string>& text) {
     return amount;
 }
 
+constexpr std::string_view kMatchColumns = "match_id, room_name, game_type, seats, stake, state, server_run";
+
+ServiceError PlayerNotFound(const std::string& playerId) {
+    return ServiceError(ErrorCode::AccountNotFound, "no player has this id", {{"playerId", playerId}});
+}
+
 std::int64_t Number(const std::optional<std::string>& column) {
     return column ? std::stoll(*column) : 0;
+}
+
+MatchRecord ToMatch(const SqlRow& row) {
+    return MatchRecord{*row[0],        *row[1], *row[2], static_cast<int>(Number(row[3])),
+                       Number(row[4]), *row[5], *row[6]};
+}
+
+MatchPlayerRecord ToMatchPlayer(const SqlRow& row) {
+    return MatchPlayerRecord{*row[0], row[1], Number(row[2]) != 0};
 }
 
 }  // namespace
@@ -34,16 +49,52 @@ void SqlEconomyTransaction::LockPlayers(std::vector<std::string> playerIds) {
     std::sort(playerIds.begin(), playerIds.end());
     playerIds.erase(std::unique(playerIds.begin(), playerIds.end()), playerIds.end());
     for (const std::string& playerId : playerIds) {
-        // An update takes the row's lock on PostgreSQL; SQLite runs one writer at a time anyway.
+        if (engine == SqlEngine::Postgres) {
+            // The row's lock and the values read once it is held, in one call (no operation's answer).
+            LockPlayerAndReadValues(playerId, {}, {});
+            continue;
+        }
+        // SQLite runs one writer at a time: the update tells whether the player exists.
         const auto locked = sql.Query(
             "UPDATE players SET economy_version = economy_version + 1 WHERE player_id = $1 RETURNING "
             "player_id",
             {playerId});
         if (locked.empty()) {
-            throw ServiceError(ErrorCode::AccountNotFound, "no player has this id", {{"playerId", playerId}});
+            throw PlayerNotFound(playerId);
         }
         storedValues.erase(playerId);  // read before the lock: another transaction may have changed them
     }
+}
+
+std::optional<std::string> SqlEconomyTransaction::LockPlayerAndFindAnswer(const std::string& playerId,
+                                                                          std::string_view operation,
+                                                                          const std::string& reference) {
+    if (engine != SqlEngine::Postgres) {
+        LockPlayers({playerId});
+        return FindAnswer(playerId, operation, reference);
+    }
+    return LockPlayerAndReadValues(playerId, operation, reference);
+}
+
+std::optional<std::string> SqlEconomyTransaction::LockPlayerAndReadValues(const std::string& playerId,
+                                                                          std::string_view operation,
+                                                                          const std::string& reference) {
+    const auto rows = sql.Query("SELECT row_kind, row_key, row_value FROM economy_lock_player($1, $2, $3)",
+                                {playerId, std::string(operation), reference});
+    if (rows.empty()) {
+        throw PlayerNotFound(playerId);
+    }
+    std::map<std::string, std::string, std::less<>>& values = storedValues[playerId];
+    values.clear();
+    std::optional<std::string> answer;
+    for (const SqlRow& row : rows) {
+        if (*row[0] == "value") {
+            values.emplace(*row[1], *row[2]);
+        } else if (*row[0] == "answer") {
+            answer = row[2];
+        }
+    }
+    return answer;
 }
 
 const std::map<std::string, std::string, std::less<>>& SqlEconomyTransaction::StoredValues(
@@ -57,6 +108,25 @@ const std::map<std::string, std::string, std::less<>>& SqlEconomyTransaction::St
         values.emplace(*row[0], *row[1]);
     }
     return values;
+}
+
+std::optional<std::string> SqlEconomyTransaction::ReadValuesAndAnswer(const std::string& playerId,
+                                                                      std::string_view operation,
+                                                                      const std::string& reference) {
+    // A value's key is never NULL: the row without one is the answer.
+    std::map<std::string, std::string, std::less<>>& values = storedValues[playerId];
+    std::optional<std::string> answer;
+    for (const SqlRow& row : sql.Query("SELECT data_key, data_value FROM user_data WHERE player_id = $1"
+                                       " UNION ALL SELECT NULL, answer FROM economy_operations"
+                                       " WHERE player_id = $1 AND operation = $2 AND reference = $3",
+                                       {playerId, std::string(operation), reference})) {
+        if (row[0]) {
+            values.emplace(*row[0], *row[1]);
+        } else {
+            answer = row[1];
+        }
+    }
+    return answer;
 }
 
 std::optional<std::string> SqlEconomyTransaction::Value(const std::string& playerId, std::string_view key) {
@@ -108,6 +178,10 @@ std::optional<std::string> SqlEconomyTransaction::FindAnswer(const std::string& 
             return pending.answer;
         }
     }
+    if (!storedValues.contains(playerId)) {
+        // Once-only work asks for its answer first: the player's values come in the same round trip.
+        return ReadValuesAndAnswer(playerId, operation, reference);
+    }
     const auto rows = sql.Query(
         "SELECT answer FROM economy_operations WHERE player_id = $1 AND operation = $2 AND reference = $3",
         {playerId, std::string(operation), reference});
@@ -141,25 +215,44 @@ std::int64_t SqlEconomyTransaction::UseAllowance(const std::string& playerId, st
     return granted;
 }
 
-void SqlEconomyTransaction::CreateMatch(const MatchRecord& match) {
-    sql.Query(
+MatchRecord SqlEconomyTransaction::CreateMatch(const MatchRecord& match) {
+    // A match that exists is kept as it is, and locked as LockMatch locks it, in the same statement.
+    const auto rows = sql.Query(
         "INSERT INTO matches (match_id, room_name, game_type, seats, stake, state, server_run, created_at,"
-        " updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8) ON CONFLICT (match_id) DO NOTHING",
+        " updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8)"
+        " ON CONFLICT (match_id) DO UPDATE SET version = matches.version + 1 RETURNING " +
+            std::string(kMatchColumns),
         {match.matchId, match.roomName, match.gameType, std::int64_t{match.seats}, match.stake, match.state,
          match.serverRun, now});
+    return ToMatch(rows.at(0));
 }
 
 std::optional<MatchRecord> SqlEconomyTransaction::LockMatch(const std::string& matchId) {
+    if (engine == SqlEngine::Postgres) {
+        return LockMatchWithPlayers(matchId);
+    }
+    const auto rows = sql.Query("UPDATE matches SET version = version + 1 WHERE match_id = $1 RETURNING " +
+                                    std::string(kMatchColumns),
+                                {matchId});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return ToMatch(rows[0]);
+}
+
+std::optional<MatchRecord> SqlEconomyTransaction::LockMatchWithPlayers(const std::string& matchId) {
     const auto rows = sql.Query(
-        "UPDATE matches SET version = version + 1 WHERE match_id = $1"
-        " RETURNING match_id, room_name, game_type, seats, stake, state, server_run",
+        "SELECT column1, column2, column3, column4, column5, column6, column7 FROM economy_lock_match($1)",
         {matchId});
     if (rows.empty()) {
         return std::nullopt;
     }
-    const SqlRow& row = rows[0];
-    return MatchRecord{*row[0],        *row[1], *row[2], static_cast<int>(Number(row[3])),
-                       Number(row[4]), *row[5], *row[6]};
+    std::vector<MatchPlayerRecord>& players = matchPlayers[matchId];
+    players.clear();
+    for (auto row = std::next(rows.begin()); row != rows.end(); ++row) {
+        players.push_back(ToMatchPlayer(*row));
+    }
+    return ToMatch(rows.front());
 }
 
 std::vector<MatchPlayerRecord> SqlEconomyTransaction::MatchPlayers(const std::string& matchId) {
@@ -170,7 +263,7 @@ std::vector<MatchPlayerRecord> SqlEconomyTransaction::MatchPlayers(const std::st
     for (const SqlRow& row : sql.Query(
              "SELECT player_id, report, has_left FROM match_players WHERE match_id = $1 ORDER BY player_id",
              {matchId})) {
-        players.push_back(MatchPlayerRecord{*row[0], row[1], Number(row[2]) != 0});
+        players.push_back(ToMatchPlayer(row));
     }
     return players;
 }
@@ -285,9 +378,10 @@ std::optional<std::string> SqlEconomyTransaction::ShareSender(const std::string&
 
 namespace {
 
-// `head` VALUES and `rows` copies of `row`, whose $1... $columns are numbered on for each copy.
-std::string MultiRowInsert(std::string_view head, std::string_view row, std::size_t columns,
-                           std::size_t rows) {
+// `head` VALUES and `rows` copies of `row`, whose $1... $columns are numbered on for each copy, after
+// the `parametersBefore` of statements before it.
+std::string MultiRowInsert(std::string_view head, std::string_view row, std::size_t columns, std::size_t rows,
+                           std::size_t parametersBefore) {
     std::string sql(head);
     sql += " VALUES ";
     for (std::size_t copy = 0; copy < rows; ++copy) {
@@ -301,7 +395,7 @@ std::string MultiRowInsert(std::string_view head, std::string_view row, std::siz
             while (at + 1 < row.size() && std::isdigit(static_cast<unsigned char>(row[at + 1]))) {
                 number = number * 10 + static_cast<std::size_t>(row[++at] - '0');
             }
-            sql += "$" + std::to_string(copy * columns + number);
+            sql += "$" + std::to_string(parametersBefore + copy * columns + number);
         }
     }
     return sql;
@@ -310,31 +404,65 @@ std::string MultiRowInsert(std::string_view head, std::string_view row, std::siz
 }  // namespace
 
 void SqlEconomyTransaction::Flush() {
-    FlushValues();
-    FlushLedger();
-    FlushAnswers();
+    // Where the engine allows, the three writes go as one statement: one round trip instead of three.
+    std::vector<PendingStatement> statements;
+    std::size_t parametersBefore = 0;
+    for (const auto write : {&SqlEconomyTransaction::ValuesStatement, &SqlEconomyTransaction::LedgerStatement,
+                             &SqlEconomyTransaction::AnswersStatement}) {
+        if (std::optional<PendingStatement> statement = (this->*write)(parametersBefore)) {
+            parametersBefore += engine == SqlEngine::Postgres ? statement->params.size() : 0;
+            statements.push_back(std::move(*statement));
+        }
+    }
+    if (engine == SqlEngine::Postgres && statements.size() > 1) {
+        statements = {Combined(std::move(statements))};
+    }
+    for (const PendingStatement& statement : statements) {
+        sql.Query(statement.sql, statement.params);
+    }
+    pendingValues.clear();
+    pendingLedger.clear();
+    pendingAnswers.clear();
 }
 
-void SqlEconomyTransaction::FlushValues() {
+SqlEconomyTransaction::PendingStatement SqlEconomyTransaction::Combined(
+    std::vector<PendingStatement> statements) {
+    PendingStatement combined{"WITH ", {}};
+    for (std::size_t index = 0; index < statements.size(); ++index) {
+        PendingStatement& statement = statements[index];
+        if (index + 1 < statements.size()) {
+            combined.sql +=
+                (index == 0 ? "" : ", ") + ("w" + std::to_string(index)) + " AS (" + statement.sql + ")";
+        } else {
+            combined.sql += " " + statement.sql;
+        }
+        combined.params.insert(combined.params.end(), std::make_move_iterator(statement.params.begin()),
+                               std::make_move_iterator(statement.params.end()));
+    }
+    return combined;
+}
+
+std::optional<SqlEconomyTransaction::PendingStatement> SqlEconomyTransaction::ValuesStatement(
+    std::size_t parametersBefore) const {
     if (pendingValues.empty()) {
-        return;
+        return std::nullopt;
     }
     std::vector<SqlValue> params;
     for (const auto& [playerKey, value] : pendingValues) {
         params.insert(params.end(), {playerKey.first, playerKey.second, value, kPublic, now});
     }
-    sql.Query(
+    return PendingStatement{
         MultiRowInsert("INSERT INTO user_data (player_id, data_key, data_value, permission, updated_at)",
-                       "($1, $2, $3, $4, $5)", 5, pendingValues.size()) +
+                       "($1, $2, $3, $4, $5)", 5, pendingValues.size(), parametersBefore) +
             " ON CONFLICT (player_id, data_key) DO UPDATE SET data_value = excluded.data_value,"
             " updated_at = excluded.updated_at",
-        params);
-    pendingValues.clear();
+        std::move(params)};
 }
 
-void SqlEconomyTransaction::FlushLedger() {
+std::optional<SqlEconomyTransaction::PendingStatement> SqlEconomyTransaction::LedgerStatement(
+    std::size_t parametersBefore) const {
     if (pendingLedger.empty()) {
-        return;
+        return std::nullopt;
     }
     // Rows are numbered per player, after the player's last row. The statement runs once the work has
     // locked its players (their lock keeps two writers from taking one number), so on PostgreSQL it
@@ -346,30 +474,29 @@ void SqlEconomyTransaction::FlushLedger() {
         params.insert(params.end(), {row.playerId, ++rowsOfPlayer[row.playerId], row.key, row.delta,
                                      pending.balance, row.reason, row.reference, now});
     }
-    sql.Query(
+    return PendingStatement{
         MultiRowInsert(
             "INSERT INTO ledger (player_id, seq, data_key, delta, balance, reason, reference, created_at)",
             "($1, (SELECT COALESCE(MAX(seq), 0) + $2 FROM ledger WHERE player_id = $1), $3, $4, $5, $6, $7, "
             "$8)",
-            8, pendingLedger.size()),
-        params);
-    pendingLedger.clear();
+            8, pendingLedger.size(), parametersBefore),
+        std::move(params)};
 }
 
-void SqlEconomyTransaction::FlushAnswers() {
+std::optional<SqlEconomyTransaction::PendingStatement> SqlEconomyTransaction::AnswersStatement(
+    std::size_t parametersBefore) const {
     if (pendingAnswers.empty()) {
-        return;
+        return std::nullopt;
     }
     std::vector<SqlValue> params;
     for (const PendingAnswer& pending : pendingAnswers) {
         params.insert(params.end(),
                       {pending.playerId, pending.operation, pending.reference, pending.answer, now});
     }
-    sql.Query(
+    return PendingStatement{
         MultiRowInsert("INSERT INTO economy_operations (player_id, operation, reference, answer, created_at)",
-                       "($1, $2, $3, $4, $5)", 5, pendingAnswers.size()),
-        params);
-    pendingAnswers.clear();
+                       "($1, $2, $3, $4, $5)", 5, pendingAnswers.size(), parametersBefore),
+        std::move(params)};
 }
 
 }  // namespace tiravel::server

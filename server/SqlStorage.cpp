@@ -416,7 +416,7 @@ std::vector<LedgerEntry> SqlStorage::GetLedger(const std::string& playerId, std:
 
 void SqlStorage::TransactEconomy(std::int64_t now, const std::function<void(EconomyTransaction&)>& work) {
     Write([&](SqlTransaction& transaction) {
-        SqlEconomyTransaction economy(transaction, now);
+        SqlEconomyTransaction economy(transaction, now, database.Engine());
         work(economy);
         economy.Flush();
     });

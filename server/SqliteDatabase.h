@@ -28,6 +28,7 @@ class SqliteDatabase final : public SqlDatabase {
 
     void Transact(TransactionMode mode, const std::function<void(SqlTransaction&)>& work) override;
     std::string_view MigrationLockStatement() const override { return {}; }
+    SqlEngine Engine() const override { return SqlEngine::Sqlite; }
 
   private:
     struct QueuedWrite {

@@ -90,6 +90,11 @@ class EconomyTransaction {
     // Makes other economy work on these players wait until this transaction ends (row locks, taken in
     // id order so that two transactions never wait for each other).
     virtual void LockPlayers(std::vector<std::string> playerIds) = 0;
+    // LockPlayers({playerId}), then FindAnswer(playerId, operation, reference), as once-only work
+    // begins: the engine may do both, and read the player's values, in one round trip.
+    virtual std::optional<std::string> LockPlayerAndFindAnswer(const std::string& playerId,
+                                                               std::string_view operation,
+                                                               const std::string& reference) = 0;
     virtual std::optional<std::string> Value(const std::string& playerId, std::string_view key) = 0;
     // The amount under a key: 0 when absent, not a number or negative.
     virtual std::int64_t Amount(const std::string& playerId, std::string_view key) = 0;
@@ -108,8 +113,9 @@ class EconomyTransaction {
     virtual std::int64_t UseAllowance(const std::string& playerId, std::string_view kind, std::int64_t day,
                                       std::int64_t wanted, std::int64_t limit) = 0;
 
-    // Matches. CreateMatch keeps an existing one; LockMatch makes other work on it wait.
-    virtual void CreateMatch(const MatchRecord& match) = 0;
+    // Matches. LockMatch makes other work on one wait; CreateMatch creates one unless it exists, locks it
+    // and returns it as stored.
+    virtual MatchRecord CreateMatch(const MatchRecord& match) = 0;
     virtual std::optional<MatchRecord> LockMatch(const std::string& matchId) = 0;
     virtual std::vector<MatchPlayerRecord> MatchPlayers(const std::string& matchId) = 0;
     virtual void AddMatchPlayer(const std::string& matchId, const std::string& playerId) = 0;

@@ -22,6 +22,7 @@ class TimedDatabase final : public SqlDatabase {
     }
 
     std::string_view MigrationLockStatement() const override { return database->MigrationLockStatement(); }
+    SqlEngine Engine() const override { return database->Engine(); }
 
   private:
     std::unique_ptr<SqlDatabase> database;

@@ -75,6 +75,17 @@ void LoadClient::Call(const std::string& op, const nlohmann::json& args, Reply r
     });
 }
 
+void LoadClient::Raise(int code, const nlohmann::json& content) {
+    Write(nlohmann::json{{"id", 0}, {"op", "raiseEvent"}, {"args", {{"code", code}, {"content", content}}}}
+              .dump());
+}
+
+void LoadClient::OnPush(std::function<void(const nlohmann::json&)> handler) {
+    net::post(ws.get_executor(), [self = shared_from_this(), handler = std::move(handler)]() mutable {
+        self->push = std::move(handler);
+    });
+}
+
 void LoadClient::SendEvents(double perSecond, SteadyClock::time_point measureFrom,
                             SteadyClock::time_point until) {
     net::post(ws.get_executor(), [self = shared_from_this(), perSecond, measureFrom, until] {
@@ -125,7 +136,7 @@ void LoadClient::ReadNext() {
 // Events are read without a JSON parser: at hundreds of thousands a second the client's parsing would
 // otherwise be what the load measures.
 void LoadClient::OnMessage(std::string_view text) {
-    if (text.find(kEventPush) != std::string_view::npos) {
+    if (!push && text.find(kEventPush) != std::string_view::npos) {
         const std::size_t start = text.find(kContent);
         if (start == std::string_view::npos) {
             return;
@@ -140,11 +151,21 @@ void LoadClient::OnMessage(std::string_view text) {
         return;
     }
     const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-    if (!message.is_object() || !message.contains("id") || !message["id"].is_number_unsigned()) {
+    if (!message.is_object()) {
+        return;
+    }
+    if (!message.contains("id") || !message["id"].is_number_unsigned()) {
+        if (push) {
+            push(message);
+        }
         return;
     }
     const auto found = pendingReplies.find(message["id"].get<std::uint64_t>());
-    if (found != pendingReplies.end()) {
+    if (found == pendingReplies.end()) {
+        if (push) {
+            push(message);
+        }
+    } else {
         Reply reply = std::move(found->second);
         pendingReplies.erase(found);
         reply(message);

@@ -33,6 +33,13 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
     // Connects, completes the handshake and the custom authentication; `done` says whether all went well.
     void Open(std::uint16_t port, std::function<void(bool)> done);
     void Call(const std::string& op, const nlohmann::json& args, Reply reply);
+    // Raises a room event; call it on the client's strand.
+    void Raise(int code, const nlohmann::json& content);
+    // From now on every message that answers no call is parsed and handed to `push` on the client's
+    // strand, in place of the timing of relayed load events.
+    void OnPush(std::function<void(const nlohmann::json&)> push);
+    // The client's strand: timers made on it run with its messages.
+    boost::asio::any_io_executor Executor() { return ws.get_executor(); }
     // Sends events at `perSecond` until `until`; received events sent before `measureFrom` are not timed.
     void SendEvents(double perSecond, SteadyClock::time_point measureFrom, SteadyClock::time_point until);
     // Drops the connection at once, as a player who closes the app; call it once the client threads are
@@ -62,6 +69,7 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
     std::deque<std::string> outgoing;
     bool writing = false;
     std::map<std::uint64_t, Reply> pendingReplies;
+    std::function<void(const nlohmann::json&)> push;
     std::uint64_t nextId = 1;
     SteadyClock::time_point measureFrom = SteadyClock::time_point::max();
     Counts counts;

@@ -19,7 +19,9 @@
 #include "server/AdminListener.h"
 #include "server/Metrics.h"
 #include "server/Server.h"
+#include "server/ServerContext.h"
 #include "server/Services.h"
+#include "server/economy/Wallet.h"
 
 namespace tiravel::load {
 
@@ -36,8 +38,22 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-[[noreturn]] void RunServer(unsigned networkThreads, const std::vector<std::string>& playerIds, int toParent,
-                            int stopRead) {
+// The id a load player plays under: its own name, or the guest account signed in with it.
+std::string PlayerIdFor(server::Server& server, const std::string& name, bool accounts) {
+    if (!accounts) {
+        return name;
+    }
+    server::ServerContext& context = server.Context();
+    const auto signedIn = context.storage.SignInWithCustomId(name, true, context.clock.NowMilliseconds());
+    if (!signedIn) {
+        std::_Exit(5);
+    }
+    context.rooms.OfferedWallet()->GrantInitialRecord(signedIn->playerId, false);
+    return signedIn->playerId;
+}
+
+[[noreturn]] void RunServer(const LoadServer::Settings& settings, const std::vector<std::string>& names,
+                            int toParent, int stopRead) {
     char pattern[] = "/tmp/tiravel-realtime-load-XXXXXX";
     const char* directory = ::mkdtemp(pattern);
     if (directory == nullptr) {
@@ -50,15 +66,18 @@ void WriteAll(int fd, const std::string& text) {
         config.titleId = "7A3F1";
         config.realtimeAppId = LoadServer::kAppId;
         config.chatAppId = "b81e5d02-94c7-4a3b-8f16-7e2d0c9a45b8";
-        config.networkThreads = networkThreads;
+        config.networkThreads = settings.networkThreads;
         config.databaseThreads = 1;
+        config.turnTime = settings.turnTime;
         server::Server server(config);
         server::InstallServices(server);
         server::AdminListener admin(
             "127.0.0.1", 0, {[&server] { return server.DatabaseAnswers(); }, [] { return false; }, nullptr});
         std::string handover = std::to_string(server.Port()) + " " + std::to_string(admin.Port()) + "\n";
-        for (const std::string& playerId : playerIds) {
-            handover += server.Context().tokens.IssueRealtimeToken(playerId, LoadServer::kAppId).token + "\n";
+        for (const std::string& name : names) {
+            const std::string playerId = PlayerIdFor(server, name, settings.accounts);
+            handover += playerId + " " +
+                        server.Context().tokens.IssueRealtimeToken(playerId, LoadServer::kAppId).token + "\n";
         }
         server.Start();
         admin.Start();
@@ -75,8 +94,7 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-LoadServer::LoadServer(unsigned networkThreads, const std::vector<int>& cores,
-                       const std::vector<std::string>& playerIds) {
+LoadServer::LoadServer(const Settings& settings, const std::vector<std::string>& names) {
     int handover[2];
     int stop[2];
     if (::pipe(handover) != 0 || ::pipe(stop) != 0) {
@@ -87,10 +105,10 @@ LoadServer::LoadServer(unsigned networkThreads, const std::vector<int>& cores,
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        if (!cores.empty()) {
+        if (!settings.cores.empty()) {
             cpu_set_t set;
             CPU_ZERO(&set);
-            for (const int core : cores) {
+            for (const int core : settings.cores) {
                 CPU_SET(core, &set);
             }
             if (::sched_setaffinity(0, sizeof set, &set) != 0) {
@@ -99,7 +117,7 @@ LoadServer::LoadServer(unsigned networkThreads, const std::vector<int>& cores,
         }
         ::close(handover[0]);
         ::close(stop[1]);
-        RunServer(networkThreads, playerIds, handover[1], stop[0]);
+        RunServer(settings, names, handover[1], stop[0]);
     }
     ::close(handover[1]);
     ::close(stop[0]);
@@ -120,9 +138,12 @@ LoadServer::LoadServer(unsigned networkThreads, const std::vector<int>& cores,
     ports >> port >> adminPort;
     for (std::size_t start = line + 1; (line = text.find('\n', start)) != std::string::npos;
          start = line + 1) {
-        tokens.push_back(text.substr(start, line - start));
+        const std::string entry = text.substr(start, line - start);
+        const std::size_t blank = entry.find(' ');
+        playerIds.push_back(entry.substr(0, blank));
+        tokens.push_back(entry.substr(blank + 1));
     }
-    if (tokens.size() != playerIds.size()) {
+    if (tokens.size() != names.size()) {
         throw std::runtime_error("the server process handed over too few tokens");
     }
 }

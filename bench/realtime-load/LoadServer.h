@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,9 +16,17 @@ class LoadServer {
   public:
     static constexpr const char* kAppId = "3f2c9a4e-6b1d-4e8a-9c57-0d4b8e21a6f3";
 
-    // `cores` (may be empty: anywhere) are the cores the server process is pinned to.
-    LoadServer(unsigned networkThreads, const std::vector<int>& cores,
-               const std::vector<std::string>& playerIds);
+    struct Settings {
+        unsigned networkThreads = 0;  // 0: one per core it may use
+        std::vector<int> cores;       // the cores the server process is pinned to; empty: anywhere
+        // Players who stake in refereed matches need accounts with their first coins: each load player is
+        // then a guest signed in with its name as custom id, and its player id is the account's.
+        bool accounts = false;
+        std::chrono::milliseconds turnTime{20'000};
+    };
+
+    // `names` are the load players; PlayerIds() gives the id each plays under.
+    LoadServer(const Settings& settings, const std::vector<std::string>& names);
     ~LoadServer();
     LoadServer(const LoadServer&) = delete;
     LoadServer& operator=(const LoadServer&) = delete;
@@ -25,6 +34,7 @@ class LoadServer {
     std::uint16_t Port() const { return port; }
     // A sample of the server's /metrics, scraped from its admin address as an operator would.
     double Metric(const std::string& sample) const;
+    const std::vector<std::string>& PlayerIds() const { return playerIds; }
     const std::vector<std::string>& Tokens() const { return tokens; }
     // The server process's resident memory in bytes.
     std::size_t ResidentBytes() const;
@@ -36,6 +46,7 @@ class LoadServer {
     int stopWrite = -1;  // closing it tells the child to stop
     std::uint16_t port = 0;
     std::uint16_t adminPort = 0;
+    std::vector<std::string> playerIds;
     std::vector<std::string> tokens;
 };
 

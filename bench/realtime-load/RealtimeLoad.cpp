@@ -11,6 +11,13 @@
 //                         [--server-threads 0 (the server's default: one per core it may use)]
 //                         [--idle-seconds 20 (0: no idle measurement)]
 //                         [--churn 0 (rounds of leaving and rejoining during the load, for sanitizer runs)]
+//                         [--rooms plain or refereed] [--chat-rate 0.5] [--table QuickFourPlayer500]
+//                         [--turn-seconds 5]
+//
+// With --rooms refereed every four clients are guests at a table of their own and play match after match
+// (the server starts, judges and settles each); --rate is then each player's actions a second on its turns
+// (one rate a run), and the run prints the events raised and delivered, the matches finished, and how late
+// the server answered a roll request and relayed a move.
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -28,6 +35,7 @@
 
 #include "bench/realtime-load/LoadClient.h"
 #include "bench/realtime-load/LoadServer.h"
+#include "bench/realtime-load/RefereedPlayer.h"
 
 namespace tiravel::load {
 namespace {
@@ -44,6 +52,10 @@ struct Options {
     std::vector<int> serverCores;
     double idleSeconds = 20;
     std::size_t churn = 0;  // rounds of leaving and rejoining while the events flow
+    // Refereed matches in place of plain rooms: `rates` are then each player's actions a second.
+    bool refereed = false;
+    RefereedPace pace;
+    int turnSeconds = 5;
 };
 
 // Hands every item of a comma-separated list to `take`, in order.
@@ -99,11 +111,26 @@ Options Parse(int argc, char** argv) {
             options.idleSeconds = std::stod(value);
         } else if (name == "--server-threads") {
             options.serverThreads = static_cast<unsigned>(std::stoul(value));
+        } else if (name == "--rooms") {
+            if (value != "plain" && value != "refereed") {
+                throw std::invalid_argument("--rooms is plain or refereed");
+            }
+            options.refereed = value == "refereed";
+        } else if (name == "--chat-rate") {
+            options.pace.chatPerSecond = std::stod(value);
+        } else if (name == "--table") {
+            options.pace.table = value;
+        } else if (name == "--turn-seconds") {
+            options.turnSeconds = std::stoi(value);
         } else {
             throw std::invalid_argument("unknown option " + name);
         }
     }
     options.connections -= options.connections % 4;
+    if (options.refereed && options.rates.size() != 1) {
+        // A table still plays its last match when the run ends: each rate needs a server of its own.
+        throw std::invalid_argument("--rooms refereed takes one --rate");
+    }
     return options;
 }
 
@@ -161,6 +188,12 @@ void PrintRateUnderBound(const std::vector<RunResult>& runs) {
     }
 }
 
+// The latency at `fraction` of sorted microseconds, in milliseconds.
+double Percentile(const std::vector<std::uint32_t>& sorted, double fraction) {
+    const std::size_t index = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size()));
+    return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, index)] / 1000.0;
+}
+
 SteadyClock::duration Seconds(double seconds) {
     return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
 }
@@ -191,7 +224,7 @@ class Load {
             while (i - first >= opened.load() + 256) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
-            auto client = std::make_shared<LoadClient>(io, PlayerId(i), server.Tokens()[i]);
+            auto client = std::make_shared<LoadClient>(io, server.PlayerIds()[i], server.Tokens()[i]);
             clients.push_back(client);
             client->Open(server.Port(), [&](bool ok) {
                 failed += ok ? 0 : 1;
@@ -199,8 +232,27 @@ class Load {
             });
         }
         Require(WaitFor(opened, count - first, std::chrono::seconds(120)) && failed == 0, "connecting");
-        Seat(first, count, true);
-        Seat(first, count, false);
+        if (!options.refereed) {
+            Seat(first, count, true);
+            Seat(first, count, false);
+        }
+    }
+
+    // Every client plays refereed matches at a table of four for the measured time, each acting `rate`
+    // times a second on its turns, then prints the events, the matches and how late the server answered.
+    void RunRefereed(double rate) {
+        pace = options.pace;
+        pace.think =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(1.0 / rate));
+        pace.measureFrom = SteadyClock::now() + Seconds(options.warmup);
+        pace.until = pace.measureFrom + Seconds(options.seconds);
+        OpenTables();
+        std::this_thread::sleep_until(pace.measureFrom);
+        const double cpuBefore = server.CpuSeconds();
+        std::this_thread::sleep_until(pace.until);
+        const double cpuShare = (server.CpuSeconds() - cpuBefore) / options.seconds;
+        std::this_thread::sleep_until(pace.until + std::chrono::seconds(1));
+        ReportRefereed(rate, TakeRefereedCounts(), cpuShare);
     }
 
     // Has every loaded client send `rate` events a second for the measured time, then prints what was
@@ -279,11 +331,7 @@ class Load {
                      std::size_t residentAtEnd) const {
         std::vector<std::uint32_t>& latencies = counts.latenciesMicroseconds;
         std::sort(latencies.begin(), latencies.end());
-        const auto at = [&](double fraction) {
-            const std::size_t index =
-                static_cast<std::size_t>(fraction * static_cast<double>(latencies.size()));
-            return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, index)] / 1000.0;
-        };
+        const auto at = [&](double fraction) { return Percentile(latencies, fraction); };
         std::printf(
             "load: %zu rooms x 4 clients, %.1f events/s per client, %.0f s measured after %.0f s warm-up\n",
             loadedClients / 4, rate, options.seconds, options.warmup);
@@ -323,6 +371,81 @@ class Load {
 
   private:
     static std::string PlayerId(std::size_t i) { return "load-" + std::to_string(i); }
+
+    // Four players to a table, the first of them its rooms' creator; each table opens its first room.
+    void OpenTables() {
+        for (std::size_t first = 0; first + 4 <= clients.size(); first += 4) {
+            std::vector<std::shared_ptr<RefereedPlayer>> players;
+            for (std::size_t i = first; i < first + 4; ++i) {
+                players.push_back(std::make_shared<RefereedPlayer>(clients[i], server.PlayerIds()[i], pace));
+            }
+            const auto table =
+                std::make_shared<RefereedTable>("load-table-" + std::to_string(first / 4), players);
+            for (std::size_t seat = 0; seat < players.size(); ++seat) {
+                players[seat]->Listen(table, seat == 0);
+            }
+            tables.push_back(table);
+            refereedPlayers.insert(refereedPlayers.end(), players.begin(), players.end());
+        }
+        for (const auto& table : tables) {
+            table->OpenNextRoom();
+        }
+    }
+
+    RefereedCounts TakeRefereedCounts() const {
+        std::mutex mutex;
+        RefereedCounts all;
+        std::atomic<std::size_t> taken = 0;
+        for (const auto& player : refereedPlayers) {
+            player->TakeCounts([&](const RefereedCounts& own) {
+                const std::lock_guard lock(mutex);
+                all.Add(own);
+                ++taken;
+            });
+        }
+        Require(WaitFor(taken, refereedPlayers.size(), std::chrono::seconds(60)), "collecting the counts");
+        return all;
+    }
+
+    void ReportRefereed(double rate, RefereedCounts counts, double cpuShare) const {
+        std::vector<std::uint32_t> timed = counts.rollMicroseconds;
+        timed.insert(timed.end(), counts.moveMicroseconds.begin(), counts.moveMicroseconds.end());
+        const double seconds = options.seconds;
+        const double serverCores =
+            options.serverCores.empty() ? std::thread::hardware_concurrency() : options.serverCores.size();
+        std::printf(
+            "refereed load: %zu tables of 4 players (%s), %.1f actions/s per player on its turns, "
+            "%.1f chat lines/s each, %.0f s measured after %.0f s warm-up\n",
+            tables.size(), pace.table.c_str(), rate, pace.chatPerSecond, seconds, options.warmup);
+        std::printf("  events raised: %.0f/s (%.2f/s per player); events delivered: %.0f/s\n",
+                    static_cast<double>(counts.sent) / seconds,
+                    static_cast<double>(counts.sent) / seconds / static_cast<double>(refereedPlayers.size()),
+                    static_cast<double>(counts.delivered) / seconds);
+        // Matches per second of the server's whole core: what one core would hold at full use.
+        const double serverSeconds = cpuShare * seconds;
+        std::printf(
+            "  matches finished: %llu, %.2f/s, %.2f/s per server core; %.2f per CPU-second of the server\n",
+            static_cast<unsigned long long>(counts.matches), static_cast<double>(counts.matches) / seconds,
+            static_cast<double>(counts.matches) / seconds / serverCores,
+            serverSeconds <= 0 ? 0.0 : static_cast<double>(counts.matches) / serverSeconds);
+        PrintLatency("roll request to its 50", counts.rollMicroseconds);
+        PrintLatency("move to its relay", counts.moveMicroseconds);
+        PrintLatency("both", timed);
+        std::printf("  refused: %llu (BoardDiffers %llu); taken out before a start: %llu\n",
+                    static_cast<unsigned long long>(counts.refused),
+                    static_cast<unsigned long long>(counts.desyncs),
+                    static_cast<unsigned long long>(counts.removed));
+        std::printf("  server CPU under the load: %.1f%% of a core, %.2f us per event raised\n",
+                    cpuShare * 100.0,
+                    counts.sent == 0 ? 0.0 : cpuShare * 1e6 * seconds / static_cast<double>(counts.sent));
+    }
+
+    static void PrintLatency(const char* what, std::vector<std::uint32_t> latencies) {
+        std::sort(latencies.begin(), latencies.end());
+        std::printf("  latency ms, %s: p50 %.3f  p99 %.3f  p99.9 %.3f  max %.3f (%zu timed)\n", what,
+                    Percentile(latencies, 0.50), Percentile(latencies, 0.99), Percentile(latencies, 0.999),
+                    Percentile(latencies, 1.0), latencies.size());
+    }
 
     static void Require(bool ok, const char* what) {
         if (!ok) {
@@ -384,6 +507,9 @@ class Load {
     boost::asio::io_context& io;
     std::vector<std::shared_ptr<LoadClient>> clients;
     std::size_t loadedClients = 0;
+    RefereedPace pace;
+    std::vector<std::shared_ptr<RefereedTable>> tables;
+    std::vector<std::shared_ptr<RefereedPlayer>> refereedPlayers;
 };
 
 int Main(int argc, char** argv) {
@@ -393,7 +519,9 @@ int Main(int argc, char** argv) {
     for (std::size_t i = 0; i < options.connections; ++i) {
         playerIds.push_back("load-" + std::to_string(i));
     }
-    LoadServer server(options.serverThreads, options.serverCores, playerIds);  // forks: before any thread
+    const LoadServer::Settings settings{options.serverThreads, options.serverCores, options.refereed,
+                                        std::chrono::seconds(options.turnSeconds)};
+    LoadServer server(settings, playerIds);  // forks: before any thread
     std::printf("cores: %u, server pinned to %s, server network threads: %s, client threads: %u\n",
                 std::thread::hardware_concurrency(),
                 options.serverCores.empty() ? "no core"
@@ -427,12 +555,16 @@ int Main(int argc, char** argv) {
         std::printf("server memory at %zu connections in rooms: %.1f MiB, %.1f KiB per connection\n",
                     checkpoint, resident / 1048576.0, (resident - idle) / 1024.0 / checkpoint);
     }
-    load.MeasureIdle();
-    std::vector<RunResult> runs;
-    for (const double rate : options.rates) {
-        runs.push_back(load.Run(rate));
+    if (options.refereed) {
+        load.RunRefereed(options.rates.front());
+    } else {
+        load.MeasureIdle();
+        std::vector<RunResult> runs;
+        for (const double rate : options.rates) {
+            runs.push_back(load.Run(rate));
+        }
+        PrintRateUnderBound(runs);
     }
-    PrintRateUnderBound(runs);
     io.stop();
     for (std::thread& thread : threads) {
         thread.join();

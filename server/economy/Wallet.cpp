@@ -265,8 +265,8 @@ json Wallet::Once(const std::string& playerId, std::string_view operation, const
                   const std::function<json(Operation&)>& work) {
     json answer;
     storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
-        transaction.LockPlayers({playerId});
-        if (const std::optional<std::string> first = transaction.FindAnswer(playerId, operation, reference)) {
+        if (const std::optional<std::string> first =
+                transaction.LockPlayerAndFindAnswer(playerId, operation, reference)) {
             answer = json::parse(*first);
             answer["repeated"] = true;
             return;
@@ -326,18 +326,16 @@ json Wallet::StakeOffline(const std::string& playerId, const std::string& refere
     json answer;
     storage.TransactEconomy(clock.NowMilliseconds(), [&](EconomyTransaction& transaction) {
         // The match first, then the player, as settling does: two transactions never wait for each other.
-        transaction.CreateMatch(proposed);
-        const MatchRecord match = *transaction.LockMatch(proposed.matchId);
-        transaction.LockPlayers({playerId});
-        answer = TakeStake(transaction, match, playerId);
+        const MatchRecord match = transaction.CreateMatch(proposed);
+        answer = TakeStake(transaction, match, playerId,
+                           transaction.LockPlayerAndFindAnswer(playerId, kStakeOperation, match.matchId));
     });
     return answer;
 }
 
-json Wallet::TakeStake(EconomyTransaction& transaction, const MatchRecord& match,
-                       const std::string& playerId) {
-    if (const std::optional<std::string> first =
-            transaction.FindAnswer(playerId, kStakeOperation, match.matchId)) {
+json Wallet::TakeStake(EconomyTransaction& transaction, const MatchRecord& match, const std::string& playerId,
+                       const std::optional<std::string>& first) {
+    if (first) {
         json answer = json::parse(*first);
         answer["repeated"] = true;
         return answer;
@@ -404,13 +402,13 @@ std::vector<SeatStake> Wallet::StakeRefereedMatch(const RefereedMatch& match) {
 
 std::vector<SeatStake> Wallet::TakeStakes(EconomyTransaction& transaction, const MatchRecord& proposed,
                                           const std::vector<std::string>& humanIds) {
-    transaction.CreateMatch(proposed);
-    const MatchRecord match = *transaction.LockMatch(proposed.matchId);
+    const MatchRecord match = transaction.CreateMatch(proposed);
     transaction.LockPlayers(humanIds);
     std::vector<SeatStake> stakes;
     for (const std::string& playerId : humanIds) {
         try {
-            json answer = TakeStake(transaction, match, playerId);
+            json answer = TakeStake(transaction, match, playerId,
+                                    transaction.FindAnswer(playerId, kStakeOperation, match.matchId));
             const bool repeated = answer.value("repeated", false);
             stakes.push_back({playerId, StakeOutcome::Staked, repeated, std::move(answer)});
         } catch (const ServiceError& error) {

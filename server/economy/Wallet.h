@@ -90,10 +90,10 @@ class Wallet {
     // Runs `work` once per (player, operation, reference) under the player's lock.
     nlohmann::json Once(const std::string& playerId, std::string_view operation, const std::string& reference,
                         const std::function<nlohmann::json(Operation&)>& work);
-    // The player's stake of a match whose row and player are locked, taken once: the first answer,
-    // repeated, when it was taken before.
+    // The player's stake of a match whose row and player are locked, taken once: `first`, the answer
+    // stored when it was taken before, repeated.
     nlohmann::json TakeStake(EconomyTransaction& transaction, const MatchRecord& match,
-                             const std::string& playerId);
+                             const std::string& playerId, const std::optional<std::string>& first);
     std::vector<SeatStake> TakeStakes(EconomyTransaction& transaction, const MatchRecord& proposed,
                                       const std::vector<std::string>& humanIds);
     std::int64_t Today() const;

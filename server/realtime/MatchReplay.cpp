@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "server/realtime/MatchEventFields.h"
 #include "server/realtime/MatchModes.h"
+#include "server/realtime/TurnEventContent.h"
 #include "wire/WireNames.h"
 
 namespace tiravel::server {

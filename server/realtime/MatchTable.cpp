@@ -10,9 +10,9 @@
 
 #include "server/Overloaded.h"
 #include "server/Secrets.h"
-#include "server/realtime/MatchEventFields.h"
 #include "server/realtime/MatchModes.h"
 #include "server/realtime/RealtimeJson.h"
+#include "server/realtime/TurnEventContent.h"
 #include "wire/WireNames.h"
 
 namespace tiravel::server {
@@ -567,14 +567,13 @@ void MatchTable::Judge(const Room::Member& sender, const RaiseEventCommand& even
             return;
         }
         case kNonceEvent: {
-            const auto* text = std::get_if<std::string>(&event.content);
-            const auto nonce = text == nullptr ? std::nullopt : rules::ParseHex(*text);
-            if (!nonce || (text != nullptr && *text != rules::HexText(*nonce))) {
+            const auto nonce = NonceBytes(event.content);
+            if (!nonce) {
                 Refuse(actor, event.code, "NonceRefused", "a nonce is lowercase hexadecimal");
                 return;
             }
             const MatchReferee::Answer taken = referee->TakeNonce(actor, *nonce);
-            NoteTaken(taken, {0, MatchRecordInput::Kind::Nonce, actor, *text});
+            NoteTaken(taken, {0, MatchRecordInput::Kind::Nonce, actor, rules::HexText(*nonce)});
             Deliver(taken, actor, event.code);
             return;
         }

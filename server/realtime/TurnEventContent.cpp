@@ -1,17 +1,14 @@
-#pragma once
+#include "server/realtime/TurnEventContent.h"
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "wire/RoomValues.h"
+#include "rules/DiceProof.h"
 
 namespace tiravel::server {
 
-// The integers of a turn event's content, "a;b;c"; nothing when it holds anything else.
-inline std::optional<std::vector<int>> TurnEventFields(const wire::EventContent& content, std::size_t count) {
+std::optional<std::vector<int>> TurnEventFields(const EventContent& content, std::size_t count) {
     const auto* text = std::get_if<std::string>(&content);
     if (text == nullptr) {
         return std::nullopt;
@@ -34,6 +31,18 @@ inline std::optional<std::vector<int>> TurnEventFields(const wire::EventContent&
         return std::nullopt;
     }
     return fields;
+}
+
+std::optional<std::vector<std::uint8_t>> NonceBytes(const EventContent& content) {
+    const auto* text = std::get_if<std::string>(&content);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    auto bytes = rules::ParseHex(*text);
+    if (!bytes || *text != rules::HexText(*bytes)) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 }  // namespace tiravel::server
