@@ -47,10 +47,27 @@ struct RecordedMatch {
     std::optional<std::string> result;
 };
 
+// A request the referee took that the events of the record do not show by themselves: a restarted
+// server gives it to the rebuilt referee after the record's first `afterNumber` events, once what fell
+// due before it was played (see MatchReplay). Server-only, like the secret.
+struct MatchRecordInput {
+    enum class Kind {
+        Nonce,      // `value`: the nonce in hexadecimal
+        SuperDice,  // `value`: the value the player chose, which its 50 shows as a drawn roll would
+        Leave,      // the seat's player left: it shows only in what the referee announced after it
+    };
+    std::int64_t afterNumber = 0;
+    Kind kind = Kind::Nonce;
+    int actor = 0;
+    std::string value;
+    bool operator==(const MatchRecordInput&) const = default;
+};
+
 // What only the server may read: what rebuilds the match's referee after a restart.
 struct MatchSecret {
-    std::string seed;           // the dice's secret seed, in hexadecimal
-    std::string refereeSource;  // the random bytes the referee drew at its start, in hexadecimal
+    std::string seed;                        // the dice's secret seed, in hexadecimal
+    std::string refereeSource;               // the random bytes the referee drew at its start, in hexadecimal
+    std::vector<MatchRecordInput> inputs{};  // in the order the referee took them
     bool operator==(const MatchSecret&) const = default;
 };
 
@@ -67,6 +84,7 @@ struct MatchRecordBatch {
     std::optional<MatchOpening> opening;
     std::vector<MatchRecordEvent> events;
     std::optional<std::string> result;
+    std::vector<MatchRecordInput> inputs{};  // taken among these events
 };
 
 // The durable records of refereed matches. Every call is one transaction, blocking and thread-safe; a call
@@ -83,6 +101,7 @@ class MatchRecords {
                                                           std::int64_t nowMilliseconds) = 0;
 
     virtual std::optional<RecordedMatch> Load(const std::string& matchId) = 0;
+    // The seed, the drawn bytes and the inputs of the match, in the order the referee took them.
     virtual std::optional<MatchSecret> LoadSecret(const std::string& matchId) = 0;
     // The ids of the matches whose record has no result yet, oldest first.
     virtual std::vector<std::string> OpenMatches() = 0;

@@ -18,7 +18,7 @@ struct PostgresOnly {
 using Step = std::vector<std::variant<std::string_view, PostgresOnly>>;
 
 // Written in the SQL that SQLite and PostgreSQL share, but for the PostgresOnly statements.
-const std::array<Step, 8> kSteps = {
+const std::array<Step, 9> kSteps = {
     Step{
         "CREATE TABLE players ("
         " player_id TEXT PRIMARY KEY,"
@@ -213,6 +213,18 @@ const std::array<Step, 8> kSteps = {
             "  RETURN QUERY SELECT 'player'::TEXT, player_id, report, has_left::TEXT, NULL::TEXT, NULL::TEXT,"
             "   NULL::TEXT, NULL::TEXT FROM match_players WHERE match_id = locked_match ORDER BY player_id;"
             " END $$"},
+    },
+    // What the rebuilt referee of a restarted server takes beside the record's events: the nonces, which
+    // rolls were super dice, who left. Server-only like the secret; at most one of a kind per actor at a
+    // point of the record.
+    Step{
+        "CREATE TABLE match_record_inputs ("
+        " match_id TEXT NOT NULL REFERENCES match_records(match_id),"
+        " after_n BIGINT NOT NULL,"
+        " kind TEXT NOT NULL,"
+        " actor BIGINT NOT NULL,"
+        " value TEXT NOT NULL,"
+        " PRIMARY KEY (match_id, after_n, kind, actor))",
     },
 };
 

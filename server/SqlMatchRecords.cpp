@@ -1,7 +1,9 @@
 #include "server/SqlMatchRecords.h"
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <stdexcept>
 
 #include "server/Overloaded.h"
 
@@ -79,6 +81,41 @@ wire::EventContent ContentFrom(const std::string& kind, const std::string& text)
     return std::monostate{};
 }
 
+// A point of the record holds at most a leave before a super dice (the super dice's 50 comes between any
+// two of them), so the kinds' names order the inputs of one point as the referee took them.
+constexpr std::array<std::pair<MatchRecordInput::Kind, std::string_view>, 3> kInputKinds{
+    {{MatchRecordInput::Kind::Leave, "leave"},
+     {MatchRecordInput::Kind::Nonce, "nonce"},
+     {MatchRecordInput::Kind::SuperDice, "superdice"}}};
+
+std::string InputKindName(MatchRecordInput::Kind kind) {
+    for (const auto& [named, name] : kInputKinds) {
+        if (named == kind) {
+            return std::string(name);
+        }
+    }
+    throw std::logic_error("an input kind without a name");
+}
+
+MatchRecordInput::Kind InputKindNamed(const std::string& name) {
+    for (const auto& [kind, kindName] : kInputKinds) {
+        if (name == kindName) {
+            return kind;
+        }
+    }
+    throw std::runtime_error("a match input of kind \"" + name + "\"");
+}
+
+void InsertInputs(SqlTransaction& sql, const MatchRecordBatch& batch) {
+    for (const MatchRecordInput& input : batch.inputs) {
+        sql.Query(
+            "INSERT INTO match_record_inputs (match_id, after_n, kind, actor, value)"
+            " VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING",
+            {batch.matchId, input.afterNumber, InputKindName(input.kind), std::int64_t{input.actor},
+             input.value});
+    }
+}
+
 // Rows per INSERT statement: six parameters each stay well within both engines' limits.
 constexpr std::size_t kEventRowsPerStatement = 500;
 
@@ -140,6 +177,7 @@ void WriteBatches(SqlTransaction& sql, std::span<const MatchRecordBatch> batches
     }
     InsertEvents(sql, batches);
     for (const MatchRecordBatch& batch : batches) {
+        InsertInputs(sql, batch);
         if (batch.result) {
             sql.Query("UPDATE match_records SET state = $2, result = $3, updated_at = $4 WHERE match_id = $1",
                       {batch.matchId, std::string(kClosed), *batch.result, now});
@@ -201,10 +239,19 @@ std::optional<RecordedMatch> SqlMatchRecords::Load(const std::string& matchId) {
 std::optional<MatchSecret> SqlMatchRecords::LoadSecret(const std::string& matchId) {
     std::optional<MatchSecret> secret;
     database.Transact(TransactionMode::Read, [&](SqlTransaction& sql) {
+        secret.reset();
         const auto rows =
             sql.Query("SELECT seed, referee_source FROM match_secrets WHERE match_id = $1", {matchId});
-        secret =
-            rows.empty() ? std::nullopt : std::optional<MatchSecret>(MatchSecret{*rows[0][0], *rows[0][1]});
+        if (rows.empty()) {
+            return;
+        }
+        secret = MatchSecret{*rows[0][0], *rows[0][1]};
+        for (const SqlRow& row : sql.Query("SELECT after_n, kind, actor, value FROM match_record_inputs"
+                                           " WHERE match_id = $1 ORDER BY after_n, kind, actor",
+                                           {matchId})) {
+            secret->inputs.push_back(
+                {Number(row[0]), InputKindNamed(*row[1]), static_cast<int>(Number(row[2])), *row[3]});
+        }
     });
     return secret;
 }

@@ -7,16 +7,27 @@
 #include "server/Secrets.h"
 
 namespace tiravel::server {
+namespace {
+
+rules::DiceSeed DrawnSeed() {
+    rules::DiceSeed seed{};
+    Secrets::RandomFill(seed);
+    return seed;
+}
+
+}  // namespace
 
 MatchDice::MatchDice(std::string matchId, std::set<int> humanSeats)
-    : matchId_(std::move(matchId)), humanSeats_(std::move(humanSeats)) {
+    : MatchDice(std::move(matchId), std::move(humanSeats), DrawnSeed()) {}
+
+MatchDice::MatchDice(std::string matchId, std::set<int> humanSeats, const rules::DiceSeed& seed)
+    : matchId_(std::move(matchId)), humanSeats_(std::move(humanSeats)), seed_(seed) {
     if (auto fault = rules::DiceInputsFault(matchId_, {})) {
         throw std::invalid_argument(*fault);
     }
     if (!humanSeats_.empty() && (*humanSeats_.begin() < 0 || *humanSeats_.rbegin() > rules::kMaxDiceSeat)) {
         throw std::invalid_argument("a human seat outside 0 to " + std::to_string(rules::kMaxDiceSeat));
     }
-    Secrets::RandomFill(seed_);
     commitment_ = rules::DiceCommitment(matchId_, seed_);
 }
 

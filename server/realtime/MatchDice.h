@@ -27,6 +27,8 @@ class MatchDice {
     // Draws the seed from the CSPRNG. `matchId` holds 1 to rules::kMaxMatchIdBytes bytes and `humanSeats`
     // seats 0 to rules::kMaxDiceSeat (std::invalid_argument otherwise): both are the server's own.
     MatchDice(std::string matchId, std::set<int> humanSeats);
+    // The dice of a match under way whose seed was drawn before: a restarted server rebuilds them so.
+    MatchDice(std::string matchId, std::set<int> humanSeats, const rules::DiceSeed& seed);
     MatchDice(const MatchDice&) = delete;
     MatchDice& operator=(const MatchDice&) = delete;
 

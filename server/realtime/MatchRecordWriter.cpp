@@ -32,23 +32,28 @@ MatchRecordWriter::MatchRecordWriter(std::shared_ptr<MatchRecordJournal> journal
       lastNumber(lastNumber) {}
 
 void MatchRecordWriter::Open(MatchOpening opening, Committed committed) {
-    HandOver(Part{std::move(opening), std::nullopt, std::nullopt, std::move(committed)});
+    HandOver(Part{std::move(opening), std::nullopt, std::nullopt, std::nullopt, std::move(committed)});
 }
 
 std::int64_t MatchRecordWriter::Append(int code, wire::EventContent content, int sender,
                                        Committed committed) {
     MatchRecordEvent event{++lastNumber, code, std::move(content), sender};
-    HandOver(Part{std::nullopt, std::move(event), std::nullopt, std::move(committed)});
+    HandOver(Part{std::nullopt, std::move(event), std::nullopt, std::nullopt, std::move(committed)});
     return lastNumber;
 }
 
+void MatchRecordWriter::Note(MatchRecordInput input) {
+    input.afterNumber = lastNumber;
+    HandOver(Part{std::nullopt, std::nullopt, std::nullopt, std::move(input), nullptr});
+}
+
 void MatchRecordWriter::Close(std::string result, Committed committed) {
-    HandOver(Part{std::nullopt, std::nullopt, std::move(result), std::move(committed)});
+    HandOver(Part{std::nullopt, std::nullopt, std::move(result), std::nullopt, std::move(committed)});
 }
 
 void MatchRecordWriter::AfterCommitted(Committed then) {
     // Behind the last part handed over, in the batch that carries it.
-    Part last{std::nullopt, std::nullopt, std::nullopt, std::move(then)};
+    Part last{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(then)};
     if (!waiting.empty()) {
         waiting.push_back(std::move(last));
     } else if (!inFlight.empty()) {
@@ -86,6 +91,9 @@ void MatchRecordWriter::WriteInFlight() {
         }
         if (part.result) {
             batch.result = part.result;
+        }
+        if (part.input) {
+            batch.inputs.push_back(*part.input);
         }
     }
     journal->Submit(std::move(batch), [self = shared_from_this()](std::optional<std::string> failure) {

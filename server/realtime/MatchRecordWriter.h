@@ -32,6 +32,9 @@ class MatchRecordWriter : public std::enable_shared_from_this<MatchRecordWriter>
     void Open(MatchOpening opening, Committed committed);
     // Numbers the event (from 1, after the last one) and returns its number.
     std::int64_t Append(int code, wire::EventContent content, int sender, Committed committed);
+    // An input the referee took after the events appended so far (see MatchRecordInput, whose
+    // `afterNumber` this sets): it goes with them, so the record never holds an event without it.
+    void Note(MatchRecordInput input);
     // The record's last part: nothing may be appended after it.
     void Close(std::string result, Committed committed);
     // Runs `then` once everything handed over before it is committed: at once when nothing waits.
@@ -44,6 +47,7 @@ class MatchRecordWriter : public std::enable_shared_from_this<MatchRecordWriter>
         std::optional<MatchOpening> opening;
         std::optional<MatchRecordEvent> event;
         std::optional<std::string> result;
+        std::optional<MatchRecordInput> input;
         Committed committed;
     };
 

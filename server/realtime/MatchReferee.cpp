@@ -123,13 +123,22 @@ MatchReferee::Answer Refuse(MatchReferee::Refusal reason, std::string detail) {
 }  // namespace
 
 MatchReferee::MatchReferee(Setup setup, RandomFill random)
-    : setup_(Checked(std::move(setup))),
-      dice_(setup_.matchId, HumanSeats(setup_.seats)),
+    : MatchReferee(Checked(std::move(setup)), random, std::nullopt) {}
+
+MatchReferee::MatchReferee(Setup setup, RandomFill random, const rules::DiceSeed& seed)
+    : MatchReferee(Checked(std::move(setup)), random, std::optional<rules::DiceSeed>(seed)) {}
+
+// The setup is checked before the dice are made: they refuse a match id they cannot take.
+MatchReferee::MatchReferee(Setup checked, const RandomFill& random,
+                           const std::optional<rules::DiceSeed>& seed)
+    : setup_(std::move(checked)),
+      dice_(seed ? std::make_unique<MatchDice>(setup_.matchId, HumanSeats(setup_.seats), *seed)
+                 : std::make_unique<MatchDice>(setup_.matchId, HumanSeats(setup_.seats))),
       firstSeat_(UniformBelow(random, static_cast<int>(setup_.seats.size()))),
       computerDelays_(DrawComputerDelays(random, setup_.turnTime)),
       board_(NewBoard(setup_.mode, setup_.seats, firstSeat_)) {
-    evidence_.matchId = dice_.MatchId();
-    evidence_.commitment = dice_.Commitment();
+    evidence_.matchId = dice_->MatchId();
+    evidence_.commitment = dice_->Commitment();
 }
 
 std::string MatchReferee::DelaysText() const {
@@ -189,10 +198,10 @@ MatchReferee::Answer MatchReferee::TakeNonce(int actor, std::span<const std::uin
     if (auto refused = CheckActor(actor, seat)) {
         return {{}, refused};
     }
-    if (const auto refusal = dice_.TakeNonce(*seat, nonce)) {
+    if (const auto refusal = dice_->TakeNonce(*seat, nonce)) {
         return Refuse(Refusal::NonceRefused, NonceRefusalText(*refusal));
     }
-    evidence_.nonces = dice_.Nonces();
+    evidence_.nonces = dice_->Nonces();
     return {};
 }
 
@@ -213,8 +222,8 @@ MatchReferee::Answer MatchReferee::RequestRoll(int actor, Time now) {
         if (phase_ != Phase::AwaitRoll) {
             return Refused{Refusal::RollNotDue, "the roll of this turn is out"};
         }
-        const std::optional<rules::DiceRoll> roll = dice_.NextRoll(rules::DiceStream::Human);
-        evidence_.nonces = dice_.Nonces();
+        const std::optional<rules::DiceRoll> roll = dice_->NextRoll(rules::DiceStream::Human);
+        evidence_.nonces = dice_->Nonces();
         evidence_.rolls.push_back(*roll);
         Rolled(seat, roll->value, now, answer);
         return std::nullopt;
@@ -314,6 +323,10 @@ bool MatchReferee::RollDue(int actor) const {
 
 // ---- the clock
 
+void MatchReferee::RestartClocks(Time from, Time to) {
+    due_ += to - from;
+}
+
 std::optional<MatchReferee::Time> MatchReferee::NextDue() const {
     if (!started_ || phase_ == Phase::Over) {
         return std::nullopt;
@@ -339,8 +352,8 @@ void MatchReferee::PlayComputerStep(Time at, Answer& answer) {
     const int seat = board_.current;
     switch (phase_) {
         case Phase::AwaitRoll: {
-            const std::optional<rules::DiceRoll> roll = dice_.NextRoll(rules::DiceStream::Computer);
-            evidence_.nonces = dice_.Nonces();
+            const std::optional<rules::DiceRoll> roll = dice_->NextRoll(rules::DiceStream::Computer);
+            evidence_.nonces = dice_->Nonces();
             evidence_.rolls.push_back(*roll);
             Rolled(seat, roll->value, at, answer);
             return;
@@ -444,7 +457,7 @@ void MatchReferee::Finish(bool stalemate, Answer& answer) {
         result.places.push_back(board_.places[static_cast<std::size_t>(place)]);
     }
     result_ = result;
-    evidence_.seed = dice_.RevealSeed();
+    evidence_.seed = dice_->RevealSeed();
     answer.announcements.emplace_back(result);
     answer.announcements.emplace_back(SeedRevealed{evidence_.seed});
 }

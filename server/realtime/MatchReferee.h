@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -100,6 +101,9 @@ class MatchReferee {
     // Draws the first seat and the computer seats' delays from `random`, and the dice's seed. Throws
     // std::invalid_argument for a setup that is no match (seats, names, actors).
     explicit MatchReferee(Setup setup, RandomFill random);
+    // The referee of a match under way, rebuilt by a restarted server: `random` gives again the bytes the
+    // first one drew, and the dice keep the seed it drew (see MatchReplay).
+    MatchReferee(Setup setup, RandomFill random, const rules::DiceSeed& seed);
     MatchReferee(const MatchReferee&) = delete;
     MatchReferee& operator=(const MatchReferee&) = delete;
 
@@ -107,9 +111,9 @@ class MatchReferee {
     int FirstSeat() const { return firstSeat_; }
     // The computer seats' delays in seconds, "2.137,2.402,...": the dice are drawn as they are rolled.
     std::string DelaysText() const;
-    const rules::Sha256Digest& Commitment() const { return dice_.Commitment(); }
+    const rules::Sha256Digest& Commitment() const { return dice_->Commitment(); }
     // Never sent before the result: for the match's record, which keeps it apart from what anyone reads.
-    const rules::DiceSeed& SecretSeed() const { return dice_.SecretSeed(); }
+    const rules::DiceSeed& SecretSeed() const { return dice_->SecretSeed(); }
 
     // The first turn begins (a computer's first roll waits its delay).
     Answer Start(Time now);
@@ -132,6 +136,9 @@ class MatchReferee {
 
     // Plays every computer step and ends every turn whose deadline is at or before `now`.
     Answer Advance(Time now);
+    // The step owed at `from` is owed again as if it had begun at `to`: a rebuilt referee's clocks
+    // restart when the match resumes.
+    void RestartClocks(Time from, Time to);
 
     // ---- the referee's record
     const rules::MatchState& Board() const { return board_; }
@@ -146,6 +153,8 @@ class MatchReferee {
     const Setup& Match() const { return setup_; }
 
   private:
+    MatchReferee(Setup checked, const RandomFill& random, const std::optional<rules::DiceSeed>& seed);
+
     enum class Phase { AwaitRoll, AwaitMove, AwaitTurnEnd, Over };
 
     std::optional<int> HumanSeatOf(int actor) const;
@@ -166,7 +175,7 @@ class MatchReferee {
     bool IsComputer(int seat) const;
 
     Setup setup_;
-    MatchDice dice_;
+    std::unique_ptr<MatchDice> dice_;
     int firstSeat_ = 0;
     std::vector<Milliseconds> computerDelays_;
     int computerCounter_ = 0;

@@ -10,6 +10,7 @@
 
 #include "server/Overloaded.h"
 #include "server/Secrets.h"
+#include "server/realtime/MatchModes.h"
 #include "server/realtime/RealtimeJson.h"
 #include "server/realtime/TurnEventContent.h"
 #include "wire/WireNames.h"
@@ -53,27 +54,6 @@ std::optional<std::int64_t> PlainDecimal(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-constexpr std::array<std::pair<std::string_view, rules::Mode>, 3> kModes{
-    {{"Classic", rules::Mode::Classic}, {"Master", rules::Mode::Master}, {"Quick", rules::Mode::Quick}}};
-
-std::string_view ModeName(rules::Mode mode) {
-    for (const auto& [modeName, named] : kModes) {
-        if (named == mode) {
-            return modeName;
-        }
-    }
-    return "Classic";
-}
-
-std::optional<rules::Mode> ModeNamed(std::string_view name) {
-    for (const auto& [modeName, mode] : kModes) {
-        if (name == modeName) {
-            return mode;
-        }
-    }
-    return std::nullopt;
 }
 
 std::string RefusalName(MatchReferee::Refusal refusal) {
@@ -353,7 +333,7 @@ void MatchTable::BeginFirstTurn() {
     const MatchClock::Time now = settings.clock.Now();
     Deliver(referee->Start(now), std::nullopt, 0);
     for (const int actor : leftBeforeFirstTurn) {
-        Deliver(referee->Leave(actor, now), std::nullopt, 0);
+        LeaveSeat(actor, now);
     }
 }
 
@@ -391,7 +371,7 @@ void MatchTable::Left(int actorNumber, const std::string& userId) {
             if (StillPlaying(actorNumber)) {
                 leavers.push_back(userId);
             }
-            Deliver(referee->Leave(actorNumber, settings.clock.Now()), std::nullopt, 0);
+            LeaveSeat(actorNumber, settings.clock.Now());
             return;
         case Stage::Over:
             return;
@@ -592,7 +572,9 @@ void MatchTable::Judge(const Room::Member& sender, const RaiseEventCommand& even
                 Refuse(actor, event.code, "NonceRefused", "a nonce is lowercase hexadecimal");
                 return;
             }
-            Deliver(referee->TakeNonce(actor, *nonce), actor, event.code);
+            const MatchReferee::Answer taken = referee->TakeNonce(actor, *nonce);
+            NoteTaken(taken, {0, MatchRecordInput::Kind::Nonce, actor, rules::HexText(*nonce)});
+            Deliver(taken, actor, event.code);
             return;
         }
         default:
@@ -611,7 +593,7 @@ void MatchTable::SuperDice(const Room::Member& sender, int value) {
         return;
     }
     if (!referee->RollDue(actor) || value < 1 || value > rules::kDiceFaces) {
-        Deliver(referee->RollSuperDice(actor, value, settings.clock.Now()), actor, kRollEvent);
+        RollSuperDice(actor, value);
         return;
     }
     superDiceOnItsWay = true;
@@ -626,8 +608,30 @@ void MatchTable::SuperDice(const Room::Member& sender, int value) {
                     Refuse(actor, kRollEvent, "InsufficientBalance", "no super dice to spend");
                     return;
                 }
-                Deliver(referee->RollSuperDice(actor, value, settings.clock.Now()), actor, kRollEvent);
+                RollSuperDice(actor, value);
             });
+}
+
+void MatchTable::RollSuperDice(int actor, int value) {
+    const MatchClock::Time now = settings.clock.Now();
+    Deliver(referee->Advance(now), std::nullopt, 0);
+    const MatchReferee::Answer rolled = referee->RollSuperDice(actor, value, now);
+    NoteTaken(rolled, {0, MatchRecordInput::Kind::SuperDice, actor, std::to_string(value)});
+    Deliver(rolled, actor, kRollEvent);
+}
+
+void MatchTable::LeaveSeat(int actor, MatchClock::Time now) {
+    Deliver(referee->Advance(now), std::nullopt, 0);
+    const MatchReferee::Answer left = referee->Leave(actor, now);
+    NoteTaken(left, {0, MatchRecordInput::Kind::Leave, actor, {}});
+    Deliver(left, std::nullopt, 0);
+}
+
+// Before the answer's events, so that the record holds none of them without the input that made them.
+void MatchTable::NoteTaken(const MatchReferee::Answer& answer, MatchRecordInput input) {
+    if (!answer.refused && Recording()) {
+        record->Note(std::move(input));
+    }
 }
 
 void MatchTable::Deliver(const MatchReferee::Answer& answer, std::optional<int> requester, int code) {

@@ -108,6 +108,11 @@ class MatchTable {
 
     void Judge(const Room::Member& sender, const RaiseEventCommand& event);
     void SuperDice(const Room::Member& sender, int value);
+    // The requests whose effect the record's events do not show: what fell due before each is sent
+    // first, and the record notes the request at its place (see MatchRecordInput).
+    void RollSuperDice(int actor, int value);
+    void LeaveSeat(int actor, MatchClock::Time now);
+    void NoteTaken(const MatchReferee::Answer& answer, MatchRecordInput input);
     void Deliver(const MatchReferee::Answer& answer, std::optional<int> requester, int code);
     void Refuse(int actorNumber, int code, const std::string& error, const std::string& detail);
     // Sends a match event to every member (but `exceptActor`) once the record holds it.

@@ -130,6 +130,26 @@ TEST_P(MatchRecordsTest, TheRecordOfARunningMatchNeverHoldsItsSeed) {
     EXPECT_EQ(everything.find(kSeed.substr(0, 16)), std::string::npos);
 }
 
+// The inputs a rebuilt referee takes come back with the secret in the order it took them, whatever the
+// batches, and a batch written again adds none twice.
+TEST_P(MatchRecordsTest, TheInputsComeBackWithTheSecretInTheOrderTheRefereeTookThem) {
+    using Kind = MatchRecordInput::Kind;
+    const std::vector<MatchRecordInput> inputs{{0, Kind::Nonce, 1, "0a0b"},  {0, Kind::Nonce, 2, "0c0d"},
+                                               {3, Kind::SuperDice, 1, "6"}, {5, Kind::Leave, 2, ""},
+                                               {5, Kind::SuperDice, 1, "2"}, {9, Kind::SuperDice, 1, "4"}};
+    MatchRecordBatch first{"m-inputs", Opening("m-inputs"), Events(1, 5), std::nullopt};
+    first.inputs.assign(inputs.begin(), inputs.begin() + 3);
+    MatchRecordBatch second{"m-inputs", std::nullopt, Events(6, 4), std::nullopt};
+    second.inputs.assign(inputs.begin() + 3, inputs.end());
+    Write(first, 1000);
+    Write(second, 1001);
+    Write(second, 1002);
+
+    const std::optional<MatchSecret> secret = records->LoadSecret("m-inputs");
+    ASSERT_TRUE(secret.has_value());
+    EXPECT_EQ(secret->inputs, inputs);
+}
+
 TEST_P(MatchRecordsTest, ABatchWrittenAgainChangesNothing) {
     const MatchRecordBatch batch{"m-again", Opening("m-again"), Events(1, 4), std::nullopt};
     Write(batch, 1000);

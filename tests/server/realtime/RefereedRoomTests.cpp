@@ -10,6 +10,7 @@
 
 #include "rules/DiceProof.h"
 #include "rules/Rules.h"
+#include "server/realtime/MatchReplay.h"
 #include "server/realtime/RealtimeJson.h"
 #include "tests/server/ServerFixture.h"
 #include "wire/WireNames.h"
@@ -286,6 +287,25 @@ class RefereedRoomTest : public ServerFixture {
     }
 };
 
+// What a restarted server reads of the match, its record and its secret, rebuilds the referee to the
+// result the room announced: every input the events do not show was written with them.
+void ExpectRecordRebuildsTheResult(MatchRecords& records, const json& result) {
+    const std::string matchId = result["matchId"];
+    const std::optional<RecordedMatch> record = records.Load(matchId);
+    const std::optional<MatchSecret> secret = records.LoadSecret(matchId);
+    ASSERT_TRUE(record && secret);
+    auto rebuilt = ReplayMatch(*record, *secret, MatchReferee::kTurnTime, MatchReferee::Time{});
+    ASSERT_TRUE(std::holds_alternative<ResumedReferee>(rebuilt)) << std::get<std::string>(rebuilt);
+    const MatchReferee& referee = *std::get<ResumedReferee>(rebuilt).referee;
+    ASSERT_TRUE(referee.Outcome());
+    json places = json::array();
+    for (const int seat : referee.Outcome()->places) {
+        places.push_back(record->start.seats[static_cast<std::size_t>(seat)].name);
+    }
+    EXPECT_EQ(places, result["places"]);
+    EXPECT_EQ(rules::HexText(referee.Evidence().seed), result["seed"]);
+}
+
 TEST_P(RefereedRoomTest, AMatchAgainstAComputerIsPlayedToItsEndAndEveryBalanceIsTheLedgers) {
     SeatClient ann = Guest("ann");
     ann.realtime->Ok("joinOrCreateRoom", {{"expectedProperties", {{"m", "ClassicTwoPlayer500"}}},
@@ -313,6 +333,7 @@ TEST_P(RefereedRoomTest, AMatchAgainstAComputerIsPlayedToItsEndAndEveryBalanceIs
     EXPECT_EQ(result["nonces"][0]["nonce"], ann.nonce);
     ann.dice.nonces.push_back({result["nonces"][0]["seat"], *rules::ParseHex(ann.nonce)});
     EXPECT_EQ(rules::VerifyDice(ann.dice).fault, rules::DiceFault::None);
+    ExpectRecordRebuildsTheResult(Records(), result);
 
     const std::optional<json> settled = ann.realtime->NextPush("matchSettled");
     ASSERT_TRUE(settled);
@@ -464,6 +485,7 @@ TEST_P(RefereedRoomTest, WhenTheOtherPlayerLeavesTheOneLeftWinsAndIsPaidByTheRec
     const std::optional<json> result = ann.realtime->NextPush("matchResult");
     ASSERT_TRUE(result);
     EXPECT_EQ((*result)["data"]["places"], json::array({ann.id})) << "a leaver takes no place";
+    ExpectRecordRebuildsTheResult(Records(), (*result)["data"]);
     const std::optional<json> settled = ann.realtime->NextPush("matchSettled");
     ASSERT_TRUE(settled);
     EXPECT_EQ((*settled)["data"]["values"]["Coins"], "2500");
