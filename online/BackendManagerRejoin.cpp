@@ -129,10 +129,8 @@ void BackendManager::OpenRecordedMatch(const MatchRecord& record, bool watching)
     game.requiredPlayers = static_cast<int>(setup->seats.size());
     game.firstPlayerInGame = setup->firstSeat;
     game.watchingMatch = watching;
+    // As at the start: the server plays the computer seats, and "bt" holds only their delays.
     roomBotSequence = ReadRoomSetup(properties).botMoves;
-    if (!roomBotSequence.empty()) {
-        extractBotMoves(roomBotSequence);
-    }
     // A watcher sees every seat as another's; a returning player takes his own again.
     std::vector<std::string> others;
     for (const std::string& seat : setup->seats) {

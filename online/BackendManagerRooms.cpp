@@ -337,6 +337,7 @@ void BackendManager::OnRemovedFromRoom(const std::string& error) {
         return;
     }
     GameManager::Instance().stakeRefused = true;  // the menu tells the player he cannot pay the stake
+    lastRoomFailure = "Not enough coins for the table's stake";
     engine().scenes().LoadScene(SceneNames::MenuScene);
 }
 

@@ -216,6 +216,7 @@ TEST_F(BotSequence, ARefusedStakeGoesBackToTheMenuAndASettlementIsTheRecords) {
     engine.dispatcher().Drain();
     EXPECT_TRUE(game.stakeRefused) << "the menu shows the not-enough-coins notice";
     EXPECT_TRUE(menuLoaded || engine.scenes().activeSceneName() == "MenuScene");
+    EXPECT_FALSE(backend->lastRoomFailure.empty()) << "a headless run ends with the reason";
 
     backend->OnMatchSettled({"m-1", "settled", {{"Coins", "2500"}, {"GamesWon", "1"}}});
     EXPECT_EQ(game.myPlayerData.GetCoins(), 2500);
