@@ -574,6 +574,11 @@ void GameGUIController::ShareScreenShot() {
 // ---------------------------------------------------------------- finishing
 
 void GameGUIController::FinishedGame() {
+    // In a refereed match every finish is the server's news (178): a pawn's walk home may end on this
+    // screen after the turn has passed on, when the current seat is another's.
+    if (referee_) {
+        return;
+    }
     const PlayerObject& seat = CurrentSeat();
     SetFinishGame(seat.id, PassAndPlay() ? IsLocalHuman(seat) : seat.id == LocalRoomName());
 }

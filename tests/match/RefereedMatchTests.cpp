@@ -179,15 +179,6 @@ TEST_F(RefereedRoom, TheServersTurnEndTakesOnlyTheTurnItNames) {
     EXPECT_EQ(Flow().TurnNumber(), 3);
 }
 
-// The server tells of the local player's finish as soon as it judged his move; his pawn's walk home ends
-// later on his screen. He takes one place, whichever comes first.
-TEST_F(RefereedRoom, TheLocalPlayersFinishIsTakenOnceWhenTheServersNewsComesBeforeHisWalkEnds) {
-    Announce(Code(MatchEventCode::FinishedGame), FinishedGameEvent{"A0"}.Encode(), RefereedMatch::kServerActor);
-    ASSERT_EQ(Flow().playersFinished.size(), 1u);
-    Flow().FinishedGame();  // the walk home ends
-    EXPECT_EQ(Flow().playersFinished.size(), 1u);
-}
-
 // This device against a computer seat, which the server plays.
 class RefereedRoomWithAComputer : public RefereedRoom {
   protected:
@@ -246,6 +237,17 @@ TEST_F(RefereedRoomOfThree, ALeaverTakesNoTurnSoTheTurnNumbersStayTheServers) {
     serverEnds(1, 2);
     EXPECT_EQ(Flow().currentPlayerIndex, 0) << "C3's seat is passed by";
     EXPECT_EQ(Flow().TurnNumber(), 3);
+}
+
+// The server tells of the local player's finish as soon as it judged his move, and the turn passes on; his
+// pawn's walk home ends later on his screen, in another seat's turn. He takes one place, and the seat whose
+// turn it is takes none.
+TEST_F(RefereedRoomOfThree, TheLocalPlayersFinishIsTakenOnceWhenTheServersNewsComesBeforeHisWalkEnds) {
+    Announce(Code(MatchEventCode::FinishedGame), FinishedGameEvent{"A0"}.Encode(), RefereedMatch::kServerActor);
+    ASSERT_EQ(Flow().playersFinished.size(), 1u);
+    ASSERT_EQ(Flow().currentPlayerIndex, 1) << "the finished seat's turn passed on";
+    Flow().FinishedGame();  // the walk home ends, in C2's turn now
+    EXPECT_EQ(Flow().playersFinished.size(), 1u) << "C2 took no place for A0's pawn";
 }
 
 }  // namespace
