@@ -716,9 +716,13 @@ void MatchTable::Announced(const MatchReferee::Result& outcome, const rules::Dic
     for (const rules::DiceNonce& nonce : referee->Evidence().nonces) {
         nonces.push_back({{"seat", nonce.seat}, {"nonce", rules::HexText(nonce.bytes)}});
     }
-    nlohmann::json announced{
-        {"matchId", room.MatchId()},    {"places", places}, {"stalemate", outcome.stalemate},
-        {"seed", rules::HexText(seed)}, {"nonces", nonces}, {"superDice", referee->SuperDiceOrdinals()}};
+    nlohmann::json announced{{"matchId", room.MatchId()},
+                             {"places", places},
+                             {"stalemate", outcome.stalemate},
+                             {"seed", rules::HexText(seed)},
+                             {"nonces", nonces}};
+    // A super dice is announced like a drawn roll: its place among the rolls tells the clients to skip it.
+    announced["superDice"] = referee->SuperDiceOrdinals();
     // The record closes with the result before anyone hears of it, and the match is paid from it.
     const auto tell = [this, announced] {
         room.PushToAll(wire::RealtimePush::kMatchResult, announced);
