@@ -119,7 +119,8 @@ void MatchTracer::WriteReveal(const GameGUIController& flow) {
     Write({{"ev", "reveal"},
            {"matchId", referee->result()->matchId},
            {"seed", referee->result()->seed},
-           {"nonces", nonces}});
+           {"nonces", nonces},
+           {"superDice", referee->result()->superDice}});
 }
 
 void MatchTracer::Begin(GameGUIController& flow) {

@@ -76,7 +76,9 @@ std::optional<ReplayFault> CheckRefereedDice(const ReplayScript& script) {
                     {seat, IntOf(line.event, "value"), computer, line.event.value("super", false)});
                 rollLines.push_back(line.number);
             } else if (ev == "reveal") {
-                RefereedDice::Reveal reveal{TextOf(line.event, "seed"), {}};
+                RefereedDice::Reveal reveal{TextOf(line.event, "seed"),
+                                            {},
+                                            line.event.value("superDice", std::vector<std::uint32_t>{})};
                 for (const auto& nonce : line.event.at("nonces")) {
                     reveal.nonces.push_back({IntOf(nonce, "seat"), TextOf(nonce, "nonce")});
                 }

@@ -22,6 +22,11 @@ std::optional<std::array<std::uint8_t, N>> FixedHex(std::string_view text) {
     return fixed;
 }
 
+// Whether the roll at `position` in the order announced is listed as a super dice.
+bool ListedSuperDice(const std::vector<std::uint32_t>& superDice, std::size_t position) {
+    return std::ranges::find(superDice, position + 1) != superDice.end();
+}
+
 RefereedDice::Verdict Failed(std::string reason) {
     return {false, std::nullopt, std::move(reason)};
 }
@@ -76,9 +81,10 @@ RefereedDice::Verdict RefereedDice::Verify(const Reveal& reveal) const {
     if (auto fault = rules::DiceInputsFault(evidence.matchId, evidence.nonces)) {
         return Failed(*fault);
     }
-    // When no reading of the stream fits, the plain count names the first roll at fault.
-    const auto read = ReadStreams(evidence.seed, evidence.nonces);
-    const std::vector<std::optional<rules::DiceRoll>> streams = read ? *read : CountedStreams();
+    if (auto fault = SuperDiceFault(reveal.superDice)) {
+        return *fault;
+    }
+    const std::vector<std::optional<rules::DiceRoll>> streams = CountedStreams(reveal.superDice);
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < streams.size(); ++i) {
         if (streams[i]) {
@@ -97,68 +103,43 @@ RefereedDice::Verdict RefereedDice::Verify(const Reveal& reveal) const {
     return failed;
 }
 
-std::vector<std::optional<rules::DiceRoll>> RefereedDice::CountedStreams() const {
+std::optional<RefereedDice::Verdict> RefereedDice::SuperDiceFault(
+    const std::vector<std::uint32_t>& superDice) const {
+    for (const std::uint32_t ordinal : superDice) {
+        if (ordinal == 0 || ordinal > rolls_.size()) {
+            return Failed("super dice " + std::to_string(ordinal) + " is not one of the " +
+                          std::to_string(rolls_.size()) + " rolls announced");
+        }
+    }
+    for (std::size_t position = 0; position < rolls_.size(); ++position) {
+        const Roll& roll = rolls_[position];
+        // Another human's roll may be either; this client knows its own, and a computer has none.
+        const bool known = roll.computer || roll.seat == localSeat_;
+        if (known && ListedSuperDice(superDice, position) != roll.superDice) {
+            Verdict failed =
+                Failed("roll " + std::to_string(position + 1) + " of seat " + std::to_string(roll.seat) +
+                       (roll.superDice ? " was a super dice the result does not list"
+                                       : " is listed as a super dice, which it was not"));
+            failed.failedRoll = position;
+            return failed;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::optional<rules::DiceRoll>> RefereedDice::CountedStreams(
+    const std::vector<std::uint32_t>& superDice) const {
     std::vector<std::optional<rules::DiceRoll>> streams;
     std::uint32_t human = 0;
     std::uint32_t computer = 0;
-    for (const Roll& roll : rolls_) {
-        if (roll.superDice) {
+    for (std::size_t position = 0; position < rolls_.size(); ++position) {
+        const Roll& roll = rolls_[position];
+        if (ListedSuperDice(superDice, position)) {
             streams.emplace_back();
         } else if (roll.computer) {
             streams.push_back(rules::DiceRoll{rules::DiceStream::Computer, computer++, roll.value});
         } else {
             streams.push_back(rules::DiceRoll{rules::DiceStream::Human, human++, roll.value});
-        }
-    }
-    return streams;
-}
-
-// reach[i][k]: the first i human rolls can be read with k indices taken. A roll takes the next index when
-// its value is the seed's; another human's may instead be his super dice and take none.
-std::optional<std::vector<std::optional<rules::DiceRoll>>> RefereedDice::ReadStreams(
-    const rules::DiceSeed& seed, const std::vector<rules::DiceNonce>& nonces) const {
-    std::vector<std::size_t> human;
-    for (std::size_t i = 0; i < rolls_.size(); ++i) {
-        if (!rolls_[i].computer && !rolls_[i].superDice) {
-            human.push_back(i);
-        }
-    }
-    const std::size_t count = human.size();
-    std::vector<int> drawn(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        drawn[k] =
-            rules::DiceValue(matchId_, seed, nonces, rules::DiceStream::Human, static_cast<std::uint32_t>(k));
-    }
-    std::vector<std::vector<char>> reach(count + 1, std::vector<char>(count + 1, 0));
-    reach[0][0] = 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Roll& roll = rolls_[human[i]];
-        for (std::size_t k = 0; k <= i; ++k) {
-            if (reach[i][k] == 0) {
-                continue;
-            }
-            if (roll.value == drawn[k]) {
-                reach[i + 1][k + 1] = 1;
-            }
-            if (MaySkipIndex(roll)) {
-                reach[i + 1][k] = 1;
-            }
-        }
-    }
-    const auto last = std::find(reach[count].rbegin(), reach[count].rend(), 1);
-    if (last == reach[count].rend()) {
-        return std::nullopt;
-    }
-    std::vector<std::optional<rules::DiceRoll>> streams = CountedStreams();
-    std::size_t taken = static_cast<std::size_t>(reach[count].rend() - last) - 1;
-    for (std::size_t i = count; i-- > 0;) {
-        const Roll& roll = rolls_[human[i]];
-        if (taken > 0 && reach[i][taken - 1] != 0 && roll.value == drawn[taken - 1]) {
-            --taken;
-            streams[human[i]] =
-                rules::DiceRoll{rules::DiceStream::Human, static_cast<std::uint32_t>(taken), roll.value};
-        } else {
-            streams[human[i]].reset();  // read as that player's super dice
         }
     }
     return streams;

@@ -15,9 +15,9 @@ namespace tiravel {
 // the room in its order, then the seed and the nonce list of the result.
 //
 // A super dice is the player's own choice and takes no roll index. This client knows its own; another
-// player's is announced like any roll, so a roll of another human seat that the seed does not give may be
-// one, and the check looks for a reading of the human stream in which every other roll follows the seed.
-// The local seat's rolls and the computer seats' must each follow it exactly.
+// player's is announced like any roll, so the result lists where every super dice came among the rolls.
+// A listed roll must be a human seat's (and the local seat's only when it asked for one); every other
+// roll must be its stream's next roll exactly.
 class RefereedDice {
   public:
     struct Roll {
@@ -33,6 +33,7 @@ class RefereedDice {
     struct Reveal {
         std::string seed;  // 64 hex digits
         std::vector<Nonce> nonces;
+        std::vector<std::uint32_t> superDice;  // places among rolls(), counted from 1
     };
     struct Verdict {
         bool passed = false;
@@ -60,13 +61,11 @@ class RefereedDice {
     const std::vector<Roll>& rolls() const { return rolls_; }
 
   private:
-    // The stream and index of every roll but super dice, as the seed is to be read; nothing when no
-    // reading lets every roll that must follow the seed follow it.
-    std::optional<std::vector<std::optional<rules::DiceRoll>>> ReadStreams(
-        const rules::DiceSeed& seed, const std::vector<rules::DiceNonce>& nonces) const;
+    // What is wrong with the list of super dice for the rolls this client saw, or nothing.
+    std::optional<Verdict> SuperDiceFault(const std::vector<std::uint32_t>& superDice) const;
     // Every roll but super dice, each stream counted in order, as the rolls came.
-    std::vector<std::optional<rules::DiceRoll>> CountedStreams() const;
-    bool MaySkipIndex(const Roll& roll) const { return !roll.computer && roll.seat != localSeat_; }
+    std::vector<std::optional<rules::DiceRoll>> CountedStreams(
+        const std::vector<std::uint32_t>& superDice) const;
 
     std::string matchId_;
     std::string commitment_;

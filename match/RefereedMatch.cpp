@@ -123,7 +123,7 @@ void RefereedMatch::OnMatchResult(const MatchResultNews& result) {
                        dice_.matchId() + "\"");
         return;
     }
-    RefereedDice::Reveal reveal{result.seed, {}};
+    RefereedDice::Reveal reveal{result.seed, {}, result.superDice};
     for (const auto& nonce : result.nonces) {
         reveal.nonces.push_back({nonce.seat, nonce.nonce});
     }

@@ -132,6 +132,8 @@ MatchResultNews MatchResultFromWire(const json& data) {
     for (const json& nonce : data.at("nonces")) {
         result.nonces.push_back({nonce.at("seat").get<int>(), nonce.at("nonce").get<std::string>()});
     }
+    // Without the list every roll is read from the seed: the stricter check.
+    result.superDice = data.value("superDice", std::vector<std::uint32_t>{});
     return result;
 }
 

@@ -72,6 +72,8 @@ struct MatchResultNews {
     bool stalemate = false;
     std::string seed;
     std::vector<Nonce> nonces;
+    // The place of every super dice among the match's announced rolls, counted from 1.
+    std::vector<std::uint32_t> superDice;
 };
 
 // The server's settlement of a refereed match is durable (push "matchSettled"): the record keys it

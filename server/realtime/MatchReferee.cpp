@@ -238,6 +238,8 @@ MatchReferee::Answer MatchReferee::RollSuperDice(int actor, int value, Time now)
         if (value < 1 || value > rules::kDiceFaces) {
             return Refused{Refusal::BadValue, "a die shows 1 to 6"};
         }
+        superDiceOrdinals_.push_back(
+            static_cast<std::uint32_t>(evidence_.rolls.size() + superDiceOrdinals_.size() + 1));
         Rolled(seat, value, now, answer);
         return std::nullopt;
     });

@@ -150,6 +150,9 @@ class MatchReferee {
     const std::optional<Result>& Outcome() const { return result_; }
     // The dice announced so far, with the seed once it is revealed.
     const rules::DiceEvidence& Evidence() const { return evidence_; }
+    // The place of every super dice among the rolls announced, counted from 1: the rolls a client must
+    // not read from the seed, since a super dice looks like any roll on the wire.
+    const std::vector<std::uint32_t>& SuperDiceOrdinals() const { return superDiceOrdinals_; }
     const Setup& Match() const { return setup_; }
 
   private:
@@ -181,6 +184,7 @@ class MatchReferee {
     int computerCounter_ = 0;
     rules::MatchState board_;
     rules::DiceEvidence evidence_;
+    std::vector<std::uint32_t> superDiceOrdinals_;
     Phase phase_ = Phase::AwaitRoll;
     int roll_ = 0;
     int turn_ = 0;

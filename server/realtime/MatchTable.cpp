@@ -725,6 +725,8 @@ void MatchTable::Announced(const MatchReferee::Result& outcome, const rules::Dic
                              {"stalemate", outcome.stalemate},
                              {"seed", rules::HexText(seed)},
                              {"nonces", nonces}};
+    // A super dice is announced like a drawn roll: its place among the rolls tells the clients to skip it.
+    announced["superDice"] = referee->SuperDiceOrdinals();
     // The record closes with the result before anyone hears of it, and the match is paid from it.
     const auto tell = [this, announced] {
         room.PushToAll(wire::RealtimePush::kMatchResult, announced);

@@ -287,6 +287,25 @@ TEST_F(RefereedTrace, ATamperedRollFailsAtItsLineWithWhatTheSeedGives) {
         << outcome.line.dump();
 }
 
+// Another human's super dice looks like a roll the seed does not give: the reveal must list it.
+TEST_F(RefereedTrace, AnotherPlayersSuperDicePassesOnlyWhenTheRevealListsIt) {
+    std::vector<std::string> trace = Trace();
+    const std::size_t number = 3 + 2 * 10 + 2;  // the eleventh turn's roll: seat 2's, the last human roll
+    auto roll = nlohmann::json::parse(trace[number - 1]);
+    ASSERT_EQ(roll["seat"], 2);
+    roll["value"] = roll["value"].get<int>() % 6 + 1;
+    trace[number - 1] = roll.dump();
+    Outcome outcome = ReplayHeadless(trace);
+    EXPECT_EQ(outcome.code, 1) << "a roll passed off as a super dice the reveal does not list";
+    EXPECT_EQ(outcome.line["line"], number);
+
+    auto reveal = nlohmann::json::parse(trace[trace.size() - 2]);
+    reveal["superDice"] = {11};
+    trace[trace.size() - 2] = reveal.dump();
+    outcome = ReplayHeadless(trace);
+    EXPECT_EQ(outcome.code, 0) << outcome.line.dump();
+}
+
 TEST_F(RefereedTrace, ATraceWithoutItsSeedOrWithAnotherOneFails) {
     std::vector<std::string> unrevealed = Trace();
     unrevealed.erase(unrevealed.end() - 2);

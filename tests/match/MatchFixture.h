@@ -139,6 +139,7 @@ class MatchFixture : public ::testing::Test {
         Settle();
     }
 
+    int PeerActor(std::size_t peer) const { return peers_.at(peer)->client->LocalActorNumber(); }
     void PeerLeaves(std::size_t peer) {
         peers_.at(peer)->client->LeaveRoom();
         Settle();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ TEST(RefereedDice, TheWorkedExampleChecksAndADrawnNonceIsSixteenRandomBytes) {
     EXPECT_EQ(Drawn(rules::DiceStream::Human, 0), 2);
     EXPECT_EQ(Drawn(rules::DiceStream::Human, 1), 1);
     EXPECT_EQ(Drawn(rules::DiceStream::Computer, 1), 3);
-    EXPECT_TRUE(HonestMatch(12, 9).Verify({kSeed, kNonces}).passed);
+    EXPECT_TRUE(HonestMatch(12, 9).Verify({kSeed, kNonces, {}}).passed);
 
     const std::string nonce = RefereedDice::NewNonce();
     EXPECT_EQ(nonce.size(), 32U);
@@ -63,7 +64,7 @@ TEST(RefereedDice, ATamperedRollNamesItselfAndWhatTheSeedGives) {
     RefereedDice dice = HonestMatch(4, 2);
     const int wrong = Drawn(rules::DiceStream::Human, 4) % 6 + 1;
     dice.Record({0, wrong, false, false});
-    const auto verdict = dice.Verify({kSeed, kNonces});
+    const auto verdict = dice.Verify({kSeed, kNonces, {}});
     ASSERT_FALSE(verdict.passed);
     EXPECT_EQ(verdict.failedRoll, 6U);
     EXPECT_NE(verdict.reason.find("announced " + std::to_string(wrong) + ", the seed gives " +
@@ -75,23 +76,59 @@ TEST(RefereedDice, ATamperedRollNamesItselfAndWhatTheSeedGives) {
 TEST(RefereedDice, AComputerRollMustFollowItsOwnStream) {
     RefereedDice dice = HonestMatch(3, 3);
     dice.Record({1, Drawn(rules::DiceStream::Computer, 3) % 6 + 1, true, false});
-    const auto verdict = dice.Verify({kSeed, kNonces});
+    const auto verdict = dice.Verify({kSeed, kNonces, {}});
     ASSERT_FALSE(verdict.passed);
     EXPECT_EQ(verdict.failedRoll, 6U);
 }
 
-// A super dice takes no index: the local one is known, another player's is read as one when the seed
-// does not give it. The local seat's own rolls may not be read that way.
-TEST(RefereedDice, SuperDiceTakeNoIndexButTheLocalSeatsRollsMustFollowTheSeed) {
+// Rolls 1-2 honest, 3 the local seat's super dice, 4 seat 2's super dice (a value the seed does not give
+// there), 5-6 honest again.
+RefereedDice MatchWithTwoSuperDice() {
     RefereedDice dice = HonestMatch(2, 0);
     EXPECT_EQ(dice.Record({0, 6, false, true}), std::nullopt);
-    dice.Record({2, Drawn(rules::DiceStream::Human, 2) % 6 + 1, false, false});  // seat 2's super dice
+    dice.Record({2, Drawn(rules::DiceStream::Human, 2) % 6 + 1, false, false});
     dice.Record({2, Drawn(rules::DiceStream::Human, 2), false, false});
     dice.Record({0, Drawn(rules::DiceStream::Human, 3), false, false});
-    EXPECT_TRUE(dice.Verify({kSeed, kNonces}).passed);
+    return dice;
+}
 
-    dice.Record({0, Drawn(rules::DiceStream::Human, 4) % 6 + 1, false, false});
-    EXPECT_FALSE(dice.Verify({kSeed, kNonces}).passed);
+// Another human's super dice looks like any roll: only the result's list lets it take no index, so a roll
+// the server faked for him fails as a roll.
+TEST(RefereedDice, AnotherHumansRollTakesNoIndexOnlyWhenTheResultListsItAsASuperDice) {
+    const RefereedDice dice = MatchWithTwoSuperDice();
+    EXPECT_TRUE(dice.Verify({kSeed, kNonces, {3, 4}}).passed);
+
+    const auto faked = dice.Verify({kSeed, kNonces, {3}});
+    ASSERT_FALSE(faked.passed);
+    EXPECT_EQ(faked.failedRoll, 3U);
+    EXPECT_NE(faked.reason.find("(human 2): announced " + std::to_string(dice.rolls()[3].value) +
+                                ", the seed gives " + std::to_string(Drawn(rules::DiceStream::Human, 2))),
+              std::string::npos)
+        << faked.reason;
+}
+
+TEST(RefereedDice, TheSuperDiceListMustAgreeWithWhatThisClientKnows) {
+    const RefereedDice dice = MatchWithTwoSuperDice();
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> superDice;
+        std::optional<std::size_t> failedRoll;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"the local super dice left out", {4}, 2, "was a super dice the result does not list"},
+        {"a local drawn roll listed", {3, 4, 6}, 5, "is listed as a super dice, which it was not"},
+        {"a roll that never came", {3, 4, 7}, std::nullopt, "is not one of the 6 rolls announced"},
+    };
+    for (const Case& c : cases) {
+        const auto verdict = dice.Verify({kSeed, kNonces, c.superDice});
+        EXPECT_FALSE(verdict.passed) << c.what;
+        EXPECT_EQ(verdict.failedRoll, c.failedRoll) << c.what;
+        EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << c.what << ": " << verdict.reason;
+    }
+    const auto computer = HonestMatch(1, 1).Verify({kSeed, kNonces, {2}});
+    EXPECT_FALSE(computer.passed) << "a computer has no super dice";
+    EXPECT_EQ(computer.failedRoll, 1U);
 }
 
 TEST(RefereedDice, TheRevealMustMatchTheCommitmentAndListTheLocalNonce) {
@@ -104,11 +141,11 @@ TEST(RefereedDice, TheRevealMustMatchTheCommitmentAndListTheLocalNonce) {
     std::string otherSeed = kSeed;
     otherSeed.back() = '0';
     const std::vector<Case> cases = {
-        {"another seed", {otherSeed, kNonces}, "does not match the commitment"},
-        {"a short seed", {kSeed.substr(2), kNonces}, "not 64 hex digits"},
-        {"the local nonce left out", {kSeed, {kNonces[1]}}, "not in the revealed list"},
-        {"the local nonce changed", {kSeed, {{0, "00"}, kNonces[1]}}, "not in the revealed list"},
-        {"a nonce that is no hex", {kSeed, {kNonces[0], {2, "xyz1"}}}, "not hexadecimal"},
+        {"another seed", {otherSeed, kNonces, {}}, "does not match the commitment"},
+        {"a short seed", {kSeed.substr(2), kNonces, {}}, "not 64 hex digits"},
+        {"the local nonce left out", {kSeed, {kNonces[1]}, {}}, "not in the revealed list"},
+        {"the local nonce changed", {kSeed, {{0, "00"}, kNonces[1]}, {}}, "not in the revealed list"},
+        {"a nonce that is no hex", {kSeed, {kNonces[0], {2, "xyz1"}}, {}}, "not hexadecimal"},
     };
     for (const Case& c : cases) {
         const auto verdict = dice.Verify(c.reveal);

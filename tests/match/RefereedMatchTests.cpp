@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ludo/GameDiceController.h"
@@ -67,8 +68,9 @@ class RefereedRoom : public MatchFixture {
         Announce(Code(EnumGame::DiceRoll), DiceRollEvent{value, 0}.Encode(),
                  LocalClient()->LocalActorNumber());
     }
-    void AnnounceResult() {
-        MatchResultNews result{kMatchId, {"A0", "C2"}, false, rules::HexText(seed_), {{0, SentNonce()}}};
+    void AnnounceResult(std::vector<std::uint32_t> superDice = {}) {
+        MatchResultNews result{kMatchId, {"A0", "C2"}, false, rules::HexText(seed_), {{0, SentNonce()}}, {}};
+        result.superDice = std::move(superDice);
         Hub().PushInRoom("room", [result](IRealtimeCallbacks& target) { target.OnMatchResult(result); });
         Settle();
     }
@@ -144,6 +146,35 @@ TEST_F(RefereedRoom, ASuperDiceIsSentWithItsValueAndSpentByTheServer) {
     EXPECT_EQ(record.GetSuperSix(), 1);
     EXPECT_EQ(Flow().Referee()->dice().rolls().size(), 1U);
     EXPECT_TRUE(Flow().Referee()->dice().rolls().front().superDice);
+}
+
+// C2's first roll, on his turn, is not the seed's first human roll: only a super dice may be that.
+class RefereedRoomWithAnOddRoll : public RefereedRoom {
+  protected:
+    void SetUp() override {
+        RefereedRoom::SetUp();
+        Announce(Code(MatchEventCode::NextPlayerTurn), NextPlayerTurnEvent{0, 1}.Encode(),
+                 RefereedMatch::kServerActor);
+        ASSERT_EQ(Flow().currentPlayerIndex, 1);
+        Announce(Code(EnumGame::DiceRoll), DiceRollEvent{Drawn(0) % 6 + 1, 1}.Encode(), PeerActor(0));
+        ASSERT_EQ(Flow().Referee()->dice().rolls().size(), 1U);
+    }
+};
+
+TEST_F(RefereedRoomWithAnOddRoll, ARollTheResultDoesNotListAsASuperDiceFailsTheCheck) {
+    LogCapture log;
+    AnnounceResult();
+    EXPECT_EQ(ResultsNotice(), GameFinishWindowController::kDiceCheckFailedText);
+    EXPECT_TRUE(log.Contains("failed their check: roll 1 (human 0): announced " +
+                             std::to_string(Drawn(0) % 6 + 1) + ", the seed gives " +
+                             std::to_string(Drawn(0))));
+}
+
+TEST_F(RefereedRoomWithAnOddRoll, ARollTheResultListsAsASuperDicePassesTheCheck) {
+    LogCapture log;
+    AnnounceResult({1});
+    EXPECT_EQ(ResultsNotice(), "");
+    EXPECT_TRUE(log.Contains("rolls of match m-refereed-1 follow its revealed seed"));
 }
 
 TEST_F(RefereedRoom, ABoardTheServerFoundDifferentIsADesyncAndTheMatchGoesOn) {

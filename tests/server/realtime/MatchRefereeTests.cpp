@@ -488,6 +488,31 @@ TEST(MatchRefereeTest, TheFirstSeatIsDrawnWithoutBias) {
     EXPECT_EQ(Referee(Match(Mode::Classic, seats), Bytes({254})).FirstSeat(), 2);
 }
 
+// ---- super dice
+
+// On the wire a super dice looks like a drawn roll: the referee keeps where each came among the rolls, so
+// that a client can read every other roll from the seed.
+TEST(MatchRefereeTest, ASuperDiceIsListedByItsPlaceAmongTheRollsAndTakesNoIndex) {
+    Referee referee = TwoHumans();
+    referee.Start(kStart);
+    ASSERT_FALSE(referee.RequestRoll(1, kStart).refused);
+    const int drawn = referee.Evidence().rolls.back().value;
+    if (drawn == rules::kDiceFaces) {
+        ASSERT_FALSE(referee.Move(1, 0, 0, drawn, kStart).refused);  // a six rolls again
+    } else {
+        ASSERT_FALSE(referee.EndTurn(1, 1, kStart).refused);
+    }
+    const int roller = referee.RollDue(1) ? 1 : 2;
+    ASSERT_FALSE(referee.RollSuperDice(roller, 6, kStart).refused);
+    EXPECT_TRUE(referee.RollSuperDice(roller, 6, kStart).refused) << "a refused one is not listed";
+
+    referee.Leave(roller == 1 ? 2 : 1, kStart + 1s);
+    ASSERT_TRUE(referee.Outcome());
+    EXPECT_EQ(referee.SuperDiceOrdinals(), std::vector<std::uint32_t>{2});
+    EXPECT_EQ(referee.Evidence().rolls.size(), 1u) << "the super dice took no index";
+    EXPECT_TRUE(rules::VerifyDice(referee.Evidence()).Passed());
+}
+
 // ---- leavers
 
 TEST(MatchRefereeTest, ALeaverHoldingTheTurnPassesItOnAndIsSkippedAfter) {

@@ -406,6 +406,12 @@ TEST_P(UnhurriedRefereedRoomTest, ForgedOutOfTurnAndLateEventsAreRefusedToTheirS
     EXPECT_EQ(refusalOf(mover, 172), "WrongTurn");
     EXPECT_EQ(ann.realtime->ErrorName("setRoomProperties", {{"properties", {{"fp", 0}}}}),
               "InvalidArguments");
+
+    // The result lists the super dice, the match's first roll, so that nobody reads it from the seed.
+    mover.realtime->Ok("leaveRoom");
+    const std::optional<json> result = waiter.realtime->NextPush("matchResult");
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["data"]["superDice"], json::array({1}));
 }
 
 TEST_P(RefereedRoomTest, AStalledPlayersTurnIsEndedByTheServerAtItsDeadline) {
