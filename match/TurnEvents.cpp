@@ -269,6 +269,10 @@ TurnEvents::TurnEventState TurnEvents::StateOf(const TurnEvent& event) const {
 // a finish that comes during a computer's turn waits until that turn has ended or the computer has
 // finished here.
 TurnEvents::TurnEventState TurnEvents::FinishStateOf(const FinishedGameEvent& finish) const {
+    // The server's finishes come in its own order, a computer's during its turn: nothing to wait for.
+    if (flow_.referee_) {
+        return TurnEventState::Ready;
+    }
     const auto& current = GameManager::Instance().currentPlayer;
     if (!flow_.AllPlayersReady || !current || !current->isBot || !flow_.IsPlaying(*current)) {
         return TurnEventState::Ready;  // the handler drops what it cannot take

@@ -248,6 +248,16 @@ TEST_F(RefereedRoomWithAComputer, TheComputersTurnEndLeavesTheNextTurnAloneWhenT
     EXPECT_EQ(Flow().TurnNumber(), 3);
 }
 
+// A computer's finish is the server's news during the computer's own turn: it is taken at once (no walk
+// home of this screen releases it any more).
+TEST_F(RefereedRoomWithAComputer, AComputersFinishIsTakenInItsOwnTurn) {
+    Flow().SendFinishTurn();
+    ASSERT_EQ(Flow().currentPlayerIndex, 1);
+    Announce(Code(MatchEventCode::FinishedGame), FinishedGameEvent{"_BOT0"}.Encode(), RefereedMatch::kServerActor);
+    ASSERT_FALSE(Flow().playersFinished.empty());
+    EXPECT_EQ(Flow().playersFinished.front()->id, "_BOT0") << "first place";
+}
+
 // This device and the clients of C2 and C3, three seats.
 class RefereedRoomOfThree : public RefereedRoom {
   protected:
