@@ -69,8 +69,15 @@ class RoomHub {
 
     void Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done);
     bool RefusedWhileDraining(const RoomEntrant& entrant, const RoomEntryHandler& done);
-    void OpenRoom(RoomEntrant entrant, std::string name, RoomOptions options, RoomEntryHandler done);
+    std::optional<RoomError> OpeningRefusal(const std::string& userId) const;
+    bool MayOpenRoom(const std::string& userId) const;
+    // `sharedTable`: the room is a public table that waits in the queue of all the processes.
+    void OpenRoom(RoomEntrant entrant, std::string name, RoomOptions options, RoomEntryHandler done,
+                  bool sharedTable = false);
     void JoinElsewhere(RoomEntrant entrant, const std::string& name, RoomEntryHandler done);
+    void Begin(std::shared_ptr<RoomSearch> search);
+    void TakeSharedSeat(std::shared_ptr<RoomSearch> search);
+    void TakeSeat(std::shared_ptr<RoomSearch> search, std::optional<TableSeat> seat);
     void Search(std::shared_ptr<RoomSearch> search);
     std::shared_ptr<RoomHost> NextCandidate(const RoomSearch& search) const;
     std::string MakeUpRoomName(const std::string& gameVersion);
