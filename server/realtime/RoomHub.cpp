@@ -118,18 +118,49 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
 void RoomHub::JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler done) {
     net::post(strand, [this, entrant = std::move(entrant), name = std::move(name),
                        done = std::move(done)]() mutable {
-        std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, name);
-        if (host == nullptr && leasing != nullptr && entrant.forward) {
-            JoinElsewhere(std::move(entrant), name, std::move(done));
-            return;
-        }
-        if (host == nullptr) {
-            Refuse(entrant, RoomErrors::kRoomMissing, done);
-            return;
-        }
-        host->Enter(entrant, false, std::nullopt, done,
-                    [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
+        EnterByName(std::move(entrant), std::move(name), std::move(done));
     });
+}
+
+// On the hub's strand.
+void RoomHub::EnterByName(RoomEntrant entrant, std::string name, RoomEntryHandler done) {
+    std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, name);
+    if (host == nullptr && AfterOpening(name, [this, entrant, name, done]() mutable {
+            EnterByName(std::move(entrant), std::move(name), std::move(done));
+        })) {
+        return;  // a seat at this process' new table, taken from another process before it opened here
+    }
+    if (host == nullptr && leasing != nullptr && entrant.forward) {
+        JoinElsewhere(std::move(entrant), name, std::move(done));
+        return;
+    }
+    if (host == nullptr) {
+        Refuse(entrant, RoomErrors::kRoomMissing, done);
+        return;
+    }
+    host->Enter(entrant, false, std::nullopt, done,
+                [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
+}
+
+bool RoomHub::AfterOpening(const std::string& name, std::function<void()> next) {
+    const auto opening = tablesOpening.find(name);
+    if (opening == tablesOpening.end()) {
+        return false;
+    }
+    opening->second.push_back(std::move(next));
+    return true;
+}
+
+void RoomHub::Opened(const std::string& name) {
+    const auto opening = tablesOpening.find(name);
+    if (opening == tablesOpening.end()) {
+        return;
+    }
+    const std::vector<std::function<void()>> waiting = std::move(opening->second);
+    tablesOpening.erase(opening);
+    for (const auto& next : waiting) {
+        next();
+    }
 }
 
 // A room of another process: the entrant's traffic goes there (RoomForwarder), and no room of this
@@ -194,34 +225,49 @@ void RoomHub::Begin(std::shared_ptr<RoomSearch> search) {
 void RoomHub::TakeSharedSeat(std::shared_ptr<RoomSearch> search) {
     const RoomEntrant& entrant = search->entrant;
     const int seats = search->fallback && MayOpenRoom(entrant.userId) ? search->fallback->maxPlayers : 0;
-    leasing->TakeTableSeat(
-        entrant.gameVersion, PropertiesToJson(search->expected).dump(), seats,
-        MakeUpRoomName(entrant.gameVersion), [this, search](std::optional<TableSeat> seat) {
-            net::post(strand, [this, search, seat = std::move(seat)]() mutable {
-                TakeSeat(std::move(search), std::move(seat));
-            });
-        });
+    std::string newName = MakeUpRoomName(entrant.gameVersion);
+    // Its seats may be taken before the room opens here: those entries wait for it.
+    tablesOpening.try_emplace(newName);
+    leasing->TakeTableSeat(entrant.gameVersion, PropertiesToJson(search->expected).dump(), seats, newName,
+                           [this, search, newName](std::optional<TableSeat> seat) {
+                               net::post(strand, [this, search, newName, seat = std::move(seat)]() mutable {
+                                   TakeSeat(std::move(search), newName, std::move(seat));
+                               });
+                           });
 }
 
-void RoomHub::TakeSeat(std::shared_ptr<RoomSearch> search, std::optional<TableSeat> seat) {
+void RoomHub::TakeSeat(std::shared_ptr<RoomSearch> search, const std::string& newName,
+                       std::optional<TableSeat> seat) {
+    if (!seat || !seat->opened) {
+        Opened(newName);  // not opened: nobody took a seat there
+    }
     if (!seat) {
         Search(std::move(search));
         return;
     }
-    RoomEntrant& entrant = search->entrant;
     if (seat->opened) {
-        OpenRoom(std::move(entrant), std::move(seat->name), std::move(*search->fallback),
-                 std::move(search->done), true);
+        OpenRoom(std::move(search->entrant), seat->name, std::move(*search->fallback), std::move(search->done),
+                 true);
+        Opened(seat->name);
         return;
     }
-    if (!seat->here) {
-        net::post(entrant.session->Executor(), [search, seat = std::move(*seat)] {
+    EnterSharedTable(std::move(search), std::move(*seat));
+}
+
+void RoomHub::EnterSharedTable(std::shared_ptr<RoomSearch> search, TableSeat seat) {
+    RoomEntrant& entrant = search->entrant;
+    if (!seat.here) {
+        net::post(entrant.session->Executor(), [search, seat = std::move(seat)] {
             search->entrant.forward(seat.hostAddress, seat.name);
             search->done(nullptr);
         });
         return;
     }
-    const std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, seat->name);
+    const std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, seat.name);
+    if (host == nullptr &&
+        AfterOpening(seat.name, [this, search, seat] { EnterSharedTable(search, seat); })) {
+        return;
+    }
     const auto tryAgain = [this, search] {
         if (--search->attemptsLeft > 0) {
             TakeSharedSeat(search);

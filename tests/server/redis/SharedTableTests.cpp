@@ -3,6 +3,7 @@
 // next one opens, and a member whose table another process hosts plays there through its own process.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -39,11 +40,18 @@ struct TableGuest {
             json{{"id", 0}, {"op", "raiseEvent"}, {"args", {{"code", code}, {"content", content}}}}.dump());
     }
 
-    // Drops messages until the server's own event `code` comes; false when it does not.
-    bool AwaitServerEvent(int code) {
+    // Drops messages until the event `code` comes from the server (`fromServer`) or from a member;
+    // false when it does not. Keeps the seats the server publishes.
+    bool AwaitEvent(int code, bool fromServer = true) {
         while (const std::optional<json> message = realtime.Receive()) {
-            if (message->value("push", "") == "event" && (*message)["data"]["code"] == code) {
-                return (*message)["data"]["sender"] == 0;
+            const json& data = (*message)["data"];
+            if (message->value("push", "") == "roomPropertiesChanged" && data["sender"] == 0 &&
+                data["properties"].contains("sd")) {
+                seats = data["properties"]["sd"];
+            }
+            if (message->value("push", "") == "event" && data["code"] == code &&
+                (data["sender"] == 0) == fromServer) {
+                return true;
             }
         }
         return false;
@@ -52,6 +60,7 @@ struct TableGuest {
     WebSocketTestClient backend;
     WebSocketTestClient realtime;
     std::string id;
+    std::string seats;  // the players' ids by seat, ';' between them
 };
 
 class SharedTables : public ::testing::Test {
@@ -80,9 +89,14 @@ class SharedTables : public ::testing::Test {
 
 TEST_F(SharedTables, SixteenPlayersOnFourProcessesFillExactlyFourTablesOfFour) {
     Start(4);
+    // Spread unevenly, so that no process could fill its tables with its own players alone.
+    constexpr std::array<int, 4> kPlayersOn{6, 5, 3, 2};
     std::vector<std::unique_ptr<TableGuest>> guests;
-    for (int guest = 0; guest < 16; ++guest) {
-        guests.push_back(std::make_unique<TableGuest>(*processes[guest % 4], "guest-" + std::to_string(guest)));
+    for (std::size_t process = 0; process < kPlayersOn.size(); ++process) {
+        for (int player = 0; player < kPlayersOn[process]; ++player) {
+            guests.push_back(std::make_unique<TableGuest>(
+                *processes[process], "guest-" + std::to_string(guests.size())));
+        }
     }
     const json table = {{"expectedProperties", {{"t", "four-seat"}}},
                         {"maxPlayers", 4},
@@ -126,15 +140,18 @@ TEST_F(SharedTables, ARefereedTwoSeatTableAcrossTwoProcessesStartsAndRolls) {
     EXPECT_EQ(ben.realtime.Ok("joinOrCreateRoom", table)["room"].value("name", ""), room)
         << "found from the other process" << Logs();
     for (TableGuest* player : {&ann, &ben}) {
-        ASSERT_TRUE(player->AwaitServerEvent(174)) << "the server's start" << Logs();
+        ASSERT_TRUE(player->AwaitEvent(174)) << "the server's start" << Logs();
         player->Raise(182, "00112233445566778899aabbccddeeff");
         player->Raise(179, nullptr);
     }
-    // Whoever's turn it is gets the first roll; both see it, from the server.
-    ann.Raise(181, 1);
-    ben.Raise(181, 1);
-    EXPECT_TRUE(ann.AwaitServerEvent(50)) << Logs();
-    EXPECT_TRUE(ben.AwaitServerEvent(50)) << Logs();
+    // The first turn, the first seat's, begins once both are ready: its player asks for the roll then.
+    const bool annFirst = ann.seats.starts_with(ann.id + ";");
+    TableGuest& first = annFirst ? ann : ben;
+    TableGuest& second = annFirst ? ben : ann;
+    ASSERT_TRUE(first.AwaitEvent(179, false)) << "the other's ready" << Logs();
+    first.Raise(181, 1);
+    EXPECT_TRUE(first.AwaitEvent(50)) << "the server's roll" << Logs();
+    EXPECT_TRUE(second.AwaitEvent(50)) << Logs();
 }
 
 }  // namespace
