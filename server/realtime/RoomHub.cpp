@@ -116,10 +116,10 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
 }
 
 void RoomHub::JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler done) {
-    net::post(strand, [this, entrant = std::move(entrant), name = std::move(name),
-                       done = std::move(done)]() mutable {
-        EnterByName(std::move(entrant), std::move(name), std::move(done));
-    });
+    net::post(strand,
+              [this, entrant = std::move(entrant), name = std::move(name), done = std::move(done)]() mutable {
+                  EnterByName(std::move(entrant), std::move(name), std::move(done));
+              });
 }
 
 // On the hub's strand.
@@ -246,8 +246,8 @@ void RoomHub::TakeSeat(std::shared_ptr<RoomSearch> search, const std::string& ne
         return;
     }
     if (seat->opened) {
-        OpenRoom(std::move(search->entrant), seat->name, std::move(*search->fallback), std::move(search->done),
-                 true);
+        OpenRoom(std::move(search->entrant), seat->name, std::move(*search->fallback),
+                 std::move(search->done), true);
         Opened(seat->name);
         return;
     }

@@ -40,27 +40,19 @@ struct TableGuest {
             json{{"id", 0}, {"op", "raiseEvent"}, {"args", {{"code", code}, {"content", content}}}}.dump());
     }
 
-    // Drops messages until the event `code` comes from the server (`fromServer`) or from a member;
-    // false when it does not. Keeps the seats the server publishes.
-    bool AwaitEvent(int code, bool fromServer = true) {
+    // Drops messages until the event `code` comes; empty when it does not.
+    std::optional<json> NextEvent(int code) {
         while (const std::optional<json> message = realtime.Receive()) {
-            const json& data = (*message)["data"];
-            if (message->value("push", "") == "roomPropertiesChanged" && data["sender"] == 0 &&
-                data["properties"].contains("sd")) {
-                seats = data["properties"]["sd"];
-            }
-            if (message->value("push", "") == "event" && data["code"] == code &&
-                (data["sender"] == 0) == fromServer) {
-                return true;
+            if (message->value("push", "") == "event" && (*message)["data"]["code"] == code) {
+                return (*message)["data"];
             }
         }
-        return false;
+        return std::nullopt;
     }
 
     WebSocketTestClient backend;
     WebSocketTestClient realtime;
     std::string id;
-    std::string seats;  // the players' ids by seat, ';' between them
 };
 
 class SharedTables : public ::testing::Test {
@@ -94,8 +86,8 @@ TEST_F(SharedTables, SixteenPlayersOnFourProcessesFillExactlyFourTablesOfFour) {
     std::vector<std::unique_ptr<TableGuest>> guests;
     for (std::size_t process = 0; process < kPlayersOn.size(); ++process) {
         for (int player = 0; player < kPlayersOn[process]; ++player) {
-            guests.push_back(std::make_unique<TableGuest>(
-                *processes[process], "guest-" + std::to_string(guests.size())));
+            guests.push_back(
+                std::make_unique<TableGuest>(*processes[process], "guest-" + std::to_string(guests.size())));
         }
     }
     const json table = {{"expectedProperties", {{"t", "four-seat"}}},
@@ -105,14 +97,15 @@ TEST_F(SharedTables, SixteenPlayersOnFourProcessesFillExactlyFourTablesOfFour) {
     std::vector<json> joined(guests.size());
     std::vector<std::thread> joins;
     for (std::size_t guest = 0; guest < guests.size(); ++guest) {
-        joins.emplace_back([&, guest] { joined[guest] = guests[guest]->realtime.Call("joinOrCreateRoom", table); });
+        joins.emplace_back(
+            [&, guest] { joined[guest] = guests[guest]->realtime.Call("joinOrCreateRoom", table); });
     }
     for (std::thread& join : joins) {
         join.join();
     }
 
     std::map<std::string, std::set<std::string>> seated;  // room name: the guests its host seated
-    std::map<std::string, std::size_t> mostPlayers;      // the largest room any of its members was shown
+    std::map<std::string, std::size_t> mostPlayers;       // the largest room any of its members was shown
     for (std::size_t guest = 0; guest < guests.size(); ++guest) {
         const json& room = joined[guest]["result"]["room"];
         ASSERT_TRUE(room.is_object()) << joined[guest].dump() << Logs();
@@ -130,7 +123,7 @@ TEST_F(SharedTables, SixteenPlayersOnFourProcessesFillExactlyFourTablesOfFour) {
 // The two players of a refereed table, on different processes: the match starts on the table's host
 // and answers the forwarded member's roll requests as any other's.
 TEST_F(SharedTables, ARefereedTwoSeatTableAcrossTwoProcessesStartsAndRolls) {
-    Start(2, {"--time-scale", "40"});
+    Start(2, {"--time-scale", "4"});  // a turn lasts 5.75 s
     TableGuest ann(*processes[0], "ann");
     TableGuest ben(*processes[1], "ben");
     const json table = {{"expectedProperties", {{"m", "QuickTwoPlayer500"}}},
@@ -140,18 +133,22 @@ TEST_F(SharedTables, ARefereedTwoSeatTableAcrossTwoProcessesStartsAndRolls) {
     EXPECT_EQ(ben.realtime.Ok("joinOrCreateRoom", table)["room"].value("name", ""), room)
         << "found from the other process" << Logs();
     for (TableGuest* player : {&ann, &ben}) {
-        ASSERT_TRUE(player->AwaitEvent(174)) << "the server's start" << Logs();
+        const std::optional<json> start = player->NextEvent(174);
+        ASSERT_TRUE(start) << Logs();
+        EXPECT_EQ((*start)["sender"], 0) << "the server's start";
         player->Raise(182, "00112233445566778899aabbccddeeff");
         player->Raise(179, nullptr);
     }
-    // The first turn, the first seat's, begins once both are ready: its player asks for the roll then.
-    const bool annFirst = ann.seats.starts_with(ann.id + ";");
-    TableGuest& first = annFirst ? ann : ben;
-    TableGuest& second = annFirst ? ben : ann;
-    ASSERT_TRUE(first.AwaitEvent(179, false)) << "the other's ready" << Logs();
-    first.Raise(181, 1);
-    EXPECT_TRUE(first.AwaitEvent(50)) << "the server's roll" << Logs();
-    EXPECT_TRUE(second.AwaitEvent(50)) << Logs();
+    // The first turn begins once both are ready: then each asks for the roll, and the server rolls for
+    // the seat whose turn it is ("value;seat", in the roller's name).
+    for (TableGuest* player : {&ann, &ben}) {
+        ASSERT_TRUE(player->NextEvent(179)) << "the other's ready" << Logs();
+        player->Raise(181, 1);
+    }
+    const std::optional<json> annSaw = ann.NextEvent(50);
+    const std::optional<json> benSaw = ben.NextEvent(50);
+    ASSERT_TRUE(annSaw && benSaw) << Logs();
+    EXPECT_EQ(*annSaw, *benSaw) << "one roll, seen alike on the host and through the forwarding process";
 }
 
 }  // namespace
