@@ -225,7 +225,7 @@ void RoomHub::Begin(std::shared_ptr<RoomSearch> search) {
 void RoomHub::TakeSharedSeat(std::shared_ptr<RoomSearch> search) {
     const RoomEntrant& entrant = search->entrant;
     const int seats = search->fallback && MayOpenRoom(entrant.userId) ? search->fallback->maxPlayers : 0;
-    std::string newName = MakeUpRoomName(entrant.gameVersion);
+    const std::string newName = MakeUpRoomName(entrant.gameVersion);
     // Its seats may be taken before the room opens here: those entries wait for it.
     tablesOpening.try_emplace(newName);
     leasing->TakeTableSeat(entrant.gameVersion, PropertiesToJson(search->expected).dump(), seats, newName,
