@@ -65,19 +65,20 @@ void RealtimePeer::Handle(const Request& request) {
                        },
                        [&](JoinRoomCommand& join) {
                            EnterRoom(id, [this, id, &join](RoomEntrant entrant, RoomEntryHandler done) {
-                               entrant.forward = [self = shared_from_this(), id, name = join.name](
-                                                     std::string host) { self->Forward(host, id, name); };
+                               entrant.forward = ForwardTo(id);
                                hub.JoinRoom(std::move(entrant), std::move(join.name), std::move(done));
                            });
                        },
                        [&](JoinRandomRoomCommand& join) {
-                           EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                           EnterRoom(id, [this, id, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                               entrant.forward = ForwardTo(id);
                                hub.JoinRandomRoom(std::move(entrant), std::move(join.expectedProperties),
                                                   std::move(done));
                            });
                        },
                        [&](JoinOrCreateRoomCommand& join) {
-                           EnterRoom(id, [this, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                           EnterRoom(id, [this, id, &join](RoomEntrant entrant, RoomEntryHandler done) {
+                               entrant.forward = ForwardTo(id);
                                hub.JoinOrCreateRoom(std::move(entrant), std::move(join.expectedProperties),
                                                     std::move(join.options), std::move(done));
                            });
@@ -339,6 +340,12 @@ void RealtimePeer::RequireConnected() const {
 void RealtimePeer::ForwardPlain(const PlainRequest& request) {
     forwarder->Send("{\"id\":" + std::to_string(request.id) + ",\"op\":\"" + std::string(request.op) +
                     "\",\"args\":" + std::string(request.args) + "}");
+}
+
+std::function<void(std::string, std::string)> RealtimePeer::ForwardTo(std::uint64_t joinRequestId) {
+    return [self = shared_from_this(), joinRequestId](std::string host, std::string name) {
+        self->Forward(host, joinRequestId, name);
+    };
 }
 
 void RealtimePeer::Forward(const std::string& hostAddress, std::uint64_t joinRequestId,

@@ -53,6 +53,8 @@ class RealtimePeer : public std::enable_shared_from_this<RealtimePeer> {
     void RaiseEvent(RaiseEventCommand event);
     void SetPaused(bool paused, std::uint64_t requestId);
 
+    // What a join asked with `joinRequestId` does when its room is on another process: Forward.
+    std::function<void(std::string, std::string)> ForwardTo(std::uint64_t joinRequestId);
     // Relays the connection's room traffic to the process at `hostAddress`, which hosts the room it
     // joins by name (the join's reply comes from there).
     void Forward(const std::string& hostAddress, std::uint64_t joinRequestId, const std::string& roomName);

@@ -58,6 +58,9 @@ while true do
   end
   redis.call('ZREM', waiting, oldest)  -- its host stopped holding it
 end
+if seats == 0 then
+  return {'', '', 0}
+end
 if alive(KEYS[3]) then
   return redis.error_reply('RoomNameTaken')
 end

@@ -25,9 +25,9 @@ struct RoomEntrant {
     std::uint64_t requestId = 0;
     // Empty: the connection stays where it is and talks to the room across loops.
     RoomRelocation relocate = nullptr;
-    // Runs on the entrant's loop, before the attempt's end, when the room it joins by name is hosted by
-    // another process (HOST:PORT); empty: such a room counts as missing.
-    std::function<void(std::string hostAddress)> forward = nullptr;
+    // Runs on the entrant's loop, before the attempt's end, when the room it joins (by name, or a shared
+    // public table) is hosted by another process (HOST:PORT); empty: such a room counts as missing.
+    std::function<void(std::string hostAddress, std::string roomName)> forward = nullptr;
     // Called on the room's loop when the room takes the connection out itself (a refereed room's stake it
     // cannot pay); the connection is then outside any room.
     std::function<void()> removed = nullptr;

@@ -176,8 +176,9 @@ void RoomHost::Witness(std::function<void(std::optional<WitnessedRoom>)> answer)
     });
 }
 
-void RoomHost::HoldLease(RoomLeasing& roomLeasing) {
+void RoomHost::HoldLease(RoomLeasing& roomLeasing, bool sharedTable) {
     leasing = &roomLeasing;
+    waitsInSharedQueue = sharedTable;
     leaseAskedAt = std::chrono::steady_clock::now();
     const std::weak_ptr<RoomHost> weak = weak_from_this();
     const auto onLoop = [weak, loop = loop](auto step) {
@@ -246,8 +247,28 @@ void RoomHost::ReportListing() {
         }
         hub.RoomEnded(gameVersion, room.Name(), shared_from_this());
     } else {
-        hub.UpdateListing(gameVersion, room.Listing());
+        RoomListing listing = room.Listing();
+        FollowSharedTable(listing);
+        hub.UpdateListing(gameVersion, std::move(listing));
     }
+}
+
+// The queue counts the seats it handed out; a seat that a member gives back while the table still waits
+// goes back there, and a table that started, closed or hid is taken out (an ended one leaves with its
+// room's name).
+void RoomHost::FollowSharedTable(const RoomListing& listing) {
+    if (!waitsInSharedQueue) {
+        return;
+    }
+    if (!listing.isOpen || !listing.isVisible) {
+        waitsInSharedQueue = false;
+        leasing->CloseTable(gameVersion, room.Name());
+        return;
+    }
+    for (int left = listing.playerCount; left < sharedQueueMembers; ++left) {
+        leasing->ReturnTableSeat(gameVersion, room.Name());
+    }
+    sharedQueueMembers = listing.playerCount;
 }
 
 }  // namespace tiravel::server

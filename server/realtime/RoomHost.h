@@ -48,8 +48,9 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     // Hands the room as the wallet sees it to `answer`, on the room's loop; empty once the room has ended.
     void Witness(std::function<void(std::optional<WitnessedRoom>)> answer);
     // Serves only while this process holds the room's lease, from now on. A new room serves while its
-    // lease is being taken, as if held from the moment it was asked for.
-    void HoldLease(RoomLeasing& leasing);
+    // lease is being taken, as if held from the moment it was asked for. A `sharedTable` waits for players
+    // in the queue of all the processes (its lease taken with its first seat) while it is open and visible.
+    void HoldLease(RoomLeasing& leasing, bool sharedTable = false);
 
   private:
     void RemoveMember(std::uint64_t connectionId, std::optional<std::uint64_t> requestId);
@@ -58,6 +59,7 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     void ComeBack(RoomEntrant entrant, RoomEntryHandler entered,
                   std::function<std::optional<RoomError>(MatchTable&, const RoomEntrant&)> admit);
     void ReportListing();
+    void FollowSharedTable(const RoomListing& listing);
     bool Serving() const;
     // The lease is gone: another process may host the room now, so its members are sent there (their
     // connections close, and their clients come back through the rejoin path).
@@ -74,6 +76,9 @@ class RoomHost : public std::enable_shared_from_this<RoomHost> {
     std::shared_ptr<HeldLease> lease;
     std::chrono::steady_clock::time_point leaseAskedAt;
     bool leaseLost = false;
+    // A shared table still in the queue, and its members when the queue last heard of it.
+    bool waitsInSharedQueue = false;
+    int sharedQueueMembers = 0;
     // A game room's match; none for a room that only relays. Touched on `loop` only.
     std::unique_ptr<MatchTable> table;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "server/Metrics.h"
+#include "server/realtime/RealtimeJson.h"
 
 namespace tiravel::server {
 
@@ -66,15 +67,26 @@ void RoomHub::CreateRoom(RoomEntrant entrant, CreateRoomCommand command, RoomEnt
                        });
 }
 
-// On the hub's strand: the room is in the directory before this returns, so the next search finds it.
-void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions options, RoomEntryHandler done) {
+std::optional<RoomError> RoomHub::OpeningRefusal(const std::string& userId) const {
     if (directory.RoomCount() >= limits.maxRooms) {
-        Refuse(entrant, RoomErrors::kServerFull, done);
-        return;
+        return RoomErrors::kServerFull;
     }
-    if (const auto opened = roomsOpenedBy.find(entrant.userId);
+    if (const auto opened = roomsOpenedBy.find(userId);
         opened != roomsOpenedBy.end() && opened->second >= limits.maxRoomsPerAccount) {
-        Refuse(entrant, RoomErrors::kRoomLimitReached, done);
+        return RoomErrors::kRoomLimitReached;
+    }
+    return std::nullopt;
+}
+
+bool RoomHub::MayOpenRoom(const std::string& userId) const {
+    return !OpeningRefusal(userId);
+}
+
+// On the hub's strand: the room is in the directory before this returns, so the next search finds it.
+void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions options, RoomEntryHandler done,
+                       bool sharedTable) {
+    if (const std::optional<RoomError> refusal = OpeningRefusal(entrant.userId)) {
+        Refuse(entrant, *refusal, done);
         return;
     }
     const std::string& version = entrant.gameVersion;
@@ -91,7 +103,7 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
     auto host =
         std::make_shared<RoomHost>(*this, entrant.session->Executor(), version, std::move(room), matches);
     if (leasing != nullptr) {
-        host->HoldLease(*leasing);
+        host->HoldLease(*leasing, sharedTable);
     }
     directory.Add(version, listing, host);
     openers.emplace(host.get(), entrant.userId);
@@ -104,20 +116,51 @@ void RoomHub::OpenRoom(RoomEntrant entrant, std::string name, RoomOptions option
 }
 
 void RoomHub::JoinRoom(RoomEntrant entrant, std::string name, RoomEntryHandler done) {
-    net::post(strand, [this, entrant = std::move(entrant), name = std::move(name),
-                       done = std::move(done)]() mutable {
-        std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, name);
-        if (host == nullptr && leasing != nullptr && entrant.forward) {
-            JoinElsewhere(std::move(entrant), name, std::move(done));
-            return;
-        }
-        if (host == nullptr) {
-            Refuse(entrant, RoomErrors::kRoomMissing, done);
-            return;
-        }
-        host->Enter(entrant, false, std::nullopt, done,
-                    [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
-    });
+    net::post(strand,
+              [this, entrant = std::move(entrant), name = std::move(name), done = std::move(done)]() mutable {
+                  EnterByName(std::move(entrant), std::move(name), std::move(done));
+              });
+}
+
+// On the hub's strand.
+void RoomHub::EnterByName(RoomEntrant entrant, std::string name, RoomEntryHandler done) {
+    std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, name);
+    if (host == nullptr && AfterOpening(name, [this, entrant, name, done]() mutable {
+            EnterByName(std::move(entrant), std::move(name), std::move(done));
+        })) {
+        return;  // a seat at this process' new table, taken from another process before it opened here
+    }
+    if (host == nullptr && leasing != nullptr && entrant.forward) {
+        JoinElsewhere(std::move(entrant), name, std::move(done));
+        return;
+    }
+    if (host == nullptr) {
+        Refuse(entrant, RoomErrors::kRoomMissing, done);
+        return;
+    }
+    host->Enter(entrant, false, std::nullopt, done,
+                [this, entrant, done](const RoomError& error) { Refuse(entrant, error, done); });
+}
+
+bool RoomHub::AfterOpening(const std::string& name, std::function<void()> next) {
+    const auto opening = tablesOpening.find(name);
+    if (opening == tablesOpening.end()) {
+        return false;
+    }
+    opening->second.push_back(std::move(next));
+    return true;
+}
+
+void RoomHub::Opened(const std::string& name) {
+    const auto opening = tablesOpening.find(name);
+    if (opening == tablesOpening.end()) {
+        return;
+    }
+    const std::vector<std::function<void()>> waiting = std::move(opening->second);
+    tablesOpening.erase(opening);
+    for (const auto& next : waiting) {
+        next();
+    }
 }
 
 // A room of another process: the entrant's traffic goes there (RoomForwarder), and no room of this
@@ -126,13 +169,13 @@ void RoomHub::JoinElsewhere(RoomEntrant entrant, const std::string& name, RoomEn
     const std::string version = entrant.gameVersion;
     leasing->HostElsewhere(
         version, name,
-        [this, entrant = std::move(entrant), done = std::move(done)](std::optional<std::string> host) {
+        [this, entrant = std::move(entrant), name, done = std::move(done)](std::optional<std::string> host) {
             if (!host) {
                 Refuse(entrant, RoomErrors::kRoomMissing, done);
                 return;
             }
-            net::post(entrant.session->Executor(), [entrant, host = std::move(*host), done] {
-                entrant.forward(host);
+            net::post(entrant.session->Executor(), [entrant, host = std::move(*host), name, done] {
+                entrant.forward(host, name);
                 done(nullptr);
             });
         });
@@ -148,7 +191,7 @@ void RoomHub::JoinRandomRoom(RoomEntrant entrant, RoomProperties expected, RoomE
                                                           std::move(done),
                                                           {},
                                                           limits.randomJoinAttempts});
-    net::post(strand, [this, search = std::move(search)]() mutable { Search(std::move(search)); });
+    net::post(strand, [this, search = std::move(search)]() mutable { Begin(std::move(search)); });
 }
 
 void RoomHub::JoinOrCreateRoom(RoomEntrant entrant, RoomProperties expected, RoomOptions options,
@@ -162,7 +205,82 @@ void RoomHub::JoinOrCreateRoom(RoomEntrant entrant, RoomProperties expected, Roo
                                                           std::move(done),
                                                           {},
                                                           limits.randomJoinAttempts});
-    net::post(strand, [this, search = std::move(search)]() mutable { Search(std::move(search)); });
+    net::post(strand, [this, search = std::move(search)]() mutable { Begin(std::move(search)); });
+}
+
+// On the hub's strand. With Redis, the public tables of all the processes wait in one queue: a random join
+// takes its seat there first.
+void RoomHub::Begin(std::shared_ptr<RoomSearch> search) {
+    if (leasing != nullptr && search->entrant.forward) {
+        TakeSharedSeat(std::move(search));
+    } else {
+        Search(std::move(search));
+    }
+}
+
+// The seat is at a table of this process or another (whose host the entrant's traffic then goes to); a
+// new table opens here only when none waits anywhere, and only when this process may open one for the
+// entrant. A random join that finds no seat there looks among this process' own rooms (opened by
+// name, or before Redis failed); so does a join whose seat the shared table refused each time.
+void RoomHub::TakeSharedSeat(std::shared_ptr<RoomSearch> search) {
+    const RoomEntrant& entrant = search->entrant;
+    const int seats = search->fallback && MayOpenRoom(entrant.userId) ? search->fallback->maxPlayers : 0;
+    const std::string newName = MakeUpRoomName(entrant.gameVersion);
+    // Its seats may be taken before the room opens here: those entries wait for it.
+    tablesOpening.try_emplace(newName);
+    leasing->TakeTableSeat(entrant.gameVersion, PropertiesToJson(search->expected).dump(), seats, newName,
+                           [this, search, newName](std::optional<TableSeat> seat) {
+                               net::post(strand, [this, search, newName, seat = std::move(seat)]() mutable {
+                                   TakeSeat(std::move(search), newName, std::move(seat));
+                               });
+                           });
+}
+
+void RoomHub::TakeSeat(std::shared_ptr<RoomSearch> search, const std::string& newName,
+                       std::optional<TableSeat> seat) {
+    if (!seat || !seat->opened) {
+        Opened(newName);  // not opened: nobody took a seat there
+    }
+    if (!seat) {
+        Search(std::move(search));
+        return;
+    }
+    if (seat->opened) {
+        OpenRoom(std::move(search->entrant), seat->name, std::move(*search->fallback),
+                 std::move(search->done), true);
+        Opened(seat->name);
+        return;
+    }
+    EnterSharedTable(std::move(search), std::move(*seat));
+}
+
+void RoomHub::EnterSharedTable(std::shared_ptr<RoomSearch> search, TableSeat seat) {
+    RoomEntrant& entrant = search->entrant;
+    if (!seat.here) {
+        net::post(entrant.session->Executor(), [search, seat = std::move(seat)] {
+            search->entrant.forward(seat.hostAddress, seat.name);
+            search->done(nullptr);
+        });
+        return;
+    }
+    const std::shared_ptr<RoomHost> host = directory.Find(entrant.gameVersion, seat.name);
+    if (host == nullptr &&
+        AfterOpening(seat.name, [this, search, seat] { EnterSharedTable(search, seat); })) {
+        return;
+    }
+    const auto tryAgain = [this, search] {
+        if (--search->attemptsLeft > 0) {
+            TakeSharedSeat(search);
+        } else {
+            Search(search);
+        }
+    };
+    if (host == nullptr) {
+        tryAgain();  // it ended meanwhile
+        return;
+    }
+    host->Enter(search->entrant, false, search->expected, search->done,
+                [this, tryAgain](const RoomError&) { net::post(strand, tryAgain); });
 }
 
 // The lobby listings lag behind the rooms, so a candidate may have filled up, closed, hidden or changed

@@ -69,8 +69,22 @@ class RoomHub {
 
     void Refuse(const RoomEntrant& entrant, const RoomError& error, const RoomEntryHandler& done);
     bool RefusedWhileDraining(const RoomEntrant& entrant, const RoomEntryHandler& done);
-    void OpenRoom(RoomEntrant entrant, std::string name, RoomOptions options, RoomEntryHandler done);
+    std::optional<RoomError> OpeningRefusal(const std::string& userId) const;
+    bool MayOpenRoom(const std::string& userId) const;
+    // `sharedTable`: the room is a public table that waits in the queue of all the processes.
+    void OpenRoom(RoomEntrant entrant, std::string name, RoomOptions options, RoomEntryHandler done,
+                  bool sharedTable = false);
     void JoinElsewhere(RoomEntrant entrant, const std::string& name, RoomEntryHandler done);
+    void Begin(std::shared_ptr<RoomSearch> search);
+    void TakeSharedSeat(std::shared_ptr<RoomSearch> search);
+    void TakeSeat(std::shared_ptr<RoomSearch> search, const std::string& newName,
+                  std::optional<TableSeat> seat);
+    void EnterSharedTable(std::shared_ptr<RoomSearch> search, TableSeat seat);
+    void EnterByName(RoomEntrant entrant, std::string name, RoomEntryHandler done);
+    // Runs `next` once the shared table of that name has opened here (or failed to); false when this
+    // process is not opening it.
+    bool AfterOpening(const std::string& name, std::function<void()> next);
+    void Opened(const std::string& name);
     void Search(std::shared_ptr<RoomSearch> search);
     std::shared_ptr<RoomHost> NextCandidate(const RoomSearch& search) const;
     std::string MakeUpRoomName(const std::string& gameVersion);
@@ -87,6 +101,9 @@ class RoomHub {
     // Who opened each room, and how many open rooms each account has opened.
     std::unordered_map<const RoomHost*, std::string> openers;
     std::unordered_map<std::string, std::size_t> roomsOpenedBy;
+    // The names of the shared tables this process asked the queue for and has not opened yet, with the
+    // entries that wait for them.
+    std::unordered_map<std::string, std::vector<std::function<void()>>> tablesOpening;
     std::mt19937_64 nameSource{std::random_device{}()};
     bool flushPending = false;
 };

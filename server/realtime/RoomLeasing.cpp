@@ -47,6 +47,46 @@ void RoomLeasing::HostElsewhere(const std::string& gameVersion, const std::strin
     });
 }
 
+void RoomLeasing::TakeTableSeat(const std::string& gameVersion, const std::string& filter, int seats,
+                                const std::string& newName,
+                                std::function<void(std::optional<TableSeat>)> done) {
+    boost::asio::post(blockingWork, [this, gameVersion, filter, seats, newName, done = std::move(done)] {
+        std::optional<RoomPlace> place;
+        try {
+            place = directory.TakeTableSeat(gameVersion, filter, seats, newName, renewer.Holder(), "");
+        } catch (const RedisError& error) {
+            spdlog::warn("no seat taken at a table of {}: {}", filter, error.what());
+        }
+        if (!place || place->name.empty()) {
+            done(std::nullopt);
+            return;
+        }
+        const bool here = place->host == renewer.Holder();
+        done(TableSeat{std::move(place->name), place->host.substr(0, place->host.rfind('/')), here,
+                       place->opened});
+    });
+}
+
+void RoomLeasing::ReturnTableSeat(const std::string& gameVersion, const std::string& name) {
+    InBackground("seat at table " + name + " not offered again",
+                 [this, gameVersion, name] { directory.ReturnTableSeat(gameVersion, name); });
+}
+
+void RoomLeasing::CloseTable(const std::string& gameVersion, const std::string& name) {
+    InBackground("table " + name + " not closed; it closes with its room",
+                 [this, gameVersion, name] { directory.CloseTable(gameVersion, name); });
+}
+
+void RoomLeasing::InBackground(std::string what, std::function<void()> step) {
+    boost::asio::post(blockingWork, [what = std::move(what), step = std::move(step)] {
+        try {
+            step();
+        } catch (const RedisError& error) {
+            spdlog::warn("{}: {}", what, error.what());
+        }
+    });
+}
+
 void RoomLeasing::ClaimName(const std::string& gameVersion, const std::string& name,
                             std::function<void(bool)> done) {
     boost::asio::post(blockingWork, [this, gameVersion, name, done = std::move(done)] {

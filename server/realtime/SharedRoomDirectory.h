@@ -25,6 +25,7 @@ class SharedRoomDirectory {
     // A seat at the oldest table of this version and match filter ("m") that waits for players; when
     // none waits, a new table of `seats` seats, opened under `newName` on `host`. One step for all
     // processes at once, so that takers racing on several processes fill one table before the next opens.
+    // With `seats` 0 no table opens: the place's name is empty when none waits.
     virtual RoomPlace TakeTableSeat(const std::string& version, const std::string& filter, int seats,
                                     const std::string& newName, const std::string& host,
                                     const std::string& matchId) = 0;
