@@ -328,11 +328,12 @@ class GatedWriter {
     }
 
     GatedRecords records;  // outlives the loops, whose workers may still be writing to it
+    // 0 for the opening, else the event's number; outlives the loops too, whose callbacks may still run
+    std::vector<std::int64_t> calledBack;
     Loops loops;
     std::shared_ptr<MatchRecordJournal> journal =
         MatchRecordJournal::Create(records, kClock, loops.workers.get_executor());
     std::shared_ptr<MatchRecordWriter> writer;
-    std::vector<std::int64_t> calledBack;  // 0 for the opening, else the event's number
 };
 
 TEST(MatchRecordBatchTest, WhatArrivesDuringACommitGoesOutAsTheNextBatchAndIsHeldUntilItsOwnCommit) {
