@@ -3,13 +3,13 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <charconv>
 
 #include "server/Metrics.h"
 #include "server/Secrets.h"
 #include "server/ServiceError.h"
 #include "server/economy/EconomyKeys.h"
 #include "server/economy/MatchPayout.h"
+#include "server/economy/TableFilter.h"
 #include "server/economy/Ticks.h"
 #include "wire/WireNames.h"
 
@@ -34,36 +34,10 @@ struct Table {
     std::int64_t stake = 0;
 };
 
-std::optional<std::int64_t> PlainDecimal(std::string_view text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
-        (text.size() > 1 && text.front() == '0') || value < 0) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// A public table's filter "m" is the game mode's name, the table type's name and the stake, run
-// together ("ClassicTwoPlayer500").
 std::optional<Table> PublicTable(std::string_view filter) {
-    static const std::array<std::string_view, 3> kModes = {"Classic", "Master", "Quick"};
-    static const std::array<std::pair<std::string_view, int>, 3> kTypes = {
-        {{"TwoPlayer", 2}, {"ThreePlayers", 3}, {"FourPlayer", 4}}};
-    for (std::string_view mode : kModes) {
-        if (!filter.starts_with(mode)) {
-            continue;
-        }
-        const std::string_view rest = filter.substr(mode.size());
-        for (const auto& [type, seats] : kTypes) {
-            if (rest.starts_with(type)) {
-                if (const auto stake = PlainDecimal(rest.substr(type.size()))) {
-                    return Table{std::string(type), seats, *stake};
-                }
-            }
-        }
-    }
-    return std::nullopt;
+    const std::optional<TableFilter> table = ReadTableFilter(filter);
+    return table ? std::optional<Table>(Table{std::string(table->type), table->seats, table->stake})
+                 : std::nullopt;
 }
 
 // The table a refereed match plays at, when its room's seats and stake are the table's; a private room

@@ -3,13 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <array>
 #include <boost/asio/post.hpp>
-#include <charconv>
 #include <string_view>
 
 #include "server/Overloaded.h"
 #include "server/Secrets.h"
+#include "server/economy/TableFilter.h"
 #include "server/realtime/MatchModes.h"
 #include "server/realtime/RealtimeJson.h"
 #include "server/realtime/TurnEventContent.h"
@@ -45,16 +44,6 @@ constexpr std::chrono::milliseconds kComputerEntrance = 1s;
 constexpr std::chrono::milliseconds kReadyWait = 10s;
 
 constexpr std::string_view kComputerPrefix = "_BOT";
-
-std::optional<std::int64_t> PlainDecimal(std::string_view text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
-        (text.size() > 1 && text.front() == '0') || value < 0) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::string RefusalName(MatchReferee::Refusal refusal) {
     using R = MatchReferee::Refusal;
@@ -125,22 +114,11 @@ struct MatchTable::Plan {
     }
 
     static std::optional<Plan> OfFilter(std::string_view filter) {
-        static constexpr std::array<std::pair<std::string_view, int>, 3> kTypes{
-            {{"TwoPlayer", 2}, {"ThreePlayers", 3}, {"FourPlayer", 4}}};
-        for (const std::string_view modeName : {"Classic", "Master", "Quick"}) {
-            if (!filter.starts_with(modeName)) {
-                continue;
-            }
-            const std::string_view rest = filter.substr(modeName.size());
-            for (const auto& [type, seats] : kTypes) {
-                if (rest.starts_with(type)) {
-                    if (const auto stake = PlainDecimal(rest.substr(type.size()))) {
-                        return Plan{*ModeNamed(modeName), std::string(filter), seats, *stake};
-                    }
-                }
-            }
+        const std::optional<TableFilter> table = ReadTableFilter(filter);
+        if (!table) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        return Plan{*ModeNamed(table->mode), std::string(filter), table->seats, table->stake};
     }
 };
 
